@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Quillvoice need.
+# Only missing packages are installed; when everything is present this takes under a second.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # libraries
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-multimedia-dev qt6-httpserver-dev
+  qcoro-qt6-dev libpoppler-qt6-dev libzip-dev libsecret-1-dev libatspi2.0-dev libxtst-dev libx11-dev
+  libsqlite3-dev libsndfile1-dev libsamplerate0-dev libfftw3-dev libopenblas-dev libgl-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the private desktop session of the tests, and test fixtures
+  xvfb xauth openbox x11-utils dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils gnome-keyring
+  libsecret-tools espeak-ng sox ffmpeg qpdf fonts-dejavu-core
+  # run-time plugins of Qt
+  qt6-qpa-plugins libqt6sql6-sqlite
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+
+if (( ${#missing[@]} == 0 )); then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

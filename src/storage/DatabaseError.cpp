@@ -1,0 +1,32 @@
+#include "storage/DatabaseError.h"
+
+DatabaseError::DatabaseError(Kind kind)
+    : m_kind(kind)
+    , m_what(description(kind).toUtf8())
+{
+}
+
+QString DatabaseError::description() const
+{
+    return description(m_kind);
+}
+
+QString DatabaseError::description(Kind kind)
+{
+    switch (kind) {
+    case Kind::prepareFailed:
+        return QStringLiteral("Failed to prepare database statement");
+    case Kind::insertFailed:
+        return QStringLiteral("Failed to insert data");
+    case Kind::deleteFailed:
+        return QStringLiteral("Failed to delete data");
+    case Kind::queryFailed:
+        return QStringLiteral("Failed to query data");
+    }
+    return {};
+}
+
+const char* DatabaseError::what() const noexcept
+{
+    return m_what.constData();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// The failure of a row operation of the local transcription store. Thrown by its throwing
+// operations; each case has one user-facing description.
+class DatabaseError : public std::exception {
+public:
+    enum class Kind {
+        prepareFailed,
+        insertFailed,
+        deleteFailed,
+        queryFailed,
+    };
+
+    explicit DatabaseError(Kind kind);
+
+    Kind kind() const { return m_kind; }
+    QString description() const;
+    static QString description(Kind kind);
+    const char* what() const noexcept override;
+
+    bool operator==(const DatabaseError& other) const { return m_kind == other.m_kind; }
+
+private:
+    Kind m_kind;
+    QByteArray m_what;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <mutex>
+
+struct sqlite3;
+
+// Owner of the application's one SQLite connection (~/.quillvoice/app.sqlite, write-ahead log,
+// serialized mode) and of the `files` and `tool_settings` tables.
+//
+// Every store runs its statements on this connection from its own thread. A statement sequence
+// (prepare, bind, step, finalize) and every transaction runs while holding lock(), so another
+// thread's statements never land inside someone else's transaction or between its steps. The lock
+// is recursive: a store operation may call another one while holding it.
+class DatabaseManager {
+public:
+    using Lock = std::unique_lock<std::recursive_mutex>;
+
+    // Creates the data folder, opens (or creates) app.sqlite in it and creates this class's tables.
+    explicit DatabaseManager(const QString& dataFolder);
+    ~DatabaseManager();
+
+    DatabaseManager(const DatabaseManager&) = delete;
+    DatabaseManager& operator=(const DatabaseManager&) = delete;
+
+    // The application's connection in ~/.quillvoice, opened on first use from any thread.
+    static DatabaseManager& shared();
+
+    // The open connection; null when the open failed (every statement then fails to prepare).
+    sqlite3* db() const { return m_db; }
+    bool isOpen() const { return m_db != nullptr; }
+    QString dataFolder() const { return m_dataFolder; }
+    QString databasePath() const { return m_databasePath; }
+
+    // Holds the connection for a sequence of statements.
+    Lock lock() const { return Lock(m_mutex); }
+
+    // Runs one or more statements without result rows under the lock. On failure answers false
+    // and, when given, puts SQLite's message into `error`.
+    bool execute(const QString& sql, QString* error = nullptr);
+
+    // Runs `body` inside BEGIN IMMEDIATE ... COMMIT under the lock; when `body` answers false or
+    // throws, or the commit fails, the transaction is rolled back (and the exception passed on).
+    bool transaction(const std::function<bool()>& body);
+
+    // The last error message of the connection.
+    QString lastError() const;
+
+private:
+    void createTables();
+    void insertDefaultToolSettings();
+
+    QString m_dataFolder;
+    QString m_databasePath;
+    sqlite3* m_db = nullptr;
+    mutable std::recursive_mutex m_mutex;
+};

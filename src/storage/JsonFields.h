@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+// Strict reading of a keyed JSON object: every required key must be present with a value of the
+// right type. The first failure is remembered; later reads answer defaults.
+class JsonFields {
+public:
+    explicit JsonFields(const QJsonObject& object);
+
+    QString requiredString(const char* key);
+    double requiredDouble(const char* key);
+    qint64 requiredInt64(const char* key);
+    bool requiredBool(const char* key);
+    QUuid requiredUuid(const char* key);
+    QStringList requiredStringList(const char* key);
+    QJsonObject requiredObject(const char* key);
+
+    // A missing key or null answers absent; a value of another type is a failure.
+    std::optional<QString> optionalString(const char* key);
+    std::optional<double> optionalDouble(const char* key);
+    std::optional<qint64> optionalInt64(const char* key);
+    std::optional<QJsonObject> optionalObject(const char* key);
+
+    bool ok() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    void fail(const QString& message);
+
+private:
+    QJsonValue value(const char* key, bool required);
+
+    QJsonObject m_object;
+    QString m_error;
+};

@@ -1,0 +1,637 @@
+#include "storage/LocalTranscriptionDatabase.h"
+
+#include "app/OldLoggingService.h"
+#include "platform/IsoDate.h"
+#include "platform/UuidText.h"
+#include "storage/DatabaseError.h"
+#include "storage/DatabaseManager.h"
+#include "storage/SqlStatement.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+#include <sqlite3.h>
+
+namespace {
+
+const char* const kCreateTranscriptions =
+    "CREATE TABLE IF NOT EXISTS local_transcriptions (\n"
+    "    id TEXT PRIMARY KEY,\n"
+    "    text TEXT NOT NULL,\n"
+    "    audio_file_url TEXT,\n"
+    "    duration REAL DEFAULT 0,\n"
+    "    language TEXT DEFAULT 'en',\n"
+    "    model_used TEXT NOT NULL,\n"
+    "    created_at TEXT NOT NULL,\n"
+    "    updated_at TEXT NOT NULL,\n"
+    "    enhancement_prompt TEXT,\n"
+    "    enhanced_text TEXT,\n"
+    "    application_context TEXT,\n"
+    "    website_context TEXT,\n"
+    "    tags TEXT DEFAULT '[]',\n"
+    "    is_favorite INTEGER DEFAULT 0,\n"
+    "    source TEXT DEFAULT 'remote',\n"
+    "    sync INTEGER DEFAULT 0\n"
+    ");";
+
+const char* const kCreateModels =
+    "CREATE TABLE IF NOT EXISTS local_whisper_models (\n"
+    "    id TEXT PRIMARY KEY,\n"
+    "    name TEXT NOT NULL,\n"
+    "    file_name TEXT NOT NULL,\n"
+    "    size INTEGER NOT NULL,\n"
+    "    download_url TEXT NOT NULL,\n"
+    "    coreml_url TEXT,\n"
+    "    is_downloaded INTEGER DEFAULT 0,\n"
+    "    download_progress REAL DEFAULT 0,\n"
+    "    local_path TEXT,\n"
+    "    language TEXT DEFAULT 'multilingual',\n"
+    "    model_type TEXT NOT NULL,\n"
+    "    performance_data TEXT NOT NULL,\n"
+    "    is_default INTEGER DEFAULT 0,\n"
+    "    last_used TEXT\n"
+    ");";
+
+const char* const kCreateSettings =
+    "CREATE TABLE IF NOT EXISTS local_settings (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    selected_model_id TEXT,\n"
+    "    selected_model_type TEXT,\n"
+    "    selected_model_data TEXT,\n"
+    "    recordings_directory TEXT,\n"
+    "    models_directory TEXT,\n"
+    "    max_recording_age REAL DEFAULT 2592000,\n"
+    "    auto_cleanup INTEGER DEFAULT 1,\n"
+    "    save_audio_files INTEGER DEFAULT 1,\n"
+    "    previous_local_model_id TEXT,\n"
+    "    previous_local_model_type TEXT,\n"
+    "    previous_local_model_data TEXT,\n"
+    "    previous_cloud_model_id TEXT,\n"
+    "    previous_cloud_model_type TEXT,\n"
+    "    previous_cloud_model_data TEXT,\n"
+    "    input_mode TEXT DEFAULT 'systemDefault',\n"
+    "    selected_device_id INTEGER,\n"
+    "    input_device TEXT,\n"
+    "    sample_rate REAL DEFAULT 16000,\n"
+    "    channels INTEGER DEFAULT 1,\n"
+    "    format TEXT DEFAULT 'wav',\n"
+    "    enable_vad INTEGER DEFAULT 1,\n"
+    "    vad_sensitivity REAL DEFAULT 0.5,\n"
+    "    silence_threshold REAL DEFAULT 0.1,\n"
+    "    silence_duration REAL DEFAULT 2.0,\n"
+    "    noise_suppression_enabled INTEGER DEFAULT 0,\n"
+    "    noise_suppression_strength TEXT DEFAULT 'medium',\n"
+    "    input_gain REAL DEFAULT 0.0,\n"
+    "    use_mono INTEGER DEFAULT 1,\n"
+    "    language TEXT DEFAULT 'auto',\n"
+    "    translate_to_english INTEGER DEFAULT 0,\n"
+    "    last_stats_sync TEXT,\n"
+    "    stats_enabled INTEGER DEFAULT 1,\n"
+    "    updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP\n"
+    ");";
+
+const char* const kCreateModeOverride =
+    "CREATE TABLE IF NOT EXISTS selected_mode_override (\n"
+    "    id INTEGER PRIMARY KEY,\n"
+    "    mode_id TEXT,\n"
+    "    created_at TEXT NOT NULL,\n"
+    "    updated_at TEXT NOT NULL\n"
+    ");";
+
+const char* const kCreateLanguageSettings =
+    "CREATE TABLE IF NOT EXISTS model_language_settings (\n"
+    "    model_id TEXT PRIMARY KEY,\n"
+    "    input_language TEXT DEFAULT 'auto',\n"
+    "    translate_to_english INTEGER DEFAULT 0\n"
+    ");";
+
+const char* const kSeedLanguageSettings =
+    "INSERT OR IGNORE INTO model_language_settings (model_id, input_language, translate_to_english)\n"
+    "VALUES ('ggml-medium', 'en', 0);";
+
+const char* const kIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS idx_local_transcriptions_created_at ON local_transcriptions(created_at DESC);",
+    "CREATE INDEX IF NOT EXISTS idx_local_transcriptions_is_favorite ON local_transcriptions(is_favorite);",
+    "CREATE INDEX IF NOT EXISTS idx_local_transcriptions_source ON local_transcriptions(source);",
+    "CREATE INDEX IF NOT EXISTS idx_local_models_is_downloaded ON local_whisper_models(is_downloaded);",
+    "CREATE INDEX IF NOT EXISTS idx_local_models_is_default ON local_whisper_models(is_default);",
+};
+
+const char* const kInsertTranscription =
+    "    INSERT OR REPLACE INTO local_transcriptions\n"
+    "    (id, text, audio_file_url, duration, language, model_used, created_at,\n"
+    "     updated_at, enhancement_prompt, enhanced_text, application_context,\n"
+    "     website_context, tags, is_favorite, source)\n"
+    "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
+
+const char* const kInsertModel =
+    "    INSERT OR REPLACE INTO local_whisper_models\n"
+    "    (id, name, file_name, size, download_url, coreml_url, is_downloaded,\n"
+    "     download_progress, local_path, language, model_type, performance_data,\n"
+    "     is_default, last_used)\n"
+    "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
+
+const char* const kEnsureSettingsRow = "INSERT OR IGNORE INTO local_settings (id) VALUES (1);";
+
+const char* const kUpdateSelectedModel =
+    "    UPDATE local_settings SET\n"
+    "        selected_model_id = ?,\n"
+    "        selected_model_type = ?,\n"
+    "        selected_model_data = ?,\n"
+    "        updated_at = CURRENT_TIMESTAMP\n"
+    "    WHERE id = 1;";
+
+const char* const kUpdatePreviousLocal =
+    "    UPDATE local_settings SET\n"
+    "        previous_local_model_id = ?,\n"
+    "        previous_local_model_type = ?,\n"
+    "        previous_local_model_data = ?,\n"
+    "        updated_at = CURRENT_TIMESTAMP\n"
+    "    WHERE id = 1;";
+
+const char* const kUpdatePreviousCloud =
+    "    UPDATE local_settings SET\n"
+    "        previous_cloud_model_id = ?,\n"
+    "        previous_cloud_model_type = ?,\n"
+    "        previous_cloud_model_data = ?,\n"
+    "        updated_at = CURRENT_TIMESTAMP\n"
+    "    WHERE id = 1;";
+
+const char* const kSelectSelectedModel =
+    "    SELECT selected_model_id, selected_model_type, selected_model_data\n"
+    "    FROM local_settings\n"
+    "    WHERE id = 1;";
+
+const char* const kSelectPreviousLocal =
+    "    SELECT previous_local_model_id, previous_local_model_type, previous_local_model_data\n"
+    "    FROM local_settings\n"
+    "    WHERE id = 1;";
+
+const char* const kSelectPreviousCloud =
+    "    SELECT previous_cloud_model_id, previous_cloud_model_type, previous_cloud_model_data\n"
+    "    FROM local_settings\n"
+    "    WHERE id = 1;";
+
+const char* const kSelectLanguageSettings =
+    "    SELECT\n"
+    "        COALESCE(input_language, 'auto') as input_language,\n"
+    "        COALESCE(translate_to_english, 0) as translate_to_english\n"
+    "    FROM model_language_settings\n"
+    "    WHERE model_id = ?;";
+
+const char* const kNoConnection = "ERROR: No database connection for mode override";
+
+// The model-choice data column holds the UTF-8 text of the bytes; bytes that are not UTF-8 are
+// stored as the empty text.
+QString dataAsText(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+QDateTime readDate(const SqlStatement& row, int column)
+{
+    if (const auto parsed = IsoDate::parse(row.text(column)))
+        return *parsed;
+    return QDateTime::currentDateTimeUtc();
+}
+
+std::optional<LocalTranscription> transcriptionFromRow(const SqlStatement& row)
+{
+    if (row.isNull(0) || row.isNull(1))
+        return std::nullopt;
+    const auto id = UuidText::parse(row.text(0));
+    if (!id)
+        return std::nullopt;
+    LocalTranscription entry;
+    entry.id = *id;
+    entry.text = row.text(1);
+    entry.audioFileURL = row.optionalText(2);
+    entry.duration = row.real(3);
+    entry.language = row.optionalText(4).value_or(QStringLiteral("en"));
+    entry.modelUsed = row.optionalText(5).value_or(QStringLiteral("unknown"));
+    entry.createdAt = readDate(row, 6);
+    entry.updatedAt = readDate(row, 7);
+    entry.enhancementPrompt = row.optionalText(8);
+    entry.enhancedText = row.optionalText(9);
+    entry.applicationContext = row.optionalText(10);
+    entry.websiteContext = row.optionalText(11);
+    const QJsonDocument tags = QJsonDocument::fromJson(row.optionalText(12).value_or(QStringLiteral("[]")).toUtf8());
+    if (tags.isArray()) {
+        for (const QJsonValue& tag : tags.array()) {
+            if (tag.isString())
+                entry.tags.append(tag.toString());
+        }
+    }
+    entry.isFavorite = row.int64(13) == 1 && !row.isNull(13);
+    entry.source = transcriptionSourceFromStored(row.text(14));
+    return entry;
+}
+
+std::optional<WhisperModel> modelFromRow(const SqlStatement& row)
+{
+    if (row.isNull(0))
+        return std::nullopt;
+    const auto id = UuidText::parse(row.text(0));
+    if (!id)
+        return std::nullopt;
+    WhisperModel model;
+    model.id = *id;
+    model.name = row.text(1);
+    model.fileName = row.text(2);
+    model.size = row.int64(3);
+    model.downloadURL = row.text(4);
+    model.coreMLURL = row.optionalText(5);
+    model.isDownloaded = !row.isNull(6) && row.int64(6) == 1;
+    model.downloadProgress = row.real(7);
+    model.localPath = row.optionalText(8);
+    model.language = row.text(9);
+    model.modelType = whisperModelTypeFromRawValue(row.text(10)).value_or(WhisperModelType::base);
+    const QJsonDocument performance = QJsonDocument::fromJson(row.text(11).toUtf8());
+    model.performance = performance.isObject() ? ModelPerformance::fromJson(performance.object()).value_or(ModelPerformance::fallback())
+                                               : ModelPerformance::fallback();
+    model.isDefault = !row.isNull(12) && row.int64(12) == 1;
+    model.lastUsed = row.isNull(13) ? std::nullopt : IsoDate::parse(row.text(13));
+    model.isMultilingual = true;
+    model.supportedLanguages = {QStringLiteral("en")};
+    model.architecture = UnifiedModelArchitecture::parakeet;
+    return model;
+}
+
+std::optional<StoredModelChoice> readChoice(SqlStatement& statement)
+{
+    if (!statement.next() || statement.isNull(0) || statement.isNull(1))
+        return std::nullopt;
+    StoredModelChoice choice{statement.text(0), statement.text(1), std::nullopt};
+    if (!statement.isNull(2))
+        choice.data = statement.text(2).toUtf8();
+    return choice;
+}
+
+} // namespace
+
+LocalTranscriptionDatabase::LocalTranscriptionDatabase(DatabaseManager& database, OldLoggingService& logger)
+    : m_database(database)
+    , m_logger(logger)
+{
+    createTables();
+}
+
+LocalTranscriptionDatabase& LocalTranscriptionDatabase::shared()
+{
+    static LocalTranscriptionDatabase* instance = new LocalTranscriptionDatabase(DatabaseManager::shared(), OldLoggingService::shared());
+    return *instance;
+}
+
+void LocalTranscriptionDatabase::log(const QString& message, const char* function)
+{
+    m_logger.log(message, QStringLiteral("APP"), QString::fromLatin1(function));
+}
+
+void LocalTranscriptionDatabase::createTables()
+{
+    auto lock = m_database.lock();
+    executeSQL(QString::fromUtf8(kCreateTranscriptions));
+    executeSQL(QString::fromUtf8(kCreateModels));
+    executeSQL(QString::fromUtf8(kCreateSettings));
+    executeSQL(QString::fromUtf8(kCreateModeOverride));
+    executeSQL(QString::fromUtf8(kCreateLanguageSettings));
+    executeSQL(QString::fromUtf8(kSeedLanguageSettings));
+
+    addColumnIfNeeded(QStringLiteral("local_transcriptions"), QStringLiteral("sync"), QStringLiteral("INTEGER DEFAULT 0"));
+    addColumnIfNeeded(QStringLiteral("local_settings"), QStringLiteral("last_stats_sync"), QStringLiteral("TEXT"));
+    addColumnIfNeeded(QStringLiteral("local_settings"), QStringLiteral("stats_enabled"), QStringLiteral("INTEGER DEFAULT 1"));
+
+    m_database.execute(QStringLiteral("DROP TABLE IF EXISTS local_storage_config;"));
+    m_database.execute(QStringLiteral("DROP TABLE IF EXISTS local_audio_settings;"));
+    m_database.execute(QStringLiteral("DROP TABLE IF EXISTS app_settings;"));
+
+    for (const char* index : kIndexes)
+        executeSQL(QString::fromUtf8(index));
+}
+
+void LocalTranscriptionDatabase::executeSQL(const QString& sql)
+{
+    m_database.execute(sql);
+}
+
+bool LocalTranscriptionDatabase::columnExists(const QString& table, const QString& column)
+{
+    auto lock = m_database.lock();
+    SqlStatement info(m_database.db(), QStringLiteral("PRAGMA table_info(%1);").arg(table));
+    if (!info.isValid())
+        return false;
+    while (info.next()) {
+        if (info.text(1) == column)
+            return true;
+    }
+    return false;
+}
+
+void LocalTranscriptionDatabase::addColumnIfNeeded(const QString& table, const QString& column, const QString& definition)
+{
+    auto lock = m_database.lock();
+    if (columnExists(table, column))
+        return;
+    executeSQL(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, definition));
+}
+
+QList<LocalTranscription> LocalTranscriptionDatabase::readTranscriptions(const char* sql)
+{
+    auto lock = m_database.lock();
+    SqlStatement statement(m_database.db(), sql);
+    if (!statement.isValid())
+        throw DatabaseError(DatabaseError::Kind::prepareFailed);
+    QList<LocalTranscription> entries;
+    while (statement.next()) {
+        if (auto entry = transcriptionFromRow(statement))
+            entries.append(std::move(*entry));
+    }
+    return entries;
+}
+
+QList<LocalTranscription> LocalTranscriptionDatabase::loadTranscriptions()
+{
+    return readTranscriptions("SELECT * FROM local_transcriptions ORDER BY created_at DESC;");
+}
+
+QList<LocalTranscription> LocalTranscriptionDatabase::getUnsyncedTranscriptions()
+{
+    return readTranscriptions("SELECT * FROM local_transcriptions WHERE sync = 0;");
+}
+
+void LocalTranscriptionDatabase::saveTranscription(const LocalTranscription& entry)
+{
+    auto lock = m_database.lock();
+    SqlStatement statement(m_database.db(), kInsertTranscription);
+    if (!statement.isValid())
+        throw DatabaseError(DatabaseError::Kind::prepareFailed);
+    statement.bindText(1, UuidText::upper(entry.id));
+    statement.bindText(2, entry.text);
+    statement.bindOptionalText(3, entry.audioFileURL);
+    statement.bindDouble(4, entry.duration);
+    statement.bindText(5, entry.language);
+    statement.bindText(6, entry.modelUsed);
+    statement.bindText(7, IsoDate::format(entry.createdAt));
+    statement.bindText(8, IsoDate::format(entry.updatedAt));
+    statement.bindOptionalText(9, entry.enhancementPrompt);
+    statement.bindOptionalText(10, entry.enhancedText);
+    statement.bindOptionalText(11, entry.applicationContext);
+    statement.bindOptionalText(12, entry.websiteContext);
+    statement.bindText(13, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(entry.tags)).toJson(QJsonDocument::Compact)));
+    statement.bindInt64(14, entry.isFavorite ? 1 : 0);
+    statement.bindText(15, transcriptionSourceRawValue(entry.source));
+    if (!statement.exec())
+        throw DatabaseError(DatabaseError::Kind::insertFailed);
+}
+
+void LocalTranscriptionDatabase::deleteTranscription(const QUuid& id)
+{
+    auto lock = m_database.lock();
+    SqlStatement statement(m_database.db(), "DELETE FROM local_transcriptions WHERE id = ?;");
+    if (!statement.isValid())
+        throw DatabaseError(DatabaseError::Kind::prepareFailed);
+    statement.bindText(1, UuidText::upper(id));
+    if (!statement.exec())
+        throw DatabaseError(DatabaseError::Kind::deleteFailed);
+}
+
+QList<WhisperModel> LocalTranscriptionDatabase::loadModels()
+{
+    auto lock = m_database.lock();
+    SqlStatement statement(m_database.db(), "SELECT * FROM local_whisper_models ORDER BY name;");
+    if (!statement.isValid())
+        throw DatabaseError(DatabaseError::Kind::prepareFailed);
+    QList<WhisperModel> models;
+    while (statement.next()) {
+        if (auto model = modelFromRow(statement))
+            models.append(std::move(*model));
+    }
+    return models;
+}
+
+void LocalTranscriptionDatabase::saveModel(const WhisperModel& model)
+{
+    auto lock = m_database.lock();
+    SqlStatement statement(m_database.db(), kInsertModel);
+    if (!statement.isValid())
+        throw DatabaseError(DatabaseError::Kind::prepareFailed);
+    statement.bindText(1, UuidText::upper(model.id));
+    statement.bindText(2, model.name);
+    statement.bindText(3, model.fileName);
+    statement.bindInt64(4, model.size);
+    statement.bindText(5, model.downloadURL);
+    statement.bindOptionalText(6, model.coreMLURL);
+    statement.bindInt64(7, model.isDownloaded ? 1 : 0);
+    statement.bindDouble(8, model.downloadProgress);
+    statement.bindOptionalText(9, model.localPath);
+    statement.bindText(10, model.language);
+    statement.bindText(11, whisperModelTypeRawValue(model.modelType));
+    statement.bindText(12, QString::fromUtf8(QJsonDocument(model.performance.toJson()).toJson(QJsonDocument::Compact)));
+    statement.bindInt64(13, model.isDefault ? 1 : 0);
+    if (model.lastUsed)
+        statement.bindText(14, IsoDate::format(*model.lastUsed));
+    else
+        statement.bindNull(14);
+    if (!statement.exec())
+        throw DatabaseError(DatabaseError::Kind::insertFailed);
+}
+
+void LocalTranscriptionDatabase::saveSelectedModel(const QString& id, const QString& type, const std::optional<QByteArray>& data)
+{
+    auto lock = m_database.lock();
+    if (!m_database.db())
+        throw DatabaseError(DatabaseError::Kind::insertFailed);
+    m_database.execute(QString::fromUtf8(kEnsureSettingsRow));
+    SqlStatement statement(m_database.db(), kUpdateSelectedModel);
+    if (!statement.isValid())
+        throw DatabaseError(DatabaseError::Kind::insertFailed);
+    statement.bindText(1, id);
+    statement.bindText(2, type);
+    if (data)
+        statement.bindText(3, dataAsText(*data));
+    else
+        statement.bindNull(3);
+    if (!statement.exec())
+        throw DatabaseError(DatabaseError::Kind::insertFailed);
+}
+
+std::optional<StoredModelChoice> LocalTranscriptionDatabase::loadSelectedModel()
+{
+    auto lock = m_database.lock();
+    if (!m_database.db())
+        throw DatabaseError(DatabaseError::Kind::queryFailed);
+    SqlStatement statement(m_database.db(), kSelectSelectedModel);
+    if (!statement.isValid())
+        throw DatabaseError(DatabaseError::Kind::queryFailed);
+    return readChoice(statement);
+}
+
+void LocalTranscriptionDatabase::savePreviousModel(const QString& slot, const QString& id, const QString& modelType, const std::optional<QByteArray>& data)
+{
+    auto lock = m_database.lock();
+    if (!m_database.db())
+        throw DatabaseError(DatabaseError::Kind::insertFailed);
+    m_database.execute(QString::fromUtf8(kEnsureSettingsRow));
+    const char* sql = nullptr;
+    if (slot == QLatin1String(previousLocalModelSlot))
+        sql = kUpdatePreviousLocal;
+    else if (slot == QLatin1String(previousCloudModelSlot))
+        sql = kUpdatePreviousCloud;
+    else
+        throw DatabaseError(DatabaseError::Kind::insertFailed);
+    SqlStatement statement(m_database.db(), sql);
+    if (!statement.isValid())
+        throw DatabaseError(DatabaseError::Kind::insertFailed);
+    statement.bindText(1, id);
+    statement.bindText(2, modelType);
+    if (data)
+        statement.bindText(3, dataAsText(*data));
+    else
+        statement.bindNull(3);
+    if (!statement.exec())
+        throw DatabaseError(DatabaseError::Kind::insertFailed);
+}
+
+std::optional<StoredModelChoice> LocalTranscriptionDatabase::loadPreviousModel(const QString& slot)
+{
+    auto lock = m_database.lock();
+    if (!m_database.db())
+        throw DatabaseError(DatabaseError::Kind::queryFailed);
+    const char* sql = nullptr;
+    if (slot == QLatin1String(previousLocalModelSlot))
+        sql = kSelectPreviousLocal;
+    else if (slot == QLatin1String(previousCloudModelSlot))
+        sql = kSelectPreviousCloud;
+    else
+        return std::nullopt;
+    SqlStatement statement(m_database.db(), sql);
+    if (!statement.isValid())
+        throw DatabaseError(DatabaseError::Kind::queryFailed);
+    return readChoice(statement);
+}
+
+std::optional<ModelLanguageSettings> LocalTranscriptionDatabase::getModelLanguageSettings(const QString& modelId)
+{
+    auto lock = m_database.lock();
+    if (!m_database.db())
+        throw DatabaseError(DatabaseError::Kind::queryFailed);
+    SqlStatement statement(m_database.db(), kSelectLanguageSettings);
+    if (!statement.isValid())
+        return std::nullopt;
+    statement.bindText(1, modelId);
+    if (!statement.next())
+        return std::nullopt;
+    return ModelLanguageSettings{statement.text(0), statement.int64(1) != 0};
+}
+
+std::optional<QUuid> LocalTranscriptionDatabase::getSelectedModeOverride()
+{
+    auto lock = m_database.lock();
+    if (!m_database.db()) {
+        log(QString::fromLatin1(kNoConnection), "getSelectedModeOverride()");
+        return std::nullopt;
+    }
+    SqlStatement statement(m_database.db(), "SELECT mode_id FROM selected_mode_override LIMIT 1");
+    if (!statement.isValid() || !statement.next() || statement.isNull(0))
+        return std::nullopt;
+    const QString stored = statement.text(0);
+    log(QStringLiteral("Mode override loaded: ") + stored, "getSelectedModeOverride()");
+    return UuidText::parse(stored);
+}
+
+bool LocalTranscriptionDatabase::clearSelectedModeOverride()
+{
+    auto lock = m_database.lock();
+    if (!m_database.db()) {
+        log(QString::fromLatin1(kNoConnection), "clearSelectedModeOverride()");
+        return false;
+    }
+    SqlStatement statement(m_database.db(), "DELETE FROM selected_mode_override");
+    if (!statement.isValid()) {
+        log(QStringLiteral("ERROR: Failed to prepare mode override delete statement"), "clearSelectedModeOverride()");
+        return false;
+    }
+    if (!statement.exec())
+        return false;
+    log(QStringLiteral("Mode override cleared"), "clearSelectedModeOverride()");
+    return true;
+}
+
+bool LocalTranscriptionDatabase::saveSelectedModeOverride(const std::optional<QUuid>& modeId)
+{
+    auto lock = m_database.lock();
+    if (!m_database.db()) {
+        log(QString::fromLatin1(kNoConnection), "saveSelectedModeOverride(modeId:)");
+        return false;
+    }
+    if (!clearSelectedModeOverride())
+        return false;
+    if (!modeId)
+        return true;
+    SqlStatement statement(m_database.db(), "INSERT INTO selected_mode_override (mode_id, created_at, updated_at)\nVALUES (?, ?, ?)");
+    if (!statement.isValid()) {
+        log(QStringLiteral("ERROR: Failed to prepare mode override insert statement"), "saveSelectedModeOverride(modeId:)");
+        return false;
+    }
+    const QString now = IsoDate::format(QDateTime::currentDateTimeUtc());
+    statement.bindText(1, UuidText::upper(*modeId));
+    statement.bindText(2, now);
+    statement.bindText(3, now);
+    if (!statement.exec())
+        return false;
+    log(QStringLiteral("Mode override saved: ") + UuidText::upper(*modeId), "saveSelectedModeOverride(modeId:)");
+    return true;
+}
+
+bool LocalTranscriptionDatabase::isStatsEnabled()
+{
+    auto lock = m_database.lock();
+    SqlStatement statement(m_database.db(), "SELECT COALESCE(stats_enabled, 1) FROM local_settings WHERE id = 1;");
+    if (!statement.isValid() || !statement.next())
+        return true;
+    return statement.int64(0) != 0;
+}
+
+std::optional<QDateTime> LocalTranscriptionDatabase::getLastStatsSync()
+{
+    auto lock = m_database.lock();
+    SqlStatement statement(m_database.db(), "SELECT last_stats_sync FROM local_settings WHERE id = 1;");
+    if (!statement.isValid() || !statement.next() || statement.isNull(0))
+        return std::nullopt;
+    return IsoDate::parse(statement.text(0));
+}
+
+void LocalTranscriptionDatabase::updateLastStatsSync(const QDateTime& time)
+{
+    auto lock = m_database.lock();
+    SqlStatement statement(m_database.db(), "UPDATE local_settings SET last_stats_sync = ?, updated_at = CURRENT_TIMESTAMP WHERE id = 1;");
+    if (!statement.isValid())
+        return;
+    statement.bindText(1, IsoDate::format(time));
+    statement.exec();
+}
+
+void LocalTranscriptionDatabase::markTranscriptionsSynced(const QList<QUuid>& ids)
+{
+    if (ids.isEmpty())
+        return;
+    bool prepared = true;
+    m_database.transaction([&] {
+        SqlStatement statement(m_database.db(), "UPDATE local_transcriptions SET sync = 1 WHERE id = ?;");
+        if (!statement.isValid()) {
+            prepared = false;
+            return false;
+        }
+        for (const QUuid& id : ids) {
+            statement.bindText(1, UuidText::upper(id));
+            statement.step();
+            statement.reset();
+        }
+        return true;
+    });
+    if (!prepared)
+        throw DatabaseError(DatabaseError::Kind::prepareFailed);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "storage/LocalTranscription.h"
+#include "storage/ModelLanguageSettings.h"
+#include "storage/StoredModelChoice.h"
+#include "storage/WhisperModel.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class DatabaseManager;
+class OldLoggingService;
+
+// The store behind the dictation history, the local speech-model list, the single-row local
+// settings (model choice and statistics-sync state), the manual mode override and the per-model
+// language settings.
+//
+// Its tables are created and migrated synchronously when the store is constructed, so an
+// operation issued right after start-up never meets a database without them. Throwing operations
+// throw DatabaseError; the others fall back as documented and never stop the caller. Every
+// operation holds the connection lock for its whole statement sequence.
+class LocalTranscriptionDatabase {
+public:
+    static constexpr const char* previousLocalModelSlot = "previousLocalModel";
+    static constexpr const char* previousCloudModelSlot = "previousCloudModel";
+
+    LocalTranscriptionDatabase(DatabaseManager& database, OldLoggingService& logger);
+
+    // The application's store on DatabaseManager::shared().
+    static LocalTranscriptionDatabase& shared();
+
+    DatabaseManager& database() const { return m_database; }
+
+    // Schema: the five tables, the seed row, column migrations, retired tables and indexes.
+    void createTables();
+    void executeSQL(const QString& sql);
+    bool columnExists(const QString& table, const QString& column);
+    void addColumnIfNeeded(const QString& table, const QString& column, const QString& definition);
+
+    // History.
+    QList<LocalTranscription> loadTranscriptions();
+    void saveTranscription(const LocalTranscription& transcription);
+    void deleteTranscription(const QUuid& id);
+
+    // Speech models.
+    QList<WhisperModel> loadModels();
+    void saveModel(const WhisperModel& model);
+
+    // Model choice (local settings row 1).
+    void saveSelectedModel(const QString& id, const QString& type, const std::optional<QByteArray>& data);
+    std::optional<StoredModelChoice> loadSelectedModel();
+    void savePreviousModel(const QString& slot, const QString& id, const QString& modelType, const std::optional<QByteArray>& data);
+    std::optional<StoredModelChoice> loadPreviousModel(const QString& slot);
+
+    // Language settings: absent when there is no row for the model.
+    std::optional<ModelLanguageSettings> getModelLanguageSettings(const QString& modelId);
+
+    // Manual mode override.
+    std::optional<QUuid> getSelectedModeOverride();
+    bool clearSelectedModeOverride();
+    bool saveSelectedModeOverride(const std::optional<QUuid>& modeId);
+
+    // Statistics-sync state.
+    bool isStatsEnabled();
+    std::optional<QDateTime> getLastStatsSync();
+    QList<LocalTranscription> getUnsyncedTranscriptions();
+    void updateLastStatsSync(const QDateTime& time);
+    void markTranscriptionsSynced(const QList<QUuid>& ids);
+
+private:
+    QList<LocalTranscription> readTranscriptions(const char* sql);
+    void log(const QString& message, const char* function);
+
+    DatabaseManager& m_database;
+    OldLoggingService& m_logger;
+};

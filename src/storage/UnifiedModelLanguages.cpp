@@ -1,0 +1,27 @@
+#include "storage/UnifiedModelLanguages.h"
+
+#include "storage/JsonFields.h"
+
+#include <QJsonArray>
+
+QJsonObject UnifiedModelLanguages::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("primaryLanguage"), primaryLanguage},
+        {QStringLiteral("supportedLanguages"), QJsonArray::fromStringList(supportedLanguages)},
+    };
+}
+
+std::optional<UnifiedModelLanguages> UnifiedModelLanguages::fromJson(const QJsonObject& object, QString* error)
+{
+    JsonFields fields(object);
+    UnifiedModelLanguages languages;
+    languages.primaryLanguage = fields.requiredString("primaryLanguage");
+    languages.supportedLanguages = fields.requiredStringList("supportedLanguages");
+    if (!fields.ok()) {
+        if (error)
+            *error = fields.error();
+        return std::nullopt;
+    }
+    return languages;
+}
