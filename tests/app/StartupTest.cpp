@@ -1,0 +1,46 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <sqlite3.h>
+
+// Starts the real program with a private home folder and checks what a first start leaves there.
+TEST(ApplicationStartup, FirstStartCreatesTheDatabaseAndTheLog)
+{
+    testsupport::TempFolder home;
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    environment.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    app.start(QStringLiteral(QUILLVOICE_BINARY), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    const QString log = home.filePath(QStringLiteral("Documents/Logs/quillvoice.log"));
+    const bool started = testsupport::waitUntil([&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("Application started");
+    }, 30000);
+    app.terminate();
+    app.waitForFinished(10000);
+    ASSERT_TRUE(started);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(home.filePath(QStringLiteral(".quillvoice/app.sqlite")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('files', 'tool_settings',"
+                                     " 'local_transcriptions', 'local_whisper_models', 'local_settings', 'selected_mode_override', 'model_language_settings');",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 7);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}

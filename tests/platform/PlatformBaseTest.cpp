@@ -1,0 +1,148 @@
+#include "TestSupport.h"
+
+#include "platform/AppEnvironment.h"
+#include "platform/IsoDate.h"
+#include "platform/NetworkAccess.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimeZone>
+
+#include <memory>
+#include <thread>
+
+using testsupport::TempFolder;
+
+TEST(UserDefaults, RegisteredDefaultsAnswerReadsWithoutBeingWritten)
+{
+    TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.ini"));
+    {
+        UserDefaults defaults(path);
+        defaults.registerDefaults({{QStringLiteral("flag"), true}, {QStringLiteral("speed"), 0.5}, {QStringLiteral("name"), QStringLiteral("x")}});
+        EXPECT_TRUE(defaults.boolValue(QStringLiteral("flag")));
+        EXPECT_DOUBLE_EQ(defaults.doubleValue(QStringLiteral("speed")), 0.5);
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("name")), QStringLiteral("x"));
+        EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("flag")));
+        EXPECT_FALSE(defaults.boolValue(QStringLiteral("unregistered")));
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("unregistered")), std::nullopt);
+        defaults.setDouble(QStringLiteral("speed"), 0);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray contents = file.readAll();
+    EXPECT_FALSE(contents.contains("flag"));
+    EXPECT_FALSE(contents.contains("name"));
+
+    UserDefaults reopened(path);
+    reopened.registerDefaults({{QStringLiteral("speed"), 0.5}});
+    EXPECT_DOUBLE_EQ(reopened.doubleValue(QStringLiteral("speed")), 0.0); // the stored 0 wins over the registered 0.5
+}
+
+TEST(UserDefaults, TypedValuesSurviveTheFileAndWrongTypesAreRecognised)
+{
+    TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.ini"));
+    {
+        UserDefaults defaults(path);
+        defaults.setBool(QStringLiteral("b"), false);
+        defaults.setInteger(QStringLiteral("i"), 42);
+        defaults.setString(QStringLiteral("s"), QStringLiteral("a, b"));
+        defaults.setString(QStringLiteral("dotted.key"), QStringLiteral("v"));
+        defaults.setStringList(QStringLiteral("one"), {QStringLiteral("only")});
+        defaults.setStringList(QStringLiteral("two"), {QStringLiteral("x"), QStringLiteral("y")});
+        defaults.setData(QStringLiteral("d"), QByteArray("[1,2]"));
+        defaults.setString(QStringLiteral("notBool"), QStringLiteral("maybe"));
+    }
+    UserDefaults defaults(path);
+    EXPECT_EQ(defaults.optionalBool(QStringLiteral("b")), false);
+    EXPECT_EQ(defaults.integerValue(QStringLiteral("i")), 42);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("s")), QStringLiteral("a, b"));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("dotted.key")), QStringLiteral("v"));
+    EXPECT_EQ(defaults.stringListValue(QStringLiteral("one")), QStringList{QStringLiteral("only")});
+    EXPECT_EQ(defaults.stringListValue(QStringLiteral("two")), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+    EXPECT_EQ(defaults.dataValue(QStringLiteral("d")), QByteArray("[1,2]"));
+    EXPECT_EQ(defaults.optionalBool(QStringLiteral("notBool")), std::nullopt);
+    EXPECT_EQ(defaults.optionalDouble(QStringLiteral("notBool")), std::nullopt);
+    defaults.remove(QStringLiteral("i"));
+    EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("i")));
+}
+
+TEST(IsoDate, FormatsUtcWithoutFractionsAndParsesTheStoredForms)
+{
+    EXPECT_EQ(IsoDate::format(QDateTime(QDate(2024, 3, 1), QTime(15, 5, 9, 999), QTimeZone(3600))), QStringLiteral("2024-03-01T14:05:09Z"));
+    const QDateTime expected(QDate(2024, 3, 1), QTime(14, 5, 9), Qt::UTC);
+    const struct {
+        const char* text;
+        std::optional<QDateTime> parsed;
+    } cases[] = {
+        {"2024-03-01T14:05:09Z", expected},
+        {"2024-03-01T16:05:09+02:00", expected},
+        {"2024-03-01T14:05:09.250Z", expected.addMSecs(250)},
+        {"2024-03-01 14:05:09", expected},
+        {"2024-03-01 14:05:09.5", expected.addMSecs(500)},
+        {"2024-03-01T14:05:09", std::nullopt},
+        {"2024-02-30T14:05:09Z", std::nullopt},
+        {"yesterday", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsoDate::parse(QString::fromLatin1(c.text)), c.parsed) << c.text;
+}
+
+TEST(NotificationCenter, DeliversOnTheMainThreadAndForgetsDestroyedContexts)
+{
+    NotificationCenter center;
+    QStringList received;
+    auto context = std::make_unique<QObject>();
+    center.addObserver(QStringLiteral("Ping"), context.get(), [&](const Notification& note) {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        received.append(note.userInfo.value(QStringLiteral("text")).toString());
+    });
+    const auto other = center.addObserver(QStringLiteral("Other"), nullptr, [&](const Notification&) { received.append("other"); });
+
+    center.post(QStringLiteral("Ping"), {}, {{QStringLiteral("text"), QStringLiteral("main")}});
+    EXPECT_EQ(received, QStringList{QStringLiteral("main")}); // synchronous on the main thread
+
+    std::thread poster([&] { center.post(QStringLiteral("Ping"), {}, {{QStringLiteral("text"), QStringLiteral("worker")}}); });
+    poster.join();
+    EXPECT_EQ(received.size(), 1); // queued until the main thread runs its events
+    EXPECT_TRUE(testsupport::waitUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received.last(), QStringLiteral("worker"));
+
+    context.reset();
+    center.removeObserver(other);
+    center.post(QStringLiteral("Ping"));
+    center.post(QStringLiteral("Other"));
+    EXPECT_EQ(received.size(), 2);
+}
+
+TEST(NetworkAccess, DemoModeFailsHttpRequestsWithoutTouchingTheNetwork)
+{
+    // A real listener on loopback that must never see a connection while demo mode is on.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] { ++connections; });
+
+    AppEnvironment::setDemoModeOverride(true);
+    std::unique_ptr<QNetworkAccessManager> manager(NetworkAccess::createManager());
+    QNetworkReply* reply = manager->get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()))));
+    bool finished = false;
+    QObject::connect(reply, &QNetworkReply::finished, [&] { finished = true; });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return finished; }, 2000));
+    EXPECT_NE(reply->error(), QNetworkReply::NoError);
+    EXPECT_EQ(connections, 0);
+
+    AppEnvironment::setDemoModeOverride(false);
+    manager->get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()))));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return connections == 1; }, 5000));
+    AppEnvironment::setDemoModeOverride(std::nullopt);
+}

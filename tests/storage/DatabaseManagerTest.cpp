@@ -1,0 +1,173 @@
+#include "DatabaseTestSupport.h"
+#include "TestSupport.h"
+
+#include "storage/DatabaseManager.h"
+#include "storage/SqlStatement.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using testsupport::TempFolder;
+
+namespace {
+
+QString dataFolderIn(const TempFolder& folder)
+{
+    return folder.filePath(QStringLiteral(".quillvoice"));
+}
+
+} // namespace
+
+TEST(DatabaseManager, FreshFolderGetsDatabaseTablesAndTwoToolSettingsRows)
+{
+    TempFolder home;
+    DatabaseManager database(dataFolderIn(home));
+
+    ASSERT_TRUE(database.isOpen());
+    EXPECT_TRUE(QFile::exists(dataFolderIn(home) + QStringLiteral("/app.sqlite")));
+    EXPECT_EQ(dbtest::text(database, QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("wal"));
+    const QStringList tables = dbtest::tableNames(database);
+    EXPECT_TRUE(tables.contains(QStringLiteral("files")));
+    EXPECT_TRUE(tables.contains(QStringLiteral("tool_settings")));
+    EXPECT_EQ(dbtest::columnNames(database, QStringLiteral("files")),
+              (QStringList{"id", "name", "path", "type", "isIncluded", "createdAt", "updatedAt"}));
+
+    auto lock = database.lock();
+    SqlStatement rows(database.db(), "SELECT id, tool_id, voice_key, is_enabled, include_sources, created_at, updated_at FROM tool_settings ORDER BY rowid;");
+    const QRegularExpression upperUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
+    QStringList ids;
+    const char* expectedTools[][2] = {{"ai_edit", "edit"}, {"fast_mode", ""}};
+    for (const auto& expected : expectedTools) {
+        ASSERT_TRUE(rows.next());
+        ids.append(rows.text(0));
+        EXPECT_TRUE(upperUuid.match(rows.text(0)).hasMatch()) << rows.text(0).toStdString();
+        EXPECT_EQ(rows.text(1), QLatin1String(expected[0]));
+        EXPECT_EQ(rows.text(2), QLatin1String(expected[1]));
+        EXPECT_EQ(rows.int64(3), 0);
+        EXPECT_EQ(rows.int64(4), 0);
+        EXPECT_TRUE(isoDate.match(rows.text(5)).hasMatch());
+        EXPECT_EQ(rows.text(5), rows.text(6));
+    }
+    EXPECT_FALSE(rows.next());
+    EXPECT_NE(ids[0], ids[1]);
+}
+
+TEST(DatabaseManager, SecondStartAddsNothingAndKeepsEditedRows)
+{
+    TempFolder home;
+    {
+        DatabaseManager database(dataFolderIn(home));
+        ASSERT_TRUE(database.execute(QStringLiteral("UPDATE tool_settings SET is_enabled = 1, voice_key = 'rewrite' WHERE tool_id = 'ai_edit';")));
+    }
+    DatabaseManager reopened(dataFolderIn(home));
+    EXPECT_EQ(dbtest::count(reopened, QStringLiteral("SELECT COUNT(*) FROM tool_settings;")), 2);
+    EXPECT_EQ(dbtest::text(reopened, QStringLiteral("SELECT voice_key || is_enabled FROM tool_settings WHERE tool_id = 'ai_edit';")), QStringLiteral("rewrite1"));
+}
+
+TEST(DatabaseManager, TableWithAnyRowIsNotSeeded)
+{
+    TempFolder home;
+    QDir().mkpath(dataFolderIn(home));
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((dataFolderIn(home) + QStringLiteral("/app.sqlite")).toUtf8().constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "CREATE TABLE tool_settings (id TEXT PRIMARY KEY, tool_id TEXT UNIQUE, voice_key TEXT, is_enabled INTEGER DEFAULT 0,"
+                               " include_sources INTEGER DEFAULT 0, created_at TEXT, updated_at TEXT);"
+                               "INSERT INTO tool_settings (id, tool_id, voice_key) VALUES ('X', 'ai_edit', 'edit');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    DatabaseManager database(dataFolderIn(home));
+    EXPECT_EQ(dbtest::count(database, QStringLiteral("SELECT COUNT(*) FROM tool_settings;")), 1);
+}
+
+TEST(DatabaseManager, DataFolderBlockedByFileLeavesNoConnectionAndStatementsFail)
+{
+    TempFolder home;
+    QFile blocker(dataFolderIn(home));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    DatabaseManager database(dataFolderIn(home));
+    EXPECT_FALSE(database.isOpen());
+    EXPECT_FALSE(database.execute(QStringLiteral("SELECT 1;")));
+    EXPECT_FALSE(database.transaction([] { return true; }));
+    SqlStatement statement(database.db(), "SELECT 1;");
+    EXPECT_FALSE(statement.isValid());
+    EXPECT_FALSE(statement.next());
+}
+
+TEST(DatabaseManager, TransactionRollsBackOnFailureAndException)
+{
+    TempFolder home;
+    DatabaseManager database(dataFolderIn(home));
+    ASSERT_TRUE(database.execute(QStringLiteral("CREATE TABLE numbers (n INTEGER);")));
+
+    EXPECT_FALSE(database.transaction([&] {
+        database.execute(QStringLiteral("INSERT INTO numbers VALUES (1);"));
+        return false;
+    }));
+    EXPECT_THROW(database.transaction([&]() -> bool {
+        database.execute(QStringLiteral("INSERT INTO numbers VALUES (2);"));
+        throw std::runtime_error("boom");
+    }),
+                 std::runtime_error);
+    EXPECT_TRUE(database.transaction([&] { return database.execute(QStringLiteral("INSERT INTO numbers VALUES (3);")); }));
+    EXPECT_EQ(dbtest::text(database, QStringLiteral("SELECT group_concat(n) FROM numbers;")), QStringLiteral("3"));
+}
+
+// While one thread holds a transaction open, other threads' writes must neither land inside it
+// (and be rolled back with it) nor be lost.
+TEST(DatabaseManager, ConcurrentWritersDuringTransactionLoseNothing)
+{
+    TempFolder home;
+    DatabaseManager database(dataFolderIn(home));
+    ASSERT_TRUE(database.execute(QStringLiteral("CREATE TABLE events (writer INTEGER, n INTEGER);")));
+
+    constexpr int kWriters = 3;
+    constexpr int kRowsPerWriter = 200;
+    std::atomic<bool> inTransaction{false};
+    std::atomic<int> started{0};
+
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        writers.emplace_back([&, writer] {
+            ++started;
+            for (int n = 0; n < kRowsPerWriter; ++n) {
+                auto lock = database.lock();
+                SqlStatement insert(database.db(), "INSERT INTO events (writer, n) VALUES (?, ?);");
+                insert.bindInt64(1, writer + 1);
+                insert.bindInt64(2, n);
+                EXPECT_TRUE(insert.exec());
+            }
+        });
+    }
+    while (started.load() < kWriters)
+        std::this_thread::yield();
+
+    // A transaction that writes and then rolls back: nothing of the other writers may vanish with it.
+    for (int round = 0; round < 20; ++round) {
+        database.transaction([&] {
+            inTransaction = true;
+            for (int n = 0; n < 10; ++n)
+                database.execute(QStringLiteral("INSERT INTO events (writer, n) VALUES (0, %1);").arg(n));
+            inTransaction = false;
+            return false;
+        });
+    }
+    for (std::thread& thread : writers)
+        thread.join();
+
+    EXPECT_EQ(dbtest::count(database, QStringLiteral("SELECT COUNT(*) FROM events WHERE writer > 0;")), kWriters * kRowsPerWriter);
+    EXPECT_EQ(dbtest::count(database, QStringLiteral("SELECT COUNT(*) FROM events WHERE writer = 0;")), 0);
+}
