@@ -29,6 +29,19 @@ public:
     std::optional<QJsonObject> optionalObject(const char* key);
 
     bool ok() const { return m_error.isEmpty(); }
+
+    // The decoded value when every read succeeded; otherwise absent, with the first failure in
+    // `error` when given.
+    template <typename T>
+    std::optional<T> result(T value, QString* error) const
+    {
+        if (ok())
+            return value;
+        if (error)
+            *error = m_error;
+        return std::nullopt;
+    }
+
     QString error() const { return m_error; }
     void fail(const QString& message);
 

@@ -260,16 +260,6 @@ std::optional<WhisperModel> modelFromRow(const SqlStatement& row)
     return model;
 }
 
-std::optional<StoredModelChoice> readChoice(SqlStatement& statement)
-{
-    if (!statement.next() || statement.isNull(0) || statement.isNull(1))
-        return std::nullopt;
-    StoredModelChoice choice{statement.text(0), statement.text(1), std::nullopt};
-    if (!statement.isNull(2))
-        choice.data = statement.text(2).toUtf8();
-    return choice;
-}
-
 } // namespace
 
 LocalTranscriptionDatabase::LocalTranscriptionDatabase(DatabaseManager& database, OldLoggingService& logger)
@@ -441,11 +431,46 @@ void LocalTranscriptionDatabase::saveModel(const WhisperModel& model)
 
 void LocalTranscriptionDatabase::saveSelectedModel(const QString& id, const QString& type, const std::optional<QByteArray>& data)
 {
+    writeModelChoice(kUpdateSelectedModel, id, type, data);
+}
+
+std::optional<StoredModelChoice> LocalTranscriptionDatabase::loadSelectedModel()
+{
+    return readModelChoice(kSelectSelectedModel);
+}
+
+void LocalTranscriptionDatabase::savePreviousModel(const QString& slot, const QString& id, const QString& modelType, const std::optional<QByteArray>& data)
+{
+    if (slot == QLatin1String(previousLocalModelSlot)) {
+        writeModelChoice(kUpdatePreviousLocal, id, modelType, data);
+    } else if (slot == QLatin1String(previousCloudModelSlot)) {
+        writeModelChoice(kUpdatePreviousCloud, id, modelType, data);
+    } else {
+        // Row 1 is created before the slot is looked at, as for a known slot.
+        writeModelChoice(nullptr, id, modelType, data);
+    }
+}
+
+std::optional<StoredModelChoice> LocalTranscriptionDatabase::loadPreviousModel(const QString& slot)
+{
+    if (slot == QLatin1String(previousLocalModelSlot))
+        return readModelChoice(kSelectPreviousLocal);
+    if (slot == QLatin1String(previousCloudModelSlot))
+        return readModelChoice(kSelectPreviousCloud);
+    if (!m_database.db())
+        throw DatabaseError(DatabaseError::Kind::queryFailed);
+    return std::nullopt;
+}
+
+void LocalTranscriptionDatabase::writeModelChoice(const char* updateSql, const QString& id, const QString& type, const std::optional<QByteArray>& data)
+{
     auto lock = m_database.lock();
     if (!m_database.db())
         throw DatabaseError(DatabaseError::Kind::insertFailed);
     m_database.execute(QString::fromUtf8(kEnsureSettingsRow));
-    SqlStatement statement(m_database.db(), kUpdateSelectedModel);
+    if (!updateSql)
+        throw DatabaseError(DatabaseError::Kind::insertFailed);
+    SqlStatement statement(m_database.db(), updateSql);
     if (!statement.isValid())
         throw DatabaseError(DatabaseError::Kind::insertFailed);
     statement.bindText(1, id);
@@ -458,59 +483,20 @@ void LocalTranscriptionDatabase::saveSelectedModel(const QString& id, const QStr
         throw DatabaseError(DatabaseError::Kind::insertFailed);
 }
 
-std::optional<StoredModelChoice> LocalTranscriptionDatabase::loadSelectedModel()
+std::optional<StoredModelChoice> LocalTranscriptionDatabase::readModelChoice(const char* selectSql)
 {
     auto lock = m_database.lock();
     if (!m_database.db())
         throw DatabaseError(DatabaseError::Kind::queryFailed);
-    SqlStatement statement(m_database.db(), kSelectSelectedModel);
+    SqlStatement statement(m_database.db(), selectSql);
     if (!statement.isValid())
         throw DatabaseError(DatabaseError::Kind::queryFailed);
-    return readChoice(statement);
-}
-
-void LocalTranscriptionDatabase::savePreviousModel(const QString& slot, const QString& id, const QString& modelType, const std::optional<QByteArray>& data)
-{
-    auto lock = m_database.lock();
-    if (!m_database.db())
-        throw DatabaseError(DatabaseError::Kind::insertFailed);
-    m_database.execute(QString::fromUtf8(kEnsureSettingsRow));
-    const char* sql = nullptr;
-    if (slot == QLatin1String(previousLocalModelSlot))
-        sql = kUpdatePreviousLocal;
-    else if (slot == QLatin1String(previousCloudModelSlot))
-        sql = kUpdatePreviousCloud;
-    else
-        throw DatabaseError(DatabaseError::Kind::insertFailed);
-    SqlStatement statement(m_database.db(), sql);
-    if (!statement.isValid())
-        throw DatabaseError(DatabaseError::Kind::insertFailed);
-    statement.bindText(1, id);
-    statement.bindText(2, modelType);
-    if (data)
-        statement.bindText(3, dataAsText(*data));
-    else
-        statement.bindNull(3);
-    if (!statement.exec())
-        throw DatabaseError(DatabaseError::Kind::insertFailed);
-}
-
-std::optional<StoredModelChoice> LocalTranscriptionDatabase::loadPreviousModel(const QString& slot)
-{
-    auto lock = m_database.lock();
-    if (!m_database.db())
-        throw DatabaseError(DatabaseError::Kind::queryFailed);
-    const char* sql = nullptr;
-    if (slot == QLatin1String(previousLocalModelSlot))
-        sql = kSelectPreviousLocal;
-    else if (slot == QLatin1String(previousCloudModelSlot))
-        sql = kSelectPreviousCloud;
-    else
+    if (!statement.next() || statement.isNull(0) || statement.isNull(1))
         return std::nullopt;
-    SqlStatement statement(m_database.db(), sql);
-    if (!statement.isValid())
-        throw DatabaseError(DatabaseError::Kind::queryFailed);
-    return readChoice(statement);
+    StoredModelChoice choice{statement.text(0), statement.text(1), std::nullopt};
+    if (!statement.isNull(2))
+        choice.data = statement.text(2).toUtf8();
+    return choice;
 }
 
 std::optional<ModelLanguageSettings> LocalTranscriptionDatabase::getModelLanguageSettings(const QString& modelId)

@@ -73,6 +73,10 @@ public:
 
 private:
     QList<LocalTranscription> readTranscriptions(const char* sql);
+    // Writes one id/type/data triple of settings row 1 (creating the row first); a null statement
+    // stands for an unknown slot and fails after the row exists.
+    void writeModelChoice(const char* updateSql, const QString& id, const QString& type, const std::optional<QByteArray>& data);
+    std::optional<StoredModelChoice> readModelChoice(const char* selectSql);
     void log(const QString& message, const char* function);
 
     DatabaseManager& m_database;

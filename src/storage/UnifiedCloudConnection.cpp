@@ -20,10 +20,5 @@ std::optional<UnifiedCloudConnection> UnifiedCloudConnection::fromJson(const QJs
     connection.providerId = fields.requiredString("providerId");
     connection.requiresAPIKey = fields.requiredBool("requiresAPIKey");
     connection.endpoint = fields.optionalString("endpoint");
-    if (!fields.ok()) {
-        if (error)
-            *error = fields.error();
-        return std::nullopt;
-    }
-    return connection;
+    return fields.result(std::move(connection), error);
 }

@@ -92,12 +92,7 @@ std::optional<UnifiedModel> UnifiedModel::fromJson(const QJsonObject& object, QS
             nestedFailed("cloudConnection");
     }
 
-    if (!fields.ok()) {
-        if (error)
-            *error = fields.error();
-        return std::nullopt;
-    }
-    return model;
+    return fields.result(std::move(model), error);
 }
 
 std::optional<UnifiedModel> UnifiedModel::fromJsonBytes(const QByteArray& bytes, QString* error)

@@ -26,10 +26,5 @@ std::optional<UnifiedModelCapabilities> UnifiedModelCapabilities::fromJson(const
     capabilities.supportsRealTime = fields.requiredBool("supportsRealTime");
     capabilities.supportsDiarization = fields.requiredBool("supportsDiarization");
     capabilities.supportsCoreML = fields.requiredBool("supportsCoreML");
-    if (!fields.ok()) {
-        if (error)
-            *error = fields.error();
-        return std::nullopt;
-    }
-    return capabilities;
+    return fields.result(std::move(capabilities), error);
 }

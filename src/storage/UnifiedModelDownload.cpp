@@ -26,10 +26,5 @@ std::optional<UnifiedModelDownload> UnifiedModelDownload::fromJson(const QJsonOb
     download.downloadURL = fields.requiredString("downloadURL");
     download.fallbackURL = fields.optionalString("fallbackURL");
     download.sha256 = fields.optionalString("sha256");
-    if (!fields.ok()) {
-        if (error)
-            *error = fields.error();
-        return std::nullopt;
-    }
-    return download;
+    return fields.result(std::move(download), error);
 }

@@ -18,10 +18,5 @@ std::optional<UnifiedModelLanguages> UnifiedModelLanguages::fromJson(const QJson
     UnifiedModelLanguages languages;
     languages.primaryLanguage = fields.requiredString("primaryLanguage");
     languages.supportedLanguages = fields.requiredStringList("supportedLanguages");
-    if (!fields.ok()) {
-        if (error)
-            *error = fields.error();
-        return std::nullopt;
-    }
-    return languages;
+    return fields.result(std::move(languages), error);
 }

@@ -29,10 +29,5 @@ std::optional<UnifiedModelPerformance> UnifiedModelPerformance::fromJson(const Q
     performance.maxAudioDuration = fields.requiredDouble("maxAudioDuration");
     performance.contextWindow = static_cast<int>(fields.requiredInt64("contextWindow"));
     performance.rating = static_cast<int>(fields.requiredInt64("rating"));
-    if (!fields.ok()) {
-        if (error)
-            *error = fields.error();
-        return std::nullopt;
-    }
-    return performance;
+    return fields.result(std::move(performance), error);
 }

@@ -21,10 +21,5 @@ std::optional<UnifiedModelPricing> UnifiedModelPricing::fromJson(const QJsonObje
     pricing.costPerMinute = fields.optionalDouble("costPerMinute");
     pricing.inputCostPer1M = fields.optionalDouble("inputCostPer1M");
     pricing.outputCostPer1M = fields.optionalDouble("outputCostPer1M");
-    if (!fields.ok()) {
-        if (error)
-            *error = fields.error();
-        return std::nullopt;
-    }
-    return pricing;
+    return fields.result(std::move(pricing), error);
 }

@@ -73,10 +73,5 @@ std::optional<WhisperModel> WhisperModel::fromJson(const QJsonObject& object, QS
         if (!model.architecture)
             fields.fail(QStringLiteral("\"architecture\" is not a known value"));
     }
-    if (!fields.ok()) {
-        if (error)
-            *error = fields.error();
-        return std::nullopt;
-    }
-    return model;
+    return fields.result(std::move(model), error);
 }
