@@ -44,6 +44,7 @@ now_us() { echo "${EPOCHREALTIME//[^0-9]/}"; }
 
 session_dir=""
 logs=""
+command_started=0
 started_names=()  # in start order
 started_pids=()
 
@@ -110,6 +111,15 @@ teardown() {
   local status=$? i pid
   trap - EXIT INT TERM HUP
   set +e
+  if [[ $command_started == 1 ]]; then
+    # A service that died under the command explains its failures.
+    for (( i = 0; i < ${#started_pids[@]}; i++ )); do
+      if ! is_running "${started_pids[i]}"; then
+        say "${started_names[i]} stopped while the command ran"
+        show_log "${started_names[i]}"
+      fi
+    done
+  fi
   for (( i = ${#started_pids[@]} - 1; i >= 0; i-- )); do
     if [[ ${started_names[i]} == dbus-daemon ]]; then
       for pid in $(bus_client_pids | sort -u); do
@@ -126,8 +136,16 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+show_log() {  # show_log NAME: the end of a service's log, if it wrote one
+  local log="$logs/$1.log"
+  if [[ -n "$logs" && -s "$log" ]]; then
+    say "last lines of $1.log:"
+    tail -n 20 "$log" | sed 's/^/    /' >&2
+  fi
+}
+
 # fail [--log NAME] SERVICE MESSAGE...: reports the failure with the end of the service's log
-# and gives up; the teardown follows.
+# (or of the log NAME) and gives up; the teardown follows.
 fail() {
   local log_name=""
   if [[ $1 == --log ]]; then
@@ -136,12 +154,8 @@ fail() {
   fi
   local service=$1
   shift
-  local log="$logs/${log_name:-$service}.log"
   say "$service: $*"
-  if [[ -n "$logs" && -s "$log" ]]; then
-    say "last lines of $(basename "$log"):"
-    tail -n 20 "$log" | sed 's/^/    /' >&2
-  fi
+  show_log "${log_name:-$service}"
   exit 1
 }
 
@@ -256,8 +270,10 @@ if ! pactl set-default-sink qv_null || ! pactl set-default-source qv_mic; then
 fi
 # With a low-latency reader on its monitor the null sink runs in short blocks; without one it
 # works in 2-second blocks and recordings start up to 2 s late.
-start parec parec --latency-msec=20 --raw -d qv_null.monitor
+HOME="$service_home" parec --latency-msec=20 --raw -d qv_null.monitor \
+  </dev/null >/dev/null 2>"$logs/parec.log" &
 parec_pid=$!
+record parec "$parec_pid"
 reader_attached() { pactl list short source-outputs | grep -q protocol-native; }
 wait_for parec "$parec_pid" reader_attached
 # The sink is still sleeping through the 2-second block it began before the reader came;
@@ -292,6 +308,7 @@ wait_for gnome-keyring "$!" secrets_owned
 elapsed_ms=$(( ($(now_us) - started_at) / 1000 ))
 say "desktop session on $DISPLAY up in $(( elapsed_ms / 1000 )).$(printf '%03d' $(( elapsed_ms % 1000 ))) s"
 
+command_started=1
 status=0
 "$@" || status=$?
 exit "$status"
