@@ -1,5 +1,6 @@
 #include "platform/AppPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -42,4 +43,9 @@ QString AppPaths::userDefaultsFile()
 QString AppPaths::temporaryFolder()
 {
     return QDir::tempPath();
+}
+
+QString AppPaths::resourcesFolder()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quillvoice"));
 }

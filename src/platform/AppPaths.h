@@ -19,4 +19,6 @@ public:
     static QString userDefaultsFile();
     // The system's temporary folder.
     static QString temporaryFolder();
+    // Files shipped with the application: <install prefix>/share/quillvoice beside bin/.
+    static QString resourcesFolder();
 };

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// A store of small secrets (generic passwords), each named by an account and kept in one of two
+// buckets: the local bucket or the synchronised bucket. The buckets are separate: an account may
+// have an item in each, and an operation touches only the bucket it names.
+//
+// There is no cloud-synchronised key-chain on this platform: the synchronised bucket is kept on
+// this computer, like the local one, and differs from it only by a mark on the item.
+//
+// Implementations are safe to call from any thread.
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+
+    // The secret of the account in the bucket; nothing when there is none or it cannot be read.
+    virtual std::optional<QString> read(const QString& account, bool synchronizable) = 0;
+    // Stores the secret in the bucket, replacing that bucket's item of the account; true when
+    // written. The other bucket is not touched.
+    virtual bool write(const QString& account, const QString& secret, bool synchronizable) = 0;
+    // Removes the account's item from the bucket; true when it is gone or was never there.
+    virtual bool remove(const QString& account, bool synchronizable) = 0;
+};
