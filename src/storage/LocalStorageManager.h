@@ -1,0 +1,100 @@
+#pragma once
+
+#include "storage/LocalStorageConfiguration.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class LocalTranscriptionDatabase;
+class QTimer;
+
+// Owner of the folders in which the data folder keeps files: `recordings` (saved audio of history
+// entries: recordings/<entry id>/audio.wav, or recordings/<UUID>.wav for audio saved without an
+// entry) and `models` (installed speech models). Creates them, copies a recording into place,
+// deletes an entry's audio, measures the space they take and removes recordings older than the
+// retention period once an hour.
+//
+// The file operations are plain synchronous calls on the caller's thread and may run on a
+// background thread; the object itself (and its hourly timer) belongs to the main thread. The
+// configuration never changes while the process runs.
+class LocalStorageManager : public QObject {
+    Q_OBJECT
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    struct StorageReport {
+        qint64 recordingsSize = 0;
+        int recordingCount = 0;
+        qint64 modelsSize = 0;
+        int modelCount = 0;
+        qint64 totalSize = 0;
+    };
+
+    static constexpr int cleanupIntervalSeconds = 3600;
+
+    // Creates the folders at once and, 0.1 s later, the hourly clean-up timer (when automatic
+    // clean-up is on). `clock` answers "now" for the clean-up and the saved copies' times.
+    LocalStorageManager(LocalTranscriptionDatabase& database, LocalStorageConfiguration configuration = LocalStorageConfiguration(),
+                        Clock clock = {}, QObject* parent = nullptr);
+
+    // The application's manager over the shared store, created on first use (on the main thread).
+    static LocalStorageManager& shared();
+
+    const LocalStorageConfiguration& storageConfiguration() const { return m_configuration; }
+    LocalTranscriptionDatabase& database() const { return m_database; }
+
+    // The recordings folder, then the models folder; failures are only diagnosed.
+    void createDirectories();
+
+    // Copies `sourcePath` to recordings/<id>/audio.wav (with an id) or recordings/<new UUID>.wav
+    // and answers the copy's path; the source stays. An existing copy is replaced atomically.
+    // Throws StorageError(audioSavingDisabled) when saving is off (the entry's folder is made
+    // first and stays), std::filesystem::filesystem_error when the file system fails.
+    QString saveAudioFile(const QString& sourcePath, const std::optional<QUuid>& transcriptionId = std::nullopt);
+
+    // Removes a history entry's audio; never fails. The path comes from the database, so it is
+    // resolved first and handled conservatively:
+    // - recordings/<entry id>/<file>: the whole folder recordings/<entry id> goes (without an
+    //   entry id, any folder directly in recordings whose name is a UUID counts as the entry's);
+    // - a file directly in recordings, or in one of its other non-entry folders: only that file;
+    // - a file elsewhere (for instance audio left in the temporary folder): only that file;
+    // - nothing happens to a folder named by the path itself, to another entry's folder, to
+    //   anything else in the data folder or the models folder, or when a link leads into or out
+    //   of the recordings folder. A link is removed as a link, never followed.
+    void deleteAudioFile(const QString& path, const std::optional<QUuid>& entryId = std::nullopt);
+
+    // Unreadable parts count as 0.
+    StorageReport calculateStorageSize() const;
+
+    // Removes every item directly in the recordings folder (not hidden) whose last modification
+    // lies more than maxRecordingAge before now. Does nothing when automatic clean-up is off.
+    void cleanupOldRecordings();
+
+    // Removes every item directly in the recordings folder (not hidden), in name order, stopping
+    // at the first one that cannot be removed. History rows are not touched.
+    void deleteAllRecordings();
+
+    // The hourly clean-up timer; null until it was started (or when automatic clean-up is off).
+    QTimer* cleanupTimer() const { return m_cleanupTimer; }
+
+    // Announces that the storage figures changed (the settings page calls it after deleting).
+    void notifyChanged() { emit changed(); }
+
+signals:
+    void changed();
+
+private:
+    QDateTime now() const;
+    void startCleanupTimer();
+
+    LocalTranscriptionDatabase& m_database;
+    LocalStorageConfiguration m_configuration;
+    Clock m_clock;
+    QTimer* m_cleanupTimer = nullptr;
+};

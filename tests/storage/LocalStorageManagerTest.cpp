@@ -1,0 +1,320 @@
+#include "StorageFixture.h"
+
+#include "platform/UuidText.h"
+#include "storage/StorageError.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+using namespace storagetest;
+namespace fs = std::filesystem;
+
+TEST(LocalStorageManager, CreatesItsFoldersAndAnHourlyCleanupTimer)
+{
+    StorageFixture fixture;
+    EXPECT_TRUE(QFileInfo(fixture.recordings()).isDir());
+    EXPECT_TRUE(QFileInfo(fixture.models()).isDir());
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fixture.storage->cleanupTimer() != nullptr; }));
+    EXPECT_TRUE(fixture.storage->cleanupTimer()->isActive());
+    EXPECT_EQ(fixture.storage->cleanupTimer()->interval(), 3600 * 1000);
+    EXPECT_FALSE(fixture.storage->cleanupTimer()->isSingleShot());
+}
+
+TEST(LocalStorageManager, SavesACopyUnderTheEntryIdAndReplacesAnOlderOne)
+{
+    StorageFixture fixture;
+    const QUuid id = UuidText::make();
+    const QString source = fixture.outside.filePath(QStringLiteral("recording.wav"));
+    writeFile(source, "first");
+
+    const QString saved = fixture.storage->saveAudioFile(source, id);
+    EXPECT_EQ(saved, QDir(fixture.recordings()).filePath(UuidText::upper(id) + QStringLiteral("/audio.wav")));
+    EXPECT_EQ(readFile(saved), "first");
+    EXPECT_EQ(modified(saved), fixture.now);
+
+    writeFile(source, "second");
+    EXPECT_EQ(fixture.storage->saveAudioFile(source, id), saved);
+    EXPECT_EQ(readFile(saved), "second");
+    EXPECT_EQ(readFile(source), "second") << "the source stays in place";
+    EXPECT_EQ(QDir(QFileInfo(saved).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
+}
+
+TEST(LocalStorageManager, SavesWithoutAnIdUnderANewUuidEachTime)
+{
+    StorageFixture fixture;
+    const QString source = fixture.outside.filePath(QStringLiteral("recording.wav"));
+    writeFile(source, "audio");
+    const QString first = fixture.storage->saveAudioFile(source);
+    const QString second = fixture.storage->saveAudioFile(source);
+    const QRegularExpression shape(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.wav$"));
+    EXPECT_TRUE(shape.match(QFileInfo(first).fileName()).hasMatch()) << first.toStdString();
+    EXPECT_EQ(QFileInfo(first).absolutePath(), fixture.recordings());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(readFile(second), "audio");
+}
+
+TEST(LocalStorageManager, SavingAudioThatIsAlreadyTheCopyKeepsIt)
+{
+    StorageFixture fixture;
+    const QUuid id = UuidText::make();
+    const QString source = fixture.outside.filePath(QStringLiteral("recording.wav"));
+    writeFile(source, "audio");
+    const QString saved = fixture.storage->saveAudioFile(source, id);
+
+    EXPECT_EQ(fixture.storage->saveAudioFile(saved, id), saved);
+    EXPECT_EQ(readFile(saved), "audio");
+}
+
+TEST(LocalStorageManager, ReplacesALinkInTheCopysPlaceInsteadOfWritingThroughIt)
+{
+    StorageFixture fixture;
+    const QUuid id = UuidText::make();
+    const QString victim = fixture.outside.filePath(QStringLiteral("victim.txt"));
+    writeFile(victim, "precious");
+    const QString destination = QDir(fixture.recordings()).filePath(UuidText::upper(id) + QStringLiteral("/audio.wav"));
+    QDir().mkpath(QFileInfo(destination).absolutePath());
+    fs::create_symlink(victim.toStdString(), destination.toStdString());
+    const QString source = fixture.outside.filePath(QStringLiteral("recording.wav"));
+    writeFile(source, "audio");
+
+    fixture.storage->saveAudioFile(source, id);
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_FALSE(QFileInfo(destination).isSymLink());
+    EXPECT_EQ(readFile(destination), "audio");
+}
+
+TEST(LocalStorageManager, RefusesWhenSavingIsOffAndReportsFileSystemFailures)
+{
+    StorageFixture disabled(/*saveAudioFiles*/ false);
+    const QUuid id = UuidText::make();
+    const QString source = disabled.outside.filePath(QStringLiteral("recording.wav"));
+    writeFile(source, "audio");
+    try {
+        disabled.storage->saveAudioFile(source, id);
+        FAIL() << "saving should be refused";
+    } catch (const StorageError& error) {
+        EXPECT_EQ(error.kind(), StorageError::Kind::audioSavingDisabled);
+        EXPECT_EQ(error.description(), QStringLiteral("Audio file saving is disabled in settings"));
+    }
+    const QDir folder(QDir(disabled.recordings()).filePath(UuidText::upper(id)));
+    EXPECT_TRUE(folder.exists()) << "the entry's folder is made first";
+    EXPECT_TRUE(folder.isEmpty());
+
+    StorageFixture fixture;
+    EXPECT_THROW(fixture.storage->saveAudioFile(fixture.outside.filePath(QStringLiteral("missing.wav")), id), fs::filesystem_error);
+    EXPECT_FALSE(QFile::exists(QDir(fixture.recordings()).filePath(UuidText::upper(id) + QStringLiteral("/audio.wav"))));
+}
+
+namespace {
+
+// The files around one deletion: the entry's own recording, another entry's, a loose recording,
+// the database and a model in the data folder, and a file and a folder outside it.
+struct Layout {
+    QUuid x = UuidText::make();
+    QUuid y = UuidText::make();
+    QUuid z = UuidText::make();
+    std::optional<QUuid> entry = x;
+    QString recordings, data, outside;
+
+    QString in(const QString& folder, const QString& relative) const { return QDir(folder).filePath(relative); }
+    QString ownAudio() const { return in(recordings, UuidText::upper(x) + QStringLiteral("/audio.wav")); }
+    QString otherAudio() const { return in(recordings, UuidText::upper(y) + QStringLiteral("/audio.wav")); }
+    QString loose() const { return in(recordings, QStringLiteral("loose.wav")); }
+    QString importWork() const { return in(recordings, QStringLiteral("temp/import.wav")); }
+    QString modelFile() const { return in(data, QStringLiteral("models/m/weights.bin")); }
+    QString databaseFile() const { return in(data, QStringLiteral("app.sqlite")); }
+    QString outsideFile() const { return in(outside, QStringLiteral("keep.txt")); }
+    QString outsideFolderFile() const { return in(outside, QStringLiteral("folder/inner.txt")); }
+    QStringList all() const
+    {
+        return {ownAudio(), otherAudio(), loose(), importWork(), modelFile(), databaseFile(), outsideFile(), outsideFolderFile()};
+    }
+};
+
+void link(const QString& target, const QString& linkPath)
+{
+    QDir().mkpath(QFileInfo(linkPath).absolutePath());
+    fs::create_symlink(target.toStdString(), linkPath.toStdString());
+}
+
+struct DeleteCase {
+    const char* name;
+    std::function<QString(Layout&)> storedPath;
+    std::function<QStringList(const Layout&)> gone;
+};
+
+QStringList nothing(const Layout&)
+{
+    return {};
+}
+
+} // namespace
+
+TEST(LocalStorageManager, DeletesOnlyTheEntrysOwnRecording)
+{
+    const DeleteCase cases[] = {
+        {"the entry's folder", [](Layout& l) { return l.ownAudio(); }, [](const Layout& l) { return QStringList{l.ownAudio()}; }},
+        {"the entry's folder, no id given", [](Layout& l) { l.entry.reset(); return l.ownAudio(); },
+         [](const Layout& l) { return QStringList{l.ownAudio()}; }},
+        {"a loose recording", [](Layout& l) { return l.loose(); }, [](const Layout& l) { return QStringList{l.loose()}; }},
+        {"a working file of an import", [](Layout& l) { return l.importWork(); }, [](const Layout& l) { return QStringList{l.importWork()}; }},
+        {"a file outside the data folder", [](Layout& l) { return l.outsideFile(); }, [](const Layout& l) { return QStringList{l.outsideFile()}; }},
+        {"a missing file", [](Layout& l) { return l.in(l.recordings, UuidText::upper(l.x) + QStringLiteral("/absent.wav")); }, nothing},
+        {"../ into another entry's folder",
+         [](Layout& l) { return l.in(l.recordings, UuidText::upper(l.x) + QStringLiteral("/../") + UuidText::upper(l.y) + QStringLiteral("/audio.wav")); },
+         nothing},
+        {"../ out to the database", [](Layout& l) { return l.in(l.recordings, UuidText::upper(l.x) + QStringLiteral("/../../app.sqlite")); }, nothing},
+        {"a model file", [](Layout& l) { return l.modelFile(); }, nothing},
+        {"a folder elsewhere", [](Layout& l) { return l.in(l.outside, QStringLiteral("folder")); }, nothing},
+        {"the recordings folder itself", [](Layout& l) { return l.recordings; }, nothing},
+        {"the recordings folder with a slash", [](Layout& l) { return l.recordings + QStringLiteral("/"); }, nothing},
+        {"the recordings folder by ..", [](Layout& l) { return l.in(l.recordings, UuidText::upper(l.x) + QStringLiteral("/..")); }, nothing},
+        {"another entry's folder", [](Layout& l) { return l.in(l.recordings, UuidText::upper(l.y)); }, nothing},
+        {"another entry's recording", [](Layout& l) { return l.otherAudio(); }, nothing},
+        {"the entry's recording is a link out",
+         [](Layout& l) {
+             QFile::remove(l.ownAudio());
+             link(l.outsideFile(), l.ownAudio());
+             return l.ownAudio();
+         },
+         [](const Layout& l) { return QStringList{l.ownAudio()}; }},
+        {"the entry's folder is a link out",
+         [](Layout& l) {
+             l.entry = l.z;
+             link(l.in(l.outside, QStringLiteral("folder")), l.in(l.recordings, UuidText::upper(l.z)));
+             return l.in(l.recordings, UuidText::upper(l.z) + QStringLiteral("/inner.txt"));
+         },
+         nothing},
+        {"a link from outside into another entry's folder",
+         [](Layout& l) {
+             link(l.otherAudio(), l.in(l.outside, QStringLiteral("link.wav")));
+             return l.in(l.outside, QStringLiteral("link.wav"));
+         },
+         nothing},
+        {"a link in the recordings folder to the database",
+         [](Layout& l) {
+             link(l.databaseFile(), l.in(l.recordings, QStringLiteral("db.wav")));
+             return l.in(l.recordings, QStringLiteral("db.wav"));
+         },
+         nothing},
+    };
+
+    for (const DeleteCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        StorageFixture fixture;
+        Layout layout;
+        layout.recordings = fixture.recordings();
+        layout.data = fixture.data.path();
+        layout.outside = fixture.outside.path();
+        for (const QString& file : layout.all()) {
+            if (file != layout.databaseFile())
+                writeFile(file, "content");
+        }
+        ASSERT_TRUE(QFile::exists(layout.databaseFile()));
+
+        const QString stored = testCase.storedPath(layout);
+        fixture.storage->deleteAudioFile(stored, layout.entry);
+
+        const QStringList gone = testCase.gone(layout);
+        for (const QString& file : layout.all())
+            EXPECT_EQ(existsNoFollow(file), !gone.contains(file)) << file.toStdString();
+        EXPECT_TRUE(QFileInfo(layout.recordings).isDir());
+        if (gone.contains(layout.ownAudio())) {
+            EXPECT_FALSE(existsNoFollow(QFileInfo(layout.ownAudio()).absolutePath())) << "the entry's whole folder goes";
+        }
+    }
+}
+
+TEST(LocalStorageManager, CleanupRemovesRecordingsOlderThanTheRetentionPeriod)
+{
+    StorageFixture fixture;
+    const QDir recordings(fixture.recordings());
+    const qint64 retention = 30 * 24 * 3600;
+    struct Item {
+        const char* name;
+        bool folder;
+        qint64 ageSeconds;
+        bool removed;
+    };
+    const Item items[] = {
+        {"31-days-old-entry", true, 31 * 24 * 3600, true},
+        {"todays-entry", true, 3600, false},
+        {"old-loose.wav", false, 31 * 24 * 3600, true},
+        {"just-past-the-period.wav", false, retention + 1, true},
+        {"exactly-the-period.wav", false, retention, false},
+        {".hidden-old", false, 31 * 24 * 3600, false},
+    };
+    for (const Item& item : items) {
+        const QString path = recordings.filePath(QString::fromLatin1(item.name));
+        if (item.folder)
+            writeFile(QDir(path).filePath(QStringLiteral("audio.wav")), "audio");
+        else
+            writeFile(path, "audio");
+        setModified(path, fixture.now.addSecs(-item.ageSeconds));
+    }
+
+    // The hourly timer runs the clean-up.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fixture.storage->cleanupTimer() != nullptr; }));
+    QMetaObject::invokeMethod(fixture.storage->cleanupTimer(), "timeout");
+
+    for (const Item& item : items)
+        EXPECT_EQ(QFileInfo::exists(recordings.filePath(QString::fromLatin1(item.name))), !item.removed) << item.name;
+
+    StorageFixture off(/*saveAudioFiles*/ true, /*autoCleanup*/ false);
+    const QString old = QDir(off.recordings()).filePath(QStringLiteral("old.wav"));
+    writeFile(old, "audio");
+    setModified(old, off.now.addSecs(-40 * 24 * 3600));
+    off.storage->cleanupOldRecordings();
+    EXPECT_TRUE(QFile::exists(old));
+}
+
+TEST(LocalStorageManager, MeasuresRecordingsAndModels)
+{
+    StorageFixture fixture;
+    LocalStorageManager::StorageReport empty = fixture.storage->calculateStorageSize();
+    EXPECT_EQ(empty.modelCount, 0);
+    EXPECT_EQ(empty.modelsSize, 0);
+    EXPECT_EQ(empty.recordingCount, 0);
+    EXPECT_EQ(empty.totalSize, 0);
+
+    const QDir recordings(fixture.recordings());
+    writeFile(recordings.filePath(QStringLiteral("A/audio.wav")), QByteArray(100, 'a'));
+    writeFile(recordings.filePath(QStringLiteral("loose.wav")), QByteArray(20, 'b'));
+    writeFile(recordings.filePath(QStringLiteral(".hidden")), QByteArray(3, 'c'));
+    link(fixture.outside.filePath(QStringLiteral("big")), recordings.filePath(QStringLiteral("link.wav")));
+    writeFile(fixture.outside.filePath(QStringLiteral("big")), QByteArray(5000, 'd'));
+    const QDir models(fixture.models());
+    writeFile(models.filePath(QStringLiteral("parakeet/a.bin")), QByteArray(10, 'm'));
+    writeFile(models.filePath(QStringLiteral("parakeet/b.bin")), QByteArray(11, 'm'));
+    writeFile(models.filePath(QStringLiteral("parakeet/sub/c.json")), QByteArray(12, 'm'));
+    writeFile(models.filePath(QStringLiteral(".DS_Store")), QByteArray(1, 'x'));
+
+    const LocalStorageManager::StorageReport report = fixture.storage->calculateStorageSize();
+    EXPECT_EQ(report.recordingsSize, 123) << "hidden files count, links are not followed";
+    EXPECT_EQ(report.recordingCount, 3);
+    EXPECT_EQ(report.modelsSize, 34);
+    EXPECT_EQ(report.modelCount, 1) << "one visible folder per model";
+    EXPECT_EQ(report.totalSize, 157);
+}
+
+TEST(LocalStorageManager, DeletesAllVisibleRecordings)
+{
+    StorageFixture fixture;
+    const QDir recordings(fixture.recordings());
+    writeFile(recordings.filePath(QStringLiteral("A/audio.wav")), "a");
+    writeFile(recordings.filePath(QStringLiteral("loose.wav")), "b");
+    writeFile(recordings.filePath(QStringLiteral(".keep")), "c");
+    fixture.storage->deleteAllRecordings();
+    EXPECT_EQ(recordings.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral(".keep")});
+
+    fixture.storage->deleteAllRecordings(); // nothing left to delete
+    QDir(fixture.recordings()).removeRecursively();
+    fixture.storage->deleteAllRecordings(); // no folder at all
+    EXPECT_FALSE(QFileInfo::exists(fixture.recordings()));
+}
