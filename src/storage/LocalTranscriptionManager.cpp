@@ -1,0 +1,474 @@
+#include "storage/LocalTranscriptionManager.h"
+
+#include "storage/DatabaseError.h"
+#include "storage/LocalStorageManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "storage/StorageError.h"
+
+#include <QCollator>
+#include <QDebug>
+#include <QDir>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace {
+
+struct LoadOutcome {
+    QList<LocalTranscription> rows;
+    std::exception_ptr error;
+};
+
+struct SaveOutcome {
+    LocalTranscription entry;
+    std::exception_ptr error;
+};
+
+QString databaseErrorName(DatabaseError::Kind kind)
+{
+    switch (kind) {
+    case DatabaseError::Kind::prepareFailed:
+        return QStringLiteral("prepareFailed");
+    case DatabaseError::Kind::insertFailed:
+        return QStringLiteral("insertFailed");
+    case DatabaseError::Kind::deleteFailed:
+        return QStringLiteral("deleteFailed");
+    case DatabaseError::Kind::queryFailed:
+        return QStringLiteral("queryFailed");
+    }
+    return {};
+}
+
+// The error as the console shows it: a store's error by its case name, others by their message.
+QString errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError& databaseError) {
+        return databaseErrorName(databaseError.kind());
+    } catch (const StorageError& storageError) {
+        return storageError.caseName();
+    } catch (const std::exception& other) {
+        return QString::fromLocal8Bit(other.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+void console(const QString& line)
+{
+    qInfo().noquote() << line;
+}
+
+// Runs `apply` with the work's result on the context's thread, always from its event loop (never
+// inside the caller, even when the work is already done), and not at all once the context is gone.
+template <typename T, typename Apply>
+void whenFinished(QObject* context, const QFuture<T>& work, Apply apply)
+{
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, apply = std::move(apply)]() mutable {
+        apply(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(work);
+}
+
+// A future finished by the main-thread step of an operation.
+std::shared_ptr<QPromise<void>> startedPromise()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    return promise;
+}
+
+void fail(QPromise<void>& promise, const std::exception_ptr& error)
+{
+    promise.setException(error);
+    promise.finish();
+}
+
+} // namespace
+
+LocalTranscriptionManager::LocalTranscriptionManager(LocalTranscriptionDatabase& database, LocalStorageManager& storageManager, Clock clock,
+                                                     QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_storageManager(storageManager)
+    , m_clock(std::move(clock))
+{
+    // The search settles before the derived list is announced again; the options apply at once.
+    m_searchDebounce.setSingleShot(true);
+    m_searchDebounce.setInterval(searchDebounceMilliseconds);
+    connect(&m_searchDebounce, &QTimer::timeout, this, [this] {
+        invalidateFilterCache();
+        emit filteredTranscriptionsChanged();
+    });
+    startReload();
+}
+
+LocalTranscriptionManager::~LocalTranscriptionManager()
+{
+    for (QFuture<void>& work : m_backgroundWork)
+        work.waitForFinished();
+}
+
+LocalTranscriptionManager& LocalTranscriptionManager::shared()
+{
+    static LocalTranscriptionManager* instance = new LocalTranscriptionManager(LocalTranscriptionDatabase::shared(), LocalStorageManager::shared());
+    return *instance;
+}
+
+QString LocalTranscriptionManager::rawValue(SortOption option)
+{
+    switch (option) {
+    case SortOption::dateDescending:
+        return QStringLiteral("Date (Newest)");
+    case SortOption::dateAscending:
+        return QStringLiteral("Date (Oldest)");
+    case SortOption::duration:
+        return QStringLiteral("Duration");
+    case SortOption::alphabetical:
+        return QStringLiteral("Alphabetical");
+    }
+    return {};
+}
+
+QString LocalTranscriptionManager::rawValue(FilterOption option)
+{
+    switch (option) {
+    case FilterOption::all:
+        return QStringLiteral("All");
+    case FilterOption::favorites:
+        return QStringLiteral("Favorites");
+    case FilterOption::enhanced:
+        return QStringLiteral("Enhanced");
+    case FilterOption::withAudio:
+        return QStringLiteral("With Audio");
+    case FilterOption::today:
+        return QStringLiteral("Today");
+    case FilterOption::lastWeek:
+        return QStringLiteral("Last 7 Days");
+    }
+    return {};
+}
+
+QString LocalTranscriptionManager::rawValue(SourceFilter option)
+{
+    switch (option) {
+    case SourceFilter::all:
+        return QStringLiteral("All Sources");
+    case SourceFilter::local:
+        return QStringLiteral("Local Only");
+    case SourceFilter::remote:
+        return QStringLiteral("Remote Only");
+    }
+    return {};
+}
+
+QList<LocalTranscriptionManager::SortOption> LocalTranscriptionManager::allSortOptions()
+{
+    return {SortOption::dateDescending, SortOption::dateAscending, SortOption::duration, SortOption::alphabetical};
+}
+
+QList<LocalTranscriptionManager::FilterOption> LocalTranscriptionManager::allFilterOptions()
+{
+    return {FilterOption::all, FilterOption::favorites, FilterOption::enhanced, FilterOption::withAudio, FilterOption::today, FilterOption::lastWeek};
+}
+
+QList<LocalTranscriptionManager::SourceFilter> LocalTranscriptionManager::allSourceFilters()
+{
+    return {SourceFilter::all, SourceFilter::local, SourceFilter::remote};
+}
+
+namespace {
+
+template <typename Option>
+std::optional<Option> fromRawValue(const QList<Option>& cases, const QString& text)
+{
+    for (Option option : cases) {
+        if (LocalTranscriptionManager::rawValue(option) == text)
+            return option;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<LocalTranscriptionManager::SortOption> LocalTranscriptionManager::sortOptionFromRawValue(const QString& text)
+{
+    return fromRawValue(allSortOptions(), text);
+}
+
+std::optional<LocalTranscriptionManager::FilterOption> LocalTranscriptionManager::filterOptionFromRawValue(const QString& text)
+{
+    return fromRawValue(allFilterOptions(), text);
+}
+
+std::optional<LocalTranscriptionManager::SourceFilter> LocalTranscriptionManager::sourceFilterFromRawValue(const QString& text)
+{
+    return fromRawValue(allSourceFilters(), text);
+}
+
+void LocalTranscriptionManager::setSearchText(const QString& text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    emit searchTextChanged();
+    m_searchDebounce.start();
+}
+
+void LocalTranscriptionManager::setSortOption(SortOption option)
+{
+    if (option == m_sortOption)
+        return;
+    m_sortOption = option;
+    emit sortOptionChanged();
+    announceChange();
+}
+
+void LocalTranscriptionManager::setFilterOption(FilterOption option)
+{
+    if (option == m_filterOption)
+        return;
+    m_filterOption = option;
+    emit filterOptionChanged();
+    announceChange();
+}
+
+void LocalTranscriptionManager::setSourceFilter(SourceFilter option)
+{
+    if (option == m_sourceFilter)
+        return;
+    m_sourceFilter = option;
+    emit sourceFilterChanged();
+    announceChange();
+}
+
+void LocalTranscriptionManager::announceChange()
+{
+    invalidateFilterCache();
+    emit filteredTranscriptionsChanged();
+}
+
+void LocalTranscriptionManager::invalidateFilterCache()
+{
+    m_cachedFilteredTranscriptions.clear();
+    m_lastFilterHash.clear();
+}
+
+QDateTime LocalTranscriptionManager::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+QList<LocalTranscription> LocalTranscriptionManager::filteredTranscriptions()
+{
+    const QString key = QStringList{m_searchText, rawValue(m_sortOption), rawValue(m_filterOption), rawValue(m_sourceFilter),
+                                    QString::number(m_transcriptions.size())}
+                            .join(QLatin1Char('|'));
+    if (key == m_lastFilterHash && !m_cachedFilteredTranscriptions.isEmpty())
+        return m_cachedFilteredTranscriptions;
+
+    const QDateTime current = now();
+    const QDate today = current.toLocalTime().date();
+    const QDateTime weekAgo = current.addSecs(-lastWeekSeconds);
+
+    auto matchesSearch = [this](const LocalTranscription& entry) {
+        if (m_searchText.isEmpty())
+            return true;
+        if (entry.text.contains(m_searchText, Qt::CaseInsensitive))
+            return true;
+        if (entry.enhancedText && entry.enhancedText->contains(m_searchText, Qt::CaseInsensitive))
+            return true;
+        return std::any_of(entry.tags.cbegin(), entry.tags.cend(), [this](const QString& tag) { return tag.contains(m_searchText, Qt::CaseInsensitive); });
+    };
+    auto matchesSource = [this](const LocalTranscription& entry) {
+        switch (m_sourceFilter) {
+        case SourceFilter::all:
+            return true;
+        case SourceFilter::local:
+            return entry.source == TranscriptionSource::local;
+        case SourceFilter::remote:
+            return entry.source == TranscriptionSource::remote;
+        }
+        return true;
+    };
+    auto matchesQuickFilter = [&](const LocalTranscription& entry) {
+        switch (m_filterOption) {
+        case FilterOption::all:
+            return true;
+        case FilterOption::favorites:
+            return entry.isFavorite;
+        case FilterOption::enhanced:
+            return entry.enhancedText.has_value();
+        case FilterOption::withAudio:
+            return entry.audioFileURL.has_value();
+        case FilterOption::today:
+            return entry.createdAt.toLocalTime().date() == today;
+        case FilterOption::lastWeek:
+            return entry.createdAt >= weekAgo;
+        }
+        return true;
+    };
+
+    QList<LocalTranscription> result;
+    for (const LocalTranscription& entry : m_transcriptions) {
+        if (matchesSearch(entry) && matchesSource(entry) && matchesQuickFilter(entry))
+            result.append(entry);
+    }
+
+    switch (m_sortOption) {
+    case SortOption::dateDescending:
+        std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+        break;
+    case SortOption::dateAscending:
+        std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.createdAt < b.createdAt; });
+        break;
+    case SortOption::duration:
+        std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.duration > b.duration; });
+        break;
+    case SortOption::alphabetical: {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(result.begin(), result.end(), [&collator](const auto& a, const auto& b) { return collator.compare(a.text, b.text) < 0; });
+        break;
+    }
+    }
+
+    m_cachedFilteredTranscriptions = result;
+    m_lastFilterHash = key;
+    return result;
+}
+
+bool LocalTranscriptionManager::isTemporaryLocation(const QString& path)
+{
+    const QString temporaryFolder = QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/');
+    return path.contains(temporaryFolder) || path.contains(QLatin1String("/tmp/"));
+}
+
+void LocalTranscriptionManager::setLoading(bool loading)
+{
+    if (loading == m_isLoading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void LocalTranscriptionManager::setTranscriptions(QList<LocalTranscription> transcriptions)
+{
+    m_transcriptions = std::move(transcriptions);
+    invalidateFilterCache();
+    emit transcriptionsChanged();
+    emit filteredTranscriptionsChanged();
+}
+
+void LocalTranscriptionManager::track(const QFuture<void>& work)
+{
+    m_backgroundWork.removeIf([](const QFuture<void>& done) { return done.isFinished(); });
+    m_backgroundWork.append(work);
+}
+
+void LocalTranscriptionManager::startReload()
+{
+    setLoading(true);
+    loadTranscriptions();
+}
+
+QFuture<void> LocalTranscriptionManager::loadTranscriptions()
+{
+    const auto promise = startedPromise();
+    LocalTranscriptionDatabase* database = &m_database;
+    QFuture<LoadOutcome> work = QtConcurrent::run([database] {
+        LoadOutcome outcome;
+        try {
+            outcome.rows = database->loadTranscriptions();
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+    track(QFuture<void>(work));
+    whenFinished(this, work, [this, promise](const LoadOutcome& outcome) {
+        if (outcome.error) {
+            console(QStringLiteral("LocalTranscriptionManager: Error loading transcriptions: ") + errorText(outcome.error));
+        } else {
+            setTranscriptions(outcome.rows);
+        }
+        setLoading(false);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QFuture<void> LocalTranscriptionManager::saveTranscription(const LocalTranscription& transcription)
+{
+    const auto promise = startedPromise();
+    LocalTranscriptionDatabase* database = &m_database;
+    LocalStorageManager* storage = &m_storageManager;
+    QFuture<SaveOutcome> work = QtConcurrent::run([database, storage, transcription] {
+        SaveOutcome outcome{transcription, nullptr};
+        if (outcome.entry.audioFileURL && isTemporaryLocation(*outcome.entry.audioFileURL)) {
+            try {
+                outcome.entry.audioFileURL = storage->saveAudioFile(*outcome.entry.audioFileURL, outcome.entry.id);
+                console(QStringLiteral("LocalTranscriptionManager: Moved audio to ") + *outcome.entry.audioFileURL);
+            } catch (...) {
+                console(QStringLiteral("LocalTranscriptionManager: Failed to save audio file: ") + errorText(std::current_exception()));
+            }
+        }
+        try {
+            database->saveTranscription(outcome.entry);
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+    track(QFuture<void>(work));
+    whenFinished(this, work, [this, promise](const SaveOutcome& outcome) {
+        if (outcome.error)
+            return fail(*promise, outcome.error);
+        QList<LocalTranscription> updated = m_transcriptions;
+        const auto existing = std::find_if(updated.begin(), updated.end(), [&](const LocalTranscription& entry) { return entry.id == outcome.entry.id; });
+        if (existing != updated.end())
+            *existing = outcome.entry;
+        else
+            updated.prepend(outcome.entry);
+        setTranscriptions(std::move(updated));
+        startReload();
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QFuture<void> LocalTranscriptionManager::deleteTranscription(const LocalTranscription& transcription)
+{
+    const auto promise = startedPromise();
+    LocalTranscriptionDatabase* database = &m_database;
+    LocalStorageManager* storage = &m_storageManager;
+    QFuture<std::exception_ptr> work = QtConcurrent::run([database, storage, transcription]() -> std::exception_ptr {
+        try {
+            database->deleteTranscription(transcription.id);
+        } catch (...) {
+            return std::current_exception();
+        }
+        if (transcription.audioFileURL)
+            storage->deleteAudioFile(*transcription.audioFileURL, transcription.id);
+        return nullptr;
+    });
+    track(QFuture<void>(work));
+    const QUuid id = transcription.id;
+    whenFinished(this, work, [this, promise, id](const std::exception_ptr& error) {
+        if (error)
+            return fail(*promise, error);
+        QList<LocalTranscription> remaining = m_transcriptions;
+        remaining.removeIf([&](const LocalTranscription& entry) { return entry.id == id; });
+        setTranscriptions(std::move(remaining));
+        startReload();
+        promise->finish();
+    });
+    return promise->future();
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "storage/LocalTranscription.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class LocalStorageManager;
+class LocalTranscriptionDatabase;
+
+// The in-memory list of the dictation history for the screens: every entry of the history table,
+// newest first, and one derived list that applies the search text, a source filter, a quick
+// filter and a sort order. New and deleted entries pass through it together with their audio.
+//
+// Everything published here is read and written on the main thread only. Loads run on a
+// background thread and so do the database and file work of saves and deletes; their results are
+// applied on the main thread. Saves and deletes answer a future that finishes once the list was
+// updated, or fails with the database's error (DatabaseError).
+class LocalTranscriptionManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(SortOption sortOption READ sortOption WRITE setSortOption NOTIFY sortOptionChanged)
+    Q_PROPERTY(FilterOption filterOption READ filterOption WRITE setFilterOption NOTIFY filterOptionChanged)
+    Q_PROPERTY(SourceFilter sourceFilter READ sourceFilter WRITE setSourceFilter NOTIFY sourceFilterChanged)
+
+public:
+    enum class SortOption { dateDescending, dateAscending, duration, alphabetical };
+    Q_ENUM(SortOption)
+    enum class FilterOption { all, favorites, enhanced, withAudio, today, lastWeek };
+    Q_ENUM(FilterOption)
+    enum class SourceFilter { all, local, remote };
+    Q_ENUM(SourceFilter)
+
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr int searchDebounceMilliseconds = 300;
+    static constexpr qint64 lastWeekSeconds = 604800;
+
+    // Starts the first load at once. `clock` answers "now" for the date filters.
+    LocalTranscriptionManager(LocalTranscriptionDatabase& database, LocalStorageManager& storageManager, Clock clock = {},
+                              QObject* parent = nullptr);
+    // Waits for background work that is still running.
+    ~LocalTranscriptionManager() override;
+
+    // The application's list over the shared stores, created on first use (on the main thread).
+    static LocalTranscriptionManager& shared();
+
+    // The texts shown for the options, and back; every case in order.
+    static QString rawValue(SortOption option);
+    static QString rawValue(FilterOption option);
+    static QString rawValue(SourceFilter option);
+    static std::optional<SortOption> sortOptionFromRawValue(const QString& text);
+    static std::optional<FilterOption> filterOptionFromRawValue(const QString& text);
+    static std::optional<SourceFilter> sourceFilterFromRawValue(const QString& text);
+    static QList<SortOption> allSortOptions();
+    static QList<FilterOption> allFilterOptions();
+    static QList<SourceFilter> allSourceFilters();
+
+    const QList<LocalTranscription>& transcriptions() const { return m_transcriptions; }
+    bool isLoading() const { return m_isLoading; }
+    QString searchText() const { return m_searchText; }
+    SortOption sortOption() const { return m_sortOption; }
+    FilterOption filterOption() const { return m_filterOption; }
+    SourceFilter sourceFilter() const { return m_sourceFilter; }
+
+    void setSearchText(const QString& text);
+    void setSortOption(SortOption option);
+    void setFilterOption(FilterOption option);
+    void setSourceFilter(SourceFilter option);
+
+    // The derived list; computed at most once per search text, options and entry count, except
+    // that an empty result is computed afresh on every read.
+    QList<LocalTranscription> filteredTranscriptions();
+
+    // Stores the entry; audio lying in the temporary folder is first copied into storage under
+    // the entry's id (a failed copy is only logged and the entry keeps its path). Then the entry
+    // replaces the one with its id in the list, or goes first, and a reload starts.
+    QFuture<void> saveTranscription(const LocalTranscription& transcription);
+    // Deletes the row, then the entry's audio, then removes the entry from the list and starts a
+    // reload.
+    QFuture<void> deleteTranscription(const LocalTranscription& transcription);
+    // Replaces the list with the table's rows; a failed read keeps the list. Never fails.
+    QFuture<void> loadTranscriptions();
+
+    void invalidateFilterCache();
+
+signals:
+    void transcriptionsChanged();
+    void isLoadingChanged();
+    void searchTextChanged();
+    void sortOptionChanged();
+    void filterOptionChanged();
+    void sourceFilterChanged();
+    // The derived list may read differently now (options changed, the search settled, or the
+    // entries changed).
+    void filteredTranscriptionsChanged();
+
+private:
+    // Whether the audio lies in a temporary location, where it would not survive.
+    static bool isTemporaryLocation(const QString& path);
+
+    void setLoading(bool loading);
+    void setTranscriptions(QList<LocalTranscription> transcriptions);
+    void startReload();
+    void announceChange();
+    void track(const QFuture<void>& work);
+    QDateTime now() const;
+
+    LocalTranscriptionDatabase& m_database;
+    LocalStorageManager& m_storageManager;
+    Clock m_clock;
+
+    QList<LocalTranscription> m_transcriptions;
+    bool m_isLoading = false;
+    QString m_searchText;
+    SortOption m_sortOption = SortOption::dateDescending;
+    FilterOption m_filterOption = FilterOption::all;
+    SourceFilter m_sourceFilter = SourceFilter::all;
+
+    QTimer m_searchDebounce;
+    QList<LocalTranscription> m_cachedFilteredTranscriptions;
+    QString m_lastFilterHash;
+    QList<QFuture<void>> m_backgroundWork;
+};
