@@ -26,6 +26,21 @@ QString DatabaseError::description(Kind kind)
     return {};
 }
 
+QString DatabaseError::caseName() const
+{
+    switch (m_kind) {
+    case Kind::prepareFailed:
+        return QStringLiteral("prepareFailed");
+    case Kind::insertFailed:
+        return QStringLiteral("insertFailed");
+    case Kind::deleteFailed:
+        return QStringLiteral("deleteFailed");
+    case Kind::queryFailed:
+        return QStringLiteral("queryFailed");
+    }
+    return {};
+}
+
 const char* DatabaseError::what() const noexcept
 {
     return m_what.constData();

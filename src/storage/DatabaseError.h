@@ -21,6 +21,8 @@ public:
     Kind kind() const { return m_kind; }
     QString description() const;
     static QString description(Kind kind);
+    // The case's name, e.g. "insertFailed".
+    QString caseName() const;
     const char* what() const noexcept override;
 
     bool operator==(const DatabaseError& other) const { return m_kind == other.m_kind; }

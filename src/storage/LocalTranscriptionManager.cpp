@@ -28,28 +28,13 @@ struct SaveOutcome {
     std::exception_ptr error;
 };
 
-QString databaseErrorName(DatabaseError::Kind kind)
-{
-    switch (kind) {
-    case DatabaseError::Kind::prepareFailed:
-        return QStringLiteral("prepareFailed");
-    case DatabaseError::Kind::insertFailed:
-        return QStringLiteral("insertFailed");
-    case DatabaseError::Kind::deleteFailed:
-        return QStringLiteral("deleteFailed");
-    case DatabaseError::Kind::queryFailed:
-        return QStringLiteral("queryFailed");
-    }
-    return {};
-}
-
 // The error as the console shows it: a store's error by its case name, others by their message.
 QString errorText(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const DatabaseError& databaseError) {
-        return databaseErrorName(databaseError.kind());
+        return databaseError.caseName();
     } catch (const StorageError& storageError) {
         return storageError.caseName();
     } catch (const std::exception& other) {

@@ -43,6 +43,10 @@ TEST(LocalStorageManager, SavesACopyUnderTheEntryIdAndReplacesAnOlderOne)
     EXPECT_EQ(readFile(saved), "second");
     EXPECT_EQ(readFile(source), "second") << "the source stays in place";
     EXPECT_EQ(QDir(QFileInfo(saved).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
+
+    // Saving the copy itself (audio stored earlier) must not destroy it.
+    EXPECT_EQ(fixture.storage->saveAudioFile(saved, id), saved);
+    EXPECT_EQ(readFile(saved), "second");
 }
 
 TEST(LocalStorageManager, SavesWithoutAnIdUnderANewUuidEachTime)
@@ -57,18 +61,6 @@ TEST(LocalStorageManager, SavesWithoutAnIdUnderANewUuidEachTime)
     EXPECT_EQ(QFileInfo(first).absolutePath(), fixture.recordings());
     EXPECT_NE(first, second);
     EXPECT_EQ(readFile(second), "audio");
-}
-
-TEST(LocalStorageManager, SavingAudioThatIsAlreadyTheCopyKeepsIt)
-{
-    StorageFixture fixture;
-    const QUuid id = UuidText::make();
-    const QString source = fixture.outside.filePath(QStringLiteral("recording.wav"));
-    writeFile(source, "audio");
-    const QString saved = fixture.storage->saveAudioFile(source, id);
-
-    EXPECT_EQ(fixture.storage->saveAudioFile(saved, id), saved);
-    EXPECT_EQ(readFile(saved), "audio");
 }
 
 TEST(LocalStorageManager, ReplacesALinkInTheCopysPlaceInsteadOfWritingThroughIt)

@@ -20,12 +20,8 @@ WhisperModel find(const QList<WhisperModel>& models, const QUuid& id)
     return {};
 }
 
-struct CatalogFixture {
-    testsupport::TempFolder data;
+struct CatalogFixture : StorageFixture {
     testsupport::TempFolder resources;
-    OldLoggingService logger{data.filePath(QStringLiteral("quillvoice.log"))};
-    DatabaseManager database{data.path()};
-    LocalTranscriptionDatabase store{database, logger};
     WhisperModelCatalog catalog{store, resources.path(), 0ms};
 
     void run(QFuture<void> pass)
