@@ -1,6 +1,9 @@
 #include "app/OldLoggingService.h"
 #include "storage/DatabaseManager.h"
+#include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
+#include "storage/LocalTranscriptionManager.h"
+#include "storage/WhisperModelCatalog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,6 +18,12 @@ int main(int argc, char** argv)
     OldLoggingService& logger = OldLoggingService::shared();
     DatabaseManager::shared();
     LocalTranscriptionDatabase::shared();
+    // Recordings folder with its hourly clean-up, the history list, and the model table brought in
+    // line with the built-in model list.
+    LocalStorageManager::shared();
+    LocalTranscriptionManager::shared();
+    WhisperModelCatalog::logModelSources();
+    WhisperModelCatalog::shared().updateBundledModelAvailability();
     logger.log(QStringLiteral("Application started"), QStringLiteral("APP"), QStringLiteral("main()"));
 
     QMainWindow window;

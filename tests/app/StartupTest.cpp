@@ -28,12 +28,24 @@ TEST(ApplicationStartup, FirstStartCreatesTheDatabaseAndTheLog)
         QFile file(log);
         return file.open(QIODevice::ReadOnly) && file.readAll().contains("Application started");
     }, 30000);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(home.filePath(QStringLiteral(".quillvoice/app.sqlite")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db, 2000);
+    // The model table gets the default speech model shortly after start.
+    const bool seeded = testsupport::waitUntil([&] {
+        sqlite3_stmt* query = nullptr;
+        bool found = false;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM local_whisper_models WHERE file_name = 'parakeet-tdt-0.6b-v3-coreml';", -1, &query, nullptr) == SQLITE_OK)
+            found = sqlite3_step(query) == SQLITE_ROW && sqlite3_column_int(query, 0) == 1;
+        sqlite3_finalize(query);
+        return found;
+    }, 30000);
     app.terminate();
     app.waitForFinished(10000);
     ASSERT_TRUE(started);
+    EXPECT_TRUE(seeded);
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral(".quillvoice/recordings"))));
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(home.filePath(QStringLiteral(".quillvoice/app.sqlite")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('files', 'tool_settings',"
                                      " 'local_transcriptions', 'local_whisper_models', 'local_settings', 'selected_mode_override', 'model_language_settings');",
