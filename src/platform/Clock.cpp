@@ -1,0 +1,6 @@
+#include "platform/Clock.h"
+
+Clock systemClock()
+{
+    return [] { return QDateTime::currentDateTime(); };
+}
