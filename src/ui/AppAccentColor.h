@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ui/Appearance.h"
+#include "ui/DynamicColor.h"
+
+#include <QColor>
+
+// The named accent colour "AppAccentColor": the theme's dark accent in the dark appearance, its
+// light accent otherwise.
+class AppAccentColor {
+public:
+    static constexpr const char* name = "AppAccentColor";
+
+    // The provider behind the named colour.
+    static QColor provide(Appearance appearance);
+    // A new dynamic colour with that name and provider.
+    static DynamicColor color();
+};

@@ -1,0 +1,64 @@
+#include "ui/AppAccentColor.h"
+#include "ui/HexColor.h"
+
+#include <gtest/gtest.h>
+
+#include <QPalette>
+
+namespace {
+
+struct HexCase {
+    const char* text;
+    int red, green, blue, alpha;
+};
+
+TEST(HexColorTest, readsTheFormsByTheLengthOfTheTrimmedText)
+{
+    const HexCase cases[] = {
+        {"#FF8800", 255, 136, 0, 255},
+        {"FF8800", 255, 136, 0, 255},
+        {"  #ff8800  ", 255, 136, 0, 255},
+        {"F80", 255, 136, 0, 255},
+        {"#F80", 255, 136, 0, 255},
+        {"80FF0000", 255, 0, 0, 128},
+        {"FFFF0000", 255, 0, 0, 255},
+        {"4A7BA7", 0x4A, 0x7B, 0xA7, 255},
+        // Lengths other than 3, 6 and 8 are opaque black.
+        {"", 0, 0, 0, 255},
+        {"F", 0, 0, 0, 255},
+        {"FF", 0, 0, 0, 255},
+        {"FFFF", 0, 0, 0, 255},
+        {"FFFFF", 0, 0, 0, 255},
+        {"FFFFFFF", 0, 0, 0, 255},
+        {"FFFFFFFFF", 0, 0, 0, 255},
+        // Nothing readable: the value stays 0.
+        {"GGGGGG", 0, 0, 0, 255},
+        {"GGGGGGGG", 0, 0, 0, 0},
+        // Eight characters with the 0x prefix: alpha first, so fully transparent red.
+        {"0xFF0000", 255, 0, 0, 0},
+        // A mark inside the text stays and stops the reading: the value is FF.
+        {"FF#000", 0, 0, 255, 255},
+    };
+    for (const HexCase& c : cases) {
+        const QColor color = HexColor::fromHex(QString::fromLatin1(c.text));
+        EXPECT_EQ(color, QColor(c.red, c.green, c.blue, c.alpha)) << c.text;
+        EXPECT_EQ(color.spec(), QColor::Rgb) << c.text;
+    }
+}
+
+TEST(HexColorTest, accentColorFollowsTheAppearance)
+{
+    const DynamicColor accent = AppAccentColor::color();
+    EXPECT_EQ(accent.name(), QStringLiteral("AppAccentColor"));
+    EXPECT_EQ(accent.resolve(Appearance::dark), QColor(0xF5, 0xF5, 0xF5));
+    EXPECT_EQ(accent.resolve(Appearance::light), QColor(0x0E, 0x0E, 0x0E));
+
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    EXPECT_EQ(appearanceOf(dark), Appearance::dark);
+    EXPECT_EQ(appearanceOf(light), Appearance::light);
+}
+
+} // namespace
