@@ -68,6 +68,7 @@ DatabaseManager::DatabaseManager(const QString& dataFolder)
     m_db = handle;
     sqlite3_busy_timeout(m_db, 5000);
     execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
     createTables();
 }
 
@@ -123,6 +124,27 @@ bool DatabaseManager::transaction(const std::function<bool()>& body)
         return true;
     execute(QStringLiteral("ROLLBACK;"));
     return false;
+}
+
+bool DatabaseManager::columnExists(const QString& table, const QString& column)
+{
+    Lock guard = lock();
+    SqlStatement info(m_db, QStringLiteral("PRAGMA table_info(%1);").arg(table));
+    if (!info.isValid())
+        return false;
+    while (info.next()) {
+        if (!info.isNull(1) && info.text(1) == column)
+            return true;
+    }
+    return false;
+}
+
+void DatabaseManager::addColumnIfNeeded(const QString& table, const QString& column, const QString& definition)
+{
+    Lock guard = lock();
+    if (!m_db || columnExists(table, column))
+        return;
+    execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, definition));
 }
 
 QString DatabaseManager::lastError() const

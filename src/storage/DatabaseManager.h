@@ -8,7 +8,10 @@
 struct sqlite3;
 
 // Owner of the application's one SQLite connection (~/.quillvoice/app.sqlite, write-ahead log,
-// serialized mode) and of the `files` and `tool_settings` tables.
+// serialized mode, foreign keys enforced) and of the `files` and `tool_settings` tables.
+//
+// Foreign-key enforcement is a setting of the connection, so it is switched on here, once, when
+// the connection opens: every store sees the same rules whichever of them starts first.
 //
 // Every store runs its statements on this connection from its own thread. A statement sequence
 // (prepare, bind, step, finalize) and every transaction runs while holding lock(), so another
@@ -44,6 +47,13 @@ public:
     // Runs `body` inside BEGIN IMMEDIATE ... COMMIT under the lock; when `body` answers false or
     // throws, or the commit fails, the transaction is rolled back (and the exception passed on).
     bool transaction(const std::function<bool()>& body);
+
+    // Whether `table` has a column named `column` (exact, case-sensitive); false when the table
+    // does not exist or cannot be inspected.
+    bool columnExists(const QString& table, const QString& column);
+    // Adds the column with ALTER TABLE when PRAGMA table_info does not list it; a failure is left
+    // for the next start to retry.
+    void addColumnIfNeeded(const QString& table, const QString& column, const QString& definition);
 
     // The last error message of the connection.
     QString lastError() const;

@@ -115,6 +115,24 @@ QJsonObject JsonFields::requiredObject(const char* key)
     return found.toObject();
 }
 
+QDateTime JsonFields::requiredDate(const char* key)
+{
+    const QString text = requiredString(key);
+    if (!ok())
+        return {};
+    const QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!date.isValid()) {
+        fail(QStringLiteral("\"%1\" is not a date").arg(QLatin1String(key)));
+        return {};
+    }
+    return date;
+}
+
+QString JsonFields::dateText(const QDateTime& time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
 std::optional<QString> JsonFields::optionalString(const char* key)
 {
     const QJsonValue found = value(key, false);

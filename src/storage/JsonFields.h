@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -21,12 +22,17 @@ public:
     QUuid requiredUuid(const char* key);
     QStringList requiredStringList(const char* key);
     QJsonObject requiredObject(const char* key);
+    // A date written by dateText() (ISO 8601 with milliseconds and a zone).
+    QDateTime requiredDate(const char* key);
 
     // A missing key or null answers absent; a value of another type is a failure.
     std::optional<QString> optionalString(const char* key);
     std::optional<double> optionalDouble(const char* key);
     std::optional<qint64> optionalInt64(const char* key);
     std::optional<QJsonObject> optionalObject(const char* key);
+
+    // The JSON text of a date: ISO 8601 in UTC with milliseconds ("2024-03-01T14:05:09.250Z").
+    static QString dateText(const QDateTime& time);
 
     bool ok() const { return m_error.isEmpty(); }
 

@@ -309,23 +309,12 @@ void LocalTranscriptionDatabase::executeSQL(const QString& sql)
 
 bool LocalTranscriptionDatabase::columnExists(const QString& table, const QString& column)
 {
-    auto lock = m_database.lock();
-    SqlStatement info(m_database.db(), QStringLiteral("PRAGMA table_info(%1);").arg(table));
-    if (!info.isValid())
-        return false;
-    while (info.next()) {
-        if (info.text(1) == column)
-            return true;
-    }
-    return false;
+    return m_database.columnExists(table, column);
 }
 
 void LocalTranscriptionDatabase::addColumnIfNeeded(const QString& table, const QString& column, const QString& definition)
 {
-    auto lock = m_database.lock();
-    if (columnExists(table, column))
-        return;
-    executeSQL(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, definition));
+    m_database.addColumnIfNeeded(table, column, definition);
 }
 
 QList<LocalTranscription> LocalTranscriptionDatabase::readTranscriptions(const char* sql)
