@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,6 +19,25 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// A clock that stands still until the test moves it; hand clock() to a store.
+class ManualClock {
+public:
+    explicit ManualClock(const QDateTime& start = QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::LocalTime))
+        : m_now(start)
+    {
+    }
+    std::function<QDateTime()> clock()
+    {
+        return [this] { return m_now; };
+    }
+    QDateTime now() const { return m_now; }
+    void set(const QDateTime& time) { m_now = time; }
+    void advance(qint64 milliseconds) { m_now = m_now.addMSecs(milliseconds); }
+
+private:
+    QDateTime m_now;
 };
 
 // Runs the event loop until `condition` holds or `timeoutMs` passes; answers the condition.

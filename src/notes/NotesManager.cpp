@@ -1,0 +1,529 @@
+#include "notes/NotesManager.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/OrderedMove.h"
+#include "platform/UserDefaults.h"
+#include "platform/UuidText.h"
+#include "settings/NotificationNames.h"
+#include "settings/UserDefaultsKeys.h"
+#include "storage/DatabaseManager.h"
+#include "storage/SqlStatement.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+const char* const kCreateNoteLists =
+    "CREATE TABLE IF NOT EXISTS note_lists (\n"
+    "    id TEXT PRIMARY KEY,\n"
+    "    name TEXT NOT NULL,\n"
+    "    created_at DATETIME NOT NULL,\n"
+    "    updated_at DATETIME NOT NULL\n"
+    ");";
+
+const char* const kCreateNotes =
+    "CREATE TABLE IF NOT EXISTS notes (\n"
+    "    id TEXT PRIMARY KEY,\n"
+    "    list_id TEXT NOT NULL,\n"
+    "    voice_key TEXT NOT NULL DEFAULT '',\n"
+    "    description TEXT NOT NULL DEFAULT '',\n"
+    "    note_text TEXT NOT NULL,\n"
+    "    category TEXT NOT NULL DEFAULT 'General',\n"
+    "    is_bookmarked INTEGER NOT NULL DEFAULT 0,\n"
+    "    created_at DATETIME NOT NULL,\n"
+    "    updated_at DATETIME NOT NULL,\n"
+    "    sort_order INTEGER NOT NULL DEFAULT 0,\n"
+    "    uses INTEGER NOT NULL DEFAULT 0,\n"
+    "    FOREIGN KEY (list_id) REFERENCES note_lists(id) ON DELETE CASCADE\n"
+    ");";
+
+// Lists created in the same instant keep the order of their creation: the later one is newer.
+const char* const kSelectAllLists = "SELECT * FROM note_lists ORDER BY created_at DESC, rowid DESC";
+
+const char* const kInsertNote =
+    "INSERT INTO notes (id, list_id, voice_key, description, note_text, category, is_bookmarked, created_at, "
+    "updated_at, sort_order, uses) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+const QString kDefaultCategory = QStringLiteral("General");
+
+// Dates are stored as REAL seconds since 1970.
+double toSeconds(const QDateTime& time)
+{
+    return static_cast<double>(time.toMSecsSinceEpoch()) / 1000.0;
+}
+
+QDateTime fromSeconds(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000.0), Qt::UTC);
+}
+
+// Rows are read by column position (SELECT *), in the order of the creating statements.
+std::optional<NotesList> listFromRow(const SqlStatement& row)
+{
+    if (row.isNull(0) || row.isNull(1))
+        return std::nullopt;
+    const auto id = UuidText::parse(row.text(0));
+    if (!id)
+        return std::nullopt;
+    NotesList list;
+    list.id = *id;
+    list.name = row.text(1);
+    list.createdAt = fromSeconds(row.real(2));
+    list.updatedAt = fromSeconds(row.real(3));
+    return list;
+}
+
+std::optional<NoteItem> noteFromRow(const SqlStatement& row)
+{
+    if (row.isNull(0) || row.isNull(1))
+        return std::nullopt;
+    const auto id = UuidText::parse(row.text(0));
+    const auto listId = UuidText::parse(row.text(1));
+    if (!id || !listId)
+        return std::nullopt;
+    NoteItem note;
+    note.id = *id;
+    note.listId = *listId;
+    note.voiceKey = row.text(2);
+    note.description = row.text(3);
+    note.noteText = row.text(4);
+    note.category = row.isNull(5) ? kDefaultCategory : row.text(5);
+    note.isBookmarked = row.int64(6) == 1;
+    note.createdAt = fromSeconds(row.real(7));
+    note.updatedAt = fromSeconds(row.real(8));
+    note.sortOrder = static_cast<int>(row.int64(9));
+    return note;
+}
+
+// One note of a backup that passed the checks.
+struct ImportedNote {
+    QUuid id;
+    QString listName;
+    QString voiceKey;
+    QString description;
+    QString noteText;
+    QString category;
+    bool isBookmarked = false;
+    // Restored when the backup holds them; otherwise the position in the file and the import time.
+    std::optional<int> sortOrder;
+    std::optional<QDateTime> createdAt;
+    std::optional<QDateTime> updatedAt;
+};
+
+std::optional<int> wholeNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number != std::floor(number) || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+std::optional<QDateTime> dateFromSeconds(const QJsonValue& value)
+{
+    // Seconds since 1970, up to the end of the year 9999.
+    if (!value.isDouble() || !(std::fabs(value.toDouble()) <= 253402300799.0))
+        return std::nullopt;
+    const QDateTime date = fromSeconds(value.toDouble());
+    return date.isValid() ? std::optional<QDateTime>(date) : std::nullopt;
+}
+
+std::optional<ImportedNote> importedNoteFrom(const QJsonObject& object)
+{
+    const QJsonValue id = object.value(QStringLiteral("id"));
+    const QJsonValue voiceKey = object.value(QStringLiteral("voiceKey"));
+    const QJsonValue description = object.value(QStringLiteral("description"));
+    const QJsonValue noteText = object.value(QStringLiteral("noteText"));
+    if (!id.isString() || !voiceKey.isString() || !description.isString() || !noteText.isString())
+        return std::nullopt;
+    const auto uuid = UuidText::parse(id.toString());
+    if (!uuid)
+        return std::nullopt;
+
+    const QJsonValue listName = object.value(QStringLiteral("listName"));
+    const QJsonValue category = object.value(QStringLiteral("category"));
+    const QJsonValue bookmarked = object.value(QStringLiteral("isBookmarked"));
+    ImportedNote note;
+    note.id = *uuid;
+    note.voiceKey = voiceKey.toString();
+    note.description = description.toString();
+    note.noteText = noteText.toString();
+    if (listName.isString())
+        note.listName = listName.toString();
+    else if (category.isString())
+        note.listName = category.toString();
+    else
+        note.listName = QStringLiteral("Imported Notes");
+    note.category = category.isString() ? category.toString() : kDefaultCategory;
+    note.isBookmarked = bookmarked.isBool() && bookmarked.toBool();
+    note.sortOrder = wholeNumber(object.value(QStringLiteral("sortOrder")));
+    note.createdAt = dateFromSeconds(object.value(QStringLiteral("createdAt")));
+    note.updatedAt = dateFromSeconds(object.value(QStringLiteral("updatedAt")));
+    return note;
+}
+
+} // namespace
+
+NotesManager::NotesManager(DatabaseManager& database, UserDefaults& defaults, NotificationCenter& notifications,
+                           Clock clock)
+    : activeListKey(QString::fromLatin1(UserDefaultsKeys::activeNotesList))
+    , m_database(database)
+    , m_defaults(defaults)
+    , m_notifications(notifications)
+    , m_clock(std::move(clock))
+{
+    createTables();
+    ensureDefaultList();
+}
+
+NotesManager& NotesManager::shared()
+{
+    static NotesManager* instance =
+        new NotesManager(DatabaseManager::shared(), UserDefaults::standard(), NotificationCenter::defaultCenter());
+    return *instance;
+}
+
+void NotesManager::createTables()
+{
+    auto lock = m_database.lock();
+    for (const char* sql : {kCreateNoteLists, kCreateNotes}) {
+        SqlStatement create(m_database.db(), sql);
+        create.exec();
+    }
+}
+
+void NotesManager::ensureDefaultList()
+{
+    auto lock = m_database.lock();
+    if (!getAllLists().isEmpty())
+        return;
+    if (const auto list = createList(QStringLiteral("My Notes")))
+        setActiveList(*list);
+}
+
+QList<NotesList> NotesManager::getAllLists()
+{
+    auto lock = m_database.lock();
+    QList<NotesList> lists;
+    {
+        SqlStatement select(m_database.db(), kSelectAllLists);
+        while (select.next()) {
+            if (auto list = listFromRow(select))
+                lists.append(std::move(*list));
+        }
+    }
+    for (NotesList& list : lists)
+        list.notes = getNotes(list.id);
+    return lists;
+}
+
+std::optional<NotesList> NotesManager::getList(const QUuid& id)
+{
+    auto lock = m_database.lock();
+    std::optional<NotesList> list;
+    {
+        SqlStatement select(m_database.db(), "SELECT * FROM note_lists WHERE id = ?");
+        select.bindText(1, UuidText::upper(id));
+        if (select.next())
+            list = listFromRow(select);
+    }
+    if (list)
+        list->notes = getNotes(list->id);
+    return list;
+}
+
+std::optional<NotesList> NotesManager::createList(const QString& name)
+{
+    const QDateTime time = now();
+    NotesList list{UuidText::make(), name, {}, time, time};
+    auto lock = m_database.lock();
+    SqlStatement insert(m_database.db(), "INSERT INTO note_lists (id, name, created_at, updated_at) VALUES (?, ?, ?, ?)");
+    insert.bindText(1, UuidText::upper(list.id));
+    insert.bindText(2, list.name);
+    insert.bindDouble(3, toSeconds(time));
+    insert.bindDouble(4, toSeconds(time));
+    if (!insert.exec())
+        return std::nullopt;
+    return list;
+}
+
+bool NotesManager::updateList(const NotesList& list)
+{
+    auto lock = m_database.lock();
+    SqlStatement update(m_database.db(), "UPDATE note_lists SET name = ?, updated_at = ? WHERE id = ?");
+    update.bindText(1, list.name);
+    update.bindDouble(2, toSeconds(now()));
+    update.bindText(3, UuidText::upper(list.id));
+    return update.exec();
+}
+
+bool NotesManager::deleteList(const NotesList& list)
+{
+    const QString id = UuidText::upper(list.id);
+    return m_database.transaction([&] {
+        SqlStatement deleteNotes(m_database.db(), "DELETE FROM notes WHERE list_id = ?");
+        deleteNotes.bindText(1, id);
+        deleteNotes.exec();
+        SqlStatement deleteList(m_database.db(), "DELETE FROM note_lists WHERE id = ?");
+        deleteList.bindText(1, id);
+        return deleteList.exec();
+    });
+}
+
+std::optional<NotesList> NotesManager::getActiveList()
+{
+    auto lock = m_database.lock();
+    if (const auto stored = m_defaults.stringValue(activeListKey)) {
+        if (const auto id = UuidText::parse(*stored))
+            return getList(*id);
+    }
+    const QList<NotesList> lists = getAllLists();
+    if (lists.isEmpty())
+        return std::nullopt;
+    setActiveList(lists.first());
+    return lists.first();
+}
+
+void NotesManager::setActiveList(const NotesList& list)
+{
+    m_defaults.setString(activeListKey, UuidText::upper(list.id));
+}
+
+QList<NoteItem> NotesManager::getNotes(const QUuid& listId)
+{
+    auto lock = m_database.lock();
+    SqlStatement select(m_database.db(), "SELECT * FROM notes WHERE list_id = ? ORDER BY sort_order ASC, created_at DESC");
+    select.bindText(1, UuidText::upper(listId));
+    QList<NoteItem> notes;
+    while (select.next()) {
+        if (auto note = noteFromRow(select))
+            notes.append(std::move(*note));
+    }
+    return notes;
+}
+
+std::optional<NoteItem> NotesManager::getNote(const QUuid& id)
+{
+    auto lock = m_database.lock();
+    SqlStatement select(m_database.db(), "SELECT * FROM notes WHERE id = ?");
+    select.bindText(1, UuidText::upper(id));
+    if (!select.next())
+        return std::nullopt;
+    return noteFromRow(select);
+}
+
+std::optional<NoteItem> NotesManager::insertNote(const NoteItem& note)
+{
+    auto lock = m_database.lock();
+    SqlStatement insert(m_database.db(), kInsertNote);
+    insert.bindText(1, UuidText::upper(note.id));
+    insert.bindText(2, UuidText::upper(note.listId));
+    insert.bindText(3, note.voiceKey);
+    insert.bindText(4, note.description);
+    insert.bindText(5, note.noteText);
+    insert.bindText(6, note.category);
+    insert.bindInt64(7, note.isBookmarked ? 1 : 0);
+    insert.bindDouble(8, toSeconds(note.createdAt));
+    insert.bindDouble(9, toSeconds(note.updatedAt));
+    insert.bindInt64(10, note.sortOrder);
+    insert.bindInt64(11, 0);
+    if (!insert.exec())
+        return std::nullopt;
+    return note;
+}
+
+std::optional<NoteItem> NotesManager::createNote(const NoteItem& note)
+{
+    NoteItem stored = note;
+    stored.createdAt = now();
+    stored.updatedAt = stored.createdAt;
+    stored.sortOrder = 0;
+    return insertNote(stored);
+}
+
+std::optional<NoteItem> NotesManager::updateNote(const NoteItem& note)
+{
+    auto lock = m_database.lock();
+    {
+        SqlStatement update(m_database.db(),
+                            "UPDATE notes SET voice_key = ?, description = ?, note_text = ?, category = ?, "
+                            "is_bookmarked = ?, updated_at = ? WHERE id = ?");
+        update.bindText(1, note.voiceKey);
+        update.bindText(2, note.description);
+        update.bindText(3, note.noteText);
+        update.bindText(4, note.category);
+        update.bindInt64(5, note.isBookmarked ? 1 : 0);
+        update.bindDouble(6, toSeconds(now()));
+        update.bindText(7, UuidText::upper(note.id));
+        if (!update.exec())
+            return std::nullopt;
+    }
+    return getNote(note.id);
+}
+
+bool NotesManager::deleteNote(const QUuid& id)
+{
+    auto lock = m_database.lock();
+    SqlStatement remove(m_database.db(), "DELETE FROM notes WHERE id = ?");
+    remove.bindText(1, UuidText::upper(id));
+    return remove.exec();
+}
+
+bool NotesManager::toggleBookmark(const QUuid& noteId)
+{
+    auto lock = m_database.lock();
+    const auto note = getNote(noteId);
+    if (!note)
+        return false;
+    SqlStatement update(m_database.db(), "UPDATE notes SET is_bookmarked = ?, updated_at = ? WHERE id = ?");
+    update.bindInt64(1, note->isBookmarked ? 0 : 1);
+    update.bindDouble(2, toSeconds(now()));
+    update.bindText(3, UuidText::upper(noteId));
+    return update.exec();
+}
+
+void NotesManager::incrementUses(const QString& noteId)
+{
+    auto lock = m_database.lock();
+    if (!m_database.isOpen())
+        return;
+    // Ids are stored upper-case; accept the id in either case.
+    const auto parsed = UuidText::parse(noteId);
+    SqlStatement update(m_database.db(), "UPDATE notes SET uses = uses + 1 WHERE id = ?;");
+    update.bindText(1, parsed ? UuidText::upper(*parsed) : noteId);
+    update.exec();
+}
+
+QList<NoteItem> NotesManager::reorderNotes(const QList<NoteItem>& shown, const QList<int>& fromOffsets, int toOffset)
+{
+    const QList<NoteItem> moved = movedElements(shown, fromOffsets, toOffset);
+    auto lock = m_database.lock();
+    const auto active = getActiveList();
+    if (!active)
+        return shown;
+
+    QSet<QUuid> movedIds;
+    for (const NoteItem& note : moved)
+        movedIds.insert(note.id);
+    QList<NoteItem> order = moved;
+    for (const NoteItem& note : active->notes) {
+        if (!movedIds.contains(note.id))
+            order.append(note);
+    }
+
+    const bool written = m_database.transaction([&] {
+        for (qsizetype position = 0; position < order.size(); ++position) {
+            SqlStatement update(m_database.db(), "UPDATE notes SET sort_order = ? WHERE id = ?");
+            update.bindInt64(1, position);
+            update.bindText(2, UuidText::upper(order.at(position).id));
+            if (!update.exec())
+                return false;
+        }
+        return true;
+    });
+    return written ? moved : shown;
+}
+
+std::optional<QByteArray> NotesManager::exportNotes()
+{
+    QJsonArray entries;
+    for (const NotesList& list : getAllLists()) {
+        for (const NoteItem& note : list.notes) {
+            entries.append(QJsonObject{
+                {QStringLiteral("listName"), list.name},
+                {QStringLiteral("id"), UuidText::upper(note.id)},
+                {QStringLiteral("voiceKey"), note.voiceKey},
+                {QStringLiteral("description"), note.description},
+                {QStringLiteral("noteText"), note.noteText},
+                {QStringLiteral("category"), note.category},
+                {QStringLiteral("isBookmarked"), note.isBookmarked},
+                {QStringLiteral("createdAt"), toSeconds(note.createdAt)},
+                {QStringLiteral("updatedAt"), toSeconds(note.updatedAt)},
+                {QStringLiteral("sortOrder"), note.sortOrder},
+            });
+        }
+    }
+    QByteArray json = QJsonDocument(entries).toJson(QJsonDocument::Indented);
+    if (json.isEmpty())
+        return std::nullopt;
+    return json;
+}
+
+bool NotesManager::importNotes(const QByteArray& data)
+{
+    if (!m_database.isOpen())
+        return false;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return false;
+
+    // Everything is checked before the tables are touched.
+    QList<ImportedNote> notes;
+    QStringList listNames;
+    for (const QJsonValue& value : document.array()) {
+        if (!value.isObject())
+            return false;
+        if (auto note = importedNoteFrom(value.toObject())) {
+            if (!listNames.contains(note->listName))
+                listNames.append(note->listName);
+            notes.append(std::move(*note));
+        }
+    }
+    if (notes.isEmpty())
+        return false;
+
+    const QDateTime time = now();
+    const bool committed = m_database.transaction([&] {
+        if (!m_database.execute(QStringLiteral("DELETE FROM notes;")) || !m_database.execute(QStringLiteral("DELETE FROM note_lists;")))
+            return false;
+        // The file lists the newest list first; creating the lists from the last to the first keeps
+        // that order. Notes keep their stored order and dates; without them, the order of the file.
+        QHash<QString, QUuid> listIds;
+        for (auto name = listNames.crbegin(); name != listNames.crend(); ++name) {
+            if (const auto list = createList(*name))
+                listIds.insert(*name, list->id);
+        }
+        QHash<QUuid, int> nextPosition;
+        int imported = 0;
+        for (const ImportedNote& entry : std::as_const(notes)) {
+            const auto listId = listIds.constFind(entry.listName);
+            if (listId == listIds.constEnd())
+                continue;
+            NoteItem note;
+            note.id = entry.id;
+            note.listId = *listId;
+            note.voiceKey = entry.voiceKey;
+            note.description = entry.description;
+            note.noteText = entry.noteText;
+            note.category = entry.category;
+            note.isBookmarked = entry.isBookmarked;
+            int& position = nextPosition[*listId];
+            note.sortOrder = entry.sortOrder.value_or(position);
+            note.createdAt = entry.createdAt.value_or(time);
+            note.updatedAt = entry.updatedAt.value_or(time);
+            if (insertNote(note)) {
+                ++position;
+                ++imported;
+            }
+        }
+        return imported > 0;
+    });
+    if (!committed)
+        return false;
+
+    const QList<NotesList> lists = getAllLists();
+    if (!lists.isEmpty())
+        setActiveList(lists.first());
+    m_notifications.post(QString::fromLatin1(NotificationNames::promptUsed));
+    return true;
+}

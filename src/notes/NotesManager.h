@@ -1,0 +1,88 @@
+#pragma once
+
+#include "notes/NoteItem.h"
+#include "notes/NotesList.h"
+#include "platform/Clock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class DatabaseManager;
+class NotificationCenter;
+class UserDefaults;
+
+// The one store of note lists and notes, in the tables `note_lists` and `notes` of the shared
+// database, with the active list remembered under the user-defaults key "activeNotesList".
+//
+// Every operation runs its SQL at once on the caller's thread, holding the connection lock, and
+// returns plain values; nothing is cached. Failures are quiet: reads answer empty lists or
+// nothing, writes answer false or nothing. Bulk changes (reorder, import) run in one transaction
+// and change nothing when they fail.
+class NotesManager {
+public:
+    NotesManager(DatabaseManager& database, UserDefaults& defaults, NotificationCenter& notifications,
+                 Clock clock = systemClock());
+
+    NotesManager(const NotesManager&) = delete;
+    NotesManager& operator=(const NotesManager&) = delete;
+
+    // The application's store, created on first use.
+    static NotesManager& shared();
+
+    const QString activeListKey;
+
+    void createTables();
+    // Creates "My Notes" and makes it active when there is no list at all.
+    void ensureDefaultList();
+
+    // Every list with its notes, newest list first.
+    QList<NotesList> getAllLists();
+    std::optional<NotesList> getList(const QUuid& id);
+    std::optional<NotesList> createList(const QString& name);
+    // Renames the list's row; true also when no row matched.
+    bool updateList(const NotesList& list);
+    // Deletes the list's notes and the list together.
+    bool deleteList(const NotesList& list);
+
+    // The stored active list; with no readable stored id, the newest list (then stored).
+    std::optional<NotesList> getActiveList();
+    void setActiveList(const NotesList& list);
+
+    // The list's notes in display order: sort order, then newest first.
+    QList<NoteItem> getNotes(const QUuid& listId);
+    std::optional<NoteItem> getNote(const QUuid& id);
+    // Stores a new note (both dates now, sort order 0) and answers it as stored.
+    std::optional<NoteItem> createNote(const NoteItem& note);
+    // Writes the editable fields; answers the note re-read, or nothing when its row is gone.
+    std::optional<NoteItem> updateNote(const NoteItem& note);
+    bool deleteNote(const QUuid& id);
+    bool toggleBookmark(const QUuid& noteId);
+    // Counts one insertion of the note by voice.
+    void incrementUses(const QString& noteId);
+
+    // Moves the shown notes (possibly a filtered part of the active list) and renumbers the active
+    // list: the moved notes first, then the hidden ones in their previous order. Answers the moved
+    // array (with its old sort orders), or `shown` unmoved when nothing could be written.
+    QList<NoteItem> reorderNotes(const QList<NoteItem>& shown, const QList<int>& fromOffsets, int toOffset);
+
+    // The backup: every note of every list as a pretty-printed JSON array.
+    std::optional<QByteArray> exportNotes();
+    // Replaces every list and note with the backup's, all or nothing: true when at least one note
+    // was restored and committed; otherwise nothing changes. Notes keep their ids, order, dates,
+    // bookmarks and categories, lists their names and order. Posts "PromptUsed" after a restore.
+    bool importNotes(const QByteArray& data);
+
+private:
+    QDateTime now() const { return m_clock(); }
+    // Inserts the note with its own dates and sort order.
+    std::optional<NoteItem> insertNote(const NoteItem& note);
+
+    DatabaseManager& m_database;
+    UserDefaults& m_defaults;
+    NotificationCenter& m_notifications;
+    Clock m_clock;
+};
