@@ -1,0 +1,489 @@
+#include "activity/ActivityManager.h"
+
+#include "activity/TaskFiguresSource.h"
+#include "activity/WordCountUtils.h"
+#include "notes/NotesManager.h"
+#include "platform/AppEnvironment.h"
+#include "platform/IsoDate.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/UuidText.h"
+#include "settings/NotificationNames.h"
+#include "settings/UserDefaultsKeys.h"
+#include "storage/DatabaseManager.h"
+#include "storage/SqlStatement.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+const char* const kCreateActivityStats =
+    "CREATE TABLE IF NOT EXISTS activity_stats (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    word_count INTEGER,\n"
+    "    recording_time_seconds INTEGER,\n"
+    "    times_saved INTEGER,\n"
+    "    transcriptions_count INTEGER,\n"
+    "    prompts_used INTEGER,\n"
+    "    parse_text_fixes INTEGER,\n"
+    "    assistant_edits INTEGER,\n"
+    "    assistant_calls INTEGER,\n"
+    "    tasks_created INTEGER,\n"
+    "    tasks_completed INTEGER,\n"
+    "    accuracy REAL,\n"
+    "    last_recording_date TEXT,\n"
+    "    active_project TEXT,\n"
+    "    usage_history TEXT,\n"
+    "    updated_at TEXT,\n"
+    "    ai_credits_used INTEGER DEFAULT 0\n"
+    ");";
+
+const char* const kCreateDailyActivity =
+    "CREATE TABLE IF NOT EXISTS daily_activity (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    date TEXT NOT NULL,\n"
+    "    word_count INTEGER DEFAULT 0,\n"
+    "    time_saved_seconds INTEGER DEFAULT 0,\n"
+    "    transcriptions_count INTEGER DEFAULT 0,\n"
+    "    recording_time_seconds INTEGER DEFAULT 0,\n"
+    "    created_at TEXT NOT NULL,\n"
+    "    updated_at TEXT NOT NULL,\n"
+    "    UNIQUE(date)\n"
+    ");";
+
+const char* const kUpsertDay =
+    "INSERT INTO daily_activity (date, word_count, time_saved_seconds, transcriptions_count, recording_time_seconds, "
+    "created_at, updated_at)\n"
+    "VALUES (?, ?, ?, 1, ?, ?, ?)\n"
+    "ON CONFLICT(date) DO UPDATE SET\n"
+    "word_count = word_count + excluded.word_count,\n"
+    "time_saved_seconds = time_saved_seconds + excluded.time_saved_seconds,\n"
+    "transcriptions_count = transcriptions_count + 1,\n"
+    "recording_time_seconds = recording_time_seconds + excluded.recording_time_seconds,\n"
+    "updated_at = excluded.updated_at;";
+
+const char* const kHistoryStats =
+    "SELECT\n"
+    "COUNT(*) as count,\n"
+    "COALESCE(SUM(LENGTH(text) - LENGTH(REPLACE(text, ' ', '')) + 1), 0) as word_count,\n"
+    "COALESCE(SUM(duration), 0) as total_duration\n"
+    "FROM local_transcriptions\n"
+    "WHERE source = 'local';";
+
+const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
+
+// Durations and amounts become whole, non-negative seconds; values that are not finite count 0
+// and amounts beyond the stored 32-bit range are held at its end.
+qint64 wholeSeconds(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return 0;
+    constexpr double limit = std::numeric_limits<qint32>::max();
+    return seconds >= limit ? static_cast<qint64>(limit) : static_cast<qint64>(seconds);
+}
+
+void runUpdate(DatabaseManager& database, const char* sql, std::initializer_list<qint64> values)
+{
+    SqlStatement update(database.db(), sql);
+    int index = 1;
+    for (qint64 value : values)
+        update.bindInt64(index++, value);
+    update.exec();
+}
+
+} // namespace
+
+ActivityManager::ActivityManager(DatabaseManager& database, UserDefaults& defaults, NotificationCenter& notifications,
+                                 NotesManager& notes, Clock clock)
+    : m_database(database)
+    , m_defaults(defaults)
+    , m_notifications(notifications)
+    , m_notes(notes)
+    , m_clock(std::move(clock))
+{
+    createTables();
+}
+
+ActivityManager& ActivityManager::shared()
+{
+    static ActivityManager* instance = new ActivityManager(DatabaseManager::shared(), UserDefaults::standard(),
+                                                           NotificationCenter::defaultCenter(), NotesManager::shared());
+    return *instance;
+}
+
+void ActivityManager::createTables()
+{
+    auto lock = m_database.lock();
+    for (const char* sql : {kCreateActivityStats, kCreateDailyActivity}) {
+        SqlStatement create(m_database.db(), sql);
+        create.exec();
+    }
+    m_database.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_daily_activity_date ON daily_activity(date DESC);"));
+    const QString table = QStringLiteral("activity_stats");
+    addColumnIfNeeded(m_database, table, QStringLiteral("ai_credits_used"), QStringLiteral("INTEGER DEFAULT 0"));
+    addColumnIfNeeded(m_database, table, QStringLiteral("time_saved_total_seconds"), QStringLiteral("INTEGER DEFAULT 0"));
+    addColumnIfNeeded(m_database, table, QStringLiteral("time_saved_breakdown"), QStringLiteral("TEXT DEFAULT '{}'"));
+    // The counter of notes inserted by voice.
+    addColumnIfNeeded(m_database, table, QStringLiteral("notes_used"), QStringLiteral("INTEGER DEFAULT 0"));
+}
+
+void ActivityManager::addColumnIfNeeded(DatabaseManager& database, const QString& table, const QString& column,
+                                        const QString& definition)
+{
+    database.addColumnIfNeeded(table, column, definition);
+}
+
+double ActivityManager::timeSaved(qint64 words, double audioDuration, double wordsPerMinute)
+{
+    const double speed = wordsPerMinute > 0 ? wordsPerMinute : defaultWordsPerMinute;
+    const double typing = static_cast<double>(words) / speed * 60.0;
+    double saved = typing - audioDuration;
+    if (saved <= 0.5 * audioDuration)
+        saved = 0.5 * audioDuration;
+    return saved;
+}
+
+double ActivityManager::typingSpeed() const
+{
+    return m_defaults.doubleValue(QString::fromLatin1(UserDefaultsKeys::userTypingSpeedWPM));
+}
+
+void ActivityManager::post(QStringList names)
+{
+    // Observers hear of a change after the operation has finished, on the main thread.
+    NotificationCenter* center = &m_notifications;
+    QMetaObject::invokeMethod(
+        center, [center, names = std::move(names)] {
+            for (const QString& name : names)
+                center->post(name);
+        },
+        Qt::QueuedConnection);
+}
+
+void ActivityManager::seedRow(const char* sql)
+{
+    m_database.execute(QString::fromLatin1(sql));
+}
+
+ActivityStats ActivityManager::getStats()
+{
+    auto lock = m_database.lock();
+    qint64 notesCount = 0;
+    {
+        SqlStatement count(m_database.db(), "SELECT COUNT(*) FROM notes;");
+        if (count.next())
+            notesCount = count.int64(0);
+    }
+    const TaskCounts counts = m_taskSource ? m_taskSource->taskCounts() : TaskCounts{};
+
+    qint64 wordCount = 0, recordingTime = 0, promptsUsed = 0, aiCredits = 0, tasksCreated = 0, tasksCompleted = 0,
+           timeSavedTotal = 0;
+    QByteArray breakdownText = "{}";
+    {
+        SqlStatement row(m_database.db(),
+                         "SELECT word_count, recording_time_seconds, prompts_used, ai_credits_used, tasks_created, "
+                         "tasks_completed, time_saved_total_seconds, time_saved_breakdown FROM activity_stats WHERE id = 1;");
+        if (row.next()) {
+            wordCount = row.int64(0);
+            recordingTime = row.int64(1);
+            promptsUsed = row.int64(2);
+            aiCredits = row.int64(3);
+            tasksCreated = row.int64(4);
+            tasksCompleted = row.int64(5);
+            timeSavedTotal = row.int64(6);
+            if (!row.isNull(7))
+                breakdownText = row.text(7).toUtf8();
+        }
+    }
+
+    if (!isUpdatingStatsFromGetStats && (tasksCreated == 0 || tasksCompleted == 0) && (counts.all > 0 || counts.done > 0)) {
+        isUpdatingStatsFromGetStats = true;
+        updateTasksStats(counts.all, counts.done, false);
+        isUpdatingStatsFromGetStats = false;
+        tasksCreated = counts.all;
+        tasksCompleted = counts.done;
+    }
+
+    TimeSavedBreakdown breakdown;
+    if (const auto decoded = TimeSavedBreakdown::fromJsonText(breakdownText)) {
+        breakdown = *decoded;
+    } else {
+        breakdown.totalSeconds = timeSavedTotal;
+        breakdown.baseTranscriptionSeconds = timeSavedTotal;
+    }
+
+    ActivityStats stats;
+    stats.wordCount = wordCount;
+    stats.recordingTimeSeconds = recordingTime;
+    stats.timesSaved = timeSavedTotal;
+    stats.timeSavedBreakdown = breakdown;
+    stats.transcriptionsCount = 0;
+    stats.promptsUsage = PromptsUsage{notesCount, promptsUsed};
+    stats.tasks = TasksStats{tasksCreated, tasksCompleted};
+    stats.lastRecordingDate = now();
+    stats.aiCreditsUsed = aiCredits;
+    stats.noteListsCount = m_notes.getAllLists().size();
+    stats.taskListsCount = m_taskSource ? m_taskSource->reloadTaskListsCount() : 0;
+    return stats;
+}
+
+void ActivityManager::updateStats(const ActivityStats& stats)
+{
+    auto lock = m_database.lock();
+    runUpdate(m_database, "UPDATE activity_stats SET word_count = ?, recording_time_seconds = ? WHERE id = 1;",
+              {stats.wordCount, stats.recordingTimeSeconds});
+}
+
+void ActivityManager::incrementWordCount(qint64 words)
+{
+    {
+        auto lock = m_database.lock();
+        seedRow("INSERT OR IGNORE INTO activity_stats (id, word_count, recording_time_seconds) VALUES (1, 0, 0);");
+        // COALESCE: the row may have been seeded by another counter, which leaves this one NULL.
+        runUpdate(m_database, "UPDATE activity_stats SET word_count = COALESCE(word_count, 0) + ? WHERE id = 1;", {words});
+    }
+    post({QString::fromLatin1(NotificationNames::transcriptionHistoryUpdated)});
+}
+
+void ActivityManager::incrementRecordingTime(qint64 seconds)
+{
+    auto lock = m_database.lock();
+    seedRow("INSERT OR IGNORE INTO activity_stats (id, word_count, recording_time_seconds) VALUES (1, 0, 0);");
+    runUpdate(m_database,
+              "UPDATE activity_stats SET recording_time_seconds = COALESCE(recording_time_seconds, 0) + ? WHERE id = 1;",
+              {seconds});
+}
+
+void ActivityManager::incrementTranscriptionsCount(qint64 count)
+{
+    auto lock = m_database.lock();
+    seedRow("INSERT OR IGNORE INTO activity_stats (id, transcriptions_count) VALUES (1, 0);");
+    runUpdate(m_database,
+              "UPDATE activity_stats SET transcriptions_count = COALESCE(transcriptions_count, 0) + ? WHERE id = 1;",
+              {count});
+}
+
+void ActivityManager::incrementTimeSaved(qint64 seconds)
+{
+    auto lock = m_database.lock();
+    seedRow("INSERT OR IGNORE INTO activity_stats (id, times_saved, time_saved_total_seconds) VALUES (1, 0, 0);");
+    runUpdate(m_database,
+              "UPDATE activity_stats SET times_saved = COALESCE(times_saved, 0) + ?,\n"
+              "time_saved_total_seconds = COALESCE(time_saved_total_seconds, 0) + ? WHERE id = 1;",
+              {seconds, seconds});
+}
+
+void ActivityManager::addBaseTranscriptionTime(qint64 seconds)
+{
+    auto lock = m_database.lock();
+    TimeSavedBreakdown breakdown;
+    {
+        SqlStatement select(m_database.db(), "SELECT time_saved_breakdown FROM activity_stats WHERE id = 1;");
+        if (select.next() && !select.isNull(0)) {
+            if (const auto decoded = TimeSavedBreakdown::fromJsonText(select.text(0).toUtf8()))
+                breakdown = *decoded;
+        }
+    }
+    breakdown.totalSeconds += seconds;
+    breakdown.baseTranscriptionSeconds += seconds;
+    SqlStatement update(m_database.db(), "UPDATE activity_stats SET time_saved_breakdown = ? WHERE id = 1;");
+    update.bindText(1, QString::fromUtf8(breakdown.toCompactJson()));
+    update.exec();
+}
+
+void ActivityManager::incrementPromptsUsed(qint64 count)
+{
+    auto lock = m_database.lock();
+    seedRow("INSERT OR IGNORE INTO activity_stats (id, word_count, recording_time_seconds, prompts_used) VALUES (1, 0, 0, 0);");
+    seedRow("UPDATE activity_stats SET prompts_used = 0 WHERE prompts_used IS NULL;");
+    runUpdate(m_database, "UPDATE activity_stats SET prompts_used = prompts_used + ? WHERE id = 1;", {count});
+}
+
+void ActivityManager::incrementNotesUsed(qint64 count)
+{
+    auto lock = m_database.lock();
+    seedRow("INSERT OR IGNORE INTO activity_stats (id, word_count, recording_time_seconds, notes_used) VALUES (1, 0, 0, 0);");
+    seedRow("UPDATE activity_stats SET notes_used = 0 WHERE notes_used IS NULL;");
+    runUpdate(m_database, "UPDATE activity_stats SET notes_used = notes_used + ? WHERE id = 1;", {count});
+}
+
+void ActivityManager::updateTasksStats(qint64 created, qint64 completed, bool notify)
+{
+    {
+        auto lock = m_database.lock();
+        if (!m_database.isOpen())
+            return;
+        seedRow("INSERT OR IGNORE INTO activity_stats (id, tasks_created, tasks_completed) VALUES (1, 0, 0);");
+        seedRow("UPDATE activity_stats SET tasks_created = 0 WHERE tasks_created IS NULL;");
+        seedRow("UPDATE activity_stats SET tasks_completed = 0 WHERE tasks_completed IS NULL;");
+        runUpdate(m_database, "UPDATE activity_stats SET tasks_created = ?, tasks_completed = ? WHERE id = 1;",
+                  {created, completed});
+    }
+    if (notify)
+        post({QString::fromLatin1(NotificationNames::tasksStatsUpdated)});
+}
+
+void ActivityManager::incrementAICreditsUsed(qint64 credits)
+{
+    {
+        auto lock = m_database.lock();
+        seedRow("INSERT OR IGNORE INTO activity_stats (id, ai_credits_used) VALUES (1, 0);");
+        runUpdate(m_database, "UPDATE activity_stats SET ai_credits_used = COALESCE(ai_credits_used, 0) + ? WHERE id = 1;",
+                  {credits});
+    }
+    post({QString::fromLatin1(NotificationNames::aiCreditsUsedUpdated)});
+}
+
+void ActivityManager::updateTimeSaved(qint64 totalSeconds, const TimeSavedBreakdown& breakdown)
+{
+    {
+        auto lock = m_database.lock();
+        seedRow("INSERT OR IGNORE INTO activity_stats (id, time_saved_total_seconds, time_saved_breakdown) VALUES (1, 0, '{}');");
+        SqlStatement update(m_database.db(),
+                            "UPDATE activity_stats SET time_saved_total_seconds = ?, time_saved_breakdown = ? WHERE id = 1;");
+        update.bindInt64(1, totalSeconds);
+        update.bindText(2, QString::fromUtf8(breakdown.toCompactJson()));
+        update.exec();
+    }
+    post({QString::fromLatin1(NotificationNames::transcriptionHistoryUpdated)});
+}
+
+void ActivityManager::recordDailyActivity(qint64 words, qint64 timeSavedSeconds, qint64 recordingSeconds)
+{
+    {
+        auto lock = m_database.lock();
+        if (!m_database.isOpen())
+            return;
+        const QDateTime time = now();
+        const QString key = time.toLocalTime().date().toString(kDayFormat);
+        const QString stamp = IsoDate::format(time);
+        SqlStatement upsert(m_database.db(), kUpsertDay);
+        upsert.bindText(1, key);
+        upsert.bindInt64(2, words);
+        upsert.bindInt64(3, timeSavedSeconds);
+        upsert.bindInt64(4, recordingSeconds);
+        upsert.bindText(5, stamp);
+        upsert.bindText(6, stamp);
+        upsert.exec();
+    }
+    post({QString::fromLatin1(NotificationNames::dailyActivityUpdated)});
+}
+
+QList<DailyActivityData> ActivityManager::getDailyActivity(int days)
+{
+    QList<DailyActivityData> result;
+    if (days <= 0)
+        return result;
+    auto lock = m_database.lock();
+    SqlStatement select(m_database.db(),
+                        "SELECT date, word_count, time_saved_seconds, transcriptions_count, recording_time_seconds\n"
+                        "FROM daily_activity\n"
+                        "ORDER BY date DESC\n"
+                        "LIMIT ?;");
+    select.bindInt64(1, days);
+    while (select.next()) {
+        const QDate day = QDate::fromString(select.text(0), kDayFormat);
+        if (!day.isValid())
+            continue;
+        result.prepend(DailyActivityData{UuidText::make(), day.startOfDay(), select.int64(1), select.int64(2),
+                                         select.int64(3), select.int64(4)});
+    }
+    return result;
+}
+
+void ActivityManager::clearDailyActivity()
+{
+    {
+        auto lock = m_database.lock();
+        if (!m_database.isOpen())
+            return;
+        m_database.execute(QStringLiteral("DELETE FROM daily_activity;"));
+    }
+    post({QString::fromLatin1(NotificationNames::dailyActivityUpdated)});
+}
+
+void ActivityManager::recordTranscription(const QString& text, double audioDuration)
+{
+    const double duration = std::isfinite(audioDuration) && audioDuration > 0 ? audioDuration : 0.0;
+    const qint64 words = WordCountUtils::countWords(text);
+    const qint64 recordingSeconds = wholeSeconds(duration);
+    const qint64 savedSeconds = wholeSeconds(timeSaved(words, duration, typingSpeed()));
+
+    // The lifetime row and today's row change together or not at all.
+    bool counted = false;
+    const auto count = [&] {
+        counted = true;
+        incrementWordCount(words);
+        incrementRecordingTime(recordingSeconds);
+        incrementTranscriptionsCount(1);
+        incrementTimeSaved(savedSeconds);
+        addBaseTranscriptionTime(savedSeconds);
+        recordDailyActivity(words, savedSeconds, recordingSeconds);
+        return true;
+    };
+    if (!m_database.isOpen() || !m_database.transaction(count)) {
+        if (!counted)
+            count();
+    }
+    post({QString::fromLatin1(NotificationNames::transcriptionHistoryUpdated)});
+
+    if (m_usageSyncStarter && !AppEnvironment::isDemoMode() && !AppEnvironment::isRunningUnitTests()) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, m_usageSyncStarter, Qt::QueuedConnection);
+    }
+}
+
+std::optional<ActivityManager::HistoryStats> ActivityManager::localHistoryStats()
+{
+    auto lock = m_database.lock();
+    SqlStatement select(m_database.db(), kHistoryStats);
+    if (!select.next())
+        return std::nullopt;
+    HistoryStats stats;
+    stats.count = select.int64(0);
+    stats.words = select.int64(1);
+    stats.timeSavedSeconds = wholeSeconds(timeSaved(stats.words, select.real(2), typingSpeed()));
+    return stats;
+}
+
+ActivityStats ActivityManager::getUnifiedStats()
+{
+    ActivityStats stats = getStats();
+    const auto history = localHistoryStats();
+    if (!history)
+        return stats;
+    stats.wordCount += history->words;
+    stats.timesSaved += history->timeSavedSeconds;
+    stats.timeSavedBreakdown.totalSeconds += history->timeSavedSeconds;
+    stats.timeSavedBreakdown.baseTranscriptionSeconds += history->timeSavedSeconds;
+    stats.transcriptionsCount += history->count;
+    return stats;
+}
+
+void ActivityManager::resetStatistics()
+{
+    if (!m_database.isOpen())
+        return;
+    m_database.transaction([&] {
+        SqlStatement update(m_database.db(),
+                            "UPDATE activity_stats\n"
+                            "SET word_count = 0,\n"
+                            "times_saved = 0,\n"
+                            "time_saved_total_seconds = 0,\n"
+                            "time_saved_breakdown = ?\n"
+                            "WHERE id = 1;");
+        update.bindText(1, QString::fromUtf8(TimeSavedBreakdown{}.toCompactJson()));
+        update.exec();
+        m_database.execute(QStringLiteral("DELETE FROM local_transcriptions;"));
+        m_database.execute(QStringLiteral("DELETE FROM daily_activity;"));
+        return true;
+    });
+    post({QString::fromLatin1(NotificationNames::transcriptionHistoryUpdated),
+          QString::fromLatin1(NotificationNames::dailyActivityUpdated),
+          QString::fromLatin1(NotificationNames::userProfileUpdated)});
+}
