@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <cmath>
 #include <limits>
@@ -156,13 +157,17 @@ double ActivityManager::typingSpeed() const
 void ActivityManager::post(QStringList names)
 {
     // Observers hear of a change after the operation has finished, on the main thread.
-    NotificationCenter* center = &m_notifications;
-    QMetaObject::invokeMethod(
-        center, [center, names = std::move(names)] {
-            for (const QString& name : names)
-                center->post(name);
-        },
-        Qt::QueuedConnection);
+    QPointer<NotificationCenter> center(&m_notifications);
+    const auto deliver = [center, names = std::move(names)] {
+        if (!center)
+            return;
+        for (const QString& name : names)
+            center->post(name);
+    };
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
+    else
+        deliver();
 }
 
 void ActivityManager::seedRow(const char* sql)

@@ -1,5 +1,6 @@
 #include "notes/NotesManager.h"
 
+#include "platform/EpochSeconds.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OrderedMove.h"
 #include "platform/UserDefaults.h"
@@ -54,17 +55,6 @@ const char* const kInsertNote =
 
 const QString kDefaultCategory = QStringLiteral("General");
 
-// Dates are stored as REAL seconds since 1970.
-double toSeconds(const QDateTime& time)
-{
-    return static_cast<double>(time.toMSecsSinceEpoch()) / 1000.0;
-}
-
-QDateTime fromSeconds(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000.0), Qt::UTC);
-}
-
 // Rows are read by column position (SELECT *), in the order of the creating statements.
 std::optional<NotesList> listFromRow(const SqlStatement& row)
 {
@@ -76,8 +66,8 @@ std::optional<NotesList> listFromRow(const SqlStatement& row)
     NotesList list;
     list.id = *id;
     list.name = row.text(1);
-    list.createdAt = fromSeconds(row.real(2));
-    list.updatedAt = fromSeconds(row.real(3));
+    list.createdAt = EpochSeconds::toDate(row.real(2));
+    list.updatedAt = EpochSeconds::toDate(row.real(3));
     return list;
 }
 
@@ -97,8 +87,8 @@ std::optional<NoteItem> noteFromRow(const SqlStatement& row)
     note.noteText = row.text(4);
     note.category = row.isNull(5) ? kDefaultCategory : row.text(5);
     note.isBookmarked = row.int64(6) == 1;
-    note.createdAt = fromSeconds(row.real(7));
-    note.updatedAt = fromSeconds(row.real(8));
+    note.createdAt = EpochSeconds::toDate(row.real(7));
+    note.updatedAt = EpochSeconds::toDate(row.real(8));
     note.sortOrder = static_cast<int>(row.int64(9));
     return note;
 }
@@ -130,10 +120,9 @@ std::optional<int> wholeNumber(const QJsonValue& value)
 
 std::optional<QDateTime> dateFromSeconds(const QJsonValue& value)
 {
-    // Seconds since 1970, up to the end of the year 9999.
-    if (!value.isDouble() || !(std::fabs(value.toDouble()) <= 253402300799.0))
+    if (!value.isDouble())
         return std::nullopt;
-    const QDateTime date = fromSeconds(value.toDouble());
+    const QDateTime date = EpochSeconds::toDate(value.toDouble());
     return date.isValid() ? std::optional<QDateTime>(date) : std::nullopt;
 }
 
@@ -249,8 +238,8 @@ std::optional<NotesList> NotesManager::createList(const QString& name)
     SqlStatement insert(m_database.db(), "INSERT INTO note_lists (id, name, created_at, updated_at) VALUES (?, ?, ?, ?)");
     insert.bindText(1, UuidText::upper(list.id));
     insert.bindText(2, list.name);
-    insert.bindDouble(3, toSeconds(time));
-    insert.bindDouble(4, toSeconds(time));
+    insert.bindDouble(3, EpochSeconds::fromDate(time));
+    insert.bindDouble(4, EpochSeconds::fromDate(time));
     if (!insert.exec())
         return std::nullopt;
     return list;
@@ -261,7 +250,7 @@ bool NotesManager::updateList(const NotesList& list)
     auto lock = m_database.lock();
     SqlStatement update(m_database.db(), "UPDATE note_lists SET name = ?, updated_at = ? WHERE id = ?");
     update.bindText(1, list.name);
-    update.bindDouble(2, toSeconds(now()));
+    update.bindDouble(2, EpochSeconds::fromDate(now()));
     update.bindText(3, UuidText::upper(list.id));
     return update.exec();
 }
@@ -332,8 +321,8 @@ std::optional<NoteItem> NotesManager::insertNote(const NoteItem& note)
     insert.bindText(5, note.noteText);
     insert.bindText(6, note.category);
     insert.bindInt64(7, note.isBookmarked ? 1 : 0);
-    insert.bindDouble(8, toSeconds(note.createdAt));
-    insert.bindDouble(9, toSeconds(note.updatedAt));
+    insert.bindDouble(8, EpochSeconds::fromDate(note.createdAt));
+    insert.bindDouble(9, EpochSeconds::fromDate(note.updatedAt));
     insert.bindInt64(10, note.sortOrder);
     insert.bindInt64(11, 0);
     if (!insert.exec())
@@ -362,7 +351,7 @@ std::optional<NoteItem> NotesManager::updateNote(const NoteItem& note)
         update.bindText(3, note.noteText);
         update.bindText(4, note.category);
         update.bindInt64(5, note.isBookmarked ? 1 : 0);
-        update.bindDouble(6, toSeconds(now()));
+        update.bindDouble(6, EpochSeconds::fromDate(now()));
         update.bindText(7, UuidText::upper(note.id));
         if (!update.exec())
             return std::nullopt;
@@ -386,7 +375,7 @@ bool NotesManager::toggleBookmark(const QUuid& noteId)
         return false;
     SqlStatement update(m_database.db(), "UPDATE notes SET is_bookmarked = ?, updated_at = ? WHERE id = ?");
     update.bindInt64(1, note->isBookmarked ? 0 : 1);
-    update.bindDouble(2, toSeconds(now()));
+    update.bindDouble(2, EpochSeconds::fromDate(now()));
     update.bindText(3, UuidText::upper(noteId));
     return update.exec();
 }
@@ -446,8 +435,8 @@ std::optional<QByteArray> NotesManager::exportNotes()
                 {QStringLiteral("noteText"), note.noteText},
                 {QStringLiteral("category"), note.category},
                 {QStringLiteral("isBookmarked"), note.isBookmarked},
-                {QStringLiteral("createdAt"), toSeconds(note.createdAt)},
-                {QStringLiteral("updatedAt"), toSeconds(note.updatedAt)},
+                {QStringLiteral("createdAt"), EpochSeconds::fromDate(note.createdAt)},
+                {QStringLiteral("updatedAt"), EpochSeconds::fromDate(note.updatedAt)},
                 {QStringLiteral("sortOrder"), note.sortOrder},
             });
         }

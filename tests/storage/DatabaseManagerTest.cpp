@@ -171,3 +171,33 @@ TEST(DatabaseManager, ConcurrentWritersDuringTransactionLoseNothing)
     EXPECT_EQ(dbtest::count(database, QStringLiteral("SELECT COUNT(*) FROM events WHERE writer > 0;")), kWriters * kRowsPerWriter);
     EXPECT_EQ(dbtest::count(database, QStringLiteral("SELECT COUNT(*) FROM events WHERE writer = 0;")), 0);
 }
+
+TEST(DatabaseManager, ForeignKeysAreEnforcedFromTheMomentTheConnectionOpens)
+{
+    TempFolder home;
+    DatabaseManager database(dataFolderIn(home));
+    // Before any store has run, so every store sees the same rules whichever starts first.
+    EXPECT_EQ(dbtest::count(database, QStringLiteral("PRAGMA foreign_keys;")), 1);
+    ASSERT_TRUE(database.execute(QStringLiteral(
+        "CREATE TABLE parents (id TEXT PRIMARY KEY);"
+        "CREATE TABLE children (id TEXT PRIMARY KEY, parent_id TEXT NOT NULL,"
+        " FOREIGN KEY (parent_id) REFERENCES parents(id) ON DELETE CASCADE);"
+        "INSERT INTO parents VALUES ('p');"
+        "INSERT INTO children VALUES ('c', 'p');")));
+    EXPECT_FALSE(database.execute(QStringLiteral("INSERT INTO children VALUES ('orphan', 'none');")));
+    ASSERT_TRUE(database.execute(QStringLiteral("DELETE FROM parents;")));
+    EXPECT_EQ(dbtest::count(database, QStringLiteral("SELECT COUNT(*) FROM children;")), 0);
+}
+
+TEST(DatabaseManager, ColumnsAreAddedOnce)
+{
+    TempFolder home;
+    DatabaseManager database(dataFolderIn(home));
+    ASSERT_TRUE(database.execute(QStringLiteral("CREATE TABLE things (id INTEGER PRIMARY KEY);")));
+    EXPECT_FALSE(database.columnExists(QStringLiteral("things"), QStringLiteral("label")));
+    database.addColumnIfNeeded(QStringLiteral("things"), QStringLiteral("label"), QStringLiteral("TEXT DEFAULT 'x'"));
+    database.addColumnIfNeeded(QStringLiteral("things"), QStringLiteral("label"), QStringLiteral("TEXT DEFAULT 'x'"));
+    EXPECT_EQ(dbtest::columnNames(database, QStringLiteral("things")), (QStringList{"id", "label"}));
+    EXPECT_FALSE(database.columnExists(QStringLiteral("things"), QStringLiteral("Label")));
+    EXPECT_FALSE(database.columnExists(QStringLiteral("missing"), QStringLiteral("label")));
+}

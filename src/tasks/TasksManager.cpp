@@ -1,0 +1,554 @@
+#include "tasks/TasksManager.h"
+
+#include "activity/ActivityManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/OrderedMove.h"
+#include "platform/UserDefaults.h"
+#include "platform/UuidText.h"
+#include "settings/NotificationNames.h"
+#include "settings/UserDefaultsKeys.h"
+#include "storage/DatabaseManager.h"
+#include "storage/SqlStatement.h"
+#include "tasks/SimpleTaskExport.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+#include <QtDebug>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const char* const kCreateTaskLists =
+    "CREATE TABLE IF NOT EXISTS task_lists (\n"
+    "    id TEXT PRIMARY KEY,\n"
+    "    name TEXT NOT NULL,\n"
+    "    created_at TEXT NOT NULL,\n"
+    "    updated_at TEXT NOT NULL,\n"
+    "    original_prompt TEXT,\n"
+    "    specification TEXT\n"
+    ");";
+
+const char* const kCreateTasks =
+    "CREATE TABLE IF NOT EXISTS tasks (\n"
+    "    id TEXT PRIMARY KEY,\n"
+    "    list_id TEXT NOT NULL,\n"
+    "    title TEXT NOT NULL,\n"
+    "    description TEXT,\n"
+    "    status TEXT NOT NULL,\n"
+    "    is_bookmarked INTEGER NOT NULL DEFAULT 0,\n"
+    "    sort_order INTEGER NOT NULL DEFAULT 0,\n"
+    "    created_at TEXT NOT NULL,\n"
+    "    updated_at TEXT NOT NULL,\n"
+    "    FOREIGN KEY (list_id) REFERENCES task_lists(id) ON DELETE CASCADE\n"
+    ");";
+
+// Ties (lists made within the same second) go to the later insert, which is the newer list.
+const char* const kSelectTaskLists =
+    "SELECT id, name, created_at, updated_at, original_prompt, specification FROM task_lists "
+    "ORDER BY created_at DESC, rowid DESC;";
+
+// Ties of sort order keep the order of insertion.
+const char* const kSelectTasks = "SELECT * FROM tasks WHERE list_id = ? ORDER BY sort_order ASC, rowid ASC;";
+
+const char* const kInsertTask =
+    "INSERT INTO tasks (id, list_id, title, description, status, is_bookmarked, sort_order, created_at, updated_at)\n"
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);";
+
+const char* const kUpdateTask =
+    "UPDATE tasks\n"
+    "SET title = ?, description = ?, status = ?, is_bookmarked = ?, sort_order = ?, updated_at = ?\n"
+    "WHERE id = ?;";
+
+QString dateText(const QDateTime& time)
+{
+    return time.toLocalTime().toString(QString::fromLatin1(TasksManager::dateFormat));
+}
+
+QDateTime dateFromText(const QString& text, const QDateTime& fallback)
+{
+    const QDateTime date = QDateTime::fromString(text, QString::fromLatin1(TasksManager::dateFormat));
+    return date.isValid() ? date : fallback;
+}
+
+bool executeWithId(DatabaseManager& database, const char* sql, const QUuid& id)
+{
+    auto lock = database.lock();
+    SqlStatement statement(database.db(), sql);
+    statement.bindText(1, UuidText::upper(id));
+    return statement.exec();
+}
+
+} // namespace
+
+TasksManager::TasksManager(DatabaseManager& database, UserDefaults& defaults, NotificationCenter& notifications,
+                           ActivityManager& activity, Clock clock, QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_defaults(defaults)
+    , m_notifications(notifications)
+    , m_activity(activity)
+    , m_clock(std::move(clock))
+{
+    createTablesIfNeeded();
+    loadTaskLists();
+    m_activity.setTaskFiguresSource(this);
+}
+
+TasksManager::~TasksManager()
+{
+    if (m_activity.taskFiguresSource() == this)
+        m_activity.setTaskFiguresSource(nullptr);
+}
+
+TasksManager& TasksManager::shared()
+{
+    static TasksManager* instance = new TasksManager(DatabaseManager::shared(), UserDefaults::standard(),
+                                                     NotificationCenter::defaultCenter(), ActivityManager::shared());
+    return *instance;
+}
+
+// Row operations ------------------------------------------------------------------------------
+
+void TasksManager::createTablesIfNeeded()
+{
+    // Foreign keys (the cascade from a list to its tasks) are enforced by the connection itself.
+    auto lock = m_database.lock();
+    {
+        SqlStatement create(m_database.db(), kCreateTaskLists);
+        create.exec();
+    }
+    ActivityManager::addColumnIfNeeded(m_database, QStringLiteral("task_lists"), QStringLiteral("original_prompt"),
+                                       QStringLiteral("TEXT"));
+    ActivityManager::addColumnIfNeeded(m_database, QStringLiteral("task_lists"), QStringLiteral("specification"),
+                                       QStringLiteral("TEXT"));
+    SqlStatement create(m_database.db(), kCreateTasks);
+    create.exec();
+}
+
+QList<TaskItem> TasksManager::fetchTasks(const QUuid& listId)
+{
+    auto lock = m_database.lock();
+    SqlStatement select(m_database.db(), kSelectTasks);
+    select.bindText(1, UuidText::upper(listId));
+    const QDateTime readTime = now();
+    QList<TaskItem> tasks;
+    while (select.next()) {
+        const auto id = UuidText::parse(select.text(0));
+        const auto status = TaskStatuses::fromRawValue(select.text(4));
+        if (!id || !status)
+            continue;
+        TaskItem task;
+        task.id = *id;
+        task.title = select.text(2);
+        task.description = select.text(3);
+        task.status = *status;
+        task.isBookmarked = select.int64(5) != 0;
+        task.sortOrder = static_cast<qint32>(select.int64(6));
+        task.createdAt = dateFromText(select.text(7), readTime);
+        task.updatedAt = dateFromText(select.text(8), readTime);
+        task.listId = listId;
+        tasks.append(task);
+    }
+    return tasks;
+}
+
+QList<TaskList> TasksManager::fetchTaskLists()
+{
+    auto lock = m_database.lock();
+    QList<TaskList> lists;
+    {
+        SqlStatement select(m_database.db(), kSelectTaskLists);
+        const QDateTime readTime = now();
+        while (select.next()) {
+            const auto id = UuidText::parse(select.text(0));
+            if (!id)
+                continue;
+            TaskList list;
+            list.id = *id;
+            list.name = select.text(1);
+            list.createdAt = dateFromText(select.text(2), readTime);
+            list.updatedAt = dateFromText(select.text(3), readTime);
+            list.originalPrompt = select.optionalText(4);
+            list.specification = select.optionalText(5);
+            lists.append(list);
+        }
+    }
+    for (TaskList& list : lists)
+        list.tasks = fetchTasks(list.id);
+    return lists;
+}
+
+bool TasksManager::insertTaskList(const TaskList& list)
+{
+    auto lock = m_database.lock();
+    SqlStatement insert(m_database.db(),
+                        "INSERT INTO task_lists (id, name, created_at, updated_at, original_prompt, specification) "
+                        "VALUES (?, ?, ?, ?, ?, ?);");
+    insert.bindText(1, UuidText::upper(list.id));
+    insert.bindText(2, list.name);
+    insert.bindText(3, dateText(list.createdAt));
+    insert.bindText(4, dateText(list.updatedAt));
+    insert.bindOptionalText(5, list.originalPrompt);
+    insert.bindOptionalText(6, list.specification);
+    return insert.exec();
+}
+
+bool TasksManager::updateTaskListRow(const TaskList& list)
+{
+    auto lock = m_database.lock();
+    SqlStatement update(m_database.db(),
+                        "UPDATE task_lists SET name = ?, updated_at = ?, original_prompt = ?, specification = ? WHERE id = ?;");
+    update.bindText(1, list.name);
+    update.bindText(2, dateText(list.updatedAt));
+    update.bindOptionalText(3, list.originalPrompt);
+    update.bindOptionalText(4, list.specification);
+    update.bindText(5, UuidText::upper(list.id));
+    return update.exec();
+}
+
+bool TasksManager::deleteTaskListRow(const QUuid& id)
+{
+    return executeWithId(m_database, "DELETE FROM task_lists WHERE id = ?;", id);
+}
+
+bool TasksManager::insertTaskRow(const TaskItem& task)
+{
+    auto lock = m_database.lock();
+    SqlStatement insert(m_database.db(), kInsertTask);
+    insert.bindText(1, UuidText::upper(task.id));
+    insert.bindText(2, UuidText::upper(task.listId));
+    insert.bindText(3, task.title);
+    insert.bindText(4, task.description);
+    insert.bindText(5, TaskStatuses::rawValue(task.status));
+    insert.bindInt64(6, task.isBookmarked ? 1 : 0);
+    insert.bindInt64(7, task.sortOrder);
+    insert.bindText(8, dateText(task.createdAt));
+    insert.bindText(9, dateText(task.updatedAt));
+    return insert.exec();
+}
+
+bool TasksManager::updateTaskRow(const TaskItem& task)
+{
+    auto lock = m_database.lock();
+    SqlStatement update(m_database.db(), kUpdateTask);
+    update.bindText(1, task.title);
+    update.bindText(2, task.description);
+    update.bindText(3, TaskStatuses::rawValue(task.status));
+    update.bindInt64(4, task.isBookmarked ? 1 : 0);
+    update.bindInt64(5, task.sortOrder);
+    update.bindText(6, dateText(task.updatedAt));
+    update.bindText(7, UuidText::upper(task.id));
+    return update.exec();
+}
+
+bool TasksManager::deleteTaskRow(const QUuid& id)
+{
+    return executeWithId(m_database, "DELETE FROM tasks WHERE id = ?;", id);
+}
+
+TaskCounts TasksManager::taskCounts()
+{
+    TaskCounts counts;
+    for (const TaskList& list : fetchTaskLists()) {
+        counts.all += list.tasks.size();
+        counts.done += std::count_if(list.tasks.cbegin(), list.tasks.cend(),
+                                     [](const TaskItem& task) { return task.status == TaskStatus::done; });
+    }
+    return counts;
+}
+
+qint64 TasksManager::reloadTaskListsCount()
+{
+    return reloadTaskLists().size();
+}
+
+// The manager's operations ----------------------------------------------------------------------
+
+void TasksManager::storeActiveListId(const std::optional<QUuid>& id)
+{
+    m_activeListId = id;
+    const QString key = QString::fromLatin1(UserDefaultsKeys::activeTaskListId);
+    if (id)
+        m_defaults.setString(key, UuidText::upper(*id));
+    else
+        m_defaults.remove(key);
+}
+
+void TasksManager::refreshStatistics()
+{
+    const TaskCounts counts = taskCounts();
+    m_activity.updateTasksStats(counts.all, counts.done, true);
+}
+
+void TasksManager::loadTaskLists()
+{
+    m_taskLists = fetchTaskLists();
+    // A stored id counts only while it names a list; otherwise the newest list is active.
+    std::optional<QUuid> active;
+    if (const auto stored = m_defaults.stringValue(QString::fromLatin1(UserDefaultsKeys::activeTaskListId))) {
+        const auto id = UuidText::parse(*stored);
+        if (id && std::any_of(m_taskLists.cbegin(), m_taskLists.cend(), [&](const TaskList& list) { return list.id == *id; }))
+            active = id;
+    }
+    if (!active && !m_taskLists.isEmpty())
+        active = m_taskLists.first().id;
+    storeActiveListId(active);
+
+    if (m_taskLists.isEmpty()) {
+        const QDateTime time = now();
+        const TaskList list{UuidText::make(), QStringLiteral("Default"), {}, time, time, std::nullopt, std::nullopt};
+        insertTaskList(list);
+        storeActiveListId(list.id);
+        m_taskLists = fetchTaskLists();
+    }
+}
+
+QList<TaskList> TasksManager::reloadTaskLists()
+{
+    m_taskLists = fetchTaskLists();
+    return m_taskLists;
+}
+
+std::optional<TaskList> TasksManager::activeList() const
+{
+    if (!m_activeListId) {
+        if (m_taskLists.isEmpty())
+            return std::nullopt;
+        return m_taskLists.first();
+    }
+    for (const TaskList& list : m_taskLists) {
+        if (list.id == *m_activeListId)
+            return list;
+    }
+    return std::nullopt;
+}
+
+void TasksManager::setActiveList(const QUuid& id)
+{
+    storeActiveListId(id);
+    emit changed();
+    m_notifications.post(QString::fromLatin1(NotificationNames::activeTaskListChanged));
+}
+
+bool TasksManager::addTaskList(const TaskList& list)
+{
+    if (!insertTaskList(list))
+        return false;
+    m_taskLists = fetchTaskLists();
+    emit changed();
+    return true;
+}
+
+bool TasksManager::updateTaskList(const TaskList& list)
+{
+    if (!updateTaskListRow(list))
+        return false;
+    m_taskLists = fetchTaskLists();
+    emit changed();
+    return true;
+}
+
+bool TasksManager::deleteTaskList(const QUuid& id)
+{
+    if (!deleteTaskListRow(id))
+        return false;
+    m_taskLists = fetchTaskLists();
+    emit changed();
+    if (m_activeListId == id) {
+        // The deleted list was the active one: the newest remaining list takes its place.
+        if (m_taskLists.isEmpty()) {
+            storeActiveListId(std::nullopt);
+            emit changed();
+            m_notifications.post(QString::fromLatin1(NotificationNames::activeTaskListChanged));
+        } else {
+            setActiveList(m_taskLists.first().id);
+        }
+    }
+    return true;
+}
+
+QList<TaskItem> TasksManager::activeListTasks()
+{
+    const auto list = activeList();
+    return list ? fetchTasks(list->id) : QList<TaskItem>{};
+}
+
+bool TasksManager::addTask(const TaskItem& task)
+{
+    const bool added = m_database.transaction([&] {
+        if (task.sortOrder == 0) {
+            for (TaskItem other : fetchTasks(task.listId)) {
+                other.sortOrder += 1;
+                if (!updateTaskRow(other))
+                    return false;
+            }
+        }
+        return insertTaskRow(task);
+    });
+    if (!added)
+        return false;
+    emit changed();
+    refreshStatistics();
+    return true;
+}
+
+bool TasksManager::updateTask(const TaskItem& task)
+{
+    if (!updateTaskRow(task))
+        return false;
+    emit changed();
+    refreshStatistics();
+    return true;
+}
+
+bool TasksManager::deleteTask(const QUuid& id)
+{
+    if (!deleteTaskRow(id))
+        return false;
+    normalizeSortOrders();
+    emit changed();
+    refreshStatistics();
+    return true;
+}
+
+void TasksManager::moveTasks(const QList<int>& fromOffsets, int toOffset)
+{
+    const auto list = activeList();
+    if (!list)
+        return;
+    const QList<TaskItem> moved = movedElements(fetchTasks(list->id), fromOffsets, toOffset);
+    m_database.transaction([&] {
+        for (qsizetype position = 0; position < moved.size(); ++position) {
+            TaskItem task = moved.at(position);
+            task.sortOrder = position;
+            if (!updateTaskRow(task))
+                return false;
+        }
+        return true;
+    });
+    normalizeSortOrders();
+    emit changed();
+}
+
+void TasksManager::normalizeSortOrders()
+{
+    const auto list = activeList();
+    if (!list)
+        return;
+    QList<TaskItem> tasks = fetchTasks(list->id);
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [](const TaskItem& a, const TaskItem& b) { return a.sortOrder < b.sortOrder; });
+    m_database.transaction([&] {
+        for (qsizetype position = 0; position < tasks.size(); ++position) {
+            TaskItem& task = tasks[position];
+            if (task.sortOrder == position)
+                continue;
+            task.sortOrder = position;
+            if (!updateTaskRow(task))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool TasksManager::toggleBookmark(const QUuid& taskId)
+{
+    for (TaskItem task : activeListTasks()) {
+        if (task.id != taskId)
+            continue;
+        task.isBookmarked = !task.isBookmarked;
+        task.updatedAt = now();
+        if (!updateTaskRow(task))
+            return false;
+        emit changed();
+        return true;
+    }
+    return false;
+}
+
+// Backup ------------------------------------------------------------------------------------------
+
+std::optional<QByteArray> TasksManager::exportSimpleTasks()
+{
+    QJsonArray entries;
+    for (const TaskList& list : fetchTaskLists()) {
+        for (const TaskItem& task : list.tasks)
+            entries.append(SimpleTaskExport{list.name, task.title, task.description}.toJson());
+    }
+    QByteArray json = QJsonDocument(entries).toJson(QJsonDocument::Indented);
+    if (json.isEmpty()) {
+        qWarning().noquote() << "Error encoding simple tasks: the JSON writer produced nothing";
+        return std::nullopt;
+    }
+    return json;
+}
+
+bool TasksManager::importSimpleTasks(const QByteArray& data)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    QString error;
+    if (parseError.error != QJsonParseError::NoError)
+        error = parseError.errorString();
+    else if (!document.isArray())
+        error = QStringLiteral("the backup is not a JSON array");
+
+    // Entries grouped by list name, the groups in the order of their first entry.
+    QStringList listNames;
+    QHash<QString, QList<SimpleTaskImport>> groups;
+    if (error.isEmpty()) {
+        const QJsonArray array = document.array();
+        for (qsizetype index = 0; index < array.size() && error.isEmpty(); ++index) {
+            const QJsonValue value = array.at(index);
+            QString entryError = QStringLiteral("not an object");
+            const auto entry = value.isObject() ? SimpleTaskImport::fromJson(value.toObject(), &entryError) : std::nullopt;
+            if (!entry) {
+                error = QStringLiteral("entry %1: %2").arg(index).arg(entryError);
+                break;
+            }
+            if (!groups.contains(entry->listName))
+                listNames.append(entry->listName);
+            groups[entry->listName].append(*entry);
+        }
+    }
+    if (!error.isEmpty()) {
+        qWarning().noquote() << "Error decoding simple tasks:" << error;
+        return false;
+    }
+
+    const QDateTime time = now();
+    const bool committed = m_database.transaction([&] {
+        if (!m_database.execute(QStringLiteral("DELETE FROM tasks;")) || !m_database.execute(QStringLiteral("DELETE FROM task_lists;")))
+            return false;
+        // The backup lists the newest list first; creating the lists from the last to the first
+        // keeps that order, and each list's tasks keep the order of the file.
+        for (auto name = listNames.crbegin(); name != listNames.crend(); ++name) {
+            const TaskList list{UuidText::make(), *name, {}, time, time, std::nullopt, std::nullopt};
+            if (!insertTaskList(list))
+                continue;
+            qint64 position = 0;
+            for (const SimpleTaskImport& entry : std::as_const(groups[*name])) {
+                const TaskItem task{UuidText::make(), entry.title, entry.description, TaskStatus::todo, false, time, time,
+                                    list.id, position, false};
+                if (insertTaskRow(task))
+                    ++position;
+            }
+        }
+        return true;
+    });
+    if (!committed)
+        return false;
+
+    m_taskLists = fetchTaskLists();
+    if (m_taskLists.isEmpty())
+        storeActiveListId(std::nullopt);
+    else
+        storeActiveListId(m_taskLists.first().id);
+    refreshStatistics();
+    emit changed();
+    return true;
+}
