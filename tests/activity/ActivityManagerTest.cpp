@@ -67,7 +67,7 @@ protected:
     ActivityManager activity;
 };
 
-TEST(TimeSavedRuleTest, typingTimeMinusRecordingButAtLeastHalfTheRecording)
+TEST(TimeSavedRuleTest, TypingTimeMinusRecordingButAtLeastHalfTheRecording)
 {
     const struct {
         qint64 words;
@@ -91,7 +91,7 @@ TEST(TimeSavedRuleTest, typingTimeMinusRecordingButAtLeastHalfTheRecording)
     }
 }
 
-TEST(WordCountTest, countsWordSegmentsOnly)
+TEST(WordCountTest, CountsWordSegmentsOnly)
 {
     const struct {
         const char* text;
@@ -110,7 +110,7 @@ TEST(WordCountTest, countsWordSegmentsOnly)
         EXPECT_EQ(WordCountUtils::countWords(QString::fromUtf8(c.text)), c.words) << c.text;
 }
 
-TEST_F(ActivityManagerTest, aDictationIsCountedEverywhereAndAnnouncedAfterwards)
+TEST_F(ActivityManagerTest, ADictationIsCountedEverywhereAndAnnouncedAfterwards)
 {
     activity.recordTranscription(words(90), 20.0);
     // The notifications arrive on the main thread after the operation.
@@ -154,7 +154,7 @@ TEST_F(ActivityManagerTest, aDictationIsCountedEverywhereAndAnnouncedAfterwards)
     EXPECT_EQ(lifetimeRow().timeSavedTotal, 127);
 }
 
-TEST_F(ActivityManagerTest, theDayRowRollsOverAtLocalMidnight)
+TEST_F(ActivityManagerTest, TheDayRowRollsOverAtLocalMidnight)
 {
     setLocalTime(2024, 3, 9, 8, 0, 0);
     activity.recordTranscription(words(3), 2.0);
@@ -178,7 +178,7 @@ TEST_F(ActivityManagerTest, theDayRowRollsOverAtLocalMidnight)
     EXPECT_EQ(IsoDate::parse(stamps.text(1)), QDateTime(QDate(2024, 3, 9), QTime(23, 59, 59), Qt::LocalTime).toUTC());
 }
 
-TEST_F(ActivityManagerTest, theDailySeriesIsTheNewestDaysOldestFirst)
+TEST_F(ActivityManagerTest, TheDailySeriesIsTheNewestDaysOldestFirst)
 {
     for (int day = 1; day <= 20; ++day) {
         setLocalTime(2024, 4, day, 10, 0, 0);
@@ -198,7 +198,7 @@ TEST_F(ActivityManagerTest, theDailySeriesIsTheNewestDaysOldestFirst)
     EXPECT_TRUE(activity.getDailyActivity(14).isEmpty());
 }
 
-TEST_F(ActivityManagerTest, freshFiguresAndTheRepairOfTaskCounters)
+TEST_F(ActivityManagerTest, FreshFiguresAndTheRepairOfTaskCounters)
 {
     ActivityStats stats = activity.getStats();
     EXPECT_EQ(stats.wordCount, 0);
@@ -228,7 +228,7 @@ TEST_F(ActivityManagerTest, freshFiguresAndTheRepairOfTaskCounters)
     activity.setTaskFiguresSource(nullptr);
 }
 
-TEST_F(ActivityManagerTest, countersSeededByTheTaskCountersStillCountWords)
+TEST_F(ActivityManagerTest, CountersSeededByTheTaskCountersStillCountWords)
 {
     // The task store writes first, which creates the row with only its own columns.
     activity.updateTasksStats(2, 1);
@@ -247,7 +247,7 @@ TEST_F(ActivityManagerTest, countersSeededByTheTaskCountersStillCountWords)
     EXPECT_EQ(stats.aiCreditsUsed, 2);
 }
 
-TEST_F(ActivityManagerTest, unifiedFiguresAddTheLocalHistoryAndResetClearsIt)
+TEST_F(ActivityManagerTest, UnifiedFiguresAddTheLocalHistoryAndResetClearsIt)
 {
     OldLoggingService logger(env.folder.filePath(QStringLiteral("log.txt")));
     LocalTranscriptionDatabase history(*env.database, logger);
@@ -290,7 +290,7 @@ TEST_F(ActivityManagerTest, unifiedFiguresAddTheLocalHistoryAndResetClearsIt)
     }
 }
 
-TEST(ActivityManagerWithoutDatabaseTest, writesNothingAndReadsEmptyValues)
+TEST(ActivityManagerWithoutDatabaseTest, WritesNothingAndReadsEmptyValues)
 {
     testsupport::StoreEnvironment env;
     // A file where the data folder should be: the connection cannot open.

@@ -18,7 +18,7 @@ TimeSavedBreakdown sampleBreakdown()
     return breakdown;
 }
 
-TEST(StatisticsRecordsTest, breakdownIsStoredAsCompactJsonWithEveryKeyRequired)
+TEST(StatisticsRecordsTest, BreakdownIsStoredAsCompactJsonWithEveryKeyRequired)
 {
     const TimeSavedBreakdown breakdown = sampleBreakdown();
     const QByteArray text = breakdown.toCompactJson();
@@ -42,7 +42,7 @@ TEST(StatisticsRecordsTest, breakdownIsStoredAsCompactJsonWithEveryKeyRequired)
     EXPECT_FALSE(TimeSavedBreakdown::fromJson(withoutName).has_value());
 }
 
-TEST(StatisticsRecordsTest, statsAndDaysRoundTripThroughJson)
+TEST(StatisticsRecordsTest, StatsAndDaysRoundTripThroughJson)
 {
     ActivityStats stats;
     stats.wordCount = 90;

@@ -59,7 +59,7 @@ protected:
 
 const QStringList kDefaultsByName = {"Bug", "General", "Idea", "Prompt", "Research"};
 
-TEST_F(TagsManagerTest, defaultTagsAreCreatedOnceAndListedByName)
+TEST_F(TagsManagerTest, DefaultTagsAreCreatedOnceAndListedByName)
 {
     EXPECT_TRUE(tags->tags().isEmpty());
     tags->ensureDefaultTags();
@@ -77,7 +77,7 @@ TEST_F(TagsManagerTest, defaultTagsAreCreatedOnceAndListedByName)
     EXPECT_EQ(names(tags->tags()), kDefaultsByName);
 }
 
-TEST_F(TagsManagerTest, theLoadedListIsReadAgainOnlyWhenStaleOrEmpty)
+TEST_F(TagsManagerTest, TheLoadedListIsReadAgainOnlyWhenStaleOrEmpty)
 {
     const Tag outside = userTag(QStringLiteral("Outside"));
     auto insertDirectly = [&](const Tag& tag) {
@@ -113,7 +113,7 @@ TEST_F(TagsManagerTest, theLoadedListIsReadAgainOnlyWhenStaleOrEmpty)
     EXPECT_EQ(names(tags->tags()), (QStringList{"Fresh", "Fresh", "Outside", "Sooner"}));
 }
 
-TEST_F(TagsManagerTest, deletedDefaultsStayDeleted)
+TEST_F(TagsManagerTest, DeletedDefaultsStayDeleted)
 {
     tags->ensureDefaultTags();
     const Tag idea = findTag(QStringLiteral("Idea"));
@@ -148,7 +148,7 @@ TEST_F(TagsManagerTest, deletedDefaultsStayDeleted)
     EXPECT_EQ(names(tags->tags()), (QStringList{"General", "Prompt", "Prompts", "Research"}));
 }
 
-TEST_F(TagsManagerTest, undecodableDeletedDefaultsCountAsNone)
+TEST_F(TagsManagerTest, UndecodableDeletedDefaultsCountAsNone)
 {
     env.defaults.setData(QStringLiteral("deletedDefaultTags"), "not json");
     start();
@@ -157,7 +157,7 @@ TEST_F(TagsManagerTest, undecodableDeletedDefaultsCountAsNone)
     EXPECT_EQ(tags->tags().size(), 5);
 }
 
-TEST_F(TagsManagerTest, migrationLinksNotesByCategoryAndTasksToTodo)
+TEST_F(TagsManagerTest, MigrationLinksNotesByCategoryAndTasksToTodo)
 {
     // Without the notes and tasks tables the links are skipped.
     tags->migrateToTags();
@@ -201,7 +201,7 @@ TEST_F(TagsManagerTest, migrationLinksNotesByCategoryAndTasksToTodo)
     EXPECT_EQ(names(tags->getTagsForTask(task.id)), QStringList{"Todo"});
 }
 
-TEST_F(TagsManagerTest, taskLinksAreKeptPerPair)
+TEST_F(TagsManagerTest, TaskLinksAreKeptPerPair)
 {
     tags->ensureDefaultTags();
     const QUuid task = QUuid::createUuid();

@@ -90,7 +90,7 @@ protected:
     std::unique_ptr<NotesManager> store;
 };
 
-TEST_F(NotesBackupTest, exportThenImportRestoresWhatWasThere)
+TEST_F(NotesBackupTest, ExportThenImportRestoresWhatWasThere)
 {
     fillStore();
     const std::vector<NoteShape> before = shape();
@@ -121,14 +121,14 @@ TEST_F(NotesBackupTest, exportThenImportRestoresWhatWasThere)
     EXPECT_EQ(QJsonDocument::fromJson(*store->exportNotes()), QJsonDocument::fromJson(*exported));
 }
 
-TEST_F(NotesBackupTest, exportWithoutNotesIsAnEmptyArray)
+TEST_F(NotesBackupTest, ExportWithoutNotesIsAnEmptyArray)
 {
     const auto exported = store->exportNotes();
     ASSERT_TRUE(exported.has_value());
     EXPECT_EQ(QJsonDocument::fromJson(*exported).array(), QJsonArray());
 }
 
-TEST_F(NotesBackupTest, unusableBackupLeavesEverythingUntouched)
+TEST_F(NotesBackupTest, UnusableBackupLeavesEverythingUntouched)
 {
     fillStore();
     const std::vector<NoteShape> before = shape();
@@ -154,7 +154,7 @@ TEST_F(NotesBackupTest, unusableBackupLeavesEverythingUntouched)
     EXPECT_TRUE(env.postedNames().isEmpty());
 }
 
-TEST_F(NotesBackupTest, aFailingDatabaseRollsTheWholeImportBack)
+TEST_F(NotesBackupTest, AFailingDatabaseRollsTheWholeImportBack)
 {
     fillStore();
     const std::vector<NoteShape> before = shape();
@@ -174,7 +174,7 @@ TEST_F(NotesBackupTest, aFailingDatabaseRollsTheWholeImportBack)
     EXPECT_EQ(shape(), before);
 }
 
-TEST_F(NotesBackupTest, objectsAreReadLeniently)
+TEST_F(NotesBackupTest, ObjectsAreReadLeniently)
 {
     const QString lower = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString twice = UuidText::makeUpper();

@@ -40,7 +40,7 @@ protected:
     testsupport::StoreEnvironment env;
 };
 
-TEST_F(NotesManagerTest, freshDatabaseGetsOneActiveDefaultList)
+TEST_F(NotesManagerTest, FreshDatabaseGetsOneActiveDefaultList)
 {
     auto store = makeStore();
     const QList<NotesList> lists = store->getAllLists();
@@ -55,7 +55,7 @@ TEST_F(NotesManagerTest, freshDatabaseGetsOneActiveDefaultList)
     EXPECT_EQ(store->getAllLists(), lists);
 }
 
-TEST_F(NotesManagerTest, activeListRule)
+TEST_F(NotesManagerTest, ActiveListRule)
 {
     auto store = makeStore();
     const NotesList defaultList = store->getAllLists().first();
@@ -86,7 +86,7 @@ TEST_F(NotesManagerTest, activeListRule)
     EXPECT_FALSE(env.defaults.hasStoredValue(QStringLiteral("activeNotesList")));
 }
 
-TEST_F(NotesManagerTest, notesRoundTripThroughTheDatabaseFile)
+TEST_F(NotesManagerTest, NotesRoundTripThroughTheDatabaseFile)
 {
     auto store = makeStore();
     const QUuid listId = store->getAllLists().first().id;
@@ -144,7 +144,7 @@ TEST_F(NotesManagerTest, notesRoundTripThroughTheDatabaseFile)
     EXPECT_FALSE(store->getNote(note.id).has_value());
 }
 
-TEST_F(NotesManagerTest, listsAreCreatedRenamedAndDeletedWithTheirNotes)
+TEST_F(NotesManagerTest, ListsAreCreatedRenamedAndDeletedWithTheirNotes)
 {
     auto store = makeStore();
     const auto empty = store->createList(QString());
@@ -170,7 +170,7 @@ TEST_F(NotesManagerTest, listsAreCreatedRenamedAndDeletedWithTheirNotes)
     EXPECT_FALSE(store->createNote(newNote(QUuid::createUuid(), QStringLiteral("orphan"))).has_value());
 }
 
-TEST_F(NotesManagerTest, rowsAreReadByTheirColumnsAndUnreadableOnesSkipped)
+TEST_F(NotesManagerTest, RowsAreReadByTheirColumnsAndUnreadableOnesSkipped)
 {
     auto store = makeStore();
     const QString listId = UuidText::upper(store->getAllLists().first().id);
@@ -191,7 +191,7 @@ TEST_F(NotesManagerTest, rowsAreReadByTheirColumnsAndUnreadableOnesSkipped)
     EXPECT_EQ(notes.at(1).createdAt, QDateTime::fromMSecsSinceEpoch(100500, Qt::UTC));
 }
 
-TEST_F(NotesManagerTest, reorderRenumbersTheActiveListAroundTheShownNotes)
+TEST_F(NotesManagerTest, ReorderRenumbersTheActiveListAroundTheShownNotes)
 {
     auto store = makeStore();
     const QUuid listId = store->getActiveList()->id;
@@ -221,7 +221,7 @@ TEST_F(NotesManagerTest, reorderRenumbersTheActiveListAroundTheShownNotes)
     EXPECT_EQ(store->getNotes(listId), after);
 }
 
-TEST_F(NotesManagerTest, usesAreCountedForTheNoteOnly)
+TEST_F(NotesManagerTest, UsesAreCountedForTheNoteOnly)
 {
     auto store = makeStore();
     const QUuid listId = store->getActiveList()->id;
@@ -232,7 +232,7 @@ TEST_F(NotesManagerTest, usesAreCountedForTheNoteOnly)
     EXPECT_EQ(env.scalar("SELECT uses FROM notes"), 2);
 }
 
-TEST(NoteCategoryTest, rawValuesRoundTrip)
+TEST(NoteCategoryTest, RawValuesRoundTrip)
 {
     const QList<NoteCategory>& all = NoteCategories::allCases();
     ASSERT_EQ(all.size(), 5);

@@ -15,7 +15,7 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(BackupFileTest, writesWholeFilesAndReadsThemBack)
+TEST(BackupFileTest, WritesWholeFilesAndReadsThemBack)
 {
     testsupport::TempFolder folder;
     const QString path = folder.filePath(QStringLiteral("quillvoice_notes.json"));
@@ -30,7 +30,7 @@ TEST(BackupFileTest, writesWholeFilesAndReadsThemBack)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("quillvoice_notes.json")});
 }
 
-TEST(BackupFileTest, failuresSaySo)
+TEST(BackupFileTest, FailuresSaySo)
 {
     testsupport::TempFolder folder;
     const QString path = folder.filePath(QStringLiteral("backup.json"));

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(TagTest, displayColorMatchesColourNamesExactly)
+TEST(TagTest, DisplayColorMatchesColourNamesExactly)
 {
     const struct {
         const char* color;
@@ -33,7 +33,7 @@ TEST(TagTest, displayColorMatchesColourNamesExactly)
     }
 }
 
-TEST(TagTest, availableColorsAgreeWithDisplayColor)
+TEST(TagTest, AvailableColorsAgreeWithDisplayColor)
 {
     const QList<TagColorChoice>& choices = Tag::availableColors();
     ASSERT_EQ(choices.size(), 9);
@@ -50,7 +50,7 @@ TEST(TagTest, availableColorsAgreeWithDisplayColor)
     EXPECT_EQ(Tag::availableIcons().last(), QStringLiteral("info.circle"));
 }
 
-TEST(TagTest, defaultTagsAreMadeAfreshEachTime)
+TEST(TagTest, DefaultTagsAreMadeAfreshEachTime)
 {
     const QDateTime now(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC);
     const QList<Tag> first = Tag::defaultTags(now);
@@ -73,7 +73,7 @@ TEST(TagTest, defaultTagsAreMadeAfreshEachTime)
     EXPECT_EQ(first[4].color, QStringLiteral("indigo"));
 }
 
-TEST(TagTest, equalityAndJsonCoding)
+TEST(TagTest, EqualityAndJsonCoding)
 {
     const QDateTime created(QDate(2024, 5, 1), QTime(9, 30, 0, 250), Qt::UTC);
     const Tag tag{QUuid::createUuid(), "Work", "folder", "blue", created, created.addSecs(60)};

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(TaskRecordsTest, statusTextsMatchExactly)
+TEST(TaskRecordsTest, StatusTextsMatchExactly)
 {
     EXPECT_EQ(TaskStatuses::fromRawValue(QStringLiteral("To Do")), TaskStatus::todo);
     EXPECT_EQ(TaskStatuses::fromRawValue(QStringLiteral("In Progress")), TaskStatus::inProgress);
@@ -15,7 +15,7 @@ TEST(TaskRecordsTest, statusTextsMatchExactly)
     EXPECT_EQ(qHash(TaskStatus::done, 7), qHash(QStringLiteral("Done"), 7));
 }
 
-TEST(TaskRecordsTest, equalityComparesEveryField)
+TEST(TaskRecordsTest, EqualityComparesEveryField)
 {
     const QDateTime time(QDate(2024, 3, 1), QTime(9, 0), Qt::LocalTime);
     const QUuid listId = QUuid::createUuid();

@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(TasksBackupTest, exportThenImportKeepsListsTitlesDescriptionsAndOrder)
+TEST_F(TasksBackupTest, ExportThenImportKeepsListsTitlesDescriptionsAndOrder)
 {
     fillStore();
     ASSERT_EQ(shape(), (QStringList{"Errands: bank, post", "Empty: ", "Default: paint, measure, sand"}));
@@ -85,7 +85,7 @@ TEST_F(TasksBackupTest, exportThenImportKeepsListsTitlesDescriptionsAndOrder)
     EXPECT_EQ(QJsonDocument::fromJson(*tasks->exportSimpleTasks()).array(), entries);
 }
 
-TEST_F(TasksBackupTest, entriesAreGroupedByListNameInTheirOrder)
+TEST_F(TasksBackupTest, EntriesAreGroupedByListNameInTheirOrder)
 {
     const QJsonArray backup = {
         QJsonObject{{"listName", "A"}, {"title", "one"}, {"description", ""}, {"status", "Done"}},
@@ -97,7 +97,7 @@ TEST_F(TasksBackupTest, entriesAreGroupedByListNameInTheirOrder)
     EXPECT_EQ(tasks->fetchTaskLists().first().tasks.first().status, TaskStatus::todo);
 }
 
-TEST_F(TasksBackupTest, anInvalidBackupChangesNothing)
+TEST_F(TasksBackupTest, AnInvalidBackupChangesNothing)
 {
     fillStore();
     const QStringList before = shape();
@@ -126,7 +126,7 @@ TEST_F(TasksBackupTest, anInvalidBackupChangesNothing)
     EXPECT_EQ(shape(), before);
 }
 
-TEST_F(TasksBackupTest, anEmptyBackupEmptiesTheStoreAndLeavesNotesAndTagsAlone)
+TEST_F(TasksBackupTest, AnEmptyBackupEmptiesTheStoreAndLeavesNotesAndTagsAlone)
 {
     fillStore();
     TagsManager tags(*env.database, env.defaults, env.time.clock());

@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(TasksManagerTest, firstStartMakesAnActiveDefaultList)
+TEST_F(TasksManagerTest, FirstStartMakesAnActiveDefaultList)
 {
     EXPECT_EQ(env.scalar("PRAGMA foreign_keys"), 1);
     ASSERT_EQ(tasks->taskLists().size(), 1);
@@ -42,7 +42,7 @@ TEST_F(TasksManagerTest, firstStartMakesAnActiveDefaultList)
     EXPECT_EQ(tasks->activeListId(), list.id);
 }
 
-TEST_F(TasksManagerTest, listsAndTasksRoundTripThroughTheDatabaseFile)
+TEST_F(TasksManagerTest, ListsAndTasksRoundTripThroughTheDatabaseFile)
 {
     env.time.advance(3000);
     TaskList generated = newList(QStringLiteral("Launch"));
@@ -78,7 +78,7 @@ TEST_F(TasksManagerTest, listsAndTasksRoundTripThroughTheDatabaseFile)
     EXPECT_EQ(tasks->fetchTasks(generated.id).size(), 1);
 }
 
-TEST_F(TasksManagerTest, storedActiveListIdThatNamesNoListFallsBackToTheNewest)
+TEST_F(TasksManagerTest, StoredActiveListIdThatNamesNoListFallsBackToTheNewest)
 {
     env.time.advance(1000);
     const TaskList second = newList(QStringLiteral("Second"));
@@ -93,7 +93,7 @@ TEST_F(TasksManagerTest, storedActiveListIdThatNamesNoListFallsBackToTheNewest)
     }
 }
 
-TEST_F(TasksManagerTest, addingAtTheTopMovesTheOthersDown)
+TEST_F(TasksManagerTest, AddingAtTheTopMovesTheOthersDown)
 {
     const QUuid listId = fillActiveList();
     ASSERT_TRUE(tasks->addTask(newTask(listId, QStringLiteral("new"))));
@@ -114,7 +114,7 @@ TEST_F(TasksManagerTest, addingAtTheTopMovesTheOthersDown)
     EXPECT_EQ(sortOrders(tasks->fetchTasks(listId)), (QList<qint64>{0, 1, 2, 3, 4, 5}));
 }
 
-TEST_F(TasksManagerTest, movingAndDeletingKeepAConsistentSortOrder)
+TEST_F(TasksManagerTest, MovingAndDeletingKeepAConsistentSortOrder)
 {
     const QUuid listId = fillActiveList();
     tasks->moveTasks({0}, 3);
@@ -136,7 +136,7 @@ TEST_F(TasksManagerTest, movingAndDeletingKeepAConsistentSortOrder)
     EXPECT_EQ(env.scalar("SELECT COUNT(*) FROM update_log"), 2);
 }
 
-TEST_F(TasksManagerTest, renumberingKeepsTheOrderOfTies)
+TEST_F(TasksManagerTest, RenumberingKeepsTheOrderOfTies)
 {
     const QUuid listId = tasks->activeList()->id;
     for (const char* title : {"a", "b", "c"})
@@ -148,7 +148,7 @@ TEST_F(TasksManagerTest, renumberingKeepsTheOrderOfTies)
     EXPECT_EQ(sortOrders(list), (QList<qint64>{0, 1, 2, 3}));
 }
 
-TEST_F(TasksManagerTest, deletingTheActiveListActivatesTheNewestRemaining)
+TEST_F(TasksManagerTest, DeletingTheActiveListActivatesTheNewestRemaining)
 {
     const QUuid defaultId = fillActiveList();
     env.time.advance(1000);
@@ -183,7 +183,7 @@ TEST_F(TasksManagerTest, deletingTheActiveListActivatesTheNewestRemaining)
     EXPECT_EQ(tasks->activeList()->name, QStringLiteral("Default"));
 }
 
-TEST_F(TasksManagerTest, unreadableRowsAreSkippedButKept)
+TEST_F(TasksManagerTest, UnreadableRowsAreSkippedButKept)
 {
     const QUuid listId = tasks->activeList()->id;
     ASSERT_TRUE(tasks->insertTaskRow(newTask(listId, QStringLiteral("ok"))));
@@ -202,7 +202,7 @@ TEST_F(TasksManagerTest, unreadableRowsAreSkippedButKept)
     EXPECT_EQ(env.scalar("SELECT COUNT(*) FROM tasks"), 4);
 }
 
-TEST_F(TasksManagerTest, bookmarksAreToggledInTheActiveListOnly)
+TEST_F(TasksManagerTest, BookmarksAreToggledInTheActiveListOnly)
 {
     const QUuid activeId = tasks->activeList()->id;
     const TaskItem mine = newTask(activeId, QStringLiteral("mine"));

@@ -12,7 +12,7 @@ struct HexCase {
     int red, green, blue, alpha;
 };
 
-TEST(HexColorTest, readsTheFormsByTheLengthOfTheTrimmedText)
+TEST(HexColorTest, ReadsTheFormsByTheLengthOfTheTrimmedText)
 {
     const HexCase cases[] = {
         {"#FF8800", 255, 136, 0, 255},
@@ -46,7 +46,7 @@ TEST(HexColorTest, readsTheFormsByTheLengthOfTheTrimmedText)
     }
 }
 
-TEST(HexColorTest, accentColorFollowsTheAppearance)
+TEST(HexColorTest, AccentColorFollowsTheAppearance)
 {
     const DynamicColor accent = AppAccentColor::color();
     EXPECT_EQ(accent.name(), QStringLiteral("AppAccentColor"));
