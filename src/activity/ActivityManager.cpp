@@ -301,20 +301,25 @@ void ActivityManager::addBaseTranscriptionTime(qint64 seconds)
     update.exec();
 }
 
-void ActivityManager::incrementPromptsUsed(qint64 count)
+void ActivityManager::addToCounter(const QString& column, qint64 amount)
 {
     auto lock = m_database.lock();
-    seedRow("INSERT OR IGNORE INTO activity_stats (id, word_count, recording_time_seconds, prompts_used) VALUES (1, 0, 0, 0);");
-    seedRow("UPDATE activity_stats SET prompts_used = 0 WHERE prompts_used IS NULL;");
-    runUpdate(m_database, "UPDATE activity_stats SET prompts_used = prompts_used + ? WHERE id = 1;", {count});
+    m_database.execute(QStringLiteral(
+        "INSERT OR IGNORE INTO activity_stats (id, word_count, recording_time_seconds, %1) VALUES (1, 0, 0, 0);").arg(column));
+    m_database.execute(QStringLiteral("UPDATE activity_stats SET %1 = 0 WHERE %1 IS NULL;").arg(column));
+    SqlStatement update(m_database.db(), QStringLiteral("UPDATE activity_stats SET %1 = %1 + ? WHERE id = 1;").arg(column));
+    update.bindInt64(1, amount);
+    update.exec();
+}
+
+void ActivityManager::incrementPromptsUsed(qint64 count)
+{
+    addToCounter(QStringLiteral("prompts_used"), count);
 }
 
 void ActivityManager::incrementNotesUsed(qint64 count)
 {
-    auto lock = m_database.lock();
-    seedRow("INSERT OR IGNORE INTO activity_stats (id, word_count, recording_time_seconds, notes_used) VALUES (1, 0, 0, 0);");
-    seedRow("UPDATE activity_stats SET notes_used = 0 WHERE notes_used IS NULL;");
-    runUpdate(m_database, "UPDATE activity_stats SET notes_used = notes_used + ? WHERE id = 1;", {count});
+    addToCounter(QStringLiteral("notes_used"), count);
 }
 
 void ActivityManager::updateTasksStats(qint64 created, qint64 completed, bool notify)

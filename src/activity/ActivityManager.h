@@ -100,6 +100,8 @@ private:
     QDateTime now() const { return m_clock(); }
     void post(QStringList names);
     void seedRow(const char* sql);
+    // Seeds row 1, repairs a NULL counter and adds to it; `column` is one of the store's own.
+    void addToCounter(const QString& column, qint64 amount);
 
     DatabaseManager& m_database;
     UserDefaults& m_defaults;
