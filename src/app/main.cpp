@@ -1,9 +1,13 @@
+#include "activity/ActivityManager.h"
 #include "app/OldLoggingService.h"
+#include "library/TagsManager.h"
+#include "notes/NotesManager.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 #include "storage/LocalTranscriptionManager.h"
 #include "storage/WhisperModelCatalog.h"
+#include "tasks/TasksManager.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,6 +28,12 @@ int main(int argc, char** argv)
     LocalTranscriptionManager::shared();
     WhisperModelCatalog::logModelSources();
     WhisperModelCatalog::shared().updateBundledModelAvailability();
+    // The stores of statistics, notes, tasks and tags; the task store also feeds the task figures
+    // of the statistics.
+    ActivityManager::shared();
+    NotesManager::shared();
+    TasksManager::shared();
+    TagsManager::shared();
     logger.log(QStringLiteral("Application started"), QStringLiteral("APP"), QStringLiteral("main()"));
 
     QMainWindow window;

@@ -48,11 +48,12 @@ TEST(ApplicationStartup, FirstStartCreatesTheDatabaseAndTheLog)
 
     sqlite3_stmt* statement = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('files', 'tool_settings',"
-                                     " 'local_transcriptions', 'local_whisper_models', 'local_settings', 'selected_mode_override', 'model_language_settings');",
+                                     " 'local_transcriptions', 'local_whisper_models', 'local_settings', 'selected_mode_override', 'model_language_settings',"
+                                     " 'note_lists', 'notes', 'task_lists', 'tasks', 'tags', 'note_tags', 'task_tags', 'activity_stats', 'daily_activity');",
                                  -1, &statement, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(statement, 0), 7);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 16);
     sqlite3_finalize(statement);
     sqlite3_close(db);
 }
