@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "storage/LocalStorageConfiguration.h"
 
 #include <QDateTime>
@@ -26,7 +27,6 @@ class LocalStorageManager : public QObject {
     Q_OBJECT
 
 public:
-    using Clock = std::function<QDateTime()>;
 
     struct StorageReport {
         qint64 recordingsSize = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "storage/LocalTranscription.h"
 
 #include <QDateTime>
@@ -39,7 +40,6 @@ public:
     enum class SourceFilter { all, local, remote };
     Q_ENUM(SourceFilter)
 
-    using Clock = std::function<QDateTime()>;
 
     static constexpr int searchDebounceMilliseconds = 300;
     static constexpr qint64 lastWeekSeconds = 604800;
