@@ -1,0 +1,71 @@
+#include "platform/speech/ParakeetRecognizer.h"
+
+#include "platform/speech/AudioConverter.h"
+#include "platform/speech/ComputeThreads.h"
+#include "platform/speech/ParakeetModel.h"
+#include "platform/speech/SpeechRecognizerError.h"
+
+#include <chrono>
+
+ParakeetRecognizer::ParakeetRecognizer(int threadCount)
+    : m_threadCount(threadCount > 0 ? threadCount : ComputeThreads::defaultCount())
+{
+}
+
+ParakeetRecognizer::ParakeetRecognizer()
+    : ParakeetRecognizer(ComputeThreads::defaultCount())
+{
+}
+
+ParakeetRecognizer::~ParakeetRecognizer() = default;
+
+void ParakeetRecognizer::loadModels(const QString& modelFolder)
+{
+    std::shared_ptr<const ParakeetModel> model = ParakeetModel::load(modelFolder);
+    const std::lock_guard lock(m_modelMutex);
+    m_model = std::move(model);
+}
+
+bool ParakeetRecognizer::isReady() const
+{
+    const std::lock_guard lock(m_modelMutex);
+    return m_model != nullptr;
+}
+
+void ParakeetRecognizer::release()
+{
+    const std::lock_guard lock(m_modelMutex);
+    m_model.reset();
+}
+
+std::shared_ptr<const ParakeetModel> ParakeetRecognizer::loadedModel() const
+{
+    const std::lock_guard lock(m_modelMutex);
+    if (!m_model)
+        throw SpeechRecognizerError(SpeechRecognizerError::Kind::modelNotLoaded);
+    return m_model;
+}
+
+SpeechRecognitionResult ParakeetRecognizer::transcribe(const QString& audioFile, SpeechAudioSource)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::shared_ptr<const ParakeetModel> model = loadedModel();
+    const std::vector<float> samples = AudioConverter::readFile(audioFile);
+    SpeechRecognitionResult result = run(*model, samples);
+    result.processingTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+SpeechRecognitionResult ParakeetRecognizer::transcribe(std::span<const float> samples, SpeechAudioSource)
+{
+    // Every call decodes its input from a fresh state, so both sources are handled alike.
+    const std::shared_ptr<const ParakeetModel> model = loadedModel();
+    return run(*model, samples);
+}
+
+SpeechRecognitionResult ParakeetRecognizer::run(const ParakeetModel& model, std::span<const float> samples)
+{
+    const std::lock_guard lock(m_runMutex);
+    ComputeThreads::set(m_threadCount);
+    return model.transcribe(samples);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/speech/SpeechRecognizer.h"
+
+#include <memory>
+#include <mutex>
+
+class ParakeetModel;
+
+// The SpeechRecognizer of Parakeet TDT models, over our own engine (ParakeetModel). Loading
+// builds the new model beside the current one and swaps it in only when it is complete.
+// Transcriptions run one at a time, on `threadCount` threads; one that is running keeps the
+// model it started with even if another is loaded or the models are released meanwhile.
+class ParakeetRecognizer final : public SpeechRecognizer {
+public:
+    explicit ParakeetRecognizer(int threadCount);
+    ParakeetRecognizer();
+    ~ParakeetRecognizer() override;
+
+    int threadCount() const { return m_threadCount; }
+
+    void loadModels(const QString& modelFolder) override;
+    bool isReady() const override;
+    SpeechRecognitionResult transcribe(const QString& audioFile, SpeechAudioSource source) override;
+    SpeechRecognitionResult transcribe(std::span<const float> samples, SpeechAudioSource source) override;
+    void release() override;
+
+private:
+    std::shared_ptr<const ParakeetModel> loadedModel() const;
+    SpeechRecognitionResult run(const ParakeetModel& model, std::span<const float> samples);
+
+    const int m_threadCount;
+    mutable std::mutex m_modelMutex;
+    std::shared_ptr<const ParakeetModel> m_model;
+    std::mutex m_runMutex;
+};
