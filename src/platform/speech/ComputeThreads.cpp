@@ -10,11 +10,6 @@ void ComputeThreads::set(int count)
     openblas_set_num_threads(std::max(1, count));
 }
 
-int ComputeThreads::current()
-{
-    return openblas_get_num_threads();
-}
-
 int ComputeThreads::defaultCount()
 {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());

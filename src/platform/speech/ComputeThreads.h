@@ -5,7 +5,6 @@
 class ComputeThreads {
 public:
     static void set(int count);
-    static int current();
     // All cores but one, at most 8: the interface stays responsive during a transcription.
     static int defaultCount();
 };

@@ -9,6 +9,11 @@
 
 namespace {
 
+std::string layerPrefix(int index)
+{
+    return "encoder.layers." + std::to_string(index) + ".";
+}
+
 LinearLayer::Bias layerBias(const ParakeetConfig& config)
 {
     return config.useBias ? LinearLayer::Bias::with : LinearLayer::Bias::without;
@@ -27,12 +32,11 @@ void addScaled(Matrix& residual, const Matrix& update, float factor)
 ConformerLayer::ConformerLayer(const ParakeetConfig& config, const SafetensorsFile& file, int index)
     : m_modelDimension(config.modelDimension)
     , m_kernelSize(config.convKernelSize)
-    , m_firstFeedForward(loadFeedForward(config, file, "encoder.layers." + std::to_string(index) + ".", 1))
-    , m_attentionNorm(file, "encoder.layers." + std::to_string(index) + ".norm_self_att", config.modelDimension)
-    , m_attention(file, "encoder.layers." + std::to_string(index) + ".self_attn", config.modelDimension,
-          config.headCount, layerBias(config))
+    , m_firstFeedForward(loadFeedForward(config, file, layerPrefix(index), 1))
+    , m_attentionNorm(file, layerPrefix(index) + "norm_self_att", config.modelDimension)
+    , m_attention(file, layerPrefix(index) + "self_attn", config.modelDimension, config.headCount, layerBias(config))
 {
-    const std::string prefix = "encoder.layers." + std::to_string(index) + ".";
+    const std::string prefix = layerPrefix(index);
     const int d = m_modelDimension;
     m_convolutionNorm = LayerNorm(file, prefix + "norm_conv", d);
     m_pointwiseIn = LinearLayer::pointwiseConvolution(file, prefix + "conv.pointwise_conv1", d, 2 * d, layerBias(config), 1);

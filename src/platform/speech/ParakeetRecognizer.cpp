@@ -12,11 +12,6 @@ ParakeetRecognizer::ParakeetRecognizer(int threadCount)
 {
 }
 
-ParakeetRecognizer::ParakeetRecognizer()
-    : ParakeetRecognizer(ComputeThreads::defaultCount())
-{
-}
-
 ParakeetRecognizer::~ParakeetRecognizer() = default;
 
 void ParakeetRecognizer::loadModels(const QString& modelFolder)

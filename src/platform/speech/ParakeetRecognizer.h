@@ -13,8 +13,8 @@ class ParakeetModel;
 // model it started with even if another is loaded or the models are released meanwhile.
 class ParakeetRecognizer final : public SpeechRecognizer {
 public:
-    explicit ParakeetRecognizer(int threadCount);
-    ParakeetRecognizer();
+    // `threadCount` below one takes ComputeThreads::defaultCount().
+    explicit ParakeetRecognizer(int threadCount = 0);
     ~ParakeetRecognizer() override;
 
     int threadCount() const { return m_threadCount; }

@@ -63,6 +63,17 @@ float widenBrain(std::uint16_t bits)
     return value;
 }
 
+// Hands the whole pages inside a range of the read-only mapping back to the kernel; touching them
+// again would read them from the file once more.
+void releasePages(const unsigned char* begin, std::size_t size)
+{
+    const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + pageSize - 1) / pageSize * pageSize;
+    const auto last = (reinterpret_cast<std::uintptr_t>(begin) + size) / pageSize * pageSize;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 QString shapeText(const std::vector<std::int64_t>& shape)
 {
     QStringList parts;
@@ -182,20 +193,6 @@ void SafetensorsFile::readHeader()
     }
 }
 
-bool SafetensorsFile::contains(const std::string& name) const
-{
-    return m_entries.count(name) != 0;
-}
-
-std::vector<std::string> SafetensorsFile::names() const
-{
-    std::vector<std::string> result;
-    result.reserve(m_entries.size());
-    for (const auto& [name, entry] : m_entries)
-        result.push_back(name);
-    return result;
-}
-
 const SafetensorsFile::Entry& SafetensorsFile::entry(const std::string& name) const
 {
     const auto found = m_entries.find(name);
@@ -229,6 +226,7 @@ FloatTensor SafetensorsFile::tensor(const std::string& name, const std::vector<s
             const auto bits = static_cast<std::uint16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
             values[index] = half ? widenHalf(bits) : widenBrain(bits);
         }
+        releasePages(bytes, byteCount);
         return FloatTensor(found.shape, std::move(values));
     }
     throw SpeechRecognizerError(Kind::unsupportedTensorType,

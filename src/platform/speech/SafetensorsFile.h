@@ -15,7 +15,7 @@
 // naming each tensor's dtype, shape and byte range, then the raw data. Opening checks the whole
 // header (sizes and ranges); tensors are read by name as float32 (F32, F16 or BF16 data).
 // Every failure is a SpeechRecognizerError. Float32 tensors point into the mapping, so the file
-// must outlive them.
+// must outlive them; the mapping is populated on opening, so reading the weights is part of it.
 class SafetensorsFile {
 public:
     static std::shared_ptr<const SafetensorsFile> open(const QString& path);
@@ -23,9 +23,8 @@ public:
     SafetensorsFile(const SafetensorsFile&) = delete;
     SafetensorsFile& operator=(const SafetensorsFile&) = delete;
 
-    bool contains(const std::string& name) const;
-    std::vector<std::string> names() const;
-    // The tensor with exactly the expected shape.
+    // The tensor with exactly the expected shape. Widened data leaves the mapping's pages of the
+    // tensor to the kernel, so a half-precision model does not stay in memory twice.
     FloatTensor tensor(const std::string& name, const std::vector<std::int64_t>& expectedShape) const;
 
 private:
