@@ -36,12 +36,25 @@ TEST(AudioConverterTest, ResamplesOtherRatesWithoutChangingTheSignal)
     for (const int rate : {8000, 22050, 44100, 48000}) {
         SCOPED_TRACE(rate);
         const std::vector<float> converted = AudioConverter::convert(sine(440.0, rate, rate, 2), 2, rate);
-        ASSERT_EQ(converted.size(), 16000u); // the duration is kept to the sample
+        ASSERT_EQ(converted.size(), 16000u);
         const std::vector<float> direct = sine(440.0, 16000, 16000);
         float largest = 0.0f;
         for (std::size_t n = 400; n + 400 < converted.size(); ++n) // away from the edges
             largest = std::max(largest, std::fabs(converted[n] - direct[n]));
         EXPECT_LT(largest, 5e-3f);
+    }
+}
+
+TEST(AudioConverterTest, KeepsTheDurationToTheSample)
+{
+    // The resampler alone ends some inputs a sample short or long.
+    for (const int rate : {11025, 22050, 44100, 48000}) {
+        for (const int tenths : {10, 16, 36}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << tenths << " tenths of a second");
+            const int frames = rate * tenths / 10;
+            EXPECT_EQ(AudioConverter::convert(sine(440.0, rate, frames, 2), 2, rate).size(),
+                static_cast<std::size_t>(1600 * tenths));
+        }
     }
 }
 

@@ -85,11 +85,18 @@ TEST(ParakeetRecognizerTest, NeedsOneSecondOfFiniteSamples)
     broken[1000] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(errorKind([&] { recognizer.transcribe(broken, SpeechAudioSource::system); }), Kind::invalidAudio);
 
-    // A file shorter than a second fails the same way, after conversion.
+    // Files are measured after conversion: 15,999 samples at 16 kHz are too short, one second at
+    // 44.1 kHz is exactly long enough.
     testsupport::TempFolder temp;
     const QString shortFile = temp.filePath(QStringLiteral("short.wav"));
     speechtest::writeWav16(shortFile, std::vector<float>(samples.begin(), samples.begin() + 15999), 1, 16000);
     EXPECT_EQ(errorKind([&] { recognizer.transcribe(shortFile, SpeechAudioSource::system); }), Kind::audioTooShort);
+    const QString oneSecond = temp.filePath(QStringLiteral("one-second.wav"));
+    std::vector<float> atCdRate(44100);
+    for (std::size_t n = 0; n < atCdRate.size(); ++n)
+        atCdRate[n] = samples[n * 16000 / 44100];
+    speechtest::writeWav16(oneSecond, atCdRate, 1, 44100);
+    EXPECT_DOUBLE_EQ(recognizer.transcribe(oneSecond, SpeechAudioSource::system).duration, 1.0);
 }
 
 TEST(ParakeetRecognizerTest, ResultCarriesTextConfidenceAndTokenTimings)
