@@ -115,6 +115,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
+    // One untimed run first: thread pools and first-touch page faults are not the engine's speed.
+    model->transcribe(testAudio(2));
+
     benchmark::RegisterBenchmark("transcribe", transcribe)
         ->ArgNames({"audio_s", "threads"})
         ->Args({10, 2})
