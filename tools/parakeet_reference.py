@@ -170,27 +170,26 @@ def write_wav16(path, samples_int16, rate):
 # Front end (NeMo FilterbankFeatures)
 # ----------------------------------------------------------------------------------------------
 
+# The Slaney mel scale: linear below 1 kHz (3 mels per 200 Hz), logarithmic above.
+SLANEY_LINEAR_STEP = 200.0 / 3.0
+SLANEY_LOG_START_HZ = 1000.0
+SLANEY_LOG_START_MEL = SLANEY_LOG_START_HZ / SLANEY_LINEAR_STEP
+SLANEY_LOG_STEP = math.log(6.4) / 27.0
+
+
 def hz_to_mel_slaney(hz):
     hz = np.asarray(hz, dtype=np.float64)
-    linear_step = 200.0 / 3.0
-    log_start_hz = 1000.0
-    log_start_mel = log_start_hz / linear_step
-    log_step = math.log(6.4) / 27.0
-    mel = hz / linear_step
-    above = hz >= log_start_hz
-    mel[above] = log_start_mel + np.log(hz[above] / log_start_hz) / log_step
+    mel = hz / SLANEY_LINEAR_STEP
+    above = hz >= SLANEY_LOG_START_HZ
+    mel[above] = SLANEY_LOG_START_MEL + np.log(hz[above] / SLANEY_LOG_START_HZ) / SLANEY_LOG_STEP
     return mel
 
 
 def mel_to_hz_slaney(mel):
     mel = np.asarray(mel, dtype=np.float64)
-    linear_step = 200.0 / 3.0
-    log_start_hz = 1000.0
-    log_start_mel = log_start_hz / linear_step
-    log_step = math.log(6.4) / 27.0
-    hz = mel * linear_step
-    above = mel >= log_start_mel
-    hz[above] = log_start_hz * np.exp(log_step * (mel[above] - log_start_mel))
+    hz = mel * SLANEY_LINEAR_STEP
+    above = mel >= SLANEY_LOG_START_MEL
+    hz[above] = SLANEY_LOG_START_HZ * np.exp(SLANEY_LOG_STEP * (mel[above] - SLANEY_LOG_START_MEL))
     return hz
 
 

@@ -1,11 +1,9 @@
 #include "platform/speech/ParakeetConfig.h"
 
+#include "platform/speech/ModelJsonFile.h"
 #include "platform/speech/SpeechRecognizerError.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cmath>
 
@@ -77,18 +75,8 @@ private:
 
 ParakeetConfig ParakeetConfig::read(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
-        throw SpeechRecognizerError(Kind::modelFileMissing, path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SpeechRecognizerError(Kind::modelFileUnreadable, path);
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        throw SpeechRecognizerError(Kind::modelFileDamaged, path);
-
+    const QJsonObject root = ModelJsonFile::read(path);
     const ManifestReader reader(path);
-    const QJsonObject root = document.object();
     ParakeetConfig config;
     if (reader.integer(root, QStringLiteral("format_version"), 1, 1000) != supportedFormatVersion)
         throw reader.unsupported(QStringLiteral("format_version"), QStringLiteral("is newer than this engine"));

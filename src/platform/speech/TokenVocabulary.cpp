@@ -1,10 +1,7 @@
 #include "platform/speech/TokenVocabulary.h"
 
+#include "platform/speech/ModelJsonFile.h"
 #include "platform/speech/SpeechRecognizerError.h"
-
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 
@@ -15,17 +12,7 @@ const QChar wordStart(0x2581);
 TokenVocabulary TokenVocabulary::read(const QString& path, int expectedSize)
 {
     using Kind = SpeechRecognizerError::Kind;
-    QFile file(path);
-    if (!file.exists())
-        throw SpeechRecognizerError(Kind::modelFileMissing, path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SpeechRecognizerError(Kind::modelFileUnreadable, path);
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        throw SpeechRecognizerError(Kind::modelFileDamaged, path);
-
-    const QJsonObject entries = document.object();
+    const QJsonObject entries = ModelJsonFile::read(path);
     if (entries.size() != expectedSize) {
         throw SpeechRecognizerError(Kind::unsupportedModel,
             QStringLiteral("%1 has %2 pieces, the model %3").arg(path).arg(entries.size()).arg(expectedSize));

@@ -63,20 +63,12 @@ TEST(AudioConverterTest, RefusesWhatItCannotConvert)
     testsupport::TempFolder folder;
     const QString text = folder.filePath(QStringLiteral("notes.wav"));
     speechtest::writeFile(text, "these are not samples");
-    const auto kindOf = [](const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const SpeechRecognizerError& error) {
-            return error.kind();
-        }
-        return Kind::modelNotLoaded;
-    };
-    EXPECT_EQ(kindOf([&] { AudioConverter::readFile(text); }), Kind::audioFileUnreadable);
-    EXPECT_EQ(kindOf([&] { AudioConverter::readFile(folder.filePath(QStringLiteral("none.wav"))); }),
+    EXPECT_EQ(speechtest::errorKind([&] { AudioConverter::readFile(text); }), Kind::audioFileUnreadable);
+    EXPECT_EQ(speechtest::errorKind([&] { AudioConverter::readFile(folder.filePath(QStringLiteral("none.wav"))); }),
         Kind::audioFileUnreadable);
-    EXPECT_EQ(kindOf([] { AudioConverter::convert(std::vector<float>(3), 2, 16000); }), Kind::invalidAudio);
-    EXPECT_EQ(kindOf([] { AudioConverter::convert(std::vector<float>(4), 0, 16000); }), Kind::invalidAudio);
-    EXPECT_EQ(kindOf([] { AudioConverter::convert(std::vector<float>(4), 1, 0); }), Kind::invalidAudio);
+    EXPECT_EQ(speechtest::errorKind([] { AudioConverter::convert(std::vector<float>(3), 2, 16000); }), Kind::invalidAudio);
+    EXPECT_EQ(speechtest::errorKind([] { AudioConverter::convert(std::vector<float>(4), 0, 16000); }), Kind::invalidAudio);
+    EXPECT_EQ(speechtest::errorKind([] { AudioConverter::convert(std::vector<float>(4), 1, 0); }), Kind::invalidAudio);
 }
 
 TEST(AudioConverterTest, ReadsWavFilesOfAnyRateAndChannels)

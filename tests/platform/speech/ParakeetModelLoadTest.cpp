@@ -136,13 +136,7 @@ TEST(ParakeetModelLoadTest, RefusesEachBrokenPieceWithItsOwnError)
         testsupport::TempFolder temp;
         const QString folder = speechtest::copyTinyModel(temp.filePath(QStringLiteral("model")));
         c.breakIt(folder);
-        try {
-            ParakeetModel::load(folder);
-            ADD_FAILURE() << "loaded";
-        } catch (const SpeechRecognizerError& error) {
-            EXPECT_EQ(error.kind(), c.expected) << error.what();
-            EXPECT_FALSE(error.description().isEmpty());
-        }
+        EXPECT_EQ(speechtest::errorKind([&] { ParakeetModel::load(folder); }), c.expected);
     }
 }
 

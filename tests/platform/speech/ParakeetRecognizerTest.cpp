@@ -20,17 +20,7 @@
 namespace {
 
 using Kind = SpeechRecognizerError::Kind;
-
-Kind errorKind(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const SpeechRecognizerError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no SpeechRecognizerError";
-    return Kind::modelNotLoaded;
-}
+using speechtest::errorKind;
 
 QString speechFile()
 {

@@ -16,6 +16,7 @@
 namespace {
 
 using Kind = SpeechRecognizerError::Kind;
+using speechtest::errorKind;
 using speechtest::RawTensor;
 
 std::shared_ptr<const SafetensorsFile> openBytes(const testsupport::TempFolder& folder, const QByteArray& bytes)
@@ -23,17 +24,6 @@ std::shared_ptr<const SafetensorsFile> openBytes(const testsupport::TempFolder& 
     const QString path = folder.filePath(QStringLiteral("weights.safetensors"));
     speechtest::writeFile(path, bytes);
     return SafetensorsFile::open(path);
-}
-
-Kind errorKind(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const SpeechRecognizerError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no SpeechRecognizerError";
-    return Kind::modelNotLoaded;
 }
 
 TEST(SafetensorsFileTest, ReadsFloat32AndWidensHalfPrecision)

@@ -111,6 +111,17 @@ void writeWav16(const QString& path, const std::vector<float>& interleaved, int 
     writeFile(path, bytes);
 }
 
+SpeechRecognizerError::Kind errorKind(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const SpeechRecognizerError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no SpeechRecognizerError";
+    return SpeechRecognizerError::Kind::modelNotLoaded;
+}
+
 float maxDifference(const Matrix& actual, const FloatTensor& expected)
 {
     const std::vector<std::int64_t> shape = {actual.rows(), actual.cols()};

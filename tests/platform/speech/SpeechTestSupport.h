@@ -2,6 +2,7 @@
 
 #include "platform/speech/FloatTensor.h"
 #include "platform/speech/Matrix.h"
+#include "platform/speech/SpeechRecognizerError.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -40,6 +41,9 @@ QByteArray withEditedHeader(const QByteArray& file, const std::function<void(QJs
 
 // A 16-bit PCM WAV file; `interleaved` holds frames of `channels` samples in -1 ... 1.
 void writeWav16(const QString& path, const std::vector<float>& interleaved, int channels, int sampleRate);
+
+// The kind of the SpeechRecognizerError that `action` throws (a test failure when it throws none).
+SpeechRecognizerError::Kind errorKind(const std::function<void()>& action);
 
 // Largest absolute difference; the shapes must agree (checked with gtest).
 float maxDifference(const Matrix& actual, const FloatTensor& expected);
