@@ -1,0 +1,155 @@
+#include "processing/OpenAIService.h"
+
+#include "platform/NetworkAccess.h"
+#include "platform/UserDefaults.h"
+#include "processing/ChatResponse.h"
+#include "processing/NetworkTransferError.h"
+#include "processing/ProviderError.h"
+#include "settings/UserDefaultsKeys.h"
+#include "storage/ProviderType.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace {
+
+const char* const kDefaultModel = "gpt-4o";
+const char* const kChatCompletionsPath = "/v1/chat/completions";
+
+std::optional<QString> keyFromVault(const QString& providerId)
+{
+    Q_UNUSED(providerId);
+    return std::nullopt;
+}
+
+// HTTP error answers of the server arrive with a status code; Qt also flags them with a content or
+// server error code. Only network- and proxy-level codes mean the transfer itself failed.
+bool isTransferFailure(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+ProviderError errorForStatus(int status, const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonValue message = document.object().value(QLatin1String("error")).toObject().value(QLatin1String("message"));
+    if (document.isObject() && message.isString())
+        return ProviderError::apiError(status, message.toString());
+    return ProviderError::apiError(status, QStringLiteral("API Error"));
+}
+
+} // namespace
+
+OpenAIService::OpenAIService(UserDefaults& defaults, ApiKeySource keySource, const QUrl& baseUrl)
+    : m_defaults(defaults)
+    , m_keySource(std::move(keySource))
+    , m_baseUrl(baseUrl)
+{
+}
+
+OpenAIService& OpenAIService::shared()
+{
+    static OpenAIService* instance = new OpenAIService(UserDefaults::standard(), keyFromVault);
+    return *instance;
+}
+
+QUrl OpenAIService::defaultBaseUrl()
+{
+    return QUrl(QStringLiteral("https://api.openai.com"));
+}
+
+std::optional<QUrl> OpenAIService::endpoint() const
+{
+    const QString scheme = m_baseUrl.scheme().toLower();
+    if (!m_baseUrl.isValid() || m_baseUrl.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return std::nullopt;
+    QUrl url = m_baseUrl;
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QLatin1String(kChatCompletionsPath));
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+QString OpenAIService::chooseModel(const std::optional<QString>& model) const
+{
+    if (model && !model->isEmpty())
+        return *model;
+    // An empty stored choice would only make the request fail; it counts as no choice.
+    const std::optional<QString> stored = m_defaults.stringValue(QLatin1String(UserDefaultsKeys::quillvoiceProviderModelOpenai));
+    if (stored && !stored->isEmpty())
+        return *stored;
+    return QLatin1String(kDefaultModel);
+}
+
+QByteArray OpenAIService::requestBody(const QString& model, const QList<ChatMessage>& messages, std::optional<bool> jsonMode)
+{
+    QJsonArray messageArray;
+    for (const ChatMessage& message : messages) {
+        QJsonObject object;
+        for (auto it = message.constBegin(); it != message.constEnd(); ++it)
+            object.insert(it.key(), it.value());
+        messageArray.append(object);
+    }
+    QJsonObject body{
+        {QStringLiteral("model"), model},
+        {QStringLiteral("messages"), messageArray},
+        {QStringLiteral("temperature"), 0.7},
+    };
+    if (jsonMode) {
+        body.insert(QStringLiteral("response_format"),
+                    QJsonObject{{QStringLiteral("type"), *jsonMode ? QStringLiteral("json_object") : QStringLiteral("text")}});
+    }
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+QCoro::Task<QString> OpenAIService::chat(QList<ChatMessage> messages, std::optional<QString> model, std::optional<bool> jsonMode) const
+{
+    const std::optional<QString> key = m_keySource ? m_keySource(providerTypeRawValue(ProviderType::openAI)) : std::nullopt;
+    if (!key)
+        throw ProviderError::missingAPIKey(ProviderType::openAI);
+
+    const std::optional<QUrl> url = endpoint();
+    if (!url)
+        throw ProviderError::apiError(-1, QStringLiteral("Invalid OpenAI endpoint"));
+
+    QNetworkRequest request(*url);
+    request.setRawHeader("Authorization", "Bearer " + key->toUtf8());
+    request.setRawHeader("Content-Type", "application/json");
+    request.setTransferTimeout(static_cast<int>(m_transferTimeout.count()));
+
+    const QByteArray body = requestBody(chooseModel(model), messages, jsonMode);
+
+    std::unique_ptr<QNetworkAccessManager> manager(NetworkAccess::createManager());
+    QNetworkReply* reply = manager->post(request, body);
+    co_await reply;
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransferFailure(reply->error()))
+        throw NetworkTransferError(reply->error(), reply->errorString());
+    if (!statusAttribute.isValid()) {
+        if (reply->error() != QNetworkReply::NoError)
+            throw NetworkTransferError(reply->error(), reply->errorString());
+        throw ProviderError::networkError(QStringLiteral("The server returned a bad response."));
+    }
+
+    const int status = statusAttribute.toInt();
+    const QByteArray data = reply->readAll();
+    if (status >= 400)
+        throw errorForStatus(status, data);
+
+    const ChatResponse response = ChatResponse::decode(data);
+    if (response.choices.isEmpty())
+        co_return QString();
+    co_return response.choices.first().message.content;
+}
