@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "FakeChatServer.h"
+#include "QStringPrinting.h"
 
 #include "platform/AppEnvironment.h"
 #include "platform/UserDefaults.h"

@@ -1,0 +1,114 @@
+#include "processing/PunctuationCleanup.h"
+
+#include "processing/TextPatterns.h"
+
+#include <QList>
+#include <QRegularExpression>
+
+namespace {
+
+struct Rule {
+    QRegularExpression pattern;
+    QString replacement;
+};
+
+enum class RuleKind {
+    literal,
+    whitespaceRun,
+};
+
+struct RuleSpec {
+    const char* pattern;
+    const char* replacement;
+    RuleKind kind;
+};
+
+// In this order.
+const RuleSpec kRules[] = {
+    {R"(\.\s+\.)", ".", RuleKind::literal},
+    {R"(\.\s+,)", ",", RuleKind::literal},
+    {R"(,\s+\.)", ".", RuleKind::literal},
+    // Exactly two periods become one; an ellipsis (three or more) is left alone.
+    {R"((?<!\.)\.\.(?!\.))", ".", RuleKind::literal},
+    {R"(\s{2,})", "", RuleKind::whitespaceRun},
+    {R"(\s+\.)", ".", RuleKind::literal},
+    {R"(\s+,)", ",", RuleKind::literal},
+    {R"(\s+;)", ";", RuleKind::literal},
+    {R"(\s+:)", ":", RuleKind::literal},
+    {R"(\s+\?)", "?", RuleKind::literal},
+    {R"(\s+!)", "!", RuleKind::literal},
+    {R"(\(\s+)", "(", RuleKind::literal},
+    {R"(\s+\))", ")", RuleKind::literal},
+    {R"(\[\s+)", "[", RuleKind::literal},
+    {R"(\s+\])", "]", RuleKind::literal},
+    {R"(\{\s+)", "{", RuleKind::literal},
+    {R"(\s+\})", "}", RuleKind::literal},
+};
+
+struct CompiledRule {
+    QRegularExpression pattern;
+    QString replacement;
+    RuleKind kind;
+};
+
+const QList<CompiledRule>& compiledRules()
+{
+    static const QList<CompiledRule> rules = [] {
+        QList<CompiledRule> list;
+        for (const RuleSpec& spec : kRules) {
+            QRegularExpression pattern = TextPatterns::compile(QString::fromUtf8(spec.pattern));
+            if (pattern.isValid())
+                list.append(CompiledRule{pattern, QString::fromUtf8(spec.replacement), spec.kind});
+        }
+        return list;
+    }();
+    return rules;
+}
+
+int lineBreaks(QStringView run)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        const char16_t c = run[i].unicode();
+        if (c == u'\n' || c == u'\u2028' || c == u'\u2029' || c == u'\v' || c == u'\f')
+            ++count;
+        else if (c == u'\r' && (i + 1 == run.size() || run[i + 1] != u'\n'))
+            ++count;
+    }
+    return count;
+}
+
+QString collapseWhitespaceRuns(const QString& text, const QRegularExpression& pattern)
+{
+    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+    if (!it.hasNext())
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result += QStringView(text).mid(copied, match.capturedStart() - copied);
+        const int breaks = lineBreaks(match.capturedView());
+        result += breaks >= 2 ? QStringLiteral("\n\n") : breaks == 1 ? QStringLiteral("\n") : QStringLiteral(" ");
+        copied = match.capturedEnd();
+    }
+    result += QStringView(text).mid(copied);
+    return result;
+}
+
+} // namespace
+
+QString cleanUpPunctuation(const QString& text, bool skip)
+{
+    if (skip)
+        return text;
+    QString result = text;
+    for (const CompiledRule& rule : compiledRules()) {
+        if (rule.kind == RuleKind::whitespaceRun)
+            result = collapseWhitespaceRuns(result, rule.pattern);
+        else
+            result = TextPatterns::replaceAllLiteral(result, rule.pattern, rule.replacement);
+    }
+    return result.trimmed();
+}
