@@ -28,10 +28,5 @@ std::optional<TaskItemResponse> TaskItemResponse::fromJson(const QJsonObject& ob
     response.sortOrder = static_cast<int>(fields.requiredInt64("sortOrder"));
     response.createdAt = fields.requiredString("createdAt");
     response.updatedAt = fields.requiredString("updatedAt");
-    if (!fields.ok()) {
-        if (error)
-            *error = fields.error();
-        return std::nullopt;
-    }
-    return response;
+    return fields.result(response, error);
 }

@@ -19,12 +19,7 @@ std::optional<DictionaryWord> DictionaryWord::fromJson(const QJsonObject& object
     DictionaryWord record;
     record.id = fields.requiredUuid("id");
     record.word = fields.requiredString("word");
-    if (!fields.ok()) {
-        if (error)
-            *error = fields.error();
-        return std::nullopt;
-    }
-    return record;
+    return fields.result(record, error);
 }
 
 QByteArray DictionaryWord::encodeList(const QList<DictionaryWord>& words)

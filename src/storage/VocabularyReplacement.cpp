@@ -21,12 +21,7 @@ std::optional<VocabularyReplacement> VocabularyReplacement::fromJson(const QJson
     record.id = fields.requiredUuid("id");
     record.input = fields.requiredString("input");
     record.replacement = fields.requiredString("replacement");
-    if (!fields.ok()) {
-        if (error)
-            *error = fields.error();
-        return std::nullopt;
-    }
-    return record;
+    return fields.result(record, error);
 }
 
 QByteArray VocabularyReplacement::encodeList(const QList<VocabularyReplacement>& replacements)
