@@ -46,24 +46,9 @@ const QRegularExpression& sentenceStartPattern()
 
 QString removeMatches(const QString& text, const FillerPattern& filler)
 {
-    if (!filler.pattern.isValid())
-        return text;
-    QRegularExpressionMatchIterator it = filler.pattern.globalMatch(text);
-    if (!it.hasNext())
-        return text;
-    QString result;
-    qsizetype copied = 0;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        result += QStringView(text).mid(copied, match.capturedStart() - copied);
-        if (filler.keepsFirstGroup) {
-            result += match.capturedView(1);
-            result += QLatin1Char(' ');
-        }
-        copied = match.capturedEnd();
-    }
-    result += QStringView(text).mid(copied);
-    return result;
+    return TextPatterns::replaceAll(text, filler.pattern, [&filler](const QRegularExpressionMatch& match) {
+        return filler.keepsFirstGroup ? match.captured(1) + QLatin1Char(' ') : QString();
+    });
 }
 
 } // namespace

@@ -7,11 +7,6 @@
 
 namespace {
 
-struct Rule {
-    QRegularExpression pattern;
-    QString replacement;
-};
-
 enum class RuleKind {
     literal,
     whitespaceRun,
@@ -80,21 +75,10 @@ int lineBreaks(QStringView run)
 
 QString collapseWhitespaceRuns(const QString& text, const QRegularExpression& pattern)
 {
-    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
-    if (!it.hasNext())
-        return text;
-    QString result;
-    result.reserve(text.size());
-    qsizetype copied = 0;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        result += QStringView(text).mid(copied, match.capturedStart() - copied);
+    return TextPatterns::replaceAll(text, pattern, [](const QRegularExpressionMatch& match) {
         const int breaks = lineBreaks(match.capturedView());
-        result += breaks >= 2 ? QStringLiteral("\n\n") : breaks == 1 ? QStringLiteral("\n") : QStringLiteral(" ");
-        copied = match.capturedEnd();
-    }
-    result += QStringView(text).mid(copied);
-    return result;
+        return breaks >= 2 ? QStringLiteral("\n\n") : breaks == 1 ? QStringLiteral("\n") : QStringLiteral(" ");
+    });
 }
 
 } // namespace

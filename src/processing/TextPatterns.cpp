@@ -52,7 +52,8 @@ QRegularExpression cached(const QString& pattern, bool caseInsensitive)
     return expression;
 }
 
-QString replaceAllLiteral(const QString& text, const QRegularExpression& expression, const QString& replacement)
+QString replaceAll(const QString& text, const QRegularExpression& expression,
+                   const std::function<QString(const QRegularExpressionMatch&)>& replacement)
 {
     if (!expression.isValid())
         return text;
@@ -65,11 +66,16 @@ QString replaceAllLiteral(const QString& text, const QRegularExpression& express
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         result += QStringView(text).mid(copied, match.capturedStart() - copied);
-        result += replacement;
+        result += replacement(match);
         copied = match.capturedEnd();
     }
     result += QStringView(text).mid(copied);
     return result;
+}
+
+QString replaceAllLiteral(const QString& text, const QRegularExpression& expression, const QString& replacement)
+{
+    return replaceAll(text, expression, [&replacement](const QRegularExpressionMatch&) { return replacement; });
 }
 
 qsizetype characterCount(const QString& text)

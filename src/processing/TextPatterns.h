@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 // Helpers shared by the text-processing stages.
 //
@@ -21,6 +22,9 @@ QRegularExpression compile(const QString& pattern, bool caseInsensitive = false)
 // and numbers at run time are compiled on first use only). Safe from any thread.
 QRegularExpression cached(const QString& pattern, bool caseInsensitive = false);
 
+// Replaces every match by what `replacement` answers for it.
+QString replaceAll(const QString& text, const QRegularExpression& expression,
+                   const std::function<QString(const QRegularExpressionMatch&)>& replacement);
 // Replaces every match by `replacement` taken literally ("$1" or "\" stay as written).
 QString replaceAllLiteral(const QString& text, const QRegularExpression& expression, const QString& replacement);
 
