@@ -6,6 +6,7 @@
 #include "processing/NetworkTransferError.h"
 #include "processing/ProviderError.h"
 #include "settings/UserDefaultsKeys.h"
+#include "storage/KeychainManager.h"
 #include "storage/ProviderType.h"
 
 #include <QJsonArray>
@@ -26,8 +27,7 @@ const char* const kChatCompletionsPath = "/v1/chat/completions";
 
 std::optional<QString> keyFromVault(const QString& providerId)
 {
-    Q_UNUSED(providerId);
-    return std::nullopt;
+    return KeychainManager::shared().getAPIKey(providerId);
 }
 
 // HTTP error answers of the server arrive with a status code; Qt also flags them with a content or
