@@ -3,12 +3,14 @@
 #include "QStringPrinting.h"
 
 #include "platform/AppEnvironment.h"
+#include "platform/InMemorySecretStore.h"
 #include "platform/UserDefaults.h"
 #include "processing/ChatReplyDecodingError.h"
 #include "processing/NetworkTransferError.h"
 #include "processing/OpenAIService.h"
 #include "processing/ProviderError.h"
 #include "settings/UserDefaultsKeys.h"
+#include "storage/KeychainManager.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +241,17 @@ TEST_F(OpenAIServiceTest, KeyIsReadAtEachCall)
     ASSERT_TRUE(awaitTask(service.chat(twoMessages())).value);
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests().at(1).headers.value("authorization"), "Bearer sk-rotated");
+}
+
+TEST_F(OpenAIServiceTest, KeySavedInTheVaultAppliesToTheNextCall)
+{
+    KeychainManager vault(defaults, std::make_unique<InMemorySecretStore>());
+    OpenAIService vaultService(defaults, [&vault](const QString& provider) { return vault.getAPIKey(provider); }, server.baseUrl());
+    EXPECT_TRUE(awaitTask(vaultService.chat(twoMessages())).errorAs<ProviderError>());
+    ASSERT_TRUE(vault.saveVault({{QStringLiteral("openai"), QStringLiteral("sk-from-vault")}}));
+    ASSERT_TRUE(awaitTask(vaultService.chat(twoMessages())).value);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().headers.value("authorization"), "Bearer sk-from-vault");
 }
 
 TEST_F(OpenAIServiceTest, DemoModeBlocksTheRequest)
