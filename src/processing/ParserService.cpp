@@ -42,7 +42,7 @@ QCoro::Task<QString> ParserService::parse(QString text)
 {
     // Without a database the note and task stages find nothing and make nothing; the rest of the
     // chain still runs, so the dictation is delivered.
-    const QString prepared = text.trimmed().toLower();
+    const QString prepared = TextPatterns::lowerCased(text.trimmed());
     if (isKnownHallucination(text) || isRepetitiveHallucination(prepared))
         co_return QString();
 

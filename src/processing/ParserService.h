@@ -166,6 +166,14 @@ public:
     static QString applyVocabularyReplacements(const QString& text, QList<VocabularyReplacement> rules);
 
 private:
+    // A text in both voice-key normalisations, made once for all the keys compared with it.
+    struct NormalizedText {
+        QString standard;
+        QString squashed;
+    };
+    static NormalizedText normalizeForVoiceKeys(const QString& text);
+    static bool voiceKeyMatches(const QString& key, const NormalizedText& text);
+
     // The separators that may follow a wake-word phrase, as a pattern.
     static const QString& separatorPattern();
     // A create command: the text after the phrase, when there is some, goes to `make`; "" when it

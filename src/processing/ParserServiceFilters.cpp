@@ -43,7 +43,7 @@ const QList<QRegularExpression>& repetitionPatterns()
 
 bool ParserService::isKnownHallucination(const QString& text)
 {
-    const QString prepared = text.trimmed().toLower();
+    const QString prepared = TextPatterns::lowerCased(text.trimmed());
     for (const char* phrase : kHallucinationPhrases) {
         const QString entry = QString::fromUtf8(phrase);
         if (prepared == entry || prepared == QString(entry).remove(QLatin1Char('.')))
@@ -54,8 +54,14 @@ bool ParserService::isKnownHallucination(const QString& text)
 
 bool ParserService::isRepetitiveHallucination(const QString& preparedText)
 {
-    const QStringList words = preparedText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() >= kWindowMinimumWords && words.size() <= kWindowMaximumWords) {
+    // Words are split at blanks only; a long dictation is counted without splitting it.
+    qsizetype wordCount = 0;
+    for (qsizetype i = 0; i < preparedText.size() && wordCount <= kWindowMaximumWords; ++i) {
+        if (preparedText[i] != u' ' && (i == 0 || preparedText[i - 1] == u' '))
+            ++wordCount;
+    }
+    if (wordCount >= kWindowMinimumWords && wordCount <= kWindowMaximumWords) {
+        const QStringList words = preparedText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QSet<QString> distinct(words.begin(), words.end());
         if (distinct.size() < kDistinctWordLimit)
             return true;

@@ -204,7 +204,6 @@ QList<ParserService::Note> ParserService::findNotes(const QString& spokenKey)
 {
     if (!m_database.db())
         return {};
-    const QString lowerKey = spokenKey.toLower();
     QList<Note> rows;
     const std::optional<NotesList> active = m_notes.getActiveList();
     if (active && !active->id.isNull())
@@ -213,8 +212,9 @@ QList<ParserService::Note> ParserService::findNotes(const QString& spokenKey)
         rows = readNotes(kSelectAllNotes, {}, kGeneralCategory);
 
     QList<Note> matching;
+    const NormalizedText normalized = normalizeForVoiceKeys(spokenKey);
     for (const Note& note : std::as_const(rows)) {
-        if (!note.voiceKey.isEmpty() && voiceKeyMatches(note.voiceKey.toLower(), lowerKey))
+        if (!note.voiceKey.isEmpty() && voiceKeyMatches(note.voiceKey, normalized))
             matching.append(note);
     }
     return matching;

@@ -149,11 +149,25 @@ QString ParserService::applyVocabularyReplacements(const QString& text, QList<Vo
 {
     sortByLengthDescending(rules);
     QString result = text;
+    // While the text is plain ASCII, a rule whose input is not in its lower-case form cannot
+    // match, and that look-up is much cheaper than a case-insensitive search.
+    const auto isAscii = [](const QString& value) {
+        return std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    bool asciiText = isAscii(result);
+    QString lowerText = asciiText ? TextPatterns::lowerCased(result) : QString();
     for (const VocabularyReplacement& rule : std::as_const(rules)) {
         const QString input = rule.input.trimmed();
         if (input.isEmpty())
             continue;
+        if (asciiText && isAscii(input) && !lowerText.contains(TextPatterns::lowerCased(input)))
+            continue;
+        const QString before = result;
         result.replace(input, rule.replacement.trimmed(), Qt::CaseInsensitive);
+        if (result != before) {
+            asciiText = isAscii(result);
+            lowerText = asciiText ? TextPatterns::lowerCased(result) : QString();
+        }
     }
     return result;
 }

@@ -99,20 +99,31 @@ QString ParserService::normalizeVoiceKeyText(const QString& text, bool squashSpa
         static const QRegularExpression spaces = TextPatterns::compile(QStringLiteral("  +"));
         result.replace(spaces, QStringLiteral(" "));
     }
-    return result.trimmed().toLower();
+    return TextPatterns::lowerCased(result.trimmed());
+}
+
+ParserService::NormalizedText ParserService::normalizeForVoiceKeys(const QString& text)
+{
+    const QString lower = TextPatterns::lowerCased(text);
+    return NormalizedText{normalizeVoiceKeyText(lower, false), normalizeVoiceKeyText(lower, true)};
 }
 
 bool ParserService::voiceKeyMatches(const QString& key, const QString& text)
 {
-    const QString normalizedKey = normalizeVoiceKeyText(key.toLower(), false);
-    const QString normalizedText = normalizeVoiceKeyText(text.toLower(), false);
+    return voiceKeyMatches(key, normalizeForVoiceKeys(text));
+}
+
+bool ParserService::voiceKeyMatches(const QString& key, const NormalizedText& text)
+{
+    const QString lowerKey = TextPatterns::lowerCased(key);
+    const QString normalizedKey = normalizeVoiceKeyText(lowerKey, false);
+    const QString& normalizedText = text.standard;
     if (normalizedKey == normalizedText || normalizedText.contains(QLatin1Char(' ') + normalizedKey + QLatin1Char(' '))
         || normalizedText.startsWith(normalizedKey + QLatin1Char(' ')) || normalizedText.endsWith(QLatin1Char(' ') + normalizedKey))
         return true;
 
-    const QString squashedKey = normalizeVoiceKeyText(key.toLower(), true);
-    const QString squashedText = normalizeVoiceKeyText(text.toLower(), true);
-    if (!squashedKey.isEmpty() && squashedText.contains(squashedKey))
+    const QString squashedKey = normalizeVoiceKeyText(lowerKey, true);
+    if (!squashedKey.isEmpty() && text.squashed.contains(squashedKey))
         return true;
 
     // A one-word key as a literal at the start, at the end, between blanks or between non-word

@@ -66,10 +66,12 @@ QList<ParserService::Note> ParserService::findCategoryNotes(const QString& text,
     else
         rows = readNotes(kSelectCategoryNotes, {category}, category);
 
-    const QString lowerText = text.toLower();
     QList<Note> matching;
+    if (rows.isEmpty())
+        return matching;
+    const NormalizedText normalized = normalizeForVoiceKeys(text);
     for (const Note& note : std::as_const(rows)) {
-        if (!note.voiceKey.isEmpty() && voiceKeyMatches(note.voiceKey.toLower(), lowerText))
+        if (!note.voiceKey.isEmpty() && voiceKeyMatches(note.voiceKey, normalized))
             matching.append(note);
     }
     return matching;

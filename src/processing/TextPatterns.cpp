@@ -126,6 +126,28 @@ QString leftCharacters(const QString& text, qsizetype count)
     return text.left(end);
 }
 
+QString lowerCased(const QString& text)
+{
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype firstUpper = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] >= 0x80)
+            return text.toLower();
+        if (firstUpper < 0 && data[i] >= u'A' && data[i] <= u'Z')
+            firstUpper = i;
+    }
+    if (firstUpper < 0)
+        return text;
+    QString result = text;
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    for (qsizetype i = firstUpper; i < size; ++i) {
+        if (out[i] >= u'A' && out[i] <= u'Z')
+            out[i] = static_cast<char16_t>(out[i] + (u'a' - u'A'));
+    }
+    return result;
+}
+
 QString trimmedBlanksAndTabs(const QString& text)
 {
     qsizetype start = 0;

@@ -34,6 +34,9 @@ QStringList characters(const QString& text);
 // The first `count` characters (grapheme clusters) of `text`.
 QString leftCharacters(const QString& text, qsizetype count);
 
+// The text in lower case (as QString::toLower), quickly for plain ASCII.
+QString lowerCased(const QString& text);
+
 // Whitespace and line breaks, as trimmed from both ends of a text.
 inline QString trimmed(const QString& text)
 {
