@@ -12,14 +12,14 @@ enum class RuleKind {
     whitespaceRun,
 };
 
-struct RuleSpec {
+struct RuleText {
     const char* pattern;
     const char* replacement;
     RuleKind kind;
 };
 
 // In this order.
-const RuleSpec kRules[] = {
+const RuleText kRules[] = {
     {R"(\.\s+\.)", ".", RuleKind::literal},
     {R"(\.\s+,)", ",", RuleKind::literal},
     {R"(,\s+\.)", ".", RuleKind::literal},
@@ -50,10 +50,10 @@ const QList<CompiledRule>& compiledRules()
 {
     static const QList<CompiledRule> rules = [] {
         QList<CompiledRule> list;
-        for (const RuleSpec& spec : kRules) {
-            QRegularExpression pattern = TextPatterns::compile(QString::fromUtf8(spec.pattern));
+        for (const RuleText& text : kRules) {
+            QRegularExpression pattern = TextPatterns::compile(QString::fromUtf8(text.pattern));
             if (pattern.isValid())
-                list.append(CompiledRule{pattern, QString::fromUtf8(spec.replacement), spec.kind});
+                list.append(CompiledRule{pattern, QString::fromUtf8(text.replacement), text.kind});
         }
         return list;
     }();
