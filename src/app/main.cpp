@@ -2,6 +2,8 @@
 #include "app/OldLoggingService.h"
 #include "library/TagsManager.h"
 #include "notes/NotesManager.h"
+#include "processing/DictionaryManager.h"
+#include "processing/ParserService.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
@@ -34,6 +36,10 @@ int main(int argc, char** argv)
     NotesManager::shared();
     TasksManager::shared();
     TagsManager::shared();
+    // The text processor and the dictionary manager, whose caches follow the data-change
+    // notifications for the whole run.
+    DictionaryManager::shared();
+    ParserService::shared();
     logger.log(QStringLiteral("Application started"), QStringLiteral("APP"), QStringLiteral("main()"));
 
     QMainWindow window;
