@@ -1,3 +1,0 @@
-#include "platform/speech/SpeechRecognizer.h"
-
-SpeechRecognizer::~SpeechRecognizer() = default;

@@ -1,0 +1,137 @@
+#include "recognition/engine/ConformerLayer.h"
+
+#include "recognition/engine/Activations.h"
+#include "recognition/engine/ParakeetConfig.h"
+#include "recognition/engine/SafetensorsFile.h"
+
+#include <cmath>
+#include <string>
+
+namespace parakeet {
+
+namespace {
+
+std::string layerPrefix(int index)
+{
+    return "encoder.layers." + std::to_string(index) + ".";
+}
+
+LinearLayer::Bias layerBias(const ParakeetConfig& config)
+{
+    return config.useBias ? LinearLayer::Bias::with : LinearLayer::Bias::without;
+}
+
+void addScaled(Matrix& residual, const Matrix& update, float factor)
+{
+    float* target = residual.data();
+    const float* source = update.data();
+    for (std::size_t i = 0; i < residual.size(); ++i)
+        target[i] += factor * source[i];
+}
+
+} // namespace
+
+ConformerLayer::ConformerLayer(const ParakeetConfig& config, const SafetensorsFile& file, int index)
+    : m_modelDimension(config.modelDimension)
+    , m_kernelSize(config.convKernelSize)
+    , m_firstFeedForward(loadFeedForward(config, file, layerPrefix(index), 1))
+    , m_attentionNorm(file, layerPrefix(index) + "norm_self_att", config.modelDimension)
+    , m_attention(file, layerPrefix(index) + "self_attn", config.modelDimension, config.headCount, layerBias(config))
+{
+    const std::string prefix = layerPrefix(index);
+    const int d = m_modelDimension;
+    m_convolutionNorm = LayerNorm(file, prefix + "norm_conv", d);
+    m_pointwiseIn = LinearLayer::pointwiseConvolution(file, prefix + "conv.pointwise_conv1", d, 2 * d, layerBias(config), 1);
+    m_pointwiseOut = LinearLayer::pointwiseConvolution(file, prefix + "conv.pointwise_conv2", d, d, layerBias(config), 1);
+
+    const FloatTensor kernels = file.tensor(prefix + "conv.depthwise_conv.weight", {d, 1, m_kernelSize});
+    m_depthwiseTaps.resize(static_cast<std::size_t>(m_kernelSize) * d);
+    for (int c = 0; c < d; ++c) {
+        for (int tap = 0; tap < m_kernelSize; ++tap)
+            m_depthwiseTaps[static_cast<std::size_t>(tap) * d + c] = kernels[static_cast<std::size_t>(c) * m_kernelSize + tap];
+    }
+    FloatTensor depthwiseBias;
+    if (config.useBias)
+        depthwiseBias = file.tensor(prefix + "conv.depthwise_conv.bias", {d});
+    const FloatTensor weight = file.tensor(prefix + "conv.batch_norm.weight", {d});
+    const FloatTensor bias = file.tensor(prefix + "conv.batch_norm.bias", {d});
+    const FloatTensor mean = file.tensor(prefix + "conv.batch_norm.running_mean", {d});
+    const FloatTensor variance = file.tensor(prefix + "conv.batch_norm.running_var", {d});
+    m_normScale.resize(d);
+    m_normShift.resize(d);
+    for (int c = 0; c < d; ++c) {
+        const double scale = weight[c] / std::sqrt(static_cast<double>(variance[c]) + 1e-5);
+        const double offset = depthwiseBias.isEmpty() ? 0.0 : depthwiseBias[c];
+        m_normScale[c] = static_cast<float>(scale);
+        m_normShift[c] = static_cast<float>(bias[c] + (offset - mean[c]) * scale);
+    }
+
+    m_secondFeedForward = loadFeedForward(config, file, prefix, 2);
+    m_outNorm = LayerNorm(file, prefix + "norm_out", d);
+}
+
+ConformerLayer::FeedForward ConformerLayer::loadFeedForward(
+    const ParakeetConfig& config, const SafetensorsFile& file, const std::string& prefix, int number)
+{
+    const int d = config.modelDimension;
+    const int hidden = d * config.feedForwardExpansion;
+    const std::string name = prefix + "feed_forward" + std::to_string(number);
+    return FeedForward{
+        LayerNorm(file, prefix + "norm_feed_forward" + std::to_string(number), d),
+        LinearLayer(file, name + ".linear1", d, hidden, layerBias(config)),
+        LinearLayer(file, name + ".linear2", hidden, d, layerBias(config)),
+    };
+}
+
+Matrix ConformerLayer::feedForward(const FeedForward& block, const Matrix& x)
+{
+    Matrix hidden = block.expand.apply(block.norm.apply(x));
+    for (std::size_t i = 0; i < hidden.size(); ++i)
+        hidden.data()[i] = activations::silu(hidden.data()[i]);
+    return block.contract.apply(hidden);
+}
+
+Matrix ConformerLayer::convolution(const Matrix& x) const
+{
+    const int steps = x.rows();
+    const int d = m_modelDimension;
+    const Matrix doubled = m_pointwiseIn.apply(m_convolutionNorm.apply(x));
+    Matrix gated(steps, d);
+    for (int t = 0; t < steps; ++t) {
+        const float* in = doubled.row(t);
+        float* out = gated.row(t);
+        for (int c = 0; c < d; ++c)
+            out[c] = in[c] * activations::sigmoid(in[c + d]);
+    }
+
+    // Depthwise convolution along time with zero padding; steps past the end are the padding.
+    const int half = (m_kernelSize - 1) / 2;
+    Matrix convolved(steps, d);
+    for (int t = 0; t < steps; ++t) {
+        float* out = convolved.row(t);
+        for (int tap = 0; tap < m_kernelSize; ++tap) {
+            const int source = t + tap - half;
+            if (source < 0 || source >= steps)
+                continue;
+            const float* in = gated.row(source);
+            const float* taps = m_depthwiseTaps.data() + static_cast<std::size_t>(tap) * d;
+            for (int c = 0; c < d; ++c)
+                out[c] += taps[c] * in[c];
+        }
+        for (int c = 0; c < d; ++c)
+            out[c] = activations::silu(out[c] * m_normScale[c] + m_normShift[c]);
+    }
+    return m_pointwiseOut.apply(convolved);
+}
+
+Matrix ConformerLayer::apply(const Matrix& x, const Matrix& positions) const
+{
+    Matrix residual = x;
+    addScaled(residual, feedForward(m_firstFeedForward, residual), 0.5f);
+    addScaled(residual, m_attention.apply(m_attentionNorm.apply(residual), positions), 1.0f);
+    addScaled(residual, convolution(residual), 1.0f);
+    addScaled(residual, feedForward(m_secondFeedForward, residual), 0.5f);
+    return m_outNorm.apply(residual);
+}
+
+} // namespace parakeet

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "recognition/engine/FloatTensor.h"
+#include "recognition/engine/Matrix.h"
+
+#include <span>
+
+namespace parakeet {
+
+class SafetensorsFile;
+struct ParakeetConfig;
+
+// Log-mel features as the model was trained on them: pre-emphasis, centred frames (n_fft/2 zeros
+// each side), the checkpoint's symmetric Hann window centred in the FFT, power spectrum, the
+// checkpoint's mel filterbank, log(x + guard), then per-feature normalisation over the valid
+// frames with the unbiased standard deviation. Only the valid frames (samples / hop) are
+// computed: the encoder runs on them alone, which is what the masked network computes.
+class MelFrontEnd {
+public:
+    MelFrontEnd(const ParakeetConfig& config, const SafetensorsFile& file);
+    ~MelFrontEnd();
+    MelFrontEnd(const MelFrontEnd&) = delete;
+    MelFrontEnd& operator=(const MelFrontEnd&) = delete;
+
+    int validFrameCount(std::size_t sampleCount) const;
+    // [valid frames, features]; needs at least two valid frames.
+    Matrix compute(std::span<const float> samples) const;
+
+private:
+    int m_fftSize;
+    int m_windowSize;
+    int m_hopLength;
+    int m_featureCount;
+    float m_preemphasis;
+    float m_logZeroGuard;
+    FloatTensor m_window; // [window size]
+    FloatTensor m_filterbank; // [1, features, n_fft/2 + 1]
+    void* m_plan = nullptr; // the FFTW plan of one real-to-complex transform
+};
+
+} // namespace parakeet

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace parakeet {
+
+// The engine manifest of a model folder (config.json): the values of the preprocessor, the
+// FastConformer encoder, the prediction and joint networks and the TDT decoding. Whether the
+// encoder's layers carry biases and whether its input is scaled are properties of the
+// checkpoint and are read, never assumed.
+struct ParakeetConfig {
+    static constexpr int supportedFormatVersion = 1;
+
+    QString modelName;
+
+    int sampleRate = 16000;
+    int fftSize = 512;
+    int windowSize = 400;
+    int hopLength = 160;
+    double preemphasis = 0.97;
+    int featureCount = 128;
+    double logZeroGuard = 5.960464477539063e-08; // 2^-24
+
+    int modelDimension = 1024;
+    int layerCount = 24;
+    int headCount = 8;
+    int feedForwardExpansion = 4;
+    int convKernelSize = 9;
+    int subsamplingFactor = 8;
+    int subsamplingChannels = 256;
+    bool xscaling = true;
+    bool useBias = false;
+
+    int predictionHidden = 640;
+    int predictionLayers = 2;
+    int jointHidden = 640;
+
+    int vocabularySize = 8192;
+    int blankId = 8192;
+    std::vector<int> durations = {0, 1, 2, 3, 4};
+    int maxSymbolsPerStep = 10;
+
+    // Reads and checks config.json. Throws SpeechRecognizerError: modelFileMissing,
+    // modelFileUnreadable, modelFileDamaged (not JSON) or unsupportedModel (a value this engine
+    // does not run).
+    static ParakeetConfig read(const QString& path);
+
+    // Number of stride-2 stages of the subsampling (3 for a factor of 8).
+    int subsamplingStages() const;
+    // Seconds of audio per encoder frame (0.08 s).
+    double frameSeconds() const;
+    // Joint outputs: the token logits with blank, then the duration logits.
+    int jointOutputCount() const { return vocabularySize + 1 + static_cast<int>(durations.size()); }
+};
+
+} // namespace parakeet

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "recognition/engine/ConformerEncoder.h"
+#include "recognition/engine/JointNetwork.h"
+#include "recognition/engine/MelFrontEnd.h"
+#include "recognition/engine/ParakeetConfig.h"
+#include "recognition/engine/PredictionNetwork.h"
+#include "recognition/engine/SpeechRecognitionResult.h"
+#include "recognition/engine/TdtDecoder.h"
+#include "recognition/engine/TokenVocabulary.h"
+
+#include <QString>
+
+#include <memory>
+#include <span>
+
+namespace parakeet {
+
+class SafetensorsFile;
+
+// A Parakeet TDT model loaded from its folder (config.json, model.safetensors,
+// parakeet_vocab.json): front end, encoder, prediction and joint networks and the decoder.
+// Immutable once loaded; one model can serve transcriptions on several threads.
+class ParakeetModel {
+public:
+    struct StageTimings {
+        double frontEndSeconds = 0.0;
+        double encoderSeconds = 0.0;
+        double decoderSeconds = 0.0;
+    };
+
+    static inline const QString configFileName = QStringLiteral("config.json");
+    static inline const QString weightsFileName = QStringLiteral("model.safetensors");
+    static inline const QString vocabularyFileName = QStringLiteral("parakeet_vocab.json");
+
+    // Reads the folder and every weight the network needs, with its shape checked. Throws
+    // SpeechRecognizerError.
+    static std::shared_ptr<const ParakeetModel> load(const QString& folder);
+    ~ParakeetModel();
+    ParakeetModel(const ParakeetModel&) = delete;
+    ParakeetModel& operator=(const ParakeetModel&) = delete;
+
+    // 16 kHz mono samples, at least one second of them, all finite; else a SpeechRecognizerError
+    // (audioTooShort, invalidAudio). `processingTime` is the time spent here.
+    SpeechRecognitionResult transcribe(std::span<const float> samples, StageTimings* timings = nullptr) const;
+
+    // The stages one by one.
+    const ParakeetConfig& config() const { return m_config; }
+    const TokenVocabulary& vocabulary() const { return m_vocabulary; }
+    const MelFrontEnd& frontEnd() const { return m_frontEnd; }
+    const ConformerEncoder& encoder() const { return m_encoder; }
+    const PredictionNetwork& prediction() const { return m_prediction; }
+    const JointNetwork& joint() const { return m_joint; }
+    const TdtDecoder& decoder() const { return m_decoder; }
+    std::vector<TdtDecoder::Token> decode(const Matrix& encoded) const;
+
+private:
+    ParakeetModel(ParakeetConfig config, TokenVocabulary vocabulary, std::shared_ptr<const SafetensorsFile> weights);
+
+    ParakeetConfig m_config;
+    TokenVocabulary m_vocabulary;
+    std::shared_ptr<const SafetensorsFile> m_weights; // float32 weights point into it: it goes last
+    MelFrontEnd m_frontEnd;
+    ConformerEncoder m_encoder;
+    PredictionNetwork m_prediction;
+    JointNetwork m_joint;
+    TdtDecoder m_decoder;
+};
+
+} // namespace parakeet

@@ -1,0 +1,81 @@
+#include "recognition/engine/ParakeetRecognizer.h"
+
+#include "recognition/engine/AudioConverter.h"
+#include "recognition/engine/ComputeThreads.h"
+#include "recognition/engine/ParakeetModel.h"
+#include "recognition/engine/SpeechLog.h"
+#include "recognition/engine/SpeechRecognizerError.h"
+
+#include <chrono>
+
+using parakeet::ComputeThreads;
+using parakeet::ParakeetModel;
+
+ParakeetRecognizer::ParakeetRecognizer(int threadCount)
+    : m_threadCount(threadCount > 0 ? threadCount : ComputeThreads::defaultCount())
+{
+}
+
+ParakeetRecognizer::~ParakeetRecognizer() = default;
+
+void ParakeetRecognizer::loadModels(const QString& modelFolder)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::shared_ptr<const ParakeetModel> model;
+    try {
+        model = ParakeetModel::load(modelFolder);
+    } catch (const SpeechRecognizerError& error) {
+        qCWarning(lcSpeech) << "cannot load the speech model:" << error.what();
+        throw;
+    }
+    qCInfo(lcSpeech) << "loaded the speech model" << modelFolder << "in"
+                     << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << "s";
+    const std::lock_guard lock(m_modelMutex);
+    m_model = std::move(model);
+}
+
+bool ParakeetRecognizer::isReady() const
+{
+    const std::lock_guard lock(m_modelMutex);
+    return m_model != nullptr;
+}
+
+void ParakeetRecognizer::release()
+{
+    const std::lock_guard lock(m_modelMutex);
+    m_model.reset();
+}
+
+std::shared_ptr<const ParakeetModel> ParakeetRecognizer::loadedModel() const
+{
+    const std::lock_guard lock(m_modelMutex);
+    if (!m_model)
+        throw SpeechRecognizerError(SpeechRecognizerError::Kind::modelNotLoaded);
+    return m_model;
+}
+
+SpeechRecognitionResult ParakeetRecognizer::transcribe(const QString& audioFile, SpeechAudioSource)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::shared_ptr<const ParakeetModel> model = loadedModel();
+    const std::vector<float> samples = AudioConverter::readFile(audioFile);
+    SpeechRecognitionResult result = run(*model, samples);
+    result.processingTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+SpeechRecognitionResult ParakeetRecognizer::transcribe(std::span<const float> samples, SpeechAudioSource)
+{
+    // Every call decodes its input from a fresh state, so both sources are handled alike.
+    const std::shared_ptr<const ParakeetModel> model = loadedModel();
+    return run(*model, samples);
+}
+
+SpeechRecognitionResult ParakeetRecognizer::run(const ParakeetModel& model, std::span<const float> samples)
+{
+    const std::lock_guard lock(m_runMutex);
+    ComputeThreads::set(m_threadCount);
+    SpeechRecognitionResult result = model.transcribe(samples);
+    qCDebug(lcSpeech) << "transcribed" << result.duration << "s of audio in" << result.processingTime << "s";
+    return result;
+}

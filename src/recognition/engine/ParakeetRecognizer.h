@@ -1,0 +1,39 @@
+#pragma once
+
+#include "recognition/engine/SpeechRecognizer.h"
+
+#include <memory>
+#include <mutex>
+
+namespace parakeet {
+class ParakeetModel;
+}
+
+// The SpeechRecognizer of Parakeet TDT models over our own engine, and the engine's one public
+// header: everything behind it lives in namespace parakeet. Loading builds the new model beside
+// the current one and swaps it in only when it is complete. Transcriptions run one at a time, on
+// `threadCount` threads; one that is running keeps the model it started with even if another is
+// loaded or the models are released meanwhile.
+class ParakeetRecognizer final : public SpeechRecognizer {
+public:
+    // `threadCount` below one takes ComputeThreads::defaultCount().
+    explicit ParakeetRecognizer(int threadCount = 0);
+    ~ParakeetRecognizer() override;
+
+    int threadCount() const { return m_threadCount; }
+
+    void loadModels(const QString& modelFolder) override;
+    bool isReady() const override;
+    SpeechRecognitionResult transcribe(const QString& audioFile, SpeechAudioSource source) override;
+    SpeechRecognitionResult transcribe(std::span<const float> samples, SpeechAudioSource source) override;
+    void release() override;
+
+private:
+    std::shared_ptr<const parakeet::ParakeetModel> loadedModel() const;
+    SpeechRecognitionResult run(const parakeet::ParakeetModel& model, std::span<const float> samples);
+
+    const int m_threadCount;
+    mutable std::mutex m_modelMutex;
+    std::shared_ptr<const parakeet::ParakeetModel> m_model;
+    std::mutex m_runMutex;
+};

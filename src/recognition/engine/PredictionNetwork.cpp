@@ -1,0 +1,76 @@
+#include "recognition/engine/PredictionNetwork.h"
+
+#include "recognition/engine/Activations.h"
+#include "recognition/engine/ParakeetConfig.h"
+#include "recognition/engine/SafetensorsFile.h"
+
+#include <cblas.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace parakeet {
+
+PredictionNetwork::PredictionNetwork(const ParakeetConfig& config, const SafetensorsFile& file)
+    : m_hidden(config.predictionHidden)
+    , m_vocabularyRows(config.vocabularySize + 1)
+    , m_embedding(file.tensor("decoder.prediction.embed.weight", {config.vocabularySize + 1, config.predictionHidden}))
+{
+    const int h = m_hidden;
+    const std::string prefix = "decoder.prediction.dec_rnn.lstm.";
+    for (int index = 0; index < config.predictionLayers; ++index) {
+        const std::string suffix = "_l" + std::to_string(index);
+        Layer layer{
+            file.tensor(prefix + "weight_ih" + suffix, {4 * h, h}),
+            file.tensor(prefix + "weight_hh" + suffix, {4 * h, h}),
+            std::vector<float>(static_cast<std::size_t>(4) * h),
+        };
+        const FloatTensor inputBias = file.tensor(prefix + "bias_ih" + suffix, {4 * h});
+        const FloatTensor recurrentBias = file.tensor(prefix + "bias_hh" + suffix, {4 * h});
+        for (int i = 0; i < 4 * h; ++i)
+            layer.bias[i] = inputBias[i] + recurrentBias[i];
+        m_layers.push_back(std::move(layer));
+    }
+}
+
+PredictionNetwork::State PredictionNetwork::initialState() const
+{
+    const std::size_t size = m_layers.size() * static_cast<std::size_t>(m_hidden);
+    return State{std::vector<float>(size, 0.0f), std::vector<float>(size, 0.0f)};
+}
+
+void PredictionNetwork::step(int token, State& state, float* output) const
+{
+    const int h = m_hidden;
+    std::vector<float> input(h, 0.0f);
+    if (token != startSymbol) {
+        if (token < 0 || token >= m_vocabularyRows)
+            throw std::out_of_range("token outside the vocabulary");
+        std::copy_n(m_embedding.data() + static_cast<std::size_t>(token) * h, h, input.data());
+    }
+    std::vector<float> gates(static_cast<std::size_t>(4) * h);
+    for (std::size_t index = 0; index < m_layers.size(); ++index) {
+        const Layer& layer = m_layers[index];
+        float* hidden = state.hidden.data() + index * h;
+        float* cell = state.cell.data() + index * h;
+        gates = layer.bias;
+        cblas_sgemv(CblasRowMajor, CblasNoTrans, 4 * h, h, 1.0f, layer.inputWeights.data(), h, input.data(), 1, 1.0f,
+            gates.data(), 1);
+        cblas_sgemv(CblasRowMajor, CblasNoTrans, 4 * h, h, 1.0f, layer.recurrentWeights.data(), h, hidden, 1, 1.0f,
+            gates.data(), 1);
+        for (int i = 0; i < h; ++i) {
+            const float inputGate = activations::sigmoid(gates[i]);
+            const float forgetGate = activations::sigmoid(gates[h + i]);
+            const float candidate = std::tanh(gates[2 * h + i]);
+            const float outputGate = activations::sigmoid(gates[3 * h + i]);
+            cell[i] = forgetGate * cell[i] + inputGate * candidate;
+            hidden[i] = outputGate * std::tanh(cell[i]);
+        }
+        std::copy_n(hidden, h, input.data());
+    }
+    std::copy_n(input.data(), h, output);
+}
+
+} // namespace parakeet

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "recognition/engine/FloatTensor.h"
+#include "recognition/engine/LinearLayer.h"
+#include "recognition/engine/Matrix.h"
+
+#include <string>
+
+namespace parakeet {
+
+class SafetensorsFile;
+
+// Multi-head self-attention with relative positions (Transformer-XL style, as in the Conformer):
+// score(i, j) = ((q_i + u)·k_j + (q_i + v)·p_{i-j}) / √d_k per head, where p is the projected
+// sinusoid of the relative position i - j. Query rows are processed in blocks, so memory grows
+// with T·block instead of T².
+class RelativePositionAttention {
+public:
+    RelativePositionAttention(
+        const SafetensorsFile& file, const std::string& prefix, int modelDimension, int heads, LinearLayer::Bias bias);
+
+    // x [T, d]; positions [2T - 1, d]: the sinusoids of the relative positions T-1, ..., -(T-1).
+    Matrix apply(const Matrix& x, const Matrix& positions) const;
+
+private:
+    int m_modelDimension;
+    int m_heads;
+    int m_headSize;
+    LinearLayer m_query;
+    LinearLayer m_key;
+    LinearLayer m_value;
+    LinearLayer m_out;
+    LinearLayer m_position;
+    FloatTensor m_contentBias; // u, [heads, d_k]
+    FloatTensor m_positionBias; // v, [heads, d_k]
+};
+
+} // namespace parakeet

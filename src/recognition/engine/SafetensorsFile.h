@@ -1,0 +1,50 @@
+#pragma once
+
+#include "recognition/engine/FloatTensor.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace parakeet {
+
+// A safetensors checkpoint, memory-mapped: an 8-byte little-endian header length, a JSON header
+// naming each tensor's dtype, shape and byte range, then the raw data. Opening checks the whole
+// header (sizes and ranges); tensors are read by name as float32 (F32, F16 or BF16 data).
+// Every failure is a SpeechRecognizerError. Float32 tensors point into the mapping, so the file
+// must outlive them; the mapping is populated on opening, so reading the weights is part of it.
+class SafetensorsFile {
+public:
+    static std::shared_ptr<const SafetensorsFile> open(const QString& path);
+    ~SafetensorsFile();
+    SafetensorsFile(const SafetensorsFile&) = delete;
+    SafetensorsFile& operator=(const SafetensorsFile&) = delete;
+
+    // The tensor with exactly the expected shape. Widened data leaves the mapping's pages of the
+    // tensor to the kernel, so a half-precision model does not stay in memory twice.
+    FloatTensor tensor(const std::string& name, const std::vector<std::int64_t>& expectedShape) const;
+
+private:
+    struct Entry {
+        std::string dtype;
+        std::vector<std::int64_t> shape;
+        std::size_t begin = 0; // byte offsets from the start of the file
+        std::size_t end = 0;
+    };
+
+    SafetensorsFile(QString path, const unsigned char* bytes, std::size_t size);
+    void readHeader();
+    const Entry& entry(const std::string& name) const;
+
+    QString m_path;
+    const unsigned char* m_bytes = nullptr;
+    std::size_t m_size = 0;
+    std::map<std::string, Entry> m_entries;
+};
+
+} // namespace parakeet

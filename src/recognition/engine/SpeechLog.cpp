@@ -1,0 +1,3 @@
+#include "recognition/engine/SpeechLog.h"
+
+Q_LOGGING_CATEGORY(lcSpeech, "qv.speech")

@@ -1,0 +1,3 @@
+#include "recognition/engine/SpeechRecognizer.h"
+
+SpeechRecognizer::~SpeechRecognizer() = default;

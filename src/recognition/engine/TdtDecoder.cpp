@@ -1,0 +1,71 @@
+#include "recognition/engine/TdtDecoder.h"
+
+#include "recognition/engine/TransducerModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace parakeet {
+
+namespace {
+
+// The index of the first largest value.
+int argmax(std::span<const float> values)
+{
+    return static_cast<int>(std::max_element(values.begin(), values.end()) - values.begin());
+}
+
+float probabilityOf(std::span<const float> logits, int index)
+{
+    const float chosen = logits[index];
+    double sum = 0.0;
+    for (const float logit : logits)
+        sum += std::exp(static_cast<double>(logit) - chosen);
+    return static_cast<float>(1.0 / sum);
+}
+
+} // namespace
+
+TdtDecoder::TdtDecoder(int blankId, std::vector<int> durations, int maxSymbolsPerStep)
+    : m_blankId(blankId)
+    , m_durations(std::move(durations))
+    , m_maxSymbolsPerStep(maxSymbolsPerStep)
+{
+}
+
+std::vector<TdtDecoder::Token> TdtDecoder::decode(TransducerModel& model, int frameCount) const
+{
+    const std::size_t tokenCount = static_cast<std::size_t>(m_blankId) + 1;
+    std::vector<Token> tokens;
+    model.startPrediction();
+    int frame = 0;
+    int emittedOnFrame = 0;
+    while (frame < frameCount) {
+        const std::span<const float> outputs = model.joint(frame);
+        if (outputs.size() != tokenCount + m_durations.size())
+            throw std::logic_error("joint outputs do not match the vocabulary and durations");
+        const std::span<const float> tokenLogits = outputs.first(tokenCount);
+        const int token = argmax(tokenLogits);
+        const int duration = m_durations[static_cast<std::size_t>(argmax(outputs.subspan(tokenCount)))];
+
+        if (token == m_blankId) {
+            frame += std::max(duration, 1);
+            emittedOnFrame = 0;
+            continue;
+        }
+        tokens.push_back(Token{token, frame, duration, probabilityOf(tokenLogits, token)});
+        model.advancePrediction(token);
+        ++emittedOnFrame;
+        if (duration > 0) {
+            frame += duration;
+            emittedOnFrame = 0;
+        } else if (emittedOnFrame >= m_maxSymbolsPerStep) {
+            frame += 1;
+            emittedOnFrame = 0;
+        }
+    }
+    return tokens;
+}
+
+} // namespace parakeet

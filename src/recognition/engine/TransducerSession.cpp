@@ -1,0 +1,42 @@
+#include "recognition/engine/TransducerSession.h"
+
+#include "recognition/engine/JointNetwork.h"
+
+namespace parakeet {
+
+TransducerSession::TransducerSession(
+    const PredictionNetwork& prediction, const JointNetwork& joint, const Matrix& encoded)
+    : m_prediction(prediction)
+    , m_joint(joint)
+    , m_projectedFrames(joint.projectEncoder(encoded))
+    , m_state(prediction.initialState())
+    , m_predictionOutput(static_cast<std::size_t>(prediction.hiddenSize()))
+    , m_projectedPrediction(static_cast<std::size_t>(joint.hiddenSize()))
+    , m_logits(static_cast<std::size_t>(joint.outputCount()))
+{
+}
+
+void TransducerSession::startPrediction()
+{
+    m_state = m_prediction.initialState();
+    predict(PredictionNetwork::startSymbol);
+}
+
+void TransducerSession::advancePrediction(int token)
+{
+    predict(token);
+}
+
+void TransducerSession::predict(int token)
+{
+    m_prediction.step(token, m_state, m_predictionOutput.data());
+    m_joint.projectPrediction(m_predictionOutput.data(), m_projectedPrediction.data());
+}
+
+std::span<const float> TransducerSession::joint(int frame)
+{
+    m_joint.logits(m_projectedFrames.row(frame), m_projectedPrediction.data(), m_logits.data());
+    return m_logits;
+}
+
+} // namespace parakeet

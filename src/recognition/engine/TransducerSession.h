@@ -1,0 +1,34 @@
+#pragma once
+
+#include "recognition/engine/Matrix.h"
+#include "recognition/engine/PredictionNetwork.h"
+#include "recognition/engine/TransducerModel.h"
+
+#include <vector>
+
+namespace parakeet {
+
+class JointNetwork;
+
+// The prediction and joint networks of the model over the encoder output of one utterance.
+class TransducerSession final : public TransducerModel {
+public:
+    TransducerSession(const PredictionNetwork& prediction, const JointNetwork& joint, const Matrix& encoded);
+
+    void startPrediction() override;
+    void advancePrediction(int token) override;
+    std::span<const float> joint(int frame) override;
+
+private:
+    void predict(int token);
+
+    const PredictionNetwork& m_prediction;
+    const JointNetwork& m_joint;
+    Matrix m_projectedFrames; // [T, joint width]
+    PredictionNetwork::State m_state;
+    std::vector<float> m_predictionOutput;
+    std::vector<float> m_projectedPrediction;
+    std::vector<float> m_logits;
+};
+
+} // namespace parakeet

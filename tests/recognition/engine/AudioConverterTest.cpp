@@ -1,0 +1,88 @@
+// Conversion to 16 kHz mono float samples, from buffers and from files.
+#include "recognition/engine/AudioConverter.h"
+#include "recognition/engine/SpeechRecognizerError.h"
+
+#include "SpeechTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using Kind = SpeechRecognizerError::Kind;
+
+std::vector<float> sine(double frequency, int rate, int count, int channels = 1)
+{
+    std::vector<float> samples;
+    for (int n = 0; n < count; ++n) {
+        const auto value = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * frequency * n / rate));
+        for (int c = 0; c < channels; ++c)
+            samples.push_back(value);
+    }
+    return samples;
+}
+
+TEST(AudioConverterTest, AveragesChannelsAtSixteenKilohertz)
+{
+    const std::vector<float> stereo = {0.5f, -0.5f, 1.0f, 0.0f, -0.25f, -0.75f};
+    EXPECT_EQ(AudioConverter::convert(stereo, 2, 16000), (std::vector<float>{0.0f, 0.5f, -0.5f}));
+}
+
+TEST(AudioConverterTest, ResamplesOtherRatesWithoutChangingTheSignal)
+{
+    for (const int rate : {8000, 22050, 44100, 48000}) {
+        SCOPED_TRACE(rate);
+        const std::vector<float> converted = AudioConverter::convert(sine(440.0, rate, rate, 2), 2, rate);
+        ASSERT_EQ(converted.size(), 16000u);
+        const std::vector<float> direct = sine(440.0, 16000, 16000);
+        float largest = 0.0f;
+        for (std::size_t n = 400; n + 400 < converted.size(); ++n) // away from the edges
+            largest = std::max(largest, std::fabs(converted[n] - direct[n]));
+        EXPECT_LT(largest, 5e-3f);
+    }
+}
+
+TEST(AudioConverterTest, KeepsTheDurationToTheSample)
+{
+    // The resampler alone ends some inputs a sample short or long.
+    for (const int rate : {11025, 22050, 44100, 48000}) {
+        for (const int tenths : {10, 16, 36}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << tenths << " tenths of a second");
+            const int frames = rate * tenths / 10;
+            EXPECT_EQ(AudioConverter::convert(sine(440.0, rate, frames, 2), 2, rate).size(),
+                static_cast<std::size_t>(1600 * tenths));
+        }
+    }
+}
+
+TEST(AudioConverterTest, RefusesWhatItCannotConvert)
+{
+    testsupport::TempFolder folder;
+    const QString text = folder.filePath(QStringLiteral("notes.wav"));
+    speechtest::writeFile(text, "these are not samples");
+    EXPECT_EQ(speechtest::errorKind([&] { AudioConverter::readFile(text); }), Kind::audioFileUnreadable);
+    EXPECT_EQ(speechtest::errorKind([&] { AudioConverter::readFile(folder.filePath(QStringLiteral("none.wav"))); }),
+        Kind::audioFileUnreadable);
+    EXPECT_EQ(speechtest::errorKind([] { AudioConverter::convert(std::vector<float>(3), 2, 16000); }), Kind::invalidAudio);
+    EXPECT_EQ(speechtest::errorKind([] { AudioConverter::convert(std::vector<float>(4), 0, 16000); }), Kind::invalidAudio);
+    EXPECT_EQ(speechtest::errorKind([] { AudioConverter::convert(std::vector<float>(4), 1, 0); }), Kind::invalidAudio);
+}
+
+TEST(AudioConverterTest, ReadsWavFilesOfAnyRateAndChannels)
+{
+    testsupport::TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("stereo.wav"));
+    speechtest::writeWav16(path, sine(300.0, 22050, 22050 * 2, 2), 2, 22050);
+    const std::vector<float> samples = AudioConverter::readFile(path);
+    ASSERT_EQ(samples.size(), 32000u);
+    const std::vector<float> direct = sine(300.0, 16000, 32000);
+    float largest = 0.0f;
+    for (std::size_t n = 400; n + 400 < samples.size(); ++n)
+        largest = std::max(largest, std::fabs(samples[n] - direct[n]));
+    EXPECT_LT(largest, 5e-3f);
+}
+
+} // namespace

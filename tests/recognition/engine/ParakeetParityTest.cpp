@@ -1,0 +1,158 @@
+// Stage-by-stage parity with the PyTorch reference (tools/parakeet_reference.py), which ran the
+// same tiny model with the padding masks of the training framework in float64. The three lengths
+// cover an odd intermediate length (1.5 s: 150 -> 75 -> 38 -> 19 frames), an odd number of valid
+// frames (1.55 s) and a final frame that lies in the padding (1.6 s: 161 mel frames, 21 encoder
+// frames, encoded length 20); an engine that got the masks wrong fails the even cases.
+#include "recognition/engine/AudioConverter.h"
+#include "recognition/engine/ParakeetModel.h"
+#include "recognition/engine/SafetensorsFile.h"
+#include "recognition/engine/TransducerSession.h"
+
+#include "SpeechTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <map>
+
+using namespace parakeet;
+
+namespace {
+
+// Records the joint outputs of every decoding step.
+class RecordingTransducer final : public TransducerModel {
+public:
+    explicit RecordingTransducer(TransducerModel& inner)
+        : m_inner(inner)
+    {
+    }
+    void startPrediction() override { m_inner.startPrediction(); }
+    void advancePrediction(int token) override { m_inner.advancePrediction(token); }
+    std::span<const float> joint(int frame) override
+    {
+        const std::span<const float> outputs = m_inner.joint(frame);
+        steps.emplace_back(outputs.begin(), outputs.end());
+        return outputs;
+    }
+
+    std::vector<std::vector<float>> steps;
+
+private:
+    TransducerModel& m_inner;
+};
+
+class ParakeetParityTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        model = ParakeetModel::load(speechtest::tinyModelFolder());
+        expected = SafetensorsFile::open(speechtest::fixturePath(QStringLiteral("expected.safetensors")));
+        manifest = QJsonDocument::fromJson(speechtest::readFile(speechtest::fixturePath(QStringLiteral("expected.json"))))
+                       .object();
+        recording = AudioConverter::readFile(speechtest::fixturePath(QStringLiteral("speech.wav")));
+    }
+    static void TearDownTestSuite()
+    {
+        model.reset();
+        expected.reset();
+    }
+
+    static FloatTensor expectedTensor(const QString& name, const std::vector<std::int64_t>& shape)
+    {
+        return expected->tensor(name.toStdString(), shape);
+    }
+
+    static inline std::shared_ptr<const ParakeetModel> model;
+    static inline std::shared_ptr<const SafetensorsFile> expected;
+    static inline QJsonObject manifest;
+    static inline std::vector<float> recording;
+};
+
+// Float32 against float64 differs by a few 1e-6 here; the masks alone change outputs by 0.05 or more.
+constexpr float tolerance = 1e-4f;
+
+TEST_F(ParakeetParityTest, EveryStageMatchesTheReference)
+{
+    ASSERT_EQ(recording.size(), 25600u);
+    const QJsonArray cases = manifest.value(QStringLiteral("cases")).toArray();
+    ASSERT_EQ(cases.size(), 3);
+    const int d = model->config().modelDimension;
+    for (const QJsonValue& value : cases) {
+        const QJsonObject c = value.toObject();
+        const QString name = c.value(QStringLiteral("name")).toString();
+        SCOPED_TRACE(name.toStdString());
+        const std::span<const float> samples(recording.data(), static_cast<std::size_t>(c.value(QStringLiteral("samples")).toInt()));
+        const int validFrames = c.value(QStringLiteral("valid_frames")).toInt();
+        const int encodedFrames = c.value(QStringLiteral("encoded_frames")).toInt();
+
+        const Matrix features = model->frontEnd().compute(samples);
+        EXPECT_LT(speechtest::maxDifference(features, expectedTensor(name + ".features", {validFrames, 32})), tolerance);
+
+        std::map<std::string, Matrix> stages;
+        const Matrix encoded = model->encoder().encode(features,
+            [&](const std::string& stage, const Matrix& output) { stages.emplace(stage, output); });
+        ASSERT_EQ(encoded.rows(), encodedFrames);
+        for (const auto& [stage, output] : stages) {
+            SCOPED_TRACE(stage);
+            EXPECT_LT(speechtest::maxDifference(output, expectedTensor(name + "." + QString::fromStdString(stage), {encodedFrames, d})),
+                tolerance);
+        }
+        EXPECT_EQ(stages.size(), 3u);
+
+        TransducerSession session(model->prediction(), model->joint(), encoded);
+        RecordingTransducer recorder(session);
+        const std::vector<TdtDecoder::Token> tokens = model->decoder().decode(recorder, encoded.rows());
+
+        const QJsonArray expectedTokens = c.value(QStringLiteral("tokens")).toArray();
+        ASSERT_EQ(tokens.size(), static_cast<std::size_t>(expectedTokens.size()));
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const QJsonObject token = expectedTokens.at(static_cast<qsizetype>(i)).toObject();
+            EXPECT_EQ(tokens[i].id, token.value(QStringLiteral("id")).toInt()) << i;
+            EXPECT_EQ(tokens[i].frame, token.value(QStringLiteral("frame")).toInt()) << i;
+            EXPECT_EQ(tokens[i].duration, token.value(QStringLiteral("duration")).toInt()) << i;
+            EXPECT_NEAR(tokens[i].confidence, token.value(QStringLiteral("confidence")).toDouble(), 1e-5) << i;
+        }
+
+        const int outputs = model->config().jointOutputCount();
+        const FloatTensor joint = expectedTensor(name + ".joint", {static_cast<std::int64_t>(recorder.steps.size()), outputs});
+        float largest = 0.0f;
+        for (std::size_t step = 0; step < recorder.steps.size(); ++step) {
+            for (int k = 0; k < outputs; ++k)
+                largest = std::max(largest, std::fabs(recorder.steps[step][k] - joint[step * outputs + k]));
+        }
+        EXPECT_LT(largest, tolerance);
+
+        const SpeechRecognitionResult result = model->transcribe(samples);
+        EXPECT_EQ(result.text, c.value(QStringLiteral("text")).toString());
+    }
+}
+
+TEST_F(ParakeetParityTest, BiasesAndInputScalingFollowTheManifest)
+{
+    // The same weights read as a checkpoint whose encoder layers carry no biases and whose input
+    // is not scaled: the biases in the file are ignored.
+    testsupport::TempFolder temp;
+    const QString folder = speechtest::copyTinyModel(temp.filePath(QStringLiteral("model")));
+    const QString configPath = QDir(folder).filePath(ParakeetModel::configFileName);
+    QJsonObject config = QJsonDocument::fromJson(speechtest::readFile(configPath)).object();
+    QJsonObject encoder = config.value(QStringLiteral("encoder")).toObject();
+    encoder.insert(QStringLiteral("use_bias"), false);
+    encoder.insert(QStringLiteral("xscaling"), false);
+    config.insert(QStringLiteral("encoder"), encoder);
+    speechtest::writeFile(configPath, QJsonDocument(config).toJson());
+
+    const auto variant = ParakeetModel::load(folder);
+    const Matrix encoded = variant->encoder().encode(variant->frontEnd().compute(recording));
+    EXPECT_LT(speechtest::maxDifference(encoded, expectedTensor(QStringLiteral("variant.encoded"), {20, 32})),
+        tolerance);
+    const Matrix original = model->encoder().encode(model->frontEnd().compute(recording));
+    EXPECT_GT(speechtest::maxDifference(original, expectedTensor(QStringLiteral("variant.encoded"), {20, 32})), 0.01f);
+}
+
+} // namespace
