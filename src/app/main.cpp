@@ -1,7 +1,10 @@
 #include "activity/ActivityManager.h"
+#include "app/AppLogCategory.h"
+#include "app/LogMessageHandler.h"
 #include "app/OldLoggingService.h"
 #include "library/TagsManager.h"
 #include "notes/NotesManager.h"
+#include "platform/AppLog.h"
 #include "processing/DictionaryManager.h"
 #include "processing/ParserService.h"
 #include "storage/DatabaseManager.h"
@@ -21,7 +24,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quillvoice"));
     QApplication::setOrganizationName(QStringLiteral("Quillvoice"));
 
-    OldLoggingService& logger = OldLoggingService::shared();
+    // Every area's log lines go to the log file from here on.
+    LogMessageHandler logHandler(OldLoggingService::shared());
     DatabaseManager::shared();
     LocalTranscriptionDatabase::shared();
     // Recordings folder with its hourly clean-up, the history list, and the model table brought in
@@ -40,7 +44,7 @@ int main(int argc, char** argv)
     // notifications for the whole run.
     DictionaryManager::shared();
     ParserService::shared();
-    logger.log(QStringLiteral("Application started"), QStringLiteral("APP"), QStringLiteral("main()"));
+    AppLog::write(lcApp(), "main()", QStringLiteral("Application started"));
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Quillvoice"));

@@ -1,11 +1,12 @@
 #include "storage/LocalTranscriptionDatabase.h"
 
-#include "app/OldLoggingService.h"
+#include "platform/AppLog.h"
 #include "platform/IsoDate.h"
 #include "platform/UuidText.h"
 #include "storage/DatabaseError.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqlStatement.h"
+#include "storage/StorageLogCategory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -262,22 +263,21 @@ std::optional<WhisperModel> modelFromRow(const SqlStatement& row)
 
 } // namespace
 
-LocalTranscriptionDatabase::LocalTranscriptionDatabase(DatabaseManager& database, OldLoggingService& logger)
+LocalTranscriptionDatabase::LocalTranscriptionDatabase(DatabaseManager& database)
     : m_database(database)
-    , m_logger(logger)
 {
     createTables();
 }
 
 LocalTranscriptionDatabase& LocalTranscriptionDatabase::shared()
 {
-    static LocalTranscriptionDatabase* instance = new LocalTranscriptionDatabase(DatabaseManager::shared(), OldLoggingService::shared());
+    static LocalTranscriptionDatabase* instance = new LocalTranscriptionDatabase(DatabaseManager::shared());
     return *instance;
 }
 
 void LocalTranscriptionDatabase::log(const QString& message, const char* function)
 {
-    m_logger.log(message, QStringLiteral("APP"), QString::fromLatin1(function));
+    AppLog::write(lcStorage(), function, message);
 }
 
 void LocalTranscriptionDatabase::createTables()

@@ -13,7 +13,6 @@
 #include <optional>
 
 class DatabaseManager;
-class OldLoggingService;
 
 // The store behind the dictation history, the local speech-model list, the single-row local
 // settings (model choice and statistics-sync state), the manual mode override and the per-model
@@ -28,7 +27,7 @@ public:
     static constexpr const char* previousLocalModelSlot = "previousLocalModel";
     static constexpr const char* previousCloudModelSlot = "previousCloudModel";
 
-    LocalTranscriptionDatabase(DatabaseManager& database, OldLoggingService& logger);
+    explicit LocalTranscriptionDatabase(DatabaseManager& database);
 
     // The application's store on DatabaseManager::shared().
     static LocalTranscriptionDatabase& shared();
@@ -80,5 +79,4 @@ private:
     void log(const QString& message, const char* function);
 
     DatabaseManager& m_database;
-    OldLoggingService& m_logger;
 };

@@ -3,7 +3,6 @@
 #include "activity/WordCountUtils.h"
 
 #include "StoreEnvironment.h"
-#include "app/OldLoggingService.h"
 #include "notes/NotesManager.h"
 #include "platform/IsoDate.h"
 #include "storage/LocalTranscription.h"
@@ -249,8 +248,7 @@ TEST_F(ActivityManagerTest, CountersSeededByTheTaskCountersStillCountWords)
 
 TEST_F(ActivityManagerTest, UnifiedFiguresAddTheLocalHistoryAndResetClearsIt)
 {
-    OldLoggingService logger(env.folder.filePath(QStringLiteral("log.txt")));
-    LocalTranscriptionDatabase history(*env.database, logger);
+    LocalTranscriptionDatabase history(*env.database);
     auto save = [&](const QString& text, double duration, TranscriptionSource source) {
         LocalTranscription entry;
         entry.id = QUuid::createUuid();

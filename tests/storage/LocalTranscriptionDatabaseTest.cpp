@@ -1,7 +1,7 @@
 #include "DatabaseTestSupport.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
-#include "app/OldLoggingService.h"
 #include "platform/IsoDate.h"
 #include "platform/UuidText.h"
 #include "storage/DatabaseError.h"
@@ -27,7 +27,7 @@ protected:
     {
         store.reset();
         database = std::make_unique<DatabaseManager>(dataFolder());
-        store = std::make_unique<LocalTranscriptionDatabase>(*database, logger);
+        store = std::make_unique<LocalTranscriptionDatabase>(*database);
     }
 
     QString dataFolder() const { return home.filePath(QStringLiteral(".quillvoice")); }
@@ -51,7 +51,6 @@ protected:
     }
 
     TempFolder home;
-    OldLoggingService logger{home.filePath(QStringLiteral("log.txt"))};
     std::unique_ptr<DatabaseManager> database;
     std::unique_ptr<LocalTranscriptionDatabase> store;
 };
@@ -258,6 +257,7 @@ TEST_F(LocalTranscriptionDatabaseTest, ModelChoiceAndPreviousModels)
 
 TEST_F(LocalTranscriptionDatabaseTest, ModeOverrideKeepsAtMostOneRow)
 {
+    testsupport::LogCapture log;
     EXPECT_EQ(store->getSelectedModeOverride(), std::nullopt);
     const QUuid first = UuidText::make();
     const QUuid second = UuidText::make();
@@ -268,12 +268,9 @@ TEST_F(LocalTranscriptionDatabaseTest, ModeOverrideKeepsAtMostOneRow)
     EXPECT_TRUE(store->saveSelectedModeOverride(std::nullopt));
     EXPECT_EQ(store->getSelectedModeOverride(), std::nullopt);
 
-    logger.flush();
-    QFile log(logger.logFilePath());
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString lines = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(lines.contains(QStringLiteral("[APP] [saveSelectedModeOverride(modeId:)] Mode override saved: ") + UuidText::upper(second)));
-    EXPECT_TRUE(lines.contains(QStringLiteral("[APP] [clearSelectedModeOverride()] Mode override cleared")));
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("[qv.storage] [saveSelectedModeOverride(modeId:)] Mode override saved: ") + UuidText::upper(second)));
+    EXPECT_TRUE(lines.contains(QStringLiteral("[qv.storage] [clearSelectedModeOverride()] Mode override cleared")));
 }
 
 TEST_F(LocalTranscriptionDatabaseTest, StatisticsSyncState)
@@ -297,9 +294,8 @@ TEST(LocalTranscriptionDatabaseWithoutConnection, OperationsReportTheirFailure)
     QFile blocker(home.filePath(QStringLiteral(".quillvoice")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    OldLoggingService logger(home.filePath(QStringLiteral("log.txt")));
     DatabaseManager database(home.filePath(QStringLiteral(".quillvoice")));
-    LocalTranscriptionDatabase store(database, logger);
+    LocalTranscriptionDatabase store(database);
 
     auto kindOf = [](const std::function<void()>& call) {
         try {

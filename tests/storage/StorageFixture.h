@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/OldLoggingService.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageConfiguration.h"
 #include "storage/LocalStorageManager.h"
@@ -22,9 +21,8 @@
 struct StorageFixture {
     testsupport::TempFolder data;
     testsupport::TempFolder outside;
-    OldLoggingService logger{outside.filePath(QStringLiteral("quillvoice.log"))};
     DatabaseManager database{data.path()};
-    LocalTranscriptionDatabase store{database, logger};
+    LocalTranscriptionDatabase store{database};
     QDateTime now = QDateTime(QDate(2024, 3, 10), QTime(12, 0), QTimeZone::utc());
     std::unique_ptr<LocalStorageManager> storage;
 

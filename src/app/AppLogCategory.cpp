@@ -1,0 +1,3 @@
+#include "app/AppLogCategory.h"
+
+Q_LOGGING_CATEGORY(lcApp, "qv.app")

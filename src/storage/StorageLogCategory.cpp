@@ -1,0 +1,3 @@
+#include "storage/StorageLogCategory.h"
+
+Q_LOGGING_CATEGORY(lcStorage, "qv.storage")
