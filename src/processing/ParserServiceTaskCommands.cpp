@@ -6,8 +6,8 @@
 #include "platform/UuidText.h"
 #include "processing/OpenAIService.h"
 #include "settings/NotificationNames.h"
+#include "settings/SidebarTab.h"
 #include "tasks/TasksManager.h"
-#include "ui/SidebarTab.h"
 
 #include <QPointer>
 #include <QTimer>

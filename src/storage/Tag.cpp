@@ -2,8 +2,6 @@
 
 #include "platform/UuidText.h"
 #include "storage/JsonFields.h"
-#include "ui/AppAccentColor.h"
-#include "ui/HexColor.h"
 
 namespace {
 
@@ -27,13 +25,13 @@ const NamedHex kHexColors[] = {
 
 } // namespace
 
-DynamicColor Tag::displayColor() const
+ColorValue Tag::displayColor() const
 {
     for (const NamedHex& entry : kHexColors) {
         if (color == QLatin1String(entry.name))
-            return DynamicColor::fixed(HexColor::fromHex(QString::fromLatin1(entry.hex)));
+            return ColorValue::fixed(QString::fromLatin1(entry.hex));
     }
-    return AppAccentColor::color();
+    return ColorValue::accent();
 }
 
 QList<Tag> Tag::defaultTags(const QDateTime& now)
@@ -62,10 +60,10 @@ const QList<TagColorChoice>& Tag::availableColors()
 {
     static const QList<TagColorChoice> choices = [] {
         QList<TagColorChoice> list;
-        list.append(TagColorChoice{QStringLiteral("accent"), QStringLiteral("Accent"), AppAccentColor::color()});
+        list.append(TagColorChoice{QStringLiteral("accent"), QStringLiteral("Accent"), ColorValue::accent()});
         for (const NamedHex& entry : kHexColors) {
             list.append(TagColorChoice{QString::fromLatin1(entry.name), QString::fromLatin1(entry.label),
-                                       DynamicColor::fixed(HexColor::fromHex(QString::fromLatin1(entry.hex)))});
+                                       ColorValue::fixed(QString::fromLatin1(entry.hex))});
         }
         return list;
     }();

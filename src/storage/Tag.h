@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/DynamicColor.h"
+#include "storage/ColorValue.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -15,7 +15,7 @@
 struct TagColorChoice {
     QString name;
     QString label;
-    DynamicColor color;
+    ColorValue color;
 };
 
 // A user tag for notes and tasks: a name with a symbol and a colour name.
@@ -36,7 +36,7 @@ struct Tag {
 
     // The colour the tag is drawn in: the hex colour of a known colour name (exact, case-sensitive
     // match), else the accent colour ("accent" and every unknown name).
-    DynamicColor displayColor() const;
+    ColorValue displayColor() const;
 
     // The five default tags (General, Idea, Prompt, Bug, Research), made afresh on every call with
     // new ids and `now` as both dates.

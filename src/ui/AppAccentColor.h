@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/ColorValue.h"
 #include "ui/Appearance.h"
 #include "ui/DynamicColor.h"
 
@@ -9,7 +10,7 @@
 // light accent otherwise.
 class AppAccentColor {
 public:
-    static constexpr const char* name = "AppAccentColor";
+    static constexpr const char* name = ColorValue::accentName;
 
     // The provider behind the named colour.
     static QColor provide(Appearance appearance);

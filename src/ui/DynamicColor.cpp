@@ -1,5 +1,8 @@
 #include "ui/DynamicColor.h"
 
+#include "ui/AppAccentColor.h"
+#include "ui/HexColor.h"
+
 #include <utility>
 
 DynamicColor::DynamicColor(const QString& name, Provider provider)
@@ -11,6 +14,13 @@ DynamicColor::DynamicColor(const QString& name, Provider provider)
 DynamicColor DynamicColor::fixed(const QColor& color)
 {
     return DynamicColor(QString(), [color](Appearance) { return color; });
+}
+
+DynamicColor DynamicColor::of(const ColorValue& value)
+{
+    if (value.isNamed())
+        return AppAccentColor::color();
+    return fixed(HexColor::fromHex(value.hex()));
 }
 
 QColor DynamicColor::resolve(Appearance appearance) const

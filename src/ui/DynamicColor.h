@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/ColorValue.h"
 #include "ui/Appearance.h"
 
 #include <QColor>
@@ -16,6 +17,9 @@ public:
     DynamicColor(const QString& name, Provider provider);
     // A plain colour (no name): the same in both appearances.
     static DynamicColor fixed(const QColor& color);
+    // The colour a record names: its hex colour, or the palette colour of that name (the accent
+    // colour for a name the palette does not know).
+    static DynamicColor of(const ColorValue& value);
 
     // Empty for a fixed colour.
     QString name() const { return m_name; }

@@ -10,12 +10,12 @@
 #include "processing/OpenAIService.h"
 #include "processing/ParserService.h"
 #include "settings/NotificationNames.h"
+#include "settings/SidebarTab.h"
 #include "settings/UserDefaultsKeys.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqlStatement.h"
 #include "storage/VocabularyReplacement.h"
 #include "tasks/TasksManager.h"
-#include "ui/SidebarTab.h"
 
 #include <gtest/gtest.h>
 

@@ -10,26 +10,22 @@ TEST(TagTest, DisplayColorMatchesColourNamesExactly)
 {
     const struct {
         const char* color;
-        QColor expected;
+        const char* hex;
     } cases[] = {
-        {"blue", QColor(0x4A, 0x7B, 0xA7)},   {"green", QColor(0x5A, 0x8B, 0x5A)},
-        {"yellow", QColor(0xC5, 0xA5, 0x72)}, {"orange", QColor(0xB8, 0x95, 0x6A)},
-        {"purple", QColor(0x8B, 0x6B, 0xB1)}, {"red", QColor(0xB8, 0x5A, 0x5A)},
-        {"pink", QColor(0xB5, 0x77, 0x9B)},   {"gray", QColor(0x8A, 0x8A, 0x8A)},
+        {"blue", "4A7BA7"},   {"green", "5A8B5A"}, {"yellow", "C5A572"}, {"orange", "B8956A"},
+        {"purple", "8B6BB1"}, {"red", "B85A5A"},   {"pink", "B5779B"},   {"gray", "8A8A8A"},
     };
     for (const auto& c : cases) {
         Tag tag;
         tag.color = QString::fromLatin1(c.color);
-        EXPECT_EQ(tag.displayColor().resolve(Appearance::dark), c.expected) << c.color;
-        EXPECT_EQ(tag.displayColor().resolve(Appearance::light), c.expected) << c.color;
+        EXPECT_EQ(tag.displayColor(), ColorValue::fixed(QString::fromLatin1(c.hex))) << c.color;
     }
     // "accent", an unknown name and a known name in another letter case show the accent colour.
     for (const char* name : {"accent", "indigo", "Blue", ""}) {
         Tag tag;
         tag.color = QString::fromLatin1(name);
+        EXPECT_EQ(tag.displayColor(), ColorValue::accent()) << name;
         EXPECT_EQ(tag.displayColor().name(), QStringLiteral("AppAccentColor")) << name;
-        EXPECT_EQ(tag.displayColor().resolve(Appearance::light), QColor(0x0E, 0x0E, 0x0E)) << name;
-        EXPECT_EQ(tag.displayColor().resolve(Appearance::dark), QColor(0xF5, 0xF5, 0xF5)) << name;
     }
 }
 
@@ -42,8 +38,7 @@ TEST(TagTest, AvailableColorsAgreeWithDisplayColor)
     for (const TagColorChoice& choice : choices) {
         Tag tag;
         tag.color = choice.name;
-        for (Appearance appearance : {Appearance::light, Appearance::dark})
-            EXPECT_EQ(choice.color.resolve(appearance), tag.displayColor().resolve(appearance)) << qPrintable(choice.name);
+        EXPECT_EQ(choice.color, tag.displayColor()) << qPrintable(choice.name);
     }
     EXPECT_EQ(Tag::availableIcons().size(), 20);
     EXPECT_EQ(Tag::availableIcons().first(), QStringLiteral("tag"));

@@ -1,3 +1,4 @@
+#include "storage/Tag.h"
 #include "ui/AppAccentColor.h"
 #include "ui/HexColor.h"
 
@@ -59,6 +60,35 @@ TEST(HexColorTest, AccentColorFollowsTheAppearance)
     light.setColor(QPalette::Window, QColor(240, 240, 240));
     EXPECT_EQ(appearanceOf(dark), Appearance::dark);
     EXPECT_EQ(appearanceOf(light), Appearance::light);
+}
+
+// The colours that tags name, as the UI kit draws them.
+TEST(HexColorTest, TagColoursDrawAsTheirHexOrTheAccent)
+{
+    const struct {
+        const char* color;
+        QColor expected;
+    } cases[] = {
+        {"blue", QColor(0x4A, 0x7B, 0xA7)},   {"green", QColor(0x5A, 0x8B, 0x5A)},
+        {"yellow", QColor(0xC5, 0xA5, 0x72)}, {"orange", QColor(0xB8, 0x95, 0x6A)},
+        {"purple", QColor(0x8B, 0x6B, 0xB1)}, {"red", QColor(0xB8, 0x5A, 0x5A)},
+        {"pink", QColor(0xB5, 0x77, 0x9B)},   {"gray", QColor(0x8A, 0x8A, 0x8A)},
+    };
+    for (const auto& c : cases) {
+        Tag tag;
+        tag.color = QString::fromLatin1(c.color);
+        const DynamicColor drawn = DynamicColor::of(tag.displayColor());
+        EXPECT_EQ(drawn.resolve(Appearance::dark), c.expected) << c.color;
+        EXPECT_EQ(drawn.resolve(Appearance::light), c.expected) << c.color;
+    }
+    for (const char* name : {"accent", "indigo", "Blue"}) {
+        Tag tag;
+        tag.color = QString::fromLatin1(name);
+        const DynamicColor drawn = DynamicColor::of(tag.displayColor());
+        EXPECT_EQ(drawn.name(), QStringLiteral("AppAccentColor")) << name;
+        EXPECT_EQ(drawn.resolve(Appearance::light), QColor(0x0E, 0x0E, 0x0E)) << name;
+        EXPECT_EQ(drawn.resolve(Appearance::dark), QColor(0xF5, 0xF5, 0xF5)) << name;
+    }
 }
 
 } // namespace
