@@ -11,7 +11,7 @@ packages=(
   qcoro-qt6-dev libpoppler-qt6-dev libzip-dev libsecret-1-dev libatspi2.0-dev libxtst-dev libx11-dev
   libsqlite3-dev libsndfile1-dev libsamplerate0-dev libfftw3-dev libopenblas-dev libgl-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3
   # the private desktop session of the tests, and test fixtures
   xvfb xauth openbox x11-utils dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils gnome-keyring
   libsecret-tools espeak-ng sox ffmpeg qpdf fonts-dejavu-core

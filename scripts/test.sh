@@ -7,6 +7,9 @@ cd "$root"
 
 bash scripts/setup.sh
 
+# Dependencies between the areas of src/ must point down; fails before a long build.
+python3 scripts/check-layers.py
+
 build=build/ci
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
