@@ -1,5 +1,5 @@
 #include "activity/ActivityManager.h"
-#include "app/AppLogCategory.h"
+#include "app/ApplicationLog.h"
 #include "app/LogMessageHandler.h"
 #include "app/OldLoggingService.h"
 #include "library/TagsManager.h"

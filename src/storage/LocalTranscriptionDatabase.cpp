@@ -6,7 +6,7 @@
 #include "storage/DatabaseError.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqlStatement.h"
-#include "storage/StorageLogCategory.h"
+#include "storage/StorageLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

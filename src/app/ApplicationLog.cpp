@@ -1,3 +1,3 @@
-#include "app/AppLogCategory.h"
+#include "app/ApplicationLog.h"
 
 Q_LOGGING_CATEGORY(lcApp, "qv.app")

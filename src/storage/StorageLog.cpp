@@ -1,3 +1,3 @@
-#include "storage/StorageLogCategory.h"
+#include "storage/StorageLog.h"
 
 Q_LOGGING_CATEGORY(lcStorage, "qv.storage")
