@@ -16,20 +16,30 @@ network, the joint network and greedy TDT decoding). Two uses:
       writes a full-size model folder (0.6 B parameters, float32, about 2.5 GB) with random
       weights, for the speed benchmark. Never commit it.
 
-Only this script uses PyTorch (Debian's python3-torch); the build and the tests never do.
+  parakeet_reference.py nemo MODEL_FOLDER OUTPUT.nemo [--gzip]
+      writes the model of a folder as a .nemo archive the way NeMo saves one: a tar of
+      model_config.yaml, model_weights.ckpt (torch.save of the module's state dict, batch
+      counters included) and the tokenizer files. `tiny` also writes FIXTURE_FOLDER/tiny.nemo.
+
+Only this script uses PyTorch and PyYAML (Debian's python3-torch and python3-yaml); the build and
+the tests never do.
 """
 
 import argparse
 import json
 import math
+import io
 import struct
 import sys
+import tarfile
+import tempfile
 import wave
 from pathlib import Path
 
 import numpy as np
 import torch
 import torch.nn.functional as F
+import yaml
 from torch import nn
 
 MODEL_FOLDER_FILES = ("config.json", "model.safetensors", "parakeet_vocab.json")
@@ -683,6 +693,8 @@ def build_tiny(folder):
         encoded, lengths = variant.encoder(features, valid)
     expected_tensors.append(("variant.encoded", encoded[0, :int(lengths[0])].to(torch.float32).numpy()))
 
+    write_nemo(model_folder, folder / "tiny.nemo")
+
     write_safetensors(folder / "expected.safetensors", expected_tensors)
     write_json(folder / "expected.json", {
         "frame_seconds": cfg["hop_length"] * cfg["subsampling_factor"] / cfg["sample_rate"],
@@ -712,16 +724,266 @@ def build_full(folder):
     print(f"full-size model with random weights written to {folder}")
 
 
+# ----------------------------------------------------------------------------------------------
+# A .nemo archive, saved the way NeMo saves one
+# ----------------------------------------------------------------------------------------------
+
+# NeMo names the tokenizer files it packs after a random identifier; a fixed one keeps the
+# archive reproducible.
+TOKENIZER_PREFIX = "5d1c9a7e03b44f2a8e6b7c9d0f1a2b3c_"
+
+
+def read_safetensors(path):
+    data = Path(path).read_bytes()
+    (length,) = struct.unpack("<Q", data[:8])
+    header = json.loads(data[8:8 + length])
+    tensors = {}
+    for name, entry in header.items():
+        if name == "__metadata__":
+            continue
+        begin, end = entry["data_offsets"]
+        dtype = {"F32": np.float32, "F16": np.float16}[entry["dtype"]]
+        raw = data[8 + length + begin:8 + length + end]
+        tensors[name] = np.frombuffer(raw, dtype=dtype).reshape(entry["shape"]).astype(np.float32)
+    return tensors
+
+
+def config_from_manifest(manifest_value):
+    pre, enc = manifest_value["preprocessor"], manifest_value["encoder"]
+    return dict(
+        model_name=manifest_value["model_name"],
+        **{key: pre[key] for key in ("sample_rate", "n_fft", "window_size", "hop_length", "preemphasis",
+                                     "features", "log_zero_guard")},
+        **{key: enc[key] for key in ("d_model", "n_layers", "n_heads", "ff_expansion_factor", "conv_kernel_size",
+                                     "subsampling_factor", "subsampling_conv_channels", "xscaling", "use_bias")},
+        pred_hidden=manifest_value["prediction"]["pred_hidden"],
+        pred_rnn_layers=manifest_value["prediction"]["pred_rnn_layers"],
+        joint_hidden=manifest_value["joint"]["joint_hidden"],
+        vocabulary_size=manifest_value["vocabulary_size"],
+        durations=manifest_value["durations"],
+        max_symbols_per_step=manifest_value["max_symbols_per_step"],
+    )
+
+
+def nemo_model_config(cfg, pieces):
+    """model_config.yaml as NeMo writes it for a FastConformer TDT model (the architecture's keys
+    and the usual training keys around them; the pre-emphasis and log guard keep NeMo's defaults)."""
+    durations = list(cfg["durations"])
+    tokenizer = {
+        "dir": None,
+        "type": "bpe",
+        "model_path": f"nemo:{TOKENIZER_PREFIX}tokenizer.model",
+        "vocab_path": f"nemo:{TOKENIZER_PREFIX}vocab.txt",
+        "spe_tokenizer_vocab": f"nemo:{TOKENIZER_PREFIX}tokenizer.vocab",
+    }
+    return {
+        "sample_rate": cfg["sample_rate"],
+        "log_prediction": True,
+        "skip_nan_grad": False,
+        "model_defaults": {
+            "enc_hidden": cfg["d_model"],
+            "pred_hidden": cfg["pred_hidden"],
+            "joint_hidden": cfg["joint_hidden"],
+            "tdt_durations": list(durations),
+            "num_tdt_durations": len(durations),
+        },
+        "tokenizer": tokenizer,
+        "preprocessor": {
+            "_target_": "nemo.collections.asr.modules.AudioToMelSpectrogramPreprocessor",
+            "sample_rate": cfg["sample_rate"],
+            "normalize": "per_feature",
+            "window_size": cfg["window_size"] / cfg["sample_rate"],
+            "window_stride": cfg["hop_length"] / cfg["sample_rate"],
+            "window": "hann",
+            "features": cfg["features"],
+            "n_fft": cfg["n_fft"],
+            "log": True,
+            "frame_splicing": 1,
+            "dither": 1.0e-05,
+            "pad_to": 0,
+            "pad_value": 0.0,
+        },
+        "spec_augment": {
+            "_target_": "nemo.collections.asr.modules.SpectrogramAugmentation",
+            "freq_masks": 2,
+            "time_masks": 10,
+            "freq_width": 27,
+            "time_width": 0.05,
+        },
+        "encoder": {
+            "_target_": "nemo.collections.asr.modules.ConformerEncoder",
+            "feat_in": cfg["features"],
+            "feat_out": -1,
+            "n_layers": cfg["n_layers"],
+            "d_model": cfg["d_model"],
+            "use_bias": cfg["use_bias"],
+            "subsampling": "dw_striding",
+            "subsampling_factor": cfg["subsampling_factor"],
+            "subsampling_conv_channels": cfg["subsampling_conv_channels"],
+            "causal_downsampling": False,
+            "ff_expansion_factor": cfg["ff_expansion_factor"],
+            "self_attention_model": "rel_pos",
+            "n_heads": cfg["n_heads"],
+            "att_context_size": [-1, -1],
+            "att_context_style": "regular",
+            "xscaling": cfg["xscaling"],
+            "untie_biases": True,
+            "pos_emb_max_len": 5000,
+            "conv_kernel_size": cfg["conv_kernel_size"],
+            "conv_norm_type": "batch_norm",
+            "conv_context_size": None,
+            "dropout": 0.1,
+            "dropout_pre_encoder": 0.1,
+            "dropout_emb": 0.0,
+            "dropout_att": 0.1,
+            "stochastic_depth_drop_prob": 0.0,
+            "stochastic_depth_mode": "linear",
+            "stochastic_depth_start_layer": 1,
+        },
+        "decoder": {
+            "_target_": "nemo.collections.asr.modules.RNNTDecoder",
+            "normalization_mode": None,
+            "random_state_sampling": False,
+            "blank_as_pad": True,
+            "prednet": {
+                "pred_hidden": cfg["pred_hidden"],
+                "pred_rnn_layers": cfg["pred_rnn_layers"],
+                "t_max": None,
+                "dropout": 0.2,
+            },
+            "vocab_size": cfg["vocabulary_size"],
+        },
+        "joint": {
+            "_target_": "nemo.collections.asr.modules.RNNTJoint",
+            "log_softmax": None,
+            "preserve_memory": False,
+            "fuse_loss_wer": True,
+            "fused_batch_size": 4,
+            "jointnet": {
+                "joint_hidden": cfg["joint_hidden"],
+                "activation": "relu",
+                "dropout": 0.2,
+                "encoder_hidden": cfg["d_model"],
+                "pred_hidden": cfg["pred_hidden"],
+            },
+            "num_classes": cfg["vocabulary_size"],
+            "vocabulary": list(pieces),
+            "num_extra_outputs": len(durations),
+        },
+        "decoding": {
+            "strategy": "greedy_batch",
+            "model_type": "tdt",
+            "durations": list(durations),
+            "greedy": {"max_symbols": cfg["max_symbols_per_step"]},
+        },
+        "loss": {
+            "loss_name": "tdt",
+            "tdt_kwargs": {"fastemit_lambda": 0.0, "clamp": -1.0, "durations": list(durations), "sigma": 0.02,
+                           "omega": 0.1},
+        },
+        "target": "nemo.collections.asr.models.rnnt_bpe_models.EncDecRNNTBPEModel",
+    }
+
+
+def protobuf_varint(value):
+    out = bytearray()
+    while True:
+        byte = value & 0x7F
+        value >>= 7
+        if value:
+            out.append(byte | 0x80)
+        else:
+            out.append(byte)
+            return bytes(out)
+
+
+def sentencepiece_model(pieces):
+    """A SentencePiece ModelProto holding only the pieces (field 1: text, score, type)."""
+    out = bytearray()
+    for index, piece in enumerate(pieces):
+        text = piece.encode("utf-8")
+        body = b"\x0a" + protobuf_varint(len(text)) + text
+        body += b"\x15" + struct.pack("<f", 0.0 if index == 0 else -float(index))
+        body += b"\x18" + protobuf_varint(2 if index == 0 else 1)  # UNKNOWN, NORMAL
+        out += b"\x0a" + protobuf_varint(len(body)) + body
+    return bytes(out)
+
+
+def tokenizer_files(pieces):
+    """The three files NeMo packs for a SentencePiece tokenizer: the model, its vocabulary with
+    scores, and the word-piece style vocab.txt (word starts bare, continuations with ##)."""
+    vocab = "".join(f"{piece}\t{0.0 if index == 0 else -float(index)}\n" for index, piece in enumerate(pieces))
+    word_pieces = []
+    for piece in pieces:
+        if piece.startswith("<") and piece.endswith(">"):
+            word_pieces.append(piece)
+        elif piece.startswith("▁"):
+            word_pieces.append(piece[1:])
+        else:
+            word_pieces.append("##" + piece)
+    return {
+        f"{TOKENIZER_PREFIX}tokenizer.model": sentencepiece_model(pieces),
+        f"{TOKENIZER_PREFIX}tokenizer.vocab": vocab.encode("utf-8"),
+        f"{TOKENIZER_PREFIX}vocab.txt": ("\n".join(word_pieces) + "\n").encode("utf-8"),
+    }
+
+
+def write_nemo(model_folder, nemo_path, compress=False):
+    """The model folder's weights in a module of the reference network, saved the way NeMo saves
+    a model: torch.save(model.state_dict()) as model_weights.ckpt, model_config.yaml and the
+    tokenizer files in a folder tarred with the arcname "."."""
+    model_folder = Path(model_folder)
+    manifest_value = json.loads((model_folder / "config.json").read_text(encoding="utf-8"))
+    cfg = config_from_manifest(manifest_value)
+    vocabulary = json.loads((model_folder / "parakeet_vocab.json").read_text(encoding="utf-8"))
+    pieces = [vocabulary[str(index)] for index in range(cfg["vocabulary_size"])]
+
+    model = ParakeetTdt(cfg)
+    weights = read_safetensors(model_folder / "model.safetensors")
+    state = model.state_dict()
+    for name in state:
+        if name.endswith("num_batches_tracked"):
+            continue
+        state[name].copy_(torch.from_numpy(weights.pop(name)))
+    if weights:
+        sys.exit(f"tensors the reference network does not have: {sorted(weights)}")
+
+    with tempfile.TemporaryDirectory() as staging:
+        staging = Path(staging)
+        torch.save(model.state_dict(), staging / "model_weights.ckpt")
+        del model, state
+        config_text = yaml.safe_dump(nemo_model_config(cfg, pieces), sort_keys=False, allow_unicode=True)
+        (staging / "model_config.yaml").write_text(config_text, encoding="utf-8")
+        for name, content in tokenizer_files(pieces).items():
+            (staging / name).write_bytes(content)
+
+        def normalise(info):
+            info.mtime = 0
+            info.uid = info.gid = 0
+            info.uname = info.gname = ""
+            return info
+
+        with tarfile.open(nemo_path, "w:gz" if compress else "w:") as tar:
+            tar.add(staging, arcname=".", filter=normalise)
+    print(f"{nemo_path}: {Path(nemo_path).stat().st_size} bytes")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("kind", choices=("tiny", "full"))
+    parser.add_argument("kind", choices=("tiny", "full", "nemo"))
     parser.add_argument("folder")
+    parser.add_argument("output", nargs="?", help="the .nemo file to write (nemo only)")
+    parser.add_argument("--gzip", action="store_true", help="compress the .nemo archive (nemo only)")
     arguments = parser.parse_args()
     torch.set_grad_enabled(False)
     if arguments.kind == "tiny":
         build_tiny(arguments.folder)
-    else:
+    elif arguments.kind == "full":
         build_full(arguments.folder)
+    else:
+        if not arguments.output:
+            parser.error("nemo needs the output file")
+        write_nemo(arguments.folder, arguments.output, compress=arguments.gzip)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,351 @@
+#include "recognition/engine/import/NemoImporter.h"
+
+#include "recognition/engine/import/NemoArchive.h"
+#include "recognition/engine/import/NemoModelConfig.h"
+#include "recognition/engine/import/ParakeetTensorLayout.h"
+#include "recognition/engine/import/SafetensorsWriter.h"
+#include "recognition/engine/import/StagingFolder.h"
+#include "recognition/engine/import/TorchCheckpoint.h"
+
+#include "recognition/engine/ParakeetConfig.h"
+#include "recognition/engine/ParakeetModel.h"
+#include "recognition/engine/SpeechRecognizerError.h"
+#include "recognition/engine/TokenVocabulary.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+using Kind = NemoImportError::Kind;
+using parakeet::ParakeetConfig;
+using parakeet::ParakeetModel;
+using parakeet::TokenVocabulary;
+
+static_assert(std::endian::native == std::endian::little, "the weights are copied as little-endian bytes");
+
+// Shares of the whole import: reading the archive (copying the weights out), converting them.
+constexpr double archiveShare = 0.45;
+constexpr double weightsShare = 0.53;
+constexpr std::size_t pieceBytes = 4u << 20;
+
+// Reports a rising fraction, only when it moved by at least a thousandth.
+class ProgressReporter {
+public:
+    explicit ProgressReporter(const NemoImporter::Progress& progress)
+        : m_progress(progress)
+    {
+    }
+
+    void report(double fraction)
+    {
+        fraction = std::clamp(fraction, 0.0, 1.0);
+        if (!m_progress || fraction <= m_last || (fraction < 1.0 && fraction < m_last + 0.001))
+            return;
+        m_last = fraction;
+        m_progress(fraction);
+    }
+
+private:
+    const NemoImporter::Progress& m_progress;
+    double m_last = -1.0;
+};
+
+void checkCancelled(const std::atomic_bool* cancelled)
+{
+    if (cancelled && cancelled->load())
+        throw NemoImportError(Kind::cancelled);
+}
+
+float halfToFloat(std::uint16_t half)
+{
+    const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000u) << 16;
+    const std::uint32_t exponent = (half >> 10) & 0x1fu;
+    std::uint32_t mantissa = half & 0x3ffu;
+    std::uint32_t bits = 0;
+    if (exponent == 0x1f) {
+        bits = sign | 0x7f800000u | (mantissa << 13);
+    } else if (exponent != 0) {
+        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
+    } else if (mantissa != 0) { // subnormal: normalise
+        std::uint32_t shift = 0;
+        while ((mantissa & 0x400u) == 0) {
+            mantissa <<= 1;
+            ++shift;
+        }
+        bits = sign | ((113 - shift) << 23) | ((mantissa & 0x3ffu) << 13);
+    } else {
+        bits = sign;
+    }
+    return std::bit_cast<float>(bits);
+}
+
+// Widens a piece of stored elements to float32.
+void widen(TensorElementType type, const unsigned char* bytes, std::size_t count, std::vector<float>& out)
+{
+    const std::size_t elements = count / static_cast<std::size_t>(elementSize(type));
+    out.resize(elements);
+    for (std::size_t index = 0; index < elements; ++index) {
+        switch (type) {
+        case TensorElementType::float16: {
+            std::uint16_t half = 0;
+            std::memcpy(&half, bytes + 2 * index, 2);
+            out[index] = halfToFloat(half);
+            break;
+        }
+        case TensorElementType::bfloat16: {
+            std::uint16_t upper = 0;
+            std::memcpy(&upper, bytes + 2 * index, 2);
+            out[index] = std::bit_cast<float>(static_cast<std::uint32_t>(upper) << 16);
+            break;
+        }
+        case TensorElementType::float64: {
+            double value = 0.0;
+            std::memcpy(&value, bytes + 8 * index, 8);
+            out[index] = static_cast<float>(value);
+            break;
+        }
+        default:
+            std::memcpy(&out[index], bytes + 4 * index, 4);
+            break;
+        }
+    }
+}
+
+QString names(const std::vector<std::string>& list)
+{
+    QStringList shown;
+    for (std::size_t index = 0; index < list.size() && index < 5; ++index)
+        shown.append(QString::fromStdString(list[index]));
+    QString text = shown.join(QStringLiteral(", "));
+    if (list.size() > 5)
+        text += QStringLiteral(" and %1 more").arg(list.size() - 5);
+    return text;
+}
+
+QString shapeText(const std::vector<std::int64_t>& shape)
+{
+    QStringList parts;
+    for (const std::int64_t extent : shape)
+        parts.append(QString::number(extent));
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// Pairs every tensor the engine loads with the checkpoint's; the checkpoint may hold nothing
+// else but BatchNorm's batch counters, so a configuration that disagrees with the weights (biases
+// under use_bias: false, say) is refused instead of giving wrong transcriptions.
+std::vector<const CheckpointTensor*> matchTensors(
+    const std::vector<ParakeetTensorLayout::Tensor>& layout, const std::vector<CheckpointTensor>& stored)
+{
+    std::map<std::string, const CheckpointTensor*> byName;
+    for (const CheckpointTensor& tensor : stored)
+        byName.emplace(tensor.name, &tensor);
+
+    std::vector<const CheckpointTensor*> matched;
+    std::vector<std::string> missing;
+    for (const ParakeetTensorLayout::Tensor& wanted : layout) {
+        const auto found = byName.find(wanted.name);
+        if (found == byName.end()) {
+            missing.push_back(wanted.name);
+            continue;
+        }
+        const CheckpointTensor& tensor = *found->second;
+        if (tensor.shape != wanted.shape) {
+            throw NemoImportError(Kind::tensorMismatch, QStringLiteral("%1 has the shape %2, not %3")
+                    .arg(QString::fromStdString(wanted.name), shapeText(tensor.shape), shapeText(wanted.shape)));
+        }
+        if (!isFloatingPoint(tensor.type)) {
+            throw NemoImportError(Kind::tensorMismatch, QStringLiteral("%1 holds %2 numbers")
+                    .arg(QString::fromStdString(wanted.name), QLatin1String(elementTypeName(tensor.type))));
+        }
+        matched.push_back(&tensor);
+        byName.erase(found);
+    }
+    if (!missing.empty())
+        throw NemoImportError(Kind::tensorMismatch, QStringLiteral("missing: ") + names(missing));
+
+    std::vector<std::string> unused;
+    for (const auto& [name, tensor] : byName) {
+        const std::string counter = ".num_batches_tracked";
+        const bool isCounter = name.size() > counter.size() && name.compare(name.size() - counter.size(), counter.size(), counter) == 0;
+        if (!isCounter)
+            unused.push_back(name);
+    }
+    if (!unused.empty())
+        throw NemoImportError(Kind::tensorMismatch, QStringLiteral("not used by the configuration: ") + names(unused));
+    return matched;
+}
+
+// The SentencePiece vocabulary (one "piece<TAB>score" line per id) as the pieces of the ids.
+QStringList readVocabulary(const NemoArchive& archive, const QString& named, int expectedSize)
+{
+    QString member = named;
+    if (member.isEmpty() || !archive.vocabularies().contains(member)) {
+        QStringList candidates;
+        for (auto it = archive.vocabularies().begin(); it != archive.vocabularies().end(); ++it) {
+            if (it.key().endsWith(QLatin1String("tokenizer.vocab")))
+                candidates.append(it.key());
+        }
+        if (candidates.isEmpty())
+            throw NemoImportError(Kind::memberMissing, QStringLiteral("the tokenizer's vocabulary (*_tokenizer.vocab)"));
+        if (candidates.size() > 1)
+            throw NemoImportError(Kind::unsupportedModel, QStringLiteral("more than one tokenizer vocabulary: ") + candidates.join(QStringLiteral(", ")));
+        member = candidates.first();
+    }
+
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(archive.vocabularies().value(member));
+    if (decoder.hasError())
+        throw NemoImportError(Kind::archiveDamaged, member + QStringLiteral(" is not UTF-8 text"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QStringList pieces;
+    for (const QString& line : lines) {
+        const QString piece = line.section(QLatin1Char('\t'), 0, 0);
+        if (piece.isEmpty())
+            throw NemoImportError(Kind::archiveDamaged, member + QStringLiteral(" has an empty line"));
+        pieces.append(piece);
+    }
+    if (pieces.size() != expectedSize) {
+        throw NemoImportError(Kind::unsupportedModel, QStringLiteral("%1 holds %2 pieces; the configuration says %3")
+                .arg(member).arg(pieces.size()).arg(expectedSize));
+    }
+    return pieces;
+}
+
+QJsonObject manifestOf(const ParakeetConfig& config)
+{
+    QJsonArray durations;
+    for (const int duration : config.durations)
+        durations.append(duration);
+    return QJsonObject{
+        {QStringLiteral("format_version"), ParakeetConfig::supportedFormatVersion},
+        {QStringLiteral("architecture"), QStringLiteral("fastconformer-tdt")},
+        {QStringLiteral("model_name"), config.modelName},
+        {QStringLiteral("weight_dtype"), QStringLiteral("float32")},
+        {QStringLiteral("preprocessor"), QJsonObject{
+            {QStringLiteral("sample_rate"), config.sampleRate},
+            {QStringLiteral("n_fft"), config.fftSize},
+            {QStringLiteral("window_size"), config.windowSize},
+            {QStringLiteral("hop_length"), config.hopLength},
+            {QStringLiteral("preemphasis"), config.preemphasis},
+            {QStringLiteral("features"), config.featureCount},
+            {QStringLiteral("log_zero_guard"), config.logZeroGuard},
+            {QStringLiteral("normalize"), QStringLiteral("per_feature")},
+        }},
+        {QStringLiteral("encoder"), QJsonObject{
+            {QStringLiteral("d_model"), config.modelDimension},
+            {QStringLiteral("n_layers"), config.layerCount},
+            {QStringLiteral("n_heads"), config.headCount},
+            {QStringLiteral("ff_expansion_factor"), config.feedForwardExpansion},
+            {QStringLiteral("conv_kernel_size"), config.convKernelSize},
+            {QStringLiteral("subsampling"), QStringLiteral("dw_striding")},
+            {QStringLiteral("subsampling_factor"), config.subsamplingFactor},
+            {QStringLiteral("subsampling_conv_channels"), config.subsamplingChannels},
+            {QStringLiteral("xscaling"), config.xscaling},
+            {QStringLiteral("use_bias"), config.useBias},
+        }},
+        {QStringLiteral("prediction"), QJsonObject{
+            {QStringLiteral("pred_hidden"), config.predictionHidden},
+            {QStringLiteral("pred_rnn_layers"), config.predictionLayers},
+        }},
+        {QStringLiteral("joint"), QJsonObject{{QStringLiteral("joint_hidden"), config.jointHidden}}},
+        {QStringLiteral("vocabulary_size"), config.vocabularySize},
+        {QStringLiteral("blank_id"), config.blankId},
+        {QStringLiteral("durations"), durations},
+        {QStringLiteral("max_symbols_per_step"), config.maxSymbolsPerStep},
+    };
+}
+
+void writeJson(const QString& path, const QJsonObject& value)
+{
+    QFile file(path);
+    const QByteArray bytes = QJsonDocument(value).toJson(QJsonDocument::Indented);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()
+        || ::fsync(file.handle()) != 0) {
+        throw NemoImportError(Kind::writeFailed, path + QStringLiteral(": ") + file.errorString());
+    }
+}
+
+} // namespace
+
+void NemoImporter::importModel(
+    const QString& nemoPath, const QString& destinationFolder, const Progress& progress, const std::atomic_bool* cancelled)
+{
+    ProgressReporter reporter(progress);
+    reporter.report(0.0);
+    checkCancelled(cancelled);
+    StagingFolder staging(destinationFolder);
+
+    // The weights archive needs random access, which a (possibly compressed) tar does not give:
+    // it is copied out first, into the staging folder, and removed once converted.
+    const QString weightsCopy = staging.filePath(QStringLiteral(".model_weights.ckpt"));
+    const NemoArchive archive = NemoArchive::read(nemoPath, weightsCopy,
+        [&reporter](double fraction) { reporter.report(archiveShare * fraction); }, cancelled);
+
+    NemoModelConfig model = NemoModelConfig::parse(archive.config());
+    model.engine.modelName = QFileInfo(nemoPath).completeBaseName();
+    const QStringList pieces = readVocabulary(archive, model.vocabularyMember, model.engine.vocabularySize);
+
+    {
+        const std::unique_ptr<TorchCheckpoint> checkpoint = TorchCheckpoint::open(weightsCopy);
+        const std::vector<ParakeetTensorLayout::Tensor> layout = ParakeetTensorLayout::of(model.engine);
+        const std::vector<const CheckpointTensor*> sources = matchTensors(layout, checkpoint->tensors());
+
+        std::vector<SafetensorsWriter::Tensor> declared;
+        double totalBytes = 0.0;
+        for (std::size_t index = 0; index < layout.size(); ++index) {
+            declared.push_back(SafetensorsWriter::Tensor{layout[index].name, layout[index].shape});
+            totalBytes += static_cast<double>(sources[index]->elementCount()) * elementSize(sources[index]->type);
+        }
+        SafetensorsWriter writer(staging.filePath(ParakeetModel::weightsFileName), declared, "F32", 4);
+        double doneBytes = 0.0;
+        std::vector<float> widened;
+        for (const CheckpointTensor* source : sources) {
+            checkpoint->readTensor(*source, [&](const unsigned char* bytes, std::size_t count) {
+                checkCancelled(cancelled);
+                if (source->type == TensorElementType::float32) {
+                    writer.append(bytes, count);
+                } else {
+                    widen(source->type, bytes, count, widened);
+                    writer.append(widened.data(), widened.size() * sizeof(float));
+                }
+                doneBytes += static_cast<double>(count);
+                reporter.report(archiveShare + weightsShare * doneBytes / std::max(totalBytes, 1.0));
+            }, pieceBytes);
+        }
+        writer.finish();
+    }
+    QFile::remove(weightsCopy);
+
+    QJsonObject vocabulary;
+    for (int index = 0; index < pieces.size(); ++index)
+        vocabulary.insert(QString::number(index), pieces[index]);
+    writeJson(staging.filePath(ParakeetModel::vocabularyFileName), vocabulary);
+    writeJson(staging.filePath(ParakeetModel::configFileName), manifestOf(model.engine));
+
+    // The engine reads back what was written, so a folder it would refuse is never put in place.
+    try {
+        const ParakeetConfig written = ParakeetConfig::read(staging.filePath(ParakeetModel::configFileName));
+        TokenVocabulary::read(staging.filePath(ParakeetModel::vocabularyFileName), written.vocabularySize);
+    } catch (const SpeechRecognizerError& error) {
+        throw NemoImportError(Kind::unsupportedModel, QString::fromUtf8(error.what()));
+    }
+
+    checkCancelled(cancelled);
+    staging.commit();
+    reporter.report(1.0);
+}
