@@ -20,7 +20,7 @@ QString NemoImportError::userMessage(Kind kind)
     case Kind::memberMissing:
         return QStringLiteral("The downloaded model file lacks a part of the model. Download it again.");
     case Kind::unsafeArchive:
-        return QStringLiteral("The downloaded model file was refused: it holds entries that could write outside the model folder.");
+        return QStringLiteral("The downloaded model file was refused: some of its entries are unsafe (links, paths outside the archive or repeated parts).");
     case Kind::configInvalid:
         return QStringLiteral("The model's configuration could not be read. Download the model again.");
     case Kind::unsupportedModel:
