@@ -15,8 +15,9 @@ namespace {
 
 using Kind = NemoImportError::Kind;
 
-// A model configuration or a vocabulary is a few megabytes at most.
-constexpr la_int64_t maximumSmallMember = 32ll << 20;
+// A model configuration is some hundred kilobytes and a vocabulary a few megabytes at most; the
+// bound keeps the parsed configuration's memory small.
+constexpr la_int64_t maximumSmallMember = 8ll << 20;
 
 struct ArchiveCloser {
     void operator()(archive* reader) const { archive_read_free(reader); }

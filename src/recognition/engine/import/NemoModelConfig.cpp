@@ -167,7 +167,7 @@ NemoModelConfig NemoModelConfig::parse(const QByteArray& yaml)
     config.preemphasis = reader.optional<double>("preprocessor.preemph", 0.97);
     if (!(config.preemphasis >= 0.0 && config.preemphasis <= 1.0))
         throw reader.unsupported("preprocessor.preemph", QStringLiteral("is not from 0 to 1"));
-    reader.expectText("preprocessor.normalize", "per_feature", std::nullopt);
+    reader.expectText("preprocessor.normalize", "per_feature", std::string("per_feature"));
     reader.expectText("preprocessor.window", "hann", std::string("hann"));
     reader.expectBool("preprocessor.log", true, true);
     reader.expectText("preprocessor.log_zero_guard_type", "add", std::string("add"));
@@ -209,8 +209,9 @@ NemoModelConfig NemoModelConfig::parse(const QByteArray& yaml)
         throw reader.unsupported("encoder.subsampling_factor", QStringLiteral("must be a power of two"));
     const int channels = reader.optional<int>("encoder.subsampling_conv_channels", -1);
     config.subsamplingChannels = channels == -1 ? config.modelDimension : reader.checkRange("encoder.subsampling_conv_channels", channels, 1, 65536);
-    config.xscaling = reader.required<bool>("encoder.xscaling");
-    config.useBias = reader.required<bool>("encoder.use_bias");
+    // NeMo's defaults when absent; the weights' biases are checked against use_bias later.
+    config.xscaling = reader.optional<bool>("encoder.xscaling", true);
+    config.useBias = reader.optional<bool>("encoder.use_bias", true);
     reader.expectText("encoder.self_attention_model", "rel_pos", std::string("rel_pos"));
     reader.expectBool("encoder.untie_biases", true, true);
     reader.expectText("encoder.conv_norm_type", "batch_norm", std::string("batch_norm"));
@@ -235,7 +236,7 @@ NemoModelConfig NemoModelConfig::parse(const QByteArray& yaml)
     config.blankId = config.vocabularySize;
     config.predictionHidden = reader.integer("decoder.prednet.pred_hidden", 1, 65536);
     config.predictionLayers = reader.integer("decoder.prednet.pred_rnn_layers", 1, 64);
-    reader.expectBool("decoder.blank_as_pad", true, std::nullopt);
+    reader.expectBool("decoder.blank_as_pad", true, true);
     if (reader.has("decoder.normalization_mode"))
         throw reader.unsupported("decoder.normalization_mode", QStringLiteral("normalises the LSTM"));
 
@@ -249,7 +250,7 @@ NemoModelConfig NemoModelConfig::parse(const QByteArray& yaml)
         throw reader.unsupported("joint.jointnet.encoder_hidden", QStringLiteral("differs from encoder.d_model"));
     if (reader.optional<int>("joint.jointnet.pred_hidden", config.predictionHidden) != config.predictionHidden)
         throw reader.unsupported("joint.jointnet.pred_hidden", QStringLiteral("differs from decoder.prednet.pred_hidden"));
-    reader.expectText("decoding.model_type", "tdt", std::nullopt);
+    reader.expectText("decoding.model_type", "tdt", std::string("tdt"));
     const std::string durationsKey = reader.has("decoding.durations") ? "decoding.durations" : "model_defaults.tdt_durations";
     config.durations = reader.required<std::vector<int>>(durationsKey);
     if (config.durations.empty())

@@ -16,7 +16,7 @@ namespace {
 using Kind = NemoImportError::Kind;
 
 // The pickle of a state dict is small (a few hundred bytes per tensor).
-constexpr std::uint64_t maximumPickleBytes = 64ull << 20;
+constexpr std::uint64_t maximumPickleBytes = 16ull << 20;
 
 NemoImportError damaged(const QString& why)
 {

@@ -192,7 +192,7 @@ TEST(NemoImporterTest, ReplacesAnExistingModelOnlyWhenComplete)
     marker.close();
 
     std::vector<TarMember> members = nemotest::readTar(tinyNemo());
-    replaceConfigText(members, "  xscaling: true\n", "");
+    replaceConfigText(members, "  n_heads: 4\n", "");
     nemotest::writeTar(temp.filePath(QStringLiteral("broken.nemo")), members);
     EXPECT_EQ(importError(temp.filePath(QStringLiteral("broken.nemo")), destination), Kind::configInvalid);
     EXPECT_EQ(folderEntries(destination), QStringList{QStringLiteral("old.txt")});
