@@ -16,6 +16,7 @@ class UserDefaults;
 //   inputs; at most 1000 characters) for recognisers that take one. It is cached until one of the
 //   dictionary, replacement, notes, tools or task-list notifications arrives.
 //
+// The matching itself is DictionaryMatcher's; this class reads the stored words and hands them to it.
 // The prompt is built and invalidated on the main thread; the correction may run on any thread.
 class DictionaryManager : public QObject {
     Q_OBJECT
@@ -28,19 +29,14 @@ public:
     QString getWhisperPrompt();
     bool hasCachedPrompt() const { return m_cachedPrompt.has_value(); }
 
-    // Corrects `text` towards the dictionary stored in the standard user defaults.
+    // Corrects `text` towards the dictionary stored in the standard user defaults (or `defaults`).
     static QString correctDictionaryWords(const QString& text);
     static QString correctDictionaryWords(const QString& text, const UserDefaults& defaults);
-    // Corrects `text` towards `words`, as stored (each is trimmed; words under 3 characters are
-    // left out), applied in order, each to the result of the one before.
-    static QString correctDictionaryWords(const QString& text, const QStringList& words);
 
     // The stored dictionary words, trimmed, empty ones dropped. An unreadable store has none.
     static QStringList dictionaryWords(const UserDefaults& defaults);
     // The stored replacement inputs that may serve as recogniser keywords.
     static QStringList replacementKeywords(const UserDefaults& defaults);
-    // The Levenshtein distance over characters (grapheme clusters).
-    static int editDistance(const QString& a, const QString& b);
 
 private:
     QString buildPrompt() const;

@@ -14,43 +14,6 @@
 
 namespace {
 
-TEST(DictionaryCorrectionTest, CorrectsTowardsDictionaryWords)
-{
-    struct Case {
-        QStringList words;
-        const char* input;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {{}, "we deploy on kubernetis.", "we deploy on kubernetis."},
-        {{QStringLiteral("ab"), QStringLiteral(" x ")}, "ab x", "ab x"},
-        {{QStringLiteral("Kubernetes")}, "we deploy on kubernetis.", "we deploy on Kubernetes."},
-        {{QStringLiteral("Kubernetes")}, "KUBERNETES", "Kubernetes"},
-        // Six letters are never compared by distance with a ten-letter word.
-        {{QStringLiteral("Kubernetes")}, "kubern", "kubern"},
-        {{QStringLiteral("OpenAI")}, "I use open a i daily", "I use OpenAI daily"},
-        {{QStringLiteral("OpenAI")}, "open the door", "OpenAI the door"},
-        {{QStringLiteral("New York")}, "we flew to new york", "we flew to New York"},
-        {{QStringLiteral("Zed")}, "red or the", "Zed or the"},
-        {{QStringLiteral("Zed"), QStringLiteral("Zen")}, "red", "Zen"},
-        {{QStringLiteral("Zen"), QStringLiteral("Zed")}, "red", "Zed"},
-        {{QStringLiteral("Zoë")}, "ask zoe, then zoë.", "ask Zoë, then Zoë."},
-        {{QStringLiteral("  Quillvoice\t")}, "quilvoice\n\nrocks", "Quillvoice\n\nrocks"},
-        {{QStringLiteral("iPhone")}, "my i phone broke", "my iPhone broke"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(DictionaryManager::correctDictionaryWords(QString::fromUtf8(c.input), c.words), QString::fromUtf8(c.expected));
-    }
-}
-
-TEST(DictionaryCorrectionTest, EditDistance)
-{
-    EXPECT_EQ(DictionaryManager::editDistance(QStringLiteral("kitten"), QStringLiteral("sitting")), 3);
-    EXPECT_EQ(DictionaryManager::editDistance(QString(), QStringLiteral("abc")), 3);
-    EXPECT_EQ(DictionaryManager::editDistance(QStringLiteral("zoë"), QStringLiteral("zoe")), 1);
-}
-
 class DictionaryPromptTest : public ::testing::Test {
 protected:
     DictionaryPromptTest()
@@ -125,6 +88,13 @@ TEST_F(DictionaryPromptTest, LongPromptIsCutToOneThousandCharacters)
     const QString prompt = manager.getWhisperPrompt();
     EXPECT_EQ(prompt.size(), 1000);
     EXPECT_TRUE(prompt.startsWith(QStringLiteral("talvo insert note, ")));
+}
+
+TEST_F(DictionaryPromptTest, CorrectsTowardsTheStoredWords)
+{
+    storeWords({QStringLiteral("Kubernetes"), QStringLiteral("OpenAI")});
+    EXPECT_EQ(DictionaryManager::correctDictionaryWords(QStringLiteral("open a i on kubernetis"), defaults),
+              QStringLiteral("OpenAI on Kubernetes"));
 }
 
 TEST_F(DictionaryPromptTest, UnreadableStoresCountAsEmpty)

@@ -4,7 +4,7 @@
 // word, compare every word piece, full edit distance.
 #include "QStringPrinting.h"
 
-#include "processing/DictionaryManager.h"
+#include "processing/DictionaryMatcher.h"
 #include "processing/TextPatterns.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +137,7 @@ TEST(DictionaryReferenceTest, AgreesWithThePlainRuleOnRandomDictations)
             text += vocabulary[static_cast<qsizetype>(random.bounded(static_cast<quint32>(vocabulary.size())))];
             text += separators[static_cast<qsizetype>(random.bounded(static_cast<quint32>(separators.size())))];
         }
-        ASSERT_EQ(DictionaryManager::correctDictionaryWords(text, words), plainCorrection(text, words))
+        ASSERT_EQ(DictionaryMatcher(words).correct(text), plainCorrection(text, words))
             << "words: " << words.join(QLatin1Char('|')).toStdString() << "\ntext: " << text.toStdString();
     }
 }
@@ -156,7 +156,7 @@ TEST(DictionaryReferenceTest, EditDistanceAgreesWithThePlainComputation)
     for (int round = 0; round < 2000; ++round) {
         const QString a = randomWord();
         const QString b = randomWord();
-        ASSERT_EQ(DictionaryManager::editDistance(a, b), plainDistance(TextPatterns::characters(a), TextPatterns::characters(b)))
+        ASSERT_EQ(DictionaryMatcher::editDistance(a, b), plainDistance(TextPatterns::characters(a), TextPatterns::characters(b)))
             << a.toStdString() << " / " << b.toStdString();
     }
 }

@@ -1,0 +1,46 @@
+#include "QStringPrinting.h"
+
+#include "processing/DictionaryMatcher.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DictionaryMatcherTest, CorrectsTowardsDictionaryWords)
+{
+    struct Case {
+        QStringList words;
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, "we deploy on kubernetis.", "we deploy on kubernetis."},
+        {{QStringLiteral("ab"), QStringLiteral(" x ")}, "ab x", "ab x"},
+        {{QStringLiteral("Kubernetes")}, "we deploy on kubernetis.", "we deploy on Kubernetes."},
+        {{QStringLiteral("Kubernetes")}, "KUBERNETES", "Kubernetes"},
+        // Six letters are never compared by distance with a ten-letter word.
+        {{QStringLiteral("Kubernetes")}, "kubern", "kubern"},
+        {{QStringLiteral("OpenAI")}, "I use open a i daily", "I use OpenAI daily"},
+        {{QStringLiteral("OpenAI")}, "open the door", "OpenAI the door"},
+        {{QStringLiteral("New York")}, "we flew to new york", "we flew to New York"},
+        {{QStringLiteral("Zed")}, "red or the", "Zed or the"},
+        {{QStringLiteral("Zed"), QStringLiteral("Zen")}, "red", "Zen"},
+        {{QStringLiteral("Zen"), QStringLiteral("Zed")}, "red", "Zed"},
+        {{QStringLiteral("Zoë")}, "ask zoe, then zoë.", "ask Zoë, then Zoë."},
+        {{QStringLiteral("  Quillvoice\t")}, "quilvoice\n\nrocks", "Quillvoice\n\nrocks"},
+        {{QStringLiteral("iPhone")}, "my i phone broke", "my iPhone broke"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(DictionaryMatcher(c.words).correct(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(DictionaryMatcherTest, EditDistance)
+{
+    EXPECT_EQ(DictionaryMatcher::editDistance(QStringLiteral("kitten"), QStringLiteral("sitting")), 3);
+    EXPECT_EQ(DictionaryMatcher::editDistance(QString(), QStringLiteral("abc")), 3);
+    EXPECT_EQ(DictionaryMatcher::editDistance(QStringLiteral("zoë"), QStringLiteral("zoe")), 1);
+}
+
+} // namespace
