@@ -119,24 +119,26 @@ ActivityManager& ActivityManager::shared()
 
 void ActivityManager::createTables()
 {
-    auto lock = m_database.lock();
-    for (const char* sql : {kCreateActivityStats, kCreateDailyActivity}) {
-        SqlStatement create(m_database.db(), sql);
-        create.exec();
-    }
-    m_database.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_daily_activity_date ON daily_activity(date DESC);"));
-    const QString table = QStringLiteral("activity_stats");
-    addColumnIfNeeded(m_database, table, QStringLiteral("ai_credits_used"), QStringLiteral("INTEGER DEFAULT 0"));
-    addColumnIfNeeded(m_database, table, QStringLiteral("time_saved_total_seconds"), QStringLiteral("INTEGER DEFAULT 0"));
-    addColumnIfNeeded(m_database, table, QStringLiteral("time_saved_breakdown"), QStringLiteral("TEXT DEFAULT '{}'"));
-    // The counter of notes inserted by voice.
-    addColumnIfNeeded(m_database, table, QStringLiteral("notes_used"), QStringLiteral("INTEGER DEFAULT 0"));
+    m_database.transaction([this] {
+        for (const char* sql : {kCreateActivityStats, kCreateDailyActivity}) {
+            SqlStatement create(m_database.db(), sql);
+            if (!create.exec())
+                return false;
+        }
+        m_database.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_daily_activity_date ON daily_activity(date DESC);"));
+        const QString table = QStringLiteral("activity_stats");
+        return addColumnIfNeeded(m_database, table, QStringLiteral("ai_credits_used"), QStringLiteral("INTEGER DEFAULT 0"))
+            && addColumnIfNeeded(m_database, table, QStringLiteral("time_saved_total_seconds"), QStringLiteral("INTEGER DEFAULT 0"))
+            && addColumnIfNeeded(m_database, table, QStringLiteral("time_saved_breakdown"), QStringLiteral("TEXT DEFAULT '{}'"))
+            // The counter of notes inserted by voice.
+            && addColumnIfNeeded(m_database, table, QStringLiteral("notes_used"), QStringLiteral("INTEGER DEFAULT 0"));
+    });
 }
 
-void ActivityManager::addColumnIfNeeded(DatabaseManager& database, const QString& table, const QString& column,
+bool ActivityManager::addColumnIfNeeded(DatabaseManager& database, const QString& table, const QString& column,
                                         const QString& definition)
 {
-    database.addColumnIfNeeded(table, column, definition);
+    return database.addColumnIfNeeded(table, column, definition);
 }
 
 double ActivityManager::timeSaved(qint64 words, double audioDuration, double wordsPerMinute)

@@ -84,8 +84,9 @@ public:
 
     void createTables();
 
-    // The column migration, also used by the task store for its own tables.
-    static void addColumnIfNeeded(DatabaseManager& database, const QString& table, const QString& column,
+    // The column migration, also used by the task store for its own tables; answers whether the
+    // table has the column afterwards.
+    static bool addColumnIfNeeded(DatabaseManager& database, const QString& table, const QString& column,
                                   const QString& definition);
 
     // The time-saved rule: typing time at the given speed (45 words per minute when not above 0)

@@ -16,7 +16,8 @@
 
 namespace {
 
-// Columns in table order: id, name, icon, color, created_at, updated_at.
+// A row of the columns id, name, icon, color, created_at, updated_at, named in this order by
+// every select of tags.
 std::optional<Tag> tagFromRow(const SqlStatement& row)
 {
     if (row.isNull(0) || row.isNull(1) || row.isNull(2) || row.isNull(3))
@@ -52,9 +53,7 @@ TagsManager::TagsManager(DatabaseManager& database, UserDefaults& defaults, Cloc
     , m_clock(std::move(clock))
 {
     loadDeletedDefaultTags();
-    createTagsTable();
-    createNoteTagsTable();
-    createTaskTagsTable();
+    m_database.transaction([this] { return createTagsTable() && createNoteTagsTable() && createTaskTagsTable(); });
     loadTags();
 }
 
@@ -64,9 +63,9 @@ TagsManager& TagsManager::shared()
     return *instance;
 }
 
-void TagsManager::createTagsTable()
+bool TagsManager::createTagsTable()
 {
-    m_database.execute(QStringLiteral(
+    return m_database.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS tags (\n"
         "    id TEXT PRIMARY KEY,\n"
         "    name TEXT NOT NULL,\n"
@@ -77,9 +76,9 @@ void TagsManager::createTagsTable()
         ");"));
 }
 
-void TagsManager::createNoteTagsTable()
+bool TagsManager::createNoteTagsTable()
 {
-    m_database.execute(QStringLiteral(
+    return m_database.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS note_tags (\n"
         "    note_id TEXT NOT NULL,\n"
         "    tag_id TEXT NOT NULL,\n"
@@ -87,9 +86,9 @@ void TagsManager::createNoteTagsTable()
         ");"));
 }
 
-void TagsManager::createTaskTagsTable()
+bool TagsManager::createTaskTagsTable()
 {
-    m_database.execute(QStringLiteral(
+    return m_database.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS task_tags (\n"
         "    task_id TEXT NOT NULL,\n"
         "    tag_id TEXT NOT NULL,\n"
@@ -100,7 +99,7 @@ void TagsManager::createTaskTagsTable()
 QList<Tag> TagsManager::fetchAllTags()
 {
     auto lock = m_database.lock();
-    SqlStatement select(m_database.db(), "SELECT * FROM tags ORDER BY name");
+    SqlStatement select(m_database.db(), "SELECT id, name, icon, color, created_at, updated_at FROM tags ORDER BY name");
     return readTags(select);
 }
 
@@ -296,7 +295,7 @@ QList<Tag> TagsManager::getTagsForTask(const QUuid& taskId)
 {
     auto lock = m_database.lock();
     SqlStatement select(m_database.db(),
-                        "SELECT t.* FROM tags t\n"
+                        "SELECT t.id, t.name, t.icon, t.color, t.created_at, t.updated_at FROM tags t\n"
                         "JOIN task_tags tt ON t.id = tt.tag_id\n"
                         "WHERE tt.task_id = ?\n"
                         "ORDER BY t.name");

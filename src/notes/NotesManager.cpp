@@ -46,8 +46,16 @@ const char* const kCreateNotes =
     "    FOREIGN KEY (list_id) REFERENCES note_lists(id) ON DELETE CASCADE\n"
     ");";
 
+// Rows are read by position in these explicit column lists (listFromRow(), noteFromRow()).
 // Lists created in the same instant keep the order of their creation: the later one is newer.
-const char* const kSelectAllLists = "SELECT * FROM note_lists ORDER BY created_at DESC, rowid DESC";
+const char* const kSelectAllLists = "SELECT id, name, created_at, updated_at FROM note_lists ORDER BY created_at DESC, rowid DESC";
+const char* const kSelectList = "SELECT id, name, created_at, updated_at FROM note_lists WHERE id = ?";
+const char* const kSelectListNotes =
+    "SELECT id, list_id, voice_key, description, note_text, category, is_bookmarked, created_at, updated_at, sort_order\n"
+    "FROM notes WHERE list_id = ? ORDER BY sort_order ASC, created_at DESC";
+const char* const kSelectNote =
+    "SELECT id, list_id, voice_key, description, note_text, category, is_bookmarked, created_at, updated_at, sort_order\n"
+    "FROM notes WHERE id = ?";
 
 const char* const kInsertNote =
     "INSERT INTO notes (id, list_id, voice_key, description, note_text, category, is_bookmarked, created_at, "
@@ -55,7 +63,7 @@ const char* const kInsertNote =
 
 const QString kDefaultCategory = QStringLiteral("General");
 
-// Rows are read by column position (SELECT *), in the order of the creating statements.
+// A row of kSelectAllLists or kSelectList.
 std::optional<NotesList> listFromRow(const SqlStatement& row)
 {
     if (row.isNull(0) || row.isNull(1))
@@ -71,6 +79,7 @@ std::optional<NotesList> listFromRow(const SqlStatement& row)
     return list;
 }
 
+// A row of kSelectListNotes or kSelectNote.
 std::optional<NoteItem> noteFromRow(const SqlStatement& row)
 {
     if (row.isNull(0) || row.isNull(1))
@@ -183,11 +192,14 @@ NotesManager& NotesManager::shared()
 
 void NotesManager::createTables()
 {
-    auto lock = m_database.lock();
-    for (const char* sql : {kCreateNoteLists, kCreateNotes}) {
-        SqlStatement create(m_database.db(), sql);
-        create.exec();
-    }
+    m_database.transaction([this] {
+        for (const char* sql : {kCreateNoteLists, kCreateNotes}) {
+            SqlStatement create(m_database.db(), sql);
+            if (!create.exec())
+                return false;
+        }
+        return true;
+    });
 }
 
 void NotesManager::ensureDefaultList()
@@ -220,7 +232,7 @@ std::optional<NotesList> NotesManager::getList(const QUuid& id)
     auto lock = m_database.lock();
     std::optional<NotesList> list;
     {
-        SqlStatement select(m_database.db(), "SELECT * FROM note_lists WHERE id = ?");
+        SqlStatement select(m_database.db(), kSelectList);
         select.bindText(1, UuidText::upper(id));
         if (select.next())
             list = listFromRow(select);
@@ -290,7 +302,7 @@ void NotesManager::setActiveList(const NotesList& list)
 QList<NoteItem> NotesManager::getNotes(const QUuid& listId)
 {
     auto lock = m_database.lock();
-    SqlStatement select(m_database.db(), "SELECT * FROM notes WHERE list_id = ? ORDER BY sort_order ASC, created_at DESC");
+    SqlStatement select(m_database.db(), kSelectListNotes);
     select.bindText(1, UuidText::upper(listId));
     QList<NoteItem> notes;
     while (select.next()) {
@@ -303,7 +315,7 @@ QList<NoteItem> NotesManager::getNotes(const QUuid& listId)
 std::optional<NoteItem> NotesManager::getNote(const QUuid& id)
 {
     auto lock = m_database.lock();
-    SqlStatement select(m_database.db(), "SELECT * FROM notes WHERE id = ?");
+    SqlStatement select(m_database.db(), kSelectNote);
     select.bindText(1, UuidText::upper(id));
     if (!select.next())
         return std::nullopt;

@@ -139,12 +139,14 @@ bool DatabaseManager::columnExists(const QString& table, const QString& column)
     return false;
 }
 
-void DatabaseManager::addColumnIfNeeded(const QString& table, const QString& column, const QString& definition)
+bool DatabaseManager::addColumnIfNeeded(const QString& table, const QString& column, const QString& definition)
 {
     Lock guard = lock();
-    if (!m_db || columnExists(table, column))
-        return;
-    execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, definition));
+    if (!m_db)
+        return false;
+    if (columnExists(table, column))
+        return true;
+    return execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, definition));
 }
 
 QString DatabaseManager::lastError() const
@@ -155,9 +157,12 @@ QString DatabaseManager::lastError() const
 
 void DatabaseManager::createTables()
 {
-    execute(QString::fromUtf8(kCreateFilesTable));
-    if (execute(QString::fromUtf8(kCreateToolSettingsTable)))
+    transaction([this] {
+        if (!execute(QString::fromUtf8(kCreateFilesTable)) || !execute(QString::fromUtf8(kCreateToolSettingsTable)))
+            return false;
         insertDefaultToolSettings();
+        return true;
+    });
 }
 
 void DatabaseManager::insertDefaultToolSettings()

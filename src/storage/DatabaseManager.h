@@ -46,14 +46,16 @@ public:
 
     // Runs `body` inside BEGIN IMMEDIATE ... COMMIT under the lock; when `body` answers false or
     // throws, or the commit fails, the transaction is rolled back (and the exception passed on).
+    // Every store creates and migrates its tables in one such transaction, so a start never leaves
+    // a table set half made.
     bool transaction(const std::function<bool()>& body);
 
     // Whether `table` has a column named `column` (exact, case-sensitive); false when the table
     // does not exist or cannot be inspected.
     bool columnExists(const QString& table, const QString& column);
     // Adds the column with ALTER TABLE when PRAGMA table_info does not list it; a failure is left
-    // for the next start to retry.
-    void addColumnIfNeeded(const QString& table, const QString& column, const QString& definition);
+    // for the next start to retry. Answers whether the table has the column afterwards.
+    bool addColumnIfNeeded(const QString& table, const QString& column, const QString& definition);
 
     // The last error message of the connection.
     QString lastError() const;

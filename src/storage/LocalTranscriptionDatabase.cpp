@@ -181,6 +181,23 @@ const char* const kSelectLanguageSettings =
     "    FROM model_language_settings\n"
     "    WHERE model_id = ?;";
 
+// Rows are read by position in these explicit column lists (see transcriptionFromRow() and
+// modelFromRow()); the tables may hold further columns, in any order.
+const char* const kSelectTranscriptions =
+    "SELECT id, text, audio_file_url, duration, language, model_used, created_at, updated_at, enhancement_prompt,\n"
+    "    enhanced_text, application_context, website_context, tags, is_favorite, source\n"
+    "FROM local_transcriptions ORDER BY created_at DESC;";
+
+const char* const kSelectUnsyncedTranscriptions =
+    "SELECT id, text, audio_file_url, duration, language, model_used, created_at, updated_at, enhancement_prompt,\n"
+    "    enhanced_text, application_context, website_context, tags, is_favorite, source\n"
+    "FROM local_transcriptions WHERE sync = 0;";
+
+const char* const kSelectModels =
+    "SELECT id, name, file_name, size, download_url, coreml_url, is_downloaded, download_progress, local_path, language,\n"
+    "    model_type, performance_data, is_default, last_used\n"
+    "FROM local_whisper_models ORDER BY name;";
+
 const char* const kNoConnection = "ERROR: No database connection for mode override";
 
 // The model-choice data column holds the UTF-8 text of the bytes; bytes that are not UTF-8 are
@@ -199,6 +216,7 @@ QDateTime readDate(const SqlStatement& row, int column)
     return QDateTime::currentDateTimeUtc();
 }
 
+// A row of kSelectTranscriptions.
 std::optional<LocalTranscription> transcriptionFromRow(const SqlStatement& row)
 {
     if (row.isNull(0) || row.isNull(1))
@@ -231,6 +249,7 @@ std::optional<LocalTranscription> transcriptionFromRow(const SqlStatement& row)
     return entry;
 }
 
+// A row of kSelectModels.
 std::optional<WhisperModel> modelFromRow(const SqlStatement& row)
 {
     if (row.isNull(0))
@@ -282,24 +301,28 @@ void LocalTranscriptionDatabase::log(const QString& message, const char* functio
 
 void LocalTranscriptionDatabase::createTables()
 {
-    auto lock = m_database.lock();
-    executeSQL(QString::fromUtf8(kCreateTranscriptions));
-    executeSQL(QString::fromUtf8(kCreateModels));
-    executeSQL(QString::fromUtf8(kCreateSettings));
-    executeSQL(QString::fromUtf8(kCreateModeOverride));
-    executeSQL(QString::fromUtf8(kCreateLanguageSettings));
-    executeSQL(QString::fromUtf8(kSeedLanguageSettings));
+    // One transaction: the tables and their column migrations are all made, or none is and the
+    // next start tries again. Retired tables and indexes do not decide the outcome.
+    m_database.transaction([this] {
+        for (const char* create : {kCreateTranscriptions, kCreateModels, kCreateSettings, kCreateModeOverride, kCreateLanguageSettings}) {
+            if (!m_database.execute(QString::fromUtf8(create)))
+                return false;
+        }
+        executeSQL(QString::fromUtf8(kSeedLanguageSettings));
 
-    addColumnIfNeeded(QStringLiteral("local_transcriptions"), QStringLiteral("sync"), QStringLiteral("INTEGER DEFAULT 0"));
-    addColumnIfNeeded(QStringLiteral("local_settings"), QStringLiteral("last_stats_sync"), QStringLiteral("TEXT"));
-    addColumnIfNeeded(QStringLiteral("local_settings"), QStringLiteral("stats_enabled"), QStringLiteral("INTEGER DEFAULT 1"));
+        if (!m_database.addColumnIfNeeded(QStringLiteral("local_transcriptions"), QStringLiteral("sync"), QStringLiteral("INTEGER DEFAULT 0"))
+            || !m_database.addColumnIfNeeded(QStringLiteral("local_settings"), QStringLiteral("last_stats_sync"), QStringLiteral("TEXT"))
+            || !m_database.addColumnIfNeeded(QStringLiteral("local_settings"), QStringLiteral("stats_enabled"), QStringLiteral("INTEGER DEFAULT 1")))
+            return false;
 
-    m_database.execute(QStringLiteral("DROP TABLE IF EXISTS local_storage_config;"));
-    m_database.execute(QStringLiteral("DROP TABLE IF EXISTS local_audio_settings;"));
-    m_database.execute(QStringLiteral("DROP TABLE IF EXISTS app_settings;"));
+        m_database.execute(QStringLiteral("DROP TABLE IF EXISTS local_storage_config;"));
+        m_database.execute(QStringLiteral("DROP TABLE IF EXISTS local_audio_settings;"));
+        m_database.execute(QStringLiteral("DROP TABLE IF EXISTS app_settings;"));
 
-    for (const char* index : kIndexes)
-        executeSQL(QString::fromUtf8(index));
+        for (const char* index : kIndexes)
+            executeSQL(QString::fromUtf8(index));
+        return true;
+    });
 }
 
 void LocalTranscriptionDatabase::executeSQL(const QString& sql)
@@ -333,12 +356,12 @@ QList<LocalTranscription> LocalTranscriptionDatabase::readTranscriptions(const c
 
 QList<LocalTranscription> LocalTranscriptionDatabase::loadTranscriptions()
 {
-    return readTranscriptions("SELECT * FROM local_transcriptions ORDER BY created_at DESC;");
+    return readTranscriptions(kSelectTranscriptions);
 }
 
 QList<LocalTranscription> LocalTranscriptionDatabase::getUnsyncedTranscriptions()
 {
-    return readTranscriptions("SELECT * FROM local_transcriptions WHERE sync = 0;");
+    return readTranscriptions(kSelectUnsyncedTranscriptions);
 }
 
 void LocalTranscriptionDatabase::saveTranscription(const LocalTranscription& entry)
@@ -380,7 +403,7 @@ void LocalTranscriptionDatabase::deleteTranscription(const QUuid& id)
 QList<WhisperModel> LocalTranscriptionDatabase::loadModels()
 {
     auto lock = m_database.lock();
-    SqlStatement statement(m_database.db(), "SELECT * FROM local_whisper_models ORDER BY name;");
+    SqlStatement statement(m_database.db(), kSelectModels);
     if (!statement.isValid())
         throw DatabaseError(DatabaseError::Kind::prepareFailed);
     QList<WhisperModel> models;

@@ -51,8 +51,11 @@ const char* const kSelectTaskLists =
     "SELECT id, name, created_at, updated_at, original_prompt, specification FROM task_lists "
     "ORDER BY created_at DESC, rowid DESC;";
 
-// Ties of sort order keep the order of insertion.
-const char* const kSelectTasks = "SELECT * FROM tasks WHERE list_id = ? ORDER BY sort_order ASC, rowid ASC;";
+// Ties of sort order keep the order of insertion. Both selects name their columns, which
+// fetchTaskLists() and fetchTasks() read by position.
+const char* const kSelectTasks =
+    "SELECT id, list_id, title, description, status, is_bookmarked, sort_order, created_at, updated_at FROM tasks\n"
+    "WHERE list_id = ? ORDER BY sort_order ASC, rowid ASC;";
 
 const char* const kInsertTask =
     "INSERT INTO tasks (id, list_id, title, description, status, is_bookmarked, sort_order, created_at, updated_at)\n"
@@ -116,17 +119,19 @@ TasksManager& TasksManager::shared()
 void TasksManager::createTablesIfNeeded()
 {
     // Foreign keys (the cascade from a list to its tasks) are enforced by the connection itself.
-    auto lock = m_database.lock();
-    {
-        SqlStatement create(m_database.db(), kCreateTaskLists);
-        create.exec();
-    }
-    ActivityManager::addColumnIfNeeded(m_database, QStringLiteral("task_lists"), QStringLiteral("original_prompt"),
-                                       QStringLiteral("TEXT"));
-    ActivityManager::addColumnIfNeeded(m_database, QStringLiteral("task_lists"), QStringLiteral("specification"),
-                                       QStringLiteral("TEXT"));
-    SqlStatement create(m_database.db(), kCreateTasks);
-    create.exec();
+    m_database.transaction([this] {
+        {
+            SqlStatement create(m_database.db(), kCreateTaskLists);
+            if (!create.exec())
+                return false;
+        }
+        const QString table = QStringLiteral("task_lists");
+        if (!ActivityManager::addColumnIfNeeded(m_database, table, QStringLiteral("original_prompt"), QStringLiteral("TEXT"))
+            || !ActivityManager::addColumnIfNeeded(m_database, table, QStringLiteral("specification"), QStringLiteral("TEXT")))
+            return false;
+        SqlStatement create(m_database.db(), kCreateTasks);
+        return create.exec();
+    });
 }
 
 QList<TaskItem> TasksManager::fetchTasks(const QUuid& listId)

@@ -173,6 +173,68 @@ TEST_F(LocalTranscriptionDatabaseTest, HistoryAndModelRowsRoundTripThroughTheFil
     EXPECT_EQ(models[0], expected);
 }
 
+// A table laid out otherwise than this version creates it (an extra column first, the known
+// columns in reverse order) is still read column by column.
+TEST_F(LocalTranscriptionDatabaseTest, RowsAreReadByColumnNameWhateverTheTableLayout)
+{
+    store.reset();
+    database.reset();
+    QDir(dataFolder()).removeRecursively();
+    QDir().mkpath(dataFolder());
+    {
+        const QStringList transcriptionColumns{
+            "id TEXT PRIMARY KEY", "text TEXT NOT NULL", "audio_file_url TEXT", "duration REAL DEFAULT 0", "language TEXT",
+            "model_used TEXT NOT NULL", "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL", "enhancement_prompt TEXT",
+            "enhanced_text TEXT", "application_context TEXT", "website_context TEXT", "tags TEXT DEFAULT '[]'",
+            "is_favorite INTEGER DEFAULT 0", "source TEXT DEFAULT 'remote'", "sync INTEGER DEFAULT 0"};
+        const QStringList modelColumns{
+            "id TEXT PRIMARY KEY", "name TEXT NOT NULL", "file_name TEXT NOT NULL", "size INTEGER NOT NULL",
+            "download_url TEXT NOT NULL", "coreml_url TEXT", "is_downloaded INTEGER DEFAULT 0", "download_progress REAL DEFAULT 0",
+            "local_path TEXT", "language TEXT", "model_type TEXT NOT NULL", "performance_data TEXT NOT NULL",
+            "is_default INTEGER DEFAULT 0", "last_used TEXT"};
+        const auto reversedWithExtraFirst = [](const QStringList& columns) {
+            QStringList layout{QStringLiteral("added_later TEXT DEFAULT 'x'")};
+            for (auto column = columns.crbegin(); column != columns.crend(); ++column)
+                layout.append(*column);
+            return layout.join(QStringLiteral(", "));
+        };
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((dataFolder() + QStringLiteral("/app.sqlite")).toUtf8().constData(), &raw), SQLITE_OK);
+        const QString create = QStringLiteral("CREATE TABLE local_transcriptions (%1); CREATE TABLE local_whisper_models (%2);")
+                                   .arg(reversedWithExtraFirst(transcriptionColumns), reversedWithExtraFirst(modelColumns));
+        ASSERT_EQ(sqlite3_exec(raw, create.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    open();
+
+    LocalTranscription saved = entry(QStringLiteral("kept in its columns"), kMarch);
+    saved.enhancedText = QStringLiteral("Kept in its columns.");
+    store->saveTranscription(saved);
+    const QList<LocalTranscription> loaded = store->loadTranscriptions();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded[0], saved);
+    EXPECT_EQ(store->getUnsyncedTranscriptions(), loaded);
+
+    WhisperModel model;
+    model.id = UuidText::make();
+    model.name = QStringLiteral("Parakeet");
+    model.fileName = QStringLiteral("parakeet");
+    model.size = 42;
+    model.downloadURL = QStringLiteral("https://example.invalid/m.zip");
+    model.coreMLURL = QStringLiteral("https://example.invalid/c.zip");
+    model.isDownloaded = true;
+    model.downloadProgress = 0.5;
+    model.localPath = QStringLiteral("/models/parakeet");
+    model.language = QStringLiteral("multilingual");
+    model.modelType = WhisperModelType::small;
+    model.performance = ModelPerformance{3.5, 0.95, 2'700'000'000, false};
+    model.lastUsed = kMarch;
+    store->saveModel(model);
+    const QList<WhisperModel> models = store->loadModels();
+    ASSERT_EQ(models.size(), 1);
+    EXPECT_EQ(models[0], model);
+}
+
 TEST_F(LocalTranscriptionDatabaseTest, RowMappingOfStoredOddities)
 {
     store->saveTranscription(entry(QStringLiteral("good"), kMarch));
