@@ -17,11 +17,13 @@ function(qv_add_library name)
   qv_project_warnings(${name})
 endfunction()
 
-# qv_add_test(<name> SOURCES ... DEPS ... [DESKTOP])
+# qv_add_test(<name> SOURCES ... DEPS ... [DESKTOP [KEYBOARD]])
 # DESKTOP tests need the private desktop session (X server, session bus, keyring, audio) that
-# scripts/test-session.sh brings up; the others run on the offscreen platform.
+# scripts/test-session.sh brings up; the others run on the offscreen platform. KEYBOARD tests type
+# into the session's one keyboard and focus (synthetic keys, global shortcuts, the clipboard), so
+# ctest runs them one at a time.
 function(qv_add_test name)
-  cmake_parse_arguments(ARG "DESKTOP" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP;KEYBOARD" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qv_test_support ${ARG_DEPS})
   qv_project_warnings(${name})
@@ -32,8 +34,12 @@ function(qv_add_test name)
     set(labels unit)
     set(env "QT_QPA_PLATFORM=offscreen")
   endif()
+  set(locks)
+  if(ARG_KEYBOARD)
+    set(locks RESOURCE_LOCK desktop_keyboard)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300 ${locks})
 endfunction()

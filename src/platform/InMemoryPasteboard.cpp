@@ -1,0 +1,34 @@
+#include "platform/InMemoryPasteboard.h"
+
+bool InMemoryPasteboard::setText(const QString& text)
+{
+    ++writes;
+    ++m_changeCount;
+    if (writeFailures > 0) {
+        --writeFailures;
+        m_content = {};
+        return false;
+    }
+    m_content = {{{QStringLiteral("text/plain"), text.toUtf8()}}};
+    return true;
+}
+
+void InMemoryPasteboard::clearContents()
+{
+    ++m_changeCount;
+    m_content = {};
+}
+
+void InMemoryPasteboard::restore(const ClipboardSnapshot& snapshot)
+{
+    ++writes;
+    ++m_changeCount;
+    m_content = snapshot;
+}
+
+void InMemoryPasteboard::copyFromAnotherApplication(const ClipboardSnapshot& content)
+{
+    ++m_changeCount;
+    m_content = content;
+    emit changed();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/ClipboardSnapshot.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The desktop's clipboard. Main thread only.
+class Pasteboard : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Grows by at least one with every change of the clipboard's content, by this process or any
+    // other; equal counts mean nobody has written in between.
+    virtual qint64 changeCount() = 0;
+    // The plain text on the clipboard; nothing when it holds no text.
+    virtual std::optional<QString> text() = 0;
+    // Empties the clipboard and puts the text on it as its only content; true when written.
+    virtual bool setText(const QString& text) = 0;
+    virtual void clearContents() = 0;
+
+    // Every format the clipboard holds now.
+    virtual ClipboardSnapshot snapshot() = 0;
+    // Puts a snapshot back as the clipboard's whole content.
+    virtual void restore(const ClipboardSnapshot& snapshot) = 0;
+
+signals:
+    // Another application has written to the clipboard.
+    void changed();
+    // Another application is reading content that this process put on the clipboard (a paste).
+    // Sent while the content is handed over: a listener must not change the clipboard from it.
+    void contentRead();
+};

@@ -1,0 +1,125 @@
+#include "platform/linux/QtPasteboard.h"
+
+#include "platform/linux/ServedMimeData.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QScopedValueRollback>
+#include <QSet>
+
+namespace {
+const QString pngFormat = QStringLiteral("image/png");
+const QString qtImageFormat = QStringLiteral("application/x-qt-image");
+} // namespace
+
+QtPasteboard::QtPasteboard(QObject* parent)
+    : Pasteboard(parent)
+    , m_clipboard(QGuiApplication::clipboard())
+{
+    connect(m_clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+        // Our own writes are counted where they are made.
+        if (mode == QClipboard::Clipboard && !m_clipboard->ownsClipboard()) {
+            ++m_changeCount;
+            m_owned = false;
+            emit changed();
+        }
+    });
+}
+
+qint64 QtPasteboard::changeCount()
+{
+    // Another application may have taken the clipboard before the event telling so was handled.
+    if (m_owned && !m_clipboard->ownsClipboard()) {
+        m_owned = false;
+        ++m_changeCount;
+    }
+    return m_changeCount;
+}
+
+std::optional<QString> QtPasteboard::text()
+{
+    const QScopedValueRollback<bool> local(m_readingLocally, true);
+    const QMimeData* data = m_clipboard->mimeData();
+    if (!data || !data->hasText())
+        return std::nullopt;
+    return data->text();
+}
+
+bool QtPasteboard::setText(const QString& text)
+{
+    auto* data = new ServedMimeData(this);
+    data->setText(text);
+    m_clipboard->setMimeData(data);
+    ++m_changeCount;
+    m_owned = m_clipboard->ownsClipboard();
+    return m_owned && this->text() == text;
+}
+
+void QtPasteboard::clearContents()
+{
+    m_clipboard->clear();
+    ++m_changeCount;
+    m_owned = false;
+}
+
+ClipboardSnapshot QtPasteboard::snapshot()
+{
+    const QScopedValueRollback<bool> local(m_readingLocally, true);
+    ClipboardSnapshot snapshot;
+    const QMimeData* data = m_clipboard->mimeData();
+    if (!data)
+        return snapshot;
+    const QStringList formats = data->formats();
+    const bool hasPng = formats.contains(pngFormat);
+    bool keptImage = false;
+    QSet<QString> seen;
+    for (const QString& format : formats) {
+        if (format == qtImageFormat || !format.contains(QLatin1Char('/')) || seen.contains(format))
+            continue;
+        seen.insert(format);
+        // One image is enough: it is offered again in every image format when restored.
+        if (format.startsWith(QLatin1String("image/"))) {
+            if ((hasPng && format != pngFormat) || keptImage)
+                continue;
+            keptImage = true;
+        }
+        snapshot.items.append({format, data->data(format)});
+    }
+    // Content set inside a Qt program as an image only reaches us as an image object.
+    if (!keptImage && data->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
+            snapshot.items.append({pngFormat, png});
+    }
+    return snapshot;
+}
+
+void QtPasteboard::restore(const ClipboardSnapshot& snapshot)
+{
+    auto* data = new ServedMimeData(this);
+    for (const ClipboardSnapshot::Item& item : snapshot.items) {
+        if (item.format == pngFormat) {
+            const QImage image = QImage::fromData(item.data, "PNG");
+            if (!image.isNull()) {
+                data->setImageData(image);
+                continue;
+            }
+        }
+        data->setData(item.format, item.data);
+    }
+    m_clipboard->setMimeData(data);
+    ++m_changeCount;
+    m_owned = m_clipboard->ownsClipboard();
+}
+
+void QtPasteboard::contentRequested()
+{
+    if (m_readingLocally)
+        return;
+    emit contentRead();
+}

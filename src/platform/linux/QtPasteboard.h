@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+class QClipboard;
+
+// The desktop clipboard through QClipboard. On X11 the clipboard's content stays in the process
+// that owns it and is handed out on request, so this process serves what it puts there from its
+// event loop; a request by another application is reported with contentRead().
+//
+// Snapshots keep every format the owner offers. Images are kept once, as PNG, and served again in
+// every image format Qt can write.
+class QtPasteboard : public Pasteboard {
+    Q_OBJECT
+public:
+    explicit QtPasteboard(QObject* parent = nullptr);
+
+    qint64 changeCount() override;
+    std::optional<QString> text() override;
+    bool setText(const QString& text) override;
+    void clearContents() override;
+    ClipboardSnapshot snapshot() override;
+    void restore(const ClipboardSnapshot& snapshot) override;
+
+private:
+    friend class ServedMimeData;
+
+    void contentRequested();
+
+    QClipboard* m_clipboard;
+    qint64 m_changeCount = 0;
+    bool m_owned = false;
+    bool m_readingLocally = false;
+};
