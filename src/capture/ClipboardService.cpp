@@ -1,0 +1,229 @@
+#include "capture/ClipboardService.h"
+
+#include "capture/DeliveryLog.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/KeystrokeSender.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+#include "settings/SettingsManager.h"
+#include "settings/UserDefaultsKeys.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Terminals take Control+Shift+V. Matched exactly against the window class and instance name.
+const QStringList terminalNames{
+    // names as the other desktop platform shows them
+    QStringLiteral("Terminal"), QStringLiteral("iTerm2"), QStringLiteral("iTerm"), QStringLiteral("Hyper"),
+    QStringLiteral("Alacritty"), QStringLiteral("Kitty"), QStringLiteral("Warp"), QStringLiteral("Tabby"),
+    QStringLiteral("Terminus"), QStringLiteral("Ghostty"),
+    // X11 window classes
+    QStringLiteral("Gnome-terminal"), QStringLiteral("kgx"), QStringLiteral("Kgx"), QStringLiteral("org.gnome.Console"),
+    QStringLiteral("Ptyxis"), QStringLiteral("konsole"), QStringLiteral("Konsole"), QStringLiteral("Xfce4-terminal"),
+    QStringLiteral("Mate-terminal"), QStringLiteral("Lxterminal"), QStringLiteral("QTerminal"), QStringLiteral("Tilix"),
+    QStringLiteral("Terminator"), QStringLiteral("Guake"), QStringLiteral("Yakuake"), QStringLiteral("XTerm"),
+    QStringLiteral("UXTerm"), QStringLiteral("URxvt"), QStringLiteral("kitty"), QStringLiteral("foot"),
+    QStringLiteral("org.wezfurlong.wezterm"), QStringLiteral("com.mitchellh.ghostty"), QStringLiteral("st-256color"),
+    QStringLiteral("terminology"), QStringLiteral("Cool-retro-term"), QStringLiteral("Deepin-terminal"),
+    QStringLiteral("Sakura"), QStringLiteral("Termite")};
+const QStringList terminalIdentifiers{
+    QStringLiteral("com.apple.Terminal"), QStringLiteral("com.googlecode.iterm2"), QStringLiteral("co.zeit.hyper"),
+    QStringLiteral("io.alacritty"), QStringLiteral("net.kovidgoyal.kitty"), QStringLiteral("dev.warp.Warp-Stable"),
+    QStringLiteral("org.tabby"), QStringLiteral("com.eugeny.tabby"), QStringLiteral("gg.ghostty"),
+    // X11 instance names
+    QStringLiteral("gnome-terminal-server"), QStringLiteral("gnome-terminal"), QStringLiteral("konsole"),
+    QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"), QStringLiteral("lxterminal"),
+    QStringLiteral("qterminal"), QStringLiteral("tilix"), QStringLiteral("terminator"), QStringLiteral("xterm"),
+    QStringLiteral("uxterm"), QStringLiteral("urxvt"), QStringLiteral("alacritty"), QStringLiteral("Alacritty"),
+    QStringLiteral("kitty"), QStringLiteral("foot"), QStringLiteral("wezterm"), QStringLiteral("ghostty"),
+    QStringLiteral("ptyxis"), QStringLiteral("kgx"), QStringLiteral("tabby"), QStringLiteral("terminology")};
+
+} // namespace
+
+ClipboardService::SharedState& ClipboardService::sharedState()
+{
+    static SharedState state;
+    return state;
+}
+
+void ClipboardService::resetSharedState()
+{
+    sharedState() = SharedState();
+}
+
+ClipboardService::ClipboardService(SettingsManager& settings, UserDefaults& defaults, Pasteboard& pasteboard,
+                                   KeystrokeSender& keystrokes, FrontmostApplication& frontmost, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_pasteboard(pasteboard)
+    , m_keystrokes(keystrokes)
+    , m_frontmost(frontmost)
+{
+    keepOnClipboard = [&defaults] { return defaults.boolValue(QLatin1String(UserDefaultsKeys::alsoKeepOnClipboard)); };
+    scheduleAfter = [this](double seconds, std::function<void()> block) {
+        QTimer::singleShot(std::chrono::milliseconds(qRound64(seconds * 1000)), this, std::move(block));
+    };
+}
+
+void ClipboardService::preserveGlobalClipboard()
+{
+    SharedState& state = sharedState();
+    state.globalRestoreToken = QUuid::createUuid();
+    state.globalRestoreScheduled = false;
+    ClipboardSnapshot snapshot = m_pasteboard.snapshot();
+    if (snapshot.isEmpty())
+        state.globalClipboardBackup.reset();
+    else
+        state.globalClipboardBackup = std::move(snapshot);
+}
+
+void ClipboardService::clearGlobalClipboardBackup()
+{
+    SharedState& state = sharedState();
+    state.globalRestoreToken = QUuid::createUuid();
+    state.globalClipboardBackup.reset();
+    state.globalRestoreScheduled = false;
+}
+
+bool ClipboardService::copyToClipboard(const QString& text)
+{
+    QString written = text;
+    if (!written.isEmpty() && !written.endsWith(QLatin1Char(' ')))
+        written += QLatin1Char(' ');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_pasteboard.setText(written) && m_pasteboard.text() == written)
+            return true;
+    }
+    return false;
+}
+
+void ClipboardService::performScheduledPaste(qint64 expectedChangeCount, std::function<bool()> isCurrent,
+                                             std::function<void()> restore, std::function<void(bool)> completion)
+{
+    if (!isCurrent() || m_pasteboard.changeCount() != expectedChangeCount)
+        return;
+    auto decided = std::make_shared<bool>(false);
+    auto readConnection = std::make_shared<QMetaObject::Connection>();
+    auto pasted = std::make_shared<bool>(false);
+    QPointer<ClipboardService> self(this);
+    auto decide = [self, decided, readConnection, expectedChangeCount, pasted, isCurrent, restore, completion] {
+        if (*decided || !self)
+            return;
+        *decided = true;
+        QObject::disconnect(*readConnection);
+        if (!isCurrent() || self->m_pasteboard.changeCount() != expectedChangeCount)
+            return;
+        const bool leftOnClipboard = !*pasted || self->keepOnClipboard();
+        if (leftOnClipboard)
+            self->clearGlobalClipboardBackup();
+        else
+            restore();
+        completion(leftOnClipboard);
+    };
+    // The target has our text once it has read it; a short pause covers the formats it may still
+    // ask for. Only reads from the keystroke on count.
+    *readConnection = connect(&m_pasteboard, &Pasteboard::contentRead, this,
+                              [this, decide] { scheduleAfter(readSettleDelay, decide); });
+    *pasted = !pasteAtCursor().has_value();
+    if (!*pasted)
+        QObject::disconnect(*readConnection);
+    scheduleAfter(restoreDecisionLatest, decide);
+}
+
+std::optional<ClipboardError> ClipboardService::pasteAtCursor()
+{
+    const QString unavailable = m_keystrokes.unavailableReason();
+    if (!unavailable.isEmpty()) {
+        SharedState& state = sharedState();
+        if (!state.accessibilityPromptShown) {
+            state.accessibilityPromptShown = true;
+            QMetaObject::invokeMethod(this, &ClipboardService::requestAccessibility, Qt::QueuedConnection);
+        }
+        return ClipboardError::accessibilityPermissionDenied;
+    }
+    const KeystrokeSender::Chord chord =
+        isTerminalFrontmost() ? KeystrokeSender::Chord::terminalPaste : KeystrokeSender::Chord::paste;
+    if (!m_keystrokes.send(chord))
+        return ClipboardError::pasteOperationFailed;
+    return std::nullopt;
+}
+
+void ClipboardService::restoreGlobalClipboard(double after)
+{
+    SharedState& state = sharedState();
+    if (keepOnClipboard()) {
+        state.globalRestoreScheduled = false;
+        return;
+    }
+    const QUuid token = state.globalRestoreToken;
+    const qint64 changeCount = m_pasteboard.changeCount();
+    const std::optional<ClipboardSnapshot> backup = state.globalClipboardBackup;
+    if (state.globalRestoreScheduled)
+        return;
+    state.globalRestoreScheduled = true;
+    QPointer<ClipboardService> self(this);
+    scheduleAfter(after, [self, token, changeCount, backup] {
+        SharedState& state = sharedState();
+        if (state.globalRestoreToken != token || !self)
+            return;
+        if (self->keepOnClipboard() || self->m_pasteboard.changeCount() != changeCount || !backup) {
+            state.globalRestoreScheduled = false;
+            return;
+        }
+        self->m_pasteboard.restore(*backup);
+        state.globalClipboardBackup.reset();
+        self->scheduleAfter(restoreEndDelay, [token] {
+            if (sharedState().globalRestoreToken == token)
+                sharedState().globalRestoreScheduled = false;
+        });
+    });
+}
+
+bool ClipboardService::isTerminalFrontmost() const
+{
+    const std::optional<FrontmostApplication::Identity> application = m_frontmost.frontmost();
+    if (!application)
+        return false;
+    return terminalNames.contains(application->localizedName)
+        || terminalIdentifiers.contains(application->bundleIdentifier);
+}
+
+void ClipboardService::requestAccessibility()
+{
+    QPointer<SettingsManager> settings(&m_settings);
+    const auto markChecked = [settings] {
+        if (settings)
+            settings->setAccessibilityPermissionChecked(true);
+    };
+    if (m_keystrokes.unavailableReason().isEmpty()) {
+        QTimer::singleShot(0, this, markChecked);
+        return;
+    }
+    if (m_isCheckingPermission)
+        return;
+    m_isCheckingPermission = true;
+    QTimer::singleShot(0, this, markChecked);
+    // Linux has no permission to ask for; the answer is whether synthetic keys work here.
+    QTimer::singleShot(0, this, [this, markChecked] {
+        const QString reason = m_keystrokes.unavailableReason();
+        markChecked();
+        if (!reason.isEmpty()) {
+            const QString informative =
+                QStringList{
+                    QStringLiteral("Quillvoice needs to send a synthetic Ctrl+V to paste your dictation at the "
+                                   "cursor. Until it can, your dictated text is left on the clipboard so you can "
+                                   "paste it yourself with Ctrl+V."),
+                    QString(), reason, QString(),
+                    QStringLiteral("App Path: ") + QCoreApplication::applicationFilePath()}
+                    .join(QLatin1Char('\n'));
+            qCWarning(lcDelivery).noquote() << reason;
+            emit accessibilityAlertRequested(QStringLiteral("Accessibility Access Required"), informative);
+        }
+        m_isCheckingPermission = false;
+    });
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "capture/ClipboardError.h"
+#include "platform/ClipboardSnapshot.h"
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class FrontmostApplication;
+class KeystrokeSender;
+class Pasteboard;
+class SettingsManager;
+class UserDefaults;
+
+// Delivers a dictation's text: copies it to the clipboard, pastes it at the cursor of the
+// application in front with a synthetic Control+V (Control+Shift+V in terminals), and puts the
+// user's earlier clipboard back afterwards, every format of it, when nobody has written to the
+// clipboard in between. Without synthetic keys the text stays on the clipboard and the user is
+// told why, once per run. Main thread only; it never blocks: the clipboard is served from the
+// event loop while the target application reads it.
+class ClipboardService : public QObject {
+    Q_OBJECT
+public:
+    using ScheduleAfter = std::function<void(double seconds, std::function<void()> block)>;
+
+    // On X11 the clipboard is served on request by this process, so the paste may follow the
+    // copy at once, and the decision after the paste follows the target's reading of the text,
+    // readSettleDelay after its last read, or restoreDecisionLatest after the paste at the latest.
+    static constexpr double pasteDelayAfterCopy = 0.0;
+    static constexpr double readSettleDelay = 0.05;
+    static constexpr double restoreDecisionLatest = 0.5;
+    static constexpr double restoreDelay = 0.01;
+    static constexpr double restoreEndDelay = 0.02;
+
+    ClipboardService(SettingsManager& settings, UserDefaults& defaults, Pasteboard& pasteboard,
+                     KeystrokeSender& keystrokes, FrontmostApplication& frontmost, QObject* parent = nullptr);
+
+    // Whether the dictated text stays on the clipboard: the user default "alsoKeepOnClipboard",
+    // read at every call.
+    std::function<bool()> keepOnClipboard;
+    // Runs a block once on the main thread after a delay; every delay here goes through it.
+    ScheduleAfter scheduleAfter;
+
+    void preserveGlobalClipboard();
+    void clearGlobalClipboardBackup();
+    // Appends a space unless the text is empty or ends with one; true when the clipboard holds
+    // the text afterwards (one retry).
+    bool copyToClipboard(const QString& text);
+    // The paste step, run pasteDelayAfterCopy after a successful copy. `completion` gets true
+    // when the text was left on the clipboard; it is not called when the dictation is no longer
+    // current or someone else wrote to the clipboard.
+    void performScheduledPaste(qint64 expectedChangeCount, std::function<bool()> isCurrent,
+                               std::function<void()> restore, std::function<void(bool)> completion);
+    // Nothing on success.
+    std::optional<ClipboardError> pasteAtCursor();
+    void restoreGlobalClipboard(double after);
+    bool isTerminalFrontmost() const;
+
+    bool isCheckingPermission() const { return m_isCheckingPermission; }
+
+    // The state every instance shares for the run: the backup, its token and the restore flag.
+    struct SharedState {
+        QUuid globalRestoreToken = QUuid::createUuid();
+        std::optional<ClipboardSnapshot> globalClipboardBackup;
+        bool globalRestoreScheduled = false;
+        bool accessibilityPromptShown = false;
+    };
+    static SharedState& sharedState();
+    // A fresh run's state (tests).
+    static void resetSharedState();
+
+signals:
+    // Tells the user that pasting does not work here and the text is on the clipboard.
+    void accessibilityAlertRequested(const QString& messageText, const QString& informativeText);
+
+private:
+    void requestAccessibility();
+
+    SettingsManager& m_settings;
+    Pasteboard& m_pasteboard;
+    KeystrokeSender& m_keystrokes;
+    FrontmostApplication& m_frontmost;
+    bool m_isCheckingPermission = false;
+};

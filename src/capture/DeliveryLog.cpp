@@ -1,0 +1,3 @@
+#include "capture/DeliveryLog.h"
+
+Q_LOGGING_CATEGORY(lcDelivery, "qv.delivery")

@@ -1,0 +1,104 @@
+#include "capture/TranscriptionService.h"
+
+#include "platform/FocusedTextReader.h"
+#include "platform/KeystrokeSender.h"
+#include "platform/Pasteboard.h"
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+
+#include <QPointer>
+
+TranscriptionService::TranscriptionService(Pasteboard& pasteboard, KeystrokeSender& keystrokes,
+                                           FocusedTextReader& accessibility, QObject* parent)
+    : QObject(parent)
+    , m_pasteboard(pasteboard)
+    , m_keystrokes(keystrokes)
+    , m_accessibility(accessibility)
+{
+}
+
+QCoro::Task<> TranscriptionService::captureSelectedText(bool allowClipboardFallback)
+{
+    m_successfullyCapturedSelectedText = false;
+    m_capturedSelectedTextForCopy.reset();
+    QPointer<TranscriptionService> self(this);
+
+    const bool trusted = co_await m_accessibility.isTrusted();
+    if (!self || !trusted)
+        co_return;
+
+    m_originalClipboardBeforeAIEdit = m_pasteboard.text();
+    m_originalClipboardContent = m_pasteboard.snapshot();
+
+    const std::optional<QString> selected = co_await readSelectedTextViaAccessibility();
+    if (!self)
+        co_return;
+    if (selected) {
+        m_capturedSelectedTextForCopy = selected;
+        m_pasteboard.setText(*selected);
+        m_successfullyCapturedSelectedText = true;
+        co_return;
+    }
+    if (!allowClipboardFallback) {
+        forgetOriginalClipboard();
+        co_return;
+    }
+
+    const qint64 changeCount = m_pasteboard.changeCount();
+    sendCopyKeystroke();
+    if (m_pasteboard.changeCount() == changeCount)
+        co_await qCoro(&m_pasteboard, &Pasteboard::changed, copyWaitLimit);
+    if (!self)
+        co_return;
+    const std::optional<QString> copied = m_pasteboard.text();
+
+    if (m_pasteboard.changeCount() == changeCount) {
+        // Nothing was copied: the clipboard still holds the user's content, untouched.
+        forgetOriginalClipboard();
+        co_return;
+    }
+    if (copied && !copied->isEmpty()) {
+        m_capturedSelectedTextForCopy = copied;
+        m_successfullyCapturedSelectedText = true;
+    }
+}
+
+void TranscriptionService::restoreOriginalClipboard()
+{
+    if (!m_originalClipboardBeforeAIEdit && m_originalClipboardContent.isEmpty())
+        return;
+    if (!m_originalClipboardContent.isEmpty())
+        m_pasteboard.restore(m_originalClipboardContent);
+    else
+        m_pasteboard.setText(*m_originalClipboardBeforeAIEdit);
+    forgetOriginalClipboard();
+    m_successfullyCapturedSelectedText = false;
+}
+
+QCoro::Task<std::optional<QString>> TranscriptionService::readSelectedTextViaAccessibility()
+{
+    const std::optional<FocusedTextElement> element = co_await m_accessibility.focusedElement();
+    if (!element)
+        co_return std::nullopt;
+    if (element->selectedText && !element->selectedText->isEmpty())
+        co_return element->selectedText;
+    if (!element->value || !element->selectedRange)
+        co_return std::nullopt;
+    const QString& value = *element->value;
+    const FocusedTextElement::Range range = *element->selectedRange;
+    if (range.location < 0 || range.length < 1 || range.location + range.length > value.size())
+        co_return std::nullopt;
+    co_return value.mid(range.location, range.length);
+}
+
+void TranscriptionService::sendCopyKeystroke()
+{
+    m_keystrokes.send(KeystrokeSender::Chord::copy);
+}
+
+void TranscriptionService::forgetOriginalClipboard()
+{
+    m_originalClipboardBeforeAIEdit.reset();
+    m_originalClipboardContent = {};
+}

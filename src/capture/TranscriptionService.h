@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/ClipboardSnapshot.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+class FocusedTextReader;
+class KeystrokeSender;
+class Pasteboard;
+
+// Captures the text selected in the application in front when a dictation starts, so that a voice
+// command can act on it: through the accessibility bus, or, when allowed, by a synthetic Control+C.
+// The selection is left on the clipboard; the clipboard as it was before (every format of it) is
+// kept for restoreOriginalClipboard(). Main thread only; the waits do not block it.
+class TranscriptionService : public QObject {
+    Q_OBJECT
+public:
+    TranscriptionService(Pasteboard& pasteboard, KeystrokeSender& keystrokes, FocusedTextReader& accessibility,
+                         QObject* parent = nullptr);
+
+    // How long the copy fallback waits for the application to put its selection on the clipboard.
+    std::chrono::milliseconds copyWaitLimit{250};
+
+    QCoro::Task<> captureSelectedText(bool allowClipboardFallback);
+    void restoreOriginalClipboard();
+    QCoro::Task<std::optional<QString>> readSelectedTextViaAccessibility();
+    void sendCopyKeystroke();
+
+    std::optional<QString> originalClipboardBeforeAIEdit() const { return m_originalClipboardBeforeAIEdit; }
+    bool successfullyCapturedSelectedText() const { return m_successfullyCapturedSelectedText; }
+    std::optional<QString> capturedSelectedTextForCopy() const { return m_capturedSelectedTextForCopy; }
+
+private:
+    void forgetOriginalClipboard();
+
+    Pasteboard& m_pasteboard;
+    KeystrokeSender& m_keystrokes;
+    FocusedTextReader& m_accessibility;
+
+    std::optional<QString> m_originalClipboardBeforeAIEdit;
+    bool m_successfullyCapturedSelectedText = false;
+    std::optional<QString> m_capturedSelectedTextForCopy;
+    // Everything the clipboard held with the text above, so that images and files survive too.
+    ClipboardSnapshot m_originalClipboardContent;
+};

@@ -1,0 +1,259 @@
+#include "capture/views/UnifiedRecordingIndicatorWindow.h"
+
+#include "capture/KeyboardShortcutService.h"
+#include "capture/RecordingLevelSource.h"
+#include "capture/views/UnifiedRecordingIndicatorView.h"
+#include "platform/NotificationCenter.h"
+#include "settings/NotificationNames.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QWindow>
+
+UnifiedRecordingIndicatorWindow::UnifiedRecordingIndicatorWindow(KeyboardShortcutService& shortcuts,
+                                                                 RecordingLevelSource& audioMonitor,
+                                                                 NotificationCenter& notifications, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                          | Qt::WindowTransparentForInput)
+    , m_shortcuts(shortcuts)
+    , m_audioMonitor(audioMonitor)
+    , m_notifications(notifications)
+{
+    setObjectName(QStringLiteral("recordingIndicatorWindow"));
+    setWindowTitle(QStringLiteral("Quillvoice Recording"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(windowSize);
+
+    m_processingTimer.setSingleShot(true);
+    m_processingTimer.setInterval(processingTimeoutMs);
+    connect(&m_processingTimer, &QTimer::timeout, this, &UnifiedRecordingIndicatorWindow::handleProcessingTimeout);
+    // The pointer is read wherever it is: the window never has the focus and mostly sits under a
+    // pointer that belongs to another application.
+    m_hoverMonitor.setInterval(hoverPollMs);
+    connect(&m_hoverMonitor, &QTimer::timeout, this, &UnifiedRecordingIndicatorWindow::updateHoverState);
+}
+
+UnifiedRecordingIndicatorWindow::~UnifiedRecordingIndicatorWindow()
+{
+    m_notifications.removeObserver(m_startedObserver);
+    m_notifications.removeObserver(m_completedObserver);
+    m_processingTimer.stop();
+    m_hoverMonitor.stop();
+    // The view reads the state, which goes before the widgets would.
+    if (m_hostingView) {
+        m_hostingView->removeEventFilter(this);
+        delete m_hostingView;
+    }
+}
+
+void UnifiedRecordingIndicatorWindow::setupWindow()
+{
+    if (m_isInitialized)
+        return;
+    m_isInitialized = true;
+
+    m_hostingView = new UnifiedRecordingIndicatorView(m_recordingState, m_audioMonitor, m_notifications,
+                                                      QSize(132, 14), this);
+    m_hostingView->move(0, 0);
+    m_hostingView->installEventFilter(this);
+    resize(windowSize);
+    positionWindow();
+
+    if (QGuiApplication* application = qGuiApp) {
+        const auto reposition = [this] { QMetaObject::invokeMethod(this, &UnifiedRecordingIndicatorWindow::positionWindow, Qt::QueuedConnection); };
+        connect(application, &QGuiApplication::primaryScreenChanged, this, reposition);
+        connect(application, &QGuiApplication::screenAdded, this, reposition);
+        connect(application, &QGuiApplication::screenRemoved, this, reposition);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            connect(screen, &QScreen::availableGeometryChanged, this, reposition);
+    }
+    m_startedObserver = m_notifications.addObserver(QLatin1String(NotificationNames::localProcessingStarted), this,
+                                                    [this](const Notification&) { localProcessingStarted(); });
+    m_completedObserver = m_notifications.addObserver(QLatin1String(NotificationNames::localProcessingCompleted), this,
+                                                      [this](const Notification&) { localProcessingCompleted(); });
+
+    QPointer<UnifiedRecordingIndicatorWindow> self(this);
+    m_shortcuts.registerCancelRecordingShortcut([self] {
+        if (self)
+            self->handleCancelRecording();
+    });
+}
+
+void UnifiedRecordingIndicatorWindow::showIndicator(bool isRecording, bool isProcessing, TranscriptionMode mode)
+{
+    if (!m_isInitialized)
+        setupWindow();
+    updateState(isRecording, isProcessing, mode);
+    if (isRecording)
+        setAcceptsMouseEvents(true);
+    installHoverMonitors();
+    QPointer<UnifiedRecordingIndicatorWindow> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self)
+            self->presentWindow();
+    }, Qt::QueuedConnection);
+}
+
+void UnifiedRecordingIndicatorWindow::presentWindow()
+{
+    if (isVisible()) {
+        raise();
+        return;
+    }
+    setWindowOpacity(0);
+    show();
+    raise();
+    if (!m_fadeIn) {
+        m_fadeIn = new QPropertyAnimation(this, "windowOpacity", this);
+        m_fadeIn->setDuration(fadeInMs);
+    }
+    m_fadeIn->stop();
+    m_fadeIn->setStartValue(0.0);
+    m_fadeIn->setEndValue(1.0);
+    m_fadeIn->start();
+}
+
+void UnifiedRecordingIndicatorWindow::updateState(bool isRecording, bool isProcessing, TranscriptionMode mode)
+{
+    const bool wasProcessing = m_recordingState.isProcessing();
+    m_recordingState.update(isRecording, isProcessing, mode);
+    if (isProcessing && !wasProcessing) {
+        startProcessingTimer();
+    } else if (!isProcessing && wasProcessing) {
+        m_processingTimer.stop();
+    }
+    m_shortcuts.enableModeOptionsShortcut();
+
+    // Escape belongs to the other applications except while a recording is shown. After the
+    // coordinator has taken the shortcuts back (at every activation), a new recording binds it
+    // again.
+    if (isRecording) {
+        QPointer<UnifiedRecordingIndicatorWindow> self(this);
+        m_shortcuts.registerCancelRecordingShortcut([self] {
+            if (self)
+                self->handleCancelRecording();
+        });
+    }
+    m_shortcuts.setCancelRecordingActive(isRecording);
+}
+
+void UnifiedRecordingIndicatorWindow::startProcessingTimer()
+{
+    m_processingTimer.start();
+}
+
+void UnifiedRecordingIndicatorWindow::handleProcessingTimeout()
+{
+    removeHoverMonitors();
+    m_processingTimer.stop();
+    m_isHiding = false;
+    m_audioMonitor.stopMonitoring();
+    m_recordingState.update(false, false, m_recordingState.transcriptionMode());
+    m_shortcuts.setCancelRecordingActive(false);
+    QMetaObject::invokeMethod(this, [this] {
+        hide();
+        setWindowOpacity(1.0);
+    }, Qt::QueuedConnection);
+}
+
+void UnifiedRecordingIndicatorWindow::localProcessingStarted()
+{
+    startProcessingTimer();
+}
+
+void UnifiedRecordingIndicatorWindow::localProcessingCompleted()
+{
+    m_processingTimer.stop();
+    m_recordingState.update(false, false, m_recordingState.transcriptionMode());
+    m_shortcuts.setCancelRecordingActive(false);
+    QPointer<UnifiedRecordingIndicatorWindow> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self)
+            self->hideIndicator();
+    }, Qt::QueuedConnection);
+}
+
+void UnifiedRecordingIndicatorWindow::hideIndicator()
+{
+    if (m_isHiding)
+        return;
+    m_isHiding = true;
+    m_processingTimer.stop();
+    m_recordingState.update(false, false, m_recordingState.transcriptionMode());
+    m_shortcuts.setCancelRecordingActive(false);
+    m_audioMonitor.stopMonitoring();
+    setAcceptsMouseEvents(false);
+    removeHoverMonitors();
+    QPointer<UnifiedRecordingIndicatorWindow> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (!self)
+            return;
+        self->hide();
+        self->m_isHiding = false;
+    }, Qt::QueuedConnection);
+}
+
+void UnifiedRecordingIndicatorWindow::handleCancelRecording()
+{
+    if (!m_recordingState.isRecording())
+        return;
+    m_notifications.post(QLatin1String(NotificationNames::toggleRecordingRequest), {},
+                         {{QLatin1String(NotificationUserInfoKeys::userCancelled), true}});
+}
+
+void UnifiedRecordingIndicatorWindow::setAcceptsMouseEvents(bool accepts)
+{
+    m_acceptsMouse = accepts;
+    // Changed on the native window: changing the widget's flags would hide and re-create it.
+    if (!windowHandle())
+        create();
+    windowHandle()->setFlag(Qt::WindowTransparentForInput, !accepts);
+}
+
+void UnifiedRecordingIndicatorWindow::installHoverMonitors()
+{
+    if (m_hoverMonitor.isActive())
+        return;
+    m_hoverMonitor.start();
+    updateHoverState();
+}
+
+void UnifiedRecordingIndicatorWindow::removeHoverMonitors()
+{
+    m_hoverMonitor.stop();
+    m_recordingState.setHovering(false);
+}
+
+void UnifiedRecordingIndicatorWindow::updateHoverState()
+{
+    const QPoint local = QCursor::pos() - frameGeometry().topLeft();
+    const bool inside = isVisible() && hoverRect.contains(local);
+    m_recordingState.setHovering(inside);
+}
+
+void UnifiedRecordingIndicatorWindow::positionWindow()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect visible = screen->availableGeometry();
+    move(visible.x() + (visible.width() - width()) / 2, visible.y() + visible.height() - bottomMargin - height());
+}
+
+void UnifiedRecordingIndicatorWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    updateHoverState();
+    QWidget::mouseMoveEvent(event);
+}
+
+bool UnifiedRecordingIndicatorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_hostingView && (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave))
+        updateHoverState();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "capture/UnifiedRecordingIndicatorState.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+class KeyboardShortcutService;
+class NotificationCenter;
+class QPropertyAnimation;
+class RecordingLevelSource;
+class UnifiedRecordingIndicatorView;
+
+// The floating recording indicator: a frameless, always-on-top tool window that never takes the
+// keyboard focus, 200 × 116 at the bottom centre of the primary screen, hosting the indicator view.
+// The dictation coordinator shows it while recording and processing and hides it afterwards; a
+// processing shown for 15 s without end hides it by itself. Clicks pass through it until a
+// recording is shown. While a recording is shown, Escape cancels it from any application.
+class UnifiedRecordingIndicatorWindow : public QWidget {
+    Q_OBJECT
+public:
+    using TranscriptionMode = UnifiedRecordingIndicatorState::TranscriptionMode;
+
+    static constexpr QSize windowSize{200, 116};
+    static constexpr int bottomMargin = 20;
+    // In window coordinates from the top-left corner: the pill and the bubble.
+    static constexpr QRect hoverRect{22, 22, 156, 82};
+    static constexpr int processingTimeoutMs = 15000;
+    static constexpr int fadeInMs = 200;
+    static constexpr int hoverPollMs = 33;
+
+    UnifiedRecordingIndicatorWindow(KeyboardShortcutService& shortcuts, RecordingLevelSource& audioMonitor,
+                                    NotificationCenter& notifications, QWidget* parent = nullptr);
+    ~UnifiedRecordingIndicatorWindow() override;
+
+    void showIndicator(bool isRecording, bool isProcessing, TranscriptionMode mode);
+    void hideIndicator();
+
+    UnifiedRecordingIndicatorState& recordingState() { return m_recordingState; }
+    UnifiedRecordingIndicatorView* hostingView() const { return m_hostingView; }
+    bool isInitialized() const { return m_isInitialized; }
+    bool isHiding() const { return m_isHiding; }
+    bool isProcessingTimerActive() const { return m_processingTimer.isActive(); }
+    bool acceptsMouseEvents() const { return m_acceptsMouse; }
+    bool hasHoverMonitors() const { return m_hoverMonitor.isActive(); }
+
+    // Escape's action: cancels only while a recording is shown.
+    void handleCancelRecording();
+    void handleProcessingTimeout();
+    void positionWindow();
+    void updateHoverState();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setupWindow();
+    void updateState(bool isRecording, bool isProcessing, TranscriptionMode mode);
+    void startProcessingTimer();
+    void presentWindow();
+    void installHoverMonitors();
+    void removeHoverMonitors();
+    void setAcceptsMouseEvents(bool accepts);
+    void localProcessingStarted();
+    void localProcessingCompleted();
+
+    KeyboardShortcutService& m_shortcuts;
+    RecordingLevelSource& m_audioMonitor;
+    NotificationCenter& m_notifications;
+
+    UnifiedRecordingIndicatorView* m_hostingView = nullptr;
+    bool m_isInitialized = false;
+    bool m_isHiding = false;
+    QTimer m_processingTimer;
+    QTimer m_hoverMonitor;
+    UnifiedRecordingIndicatorState m_recordingState;
+    bool m_acceptsMouse = false;
+    QPropertyAnimation* m_fadeIn = nullptr;
+    quint64 m_startedObserver = 0;
+    quint64 m_completedObserver = 0;
+};
