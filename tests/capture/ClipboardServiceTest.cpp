@@ -1,0 +1,300 @@
+#include "ManualDelays.h"
+#include "TestSupport.h"
+
+#include "capture/ClipboardService.h"
+#include "platform/FixedFrontmostApplication.h"
+#include "platform/InMemoryPasteboard.h"
+#include "platform/RecordingKeystrokeSender.h"
+#include "platform/UserDefaults.h"
+#include "settings/SettingsManager.h"
+#include "settings/UserDefaultsKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using testsupport::TempFolder;
+using Chord = KeystrokeSender::Chord;
+
+namespace {
+
+const ClipboardSnapshot userContent{{
+    {QStringLiteral("text/plain"), "earlier text"},
+    {QStringLiteral("text/html"), "<b>earlier</b>"},
+    {QStringLiteral("image/png"), QByteArray("\x89PNG fake image", 15)},
+    {QStringLiteral("text/uri-list"), "file:///tmp/earlier.txt\r\n"},
+}};
+
+// One dictation's delivery as the dictation coordinator drives it, with time moved by hand.
+struct Fixture {
+    TempFolder folder;
+    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
+    SettingsManager settings{defaults};
+    InMemoryPasteboard pasteboard;
+    RecordingKeystrokeSender keystrokes;
+    FixedFrontmostApplication frontmost;
+    ManualDelays delays;
+    ClipboardService service{settings, defaults, pasteboard, keystrokes, frontmost};
+    bool current = true;
+    QList<bool> completions;
+    int restores = 0;
+
+    Fixture()
+    {
+        ClipboardService::resetSharedState();
+        service.scheduleAfter = delays.scheduler();
+        // The application in front reads the clipboard when it gets Control+V.
+        keystrokes.onSend = [this](Chord) { pasteboard.readByAnotherApplication(); };
+    }
+
+    // Copies and schedules the paste as the coordinator does; answers whether the copy worked.
+    bool deliver(const QString& text)
+    {
+        if (!service.copyToClipboard(text))
+            return false;
+        const qint64 changeCount = pasteboard.changeCount();
+        delays.scheduler()(ClipboardService::pasteDelayAfterCopy, [this, changeCount] {
+            service.performScheduledPaste(
+                changeCount, [this] { return current; },
+                [this] {
+                    ++restores;
+                    service.restoreGlobalClipboard(ClipboardService::restoreDelay);
+                },
+                [this](bool leftOnClipboard) { completions << leftOnClipboard; });
+        });
+        return true;
+    }
+    void settleEvents() { testsupport::processEvents(); }
+};
+
+} // namespace
+
+TEST(ClipboardService, CopyAddsOneTrailingSpaceAndRetriesOnce)
+{
+    const struct {
+        QString text;
+        QString written;
+    } cases[] = {
+        {QStringLiteral("hello"), QStringLiteral("hello ")},
+        {QStringLiteral("hello "), QStringLiteral("hello ")},
+        {QStringLiteral("line\n"), QStringLiteral("line\n ")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        EXPECT_TRUE(f.service.copyToClipboard(c.text));
+        EXPECT_EQ(f.pasteboard.text(), c.written) << c.text.toStdString();
+    }
+
+    Fixture once;
+    once.pasteboard.writeFailures = 1;
+    EXPECT_TRUE(once.service.copyToClipboard(QStringLiteral("a")));
+    EXPECT_EQ(once.pasteboard.writes, 2);
+
+    Fixture twice;
+    twice.pasteboard.writeFailures = 2;
+    EXPECT_FALSE(twice.service.copyToClipboard(QStringLiteral("a")));
+    EXPECT_EQ(twice.pasteboard.writes, 2);
+}
+
+TEST(ClipboardService, PasteThenEveryFormatOfTheUserClipboardComesBackOnceTheTargetHasReadIt)
+{
+    Fixture f;
+    f.pasteboard.copyFromAnotherApplication(userContent);
+    f.service.preserveGlobalClipboard();
+    ASSERT_TRUE(f.deliver(QStringLiteral("dictated")));
+
+    f.delays.advance(0);
+    EXPECT_EQ(f.keystrokes.sent, QList<Chord>{Chord::paste});
+    f.settleEvents(); // the target's read arrives
+    EXPECT_EQ(f.pasteboard.text(), QStringLiteral("dictated "));
+
+    // The decision follows the read well before the half second.
+    f.delays.advance(ClipboardService::readSettleDelay);
+    EXPECT_EQ(f.completions, QList<bool>{false});
+    EXPECT_EQ(f.restores, 1);
+    f.delays.advance(ClipboardService::restoreDelay);
+    EXPECT_EQ(f.pasteboard.snapshot(), userContent);
+    EXPECT_FALSE(ClipboardService::sharedState().globalClipboardBackup.has_value());
+    EXPECT_TRUE(ClipboardService::sharedState().globalRestoreScheduled);
+    f.delays.advance(ClipboardService::restoreEndDelay);
+    EXPECT_FALSE(ClipboardService::sharedState().globalRestoreScheduled);
+
+    // The half-second limit finds the decision taken and does nothing more.
+    f.delays.advance(1);
+    EXPECT_EQ(f.completions.size(), 1);
+}
+
+TEST(ClipboardService, WithoutAReadTheDecisionComesAfterHalfASecond)
+{
+    Fixture f;
+    f.keystrokes.onSend = {};
+    f.pasteboard.copyFromAnotherApplication(userContent);
+    f.service.preserveGlobalClipboard();
+    ASSERT_TRUE(f.deliver(QStringLiteral("dictated")));
+    f.delays.advance(0.49);
+    EXPECT_TRUE(f.completions.isEmpty());
+    f.delays.advance(0.02 + ClipboardService::restoreDelay);
+    EXPECT_EQ(f.completions, QList<bool>{false});
+    EXPECT_EQ(f.pasteboard.snapshot(), userContent);
+}
+
+TEST(ClipboardService, TextStaysOnTheClipboardWhenKeptOrWhenThereWasNothingToKeep)
+{
+    Fixture kept;
+    kept.defaults.setBool(QLatin1String(UserDefaultsKeys::alsoKeepOnClipboard), true);
+    kept.pasteboard.copyFromAnotherApplication(userContent);
+    kept.service.preserveGlobalClipboard();
+    ASSERT_TRUE(kept.deliver(QStringLiteral("dictated")));
+    kept.delays.advance(0);
+    kept.settleEvents();
+    kept.delays.advance(1);
+    EXPECT_EQ(kept.completions, QList<bool>{true});
+    EXPECT_EQ(kept.restores, 0);
+    EXPECT_EQ(kept.pasteboard.text(), QStringLiteral("dictated "));
+
+    // An empty clipboard before the dictation is not "restored" to empty.
+    Fixture empty;
+    empty.service.preserveGlobalClipboard();
+    ASSERT_TRUE(empty.deliver(QStringLiteral("dictated")));
+    empty.delays.advance(0);
+    empty.settleEvents();
+    empty.delays.advance(1);
+    EXPECT_EQ(empty.completions, QList<bool>{false});
+    EXPECT_EQ(empty.pasteboard.text(), QStringLiteral("dictated "));
+}
+
+TEST(ClipboardService, SomeoneElseCopyingStopsThePasteOrTheRestore)
+{
+    const ClipboardSnapshot theirs{{{QStringLiteral("text/plain"), "copied meanwhile"}}};
+
+    // Between copy and paste: no paste, no completion.
+    Fixture before;
+    before.pasteboard.copyFromAnotherApplication(userContent);
+    before.service.preserveGlobalClipboard();
+    ASSERT_TRUE(before.deliver(QStringLiteral("dictated")));
+    before.pasteboard.copyFromAnotherApplication(theirs);
+    before.delays.advance(1);
+    EXPECT_TRUE(before.keystrokes.sent.isEmpty());
+    EXPECT_TRUE(before.completions.isEmpty());
+    EXPECT_EQ(before.pasteboard.snapshot(), theirs);
+
+    // Between paste and decision: the paste happened, nothing is restored, no completion.
+    Fixture after;
+    after.keystrokes.onSend = {};
+    after.pasteboard.copyFromAnotherApplication(userContent);
+    after.service.preserveGlobalClipboard();
+    ASSERT_TRUE(after.deliver(QStringLiteral("dictated")));
+    after.delays.advance(0.1);
+    after.pasteboard.copyFromAnotherApplication(theirs);
+    after.delays.advance(1);
+    EXPECT_EQ(after.keystrokes.sent.size(), 1);
+    EXPECT_TRUE(after.completions.isEmpty());
+    EXPECT_EQ(after.pasteboard.snapshot(), theirs);
+
+    // Between decision and restore: the restore leaves their content.
+    Fixture restore;
+    restore.pasteboard.copyFromAnotherApplication(userContent);
+    restore.service.preserveGlobalClipboard();
+    ASSERT_TRUE(restore.deliver(QStringLiteral("dictated")));
+    restore.delays.advance(0);
+    restore.settleEvents();
+    restore.delays.advance(ClipboardService::readSettleDelay);
+    ASSERT_EQ(restore.restores, 1);
+    restore.pasteboard.copyFromAnotherApplication(theirs);
+    restore.delays.advance(1);
+    EXPECT_EQ(restore.pasteboard.snapshot(), theirs);
+    EXPECT_FALSE(ClipboardService::sharedState().globalRestoreScheduled);
+}
+
+TEST(ClipboardService, ANewDictationTakesOverThePendingRestoreOfTheLastOne)
+{
+    Fixture f;
+    f.pasteboard.copyFromAnotherApplication(userContent);
+    f.service.preserveGlobalClipboard();
+    ASSERT_TRUE(f.deliver(QStringLiteral("first")));
+    f.delays.advance(0);
+    f.settleEvents();
+    f.delays.advance(ClipboardService::readSettleDelay); // first restore scheduled
+
+    // The second recording starts before the first restore ran: its backup is the first text.
+    f.service.preserveGlobalClipboard();
+    f.delays.advance(1);
+    EXPECT_EQ(f.pasteboard.text(), QStringLiteral("first "));
+    EXPECT_EQ(ClipboardService::sharedState().globalClipboardBackup->text(), QStringLiteral("first "));
+}
+
+TEST(ClipboardService, WithoutSyntheticKeysTheTextStaysAndTheUserIsToldOncePerRun)
+{
+    Fixture f;
+    f.keystrokes.reason = QStringLiteral("Pasting needs an X11 session.");
+    QSignalSpy alerts(&f.service, &ClipboardService::accessibilityAlertRequested);
+    f.pasteboard.copyFromAnotherApplication(userContent);
+    f.service.preserveGlobalClipboard();
+
+    EXPECT_EQ(f.service.pasteAtCursor(), ClipboardError::accessibilityPermissionDenied);
+    ASSERT_TRUE(f.deliver(QStringLiteral("dictated")));
+    f.delays.advance(1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.size() == 1; }));
+    EXPECT_EQ(alerts.at(0).at(0).toString(), QStringLiteral("Accessibility Access Required"));
+    EXPECT_TRUE(alerts.at(0).at(1).toString().contains(f.keystrokes.reason));
+    EXPECT_TRUE(f.settings.accessibilityPermissionChecked());
+    EXPECT_FALSE(f.service.isCheckingPermission());
+    EXPECT_EQ(f.completions, QList<bool>{true});
+    EXPECT_EQ(f.pasteboard.text(), QStringLiteral("dictated "));
+    EXPECT_FALSE(ClipboardService::sharedState().globalClipboardBackup.has_value());
+
+    // Key events that cannot be made: the same outcome, without a second alert.
+    f.keystrokes.reason.clear();
+    f.keystrokes.failSend = true;
+    EXPECT_EQ(f.service.pasteAtCursor(), ClipboardError::pasteOperationFailed);
+    f.keystrokes.reason = QStringLiteral("still no X");
+    EXPECT_EQ(f.service.pasteAtCursor(), ClipboardError::accessibilityPermissionDenied);
+    testsupport::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(alerts.size(), 1);
+}
+
+TEST(ClipboardService, TerminalsGetControlShiftV)
+{
+    const struct {
+        QString name;
+        QString identifier;
+        Chord chord;
+    } cases[] = {
+        {QStringLiteral("Gnome-terminal"), QStringLiteral("gnome-terminal-server"), Chord::terminalPaste},
+        {QStringLiteral("kitty"), QStringLiteral("kitty"), Chord::terminalPaste},
+        {QString(), QStringLiteral("konsole"), Chord::terminalPaste},
+        {QStringLiteral("Terminal"), QString(), Chord::terminalPaste},
+        {QStringLiteral("terminal"), QStringLiteral("terminal"), Chord::paste}, // exact case
+        {QStringLiteral("Firefox"), QStringLiteral("Navigator"), Chord::paste},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.frontmost.application = FrontmostApplication::Identity{c.name, c.identifier};
+        EXPECT_EQ(f.service.pasteAtCursor(), std::nullopt);
+        EXPECT_EQ(f.keystrokes.sent, QList<Chord>{c.chord}) << c.name.toStdString();
+    }
+    Fixture nothingInFront;
+    EXPECT_FALSE(nothingInFront.service.isTerminalFrontmost());
+}
+
+TEST(ClipboardService, ADictationThatIsNoLongerCurrentIsNeitherPastedNorRestored)
+{
+    Fixture f;
+    f.pasteboard.copyFromAnotherApplication(userContent);
+    f.service.preserveGlobalClipboard();
+    ASSERT_TRUE(f.deliver(QStringLiteral("dictated")));
+    f.current = false;
+    f.delays.advance(1);
+    EXPECT_TRUE(f.keystrokes.sent.isEmpty());
+    EXPECT_TRUE(f.completions.isEmpty());
+
+    Fixture g;
+    g.keystrokes.onSend = {};
+    ASSERT_TRUE(g.deliver(QStringLiteral("dictated")));
+    g.delays.advance(0.1);
+    g.current = false; // cancelled after the paste
+    g.delays.advance(1);
+    EXPECT_EQ(g.keystrokes.sent.size(), 1);
+    EXPECT_TRUE(g.completions.isEmpty());
+}

@@ -1,0 +1,147 @@
+// A small application in its own process that the delivery tests paste into and select from. It
+// shows one text field with the keyboard focus and talks over its standard streams:
+//   stdout: "ready" once its window is active; "text <monotonic ns> <field text>" at every change
+//           of the field; one reply line per command.
+//   stdin:  "clear", "select <text>" (sets and selects it), "set-clipboard" (text, rich text, an
+//           image and a file list), "report-clipboard".
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
+// The same clock as the tests' QElapsedTimer, comparable across processes.
+qint64 monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+QImage earlierImage()
+{
+    QImage image(8, 6, QImage::Format_ARGB32);
+    image.fill(QColor(200, 30, 40));
+    image.setPixelColor(1, 1, QColor(10, 220, 30));
+    return image;
+}
+
+QString describeClipboard()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return QStringLiteral("clipboard none");
+    QStringList parts{QStringLiteral("clipboard")};
+    parts << QStringLiteral("text=") + oneLine(data->hasText() ? data->text() : QStringLiteral("<none>"));
+    parts << QStringLiteral("html=") + oneLine(data->hasHtml() ? data->html() : QStringLiteral("<none>"));
+    QString image = QStringLiteral("<none>");
+    if (data->hasImage()) {
+        const QImage picture = qvariant_cast<QImage>(data->imageData());
+        image = QStringLiteral("%1x%2:%3:%4")
+                    .arg(picture.width())
+                    .arg(picture.height())
+                    .arg(picture.pixelColor(0, 0).name(), picture.pixelColor(1, 1).name());
+    }
+    parts << QStringLiteral("image=") + image;
+    QStringList urls;
+    for (const QUrl& url : data->urls())
+        urls << url.toString();
+    parts << QStringLiteral("uris=") + (urls.isEmpty() ? QStringLiteral("<none>") : urls.join(QLatin1Char(',')));
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qv-paste-target"));
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Paste target"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    field->setObjectName(QStringLiteral("field"));
+    field->setAccessibleName(QStringLiteral("Target field"));
+    layout->addWidget(field);
+    window.resize(420, 80);
+    window.move(100, 100);
+
+    QObject::connect(field, &QLineEdit::textChanged, [](const QString& text) {
+        say(QStringLiteral("text %1 %2").arg(monotonicNanoseconds()).arg(oneLine(text)));
+    });
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (count <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, count);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+            if (line == QLatin1String("clear")) {
+                field->clear();
+                say(QStringLiteral("cleared"));
+            } else if (line.startsWith(QLatin1String("select "))) {
+                field->setText(line.mid(7));
+                field->selectAll();
+                say(QStringLiteral("selected"));
+            } else if (line == QLatin1String("set-clipboard")) {
+                auto* data = new QMimeData;
+                data->setText(QStringLiteral("earlier text"));
+                data->setHtml(QStringLiteral("<b>earlier</b>"));
+                data->setImageData(earlierImage());
+                data->setUrls({QUrl(QStringLiteral("file:///tmp/earlier.txt"))});
+                QGuiApplication::clipboard()->setMimeData(data);
+                say(QStringLiteral("clipboard-set"));
+            } else if (line == QLatin1String("report-clipboard")) {
+                say(describeClipboard());
+            }
+        }
+    });
+
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+    QTimer readiness;
+    readiness.setInterval(10);
+    QObject::connect(&readiness, &QTimer::timeout, [&] {
+        if (window.isActiveWindow() && field->hasFocus()) {
+            readiness.stop();
+            say(QStringLiteral("ready"));
+        } else {
+            window.activateWindow();
+        }
+    });
+    readiness.start();
+    return app.exec();
+}

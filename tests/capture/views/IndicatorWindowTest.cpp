@@ -1,0 +1,218 @@
+// The recording indicator window on the real X server: where it appears, that it takes no focus,
+// Escape while recording, and the way it hides.
+#include "TestSupport.h"
+
+#include "capture/KeyboardShortcutService.h"
+#include "capture/ManualRecordingLevelSource.h"
+#include "capture/views/UnifiedRecordingIndicatorView.h"
+#include "capture/views/UnifiedRecordingIndicatorWindow.h"
+#include "platform/HotKeyCenter.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/linux/X11HotKeyGrabber.h"
+#include "platform/linux/X11Session.h"
+#include "settings/NotificationNames.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QWindow>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using testsupport::TempFolder;
+using testsupport::waitUntil;
+using Mode = UnifiedRecordingIndicatorWindow::TranscriptionMode;
+
+namespace {
+
+void tapEscape()
+{
+    Display* display = X11Session::display();
+    const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+    XTestFakeKeyEvent(display, escape, True, CurrentTime);
+    XTestFakeKeyEvent(display, escape, False, CurrentTime);
+    XFlush(display);
+}
+
+void pause(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+struct Fixture {
+    TempFolder folder;
+    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
+    X11HotKeyGrabber grabber;
+    HotKeyCenter hotKeys{defaults, grabber};
+    KeyboardShortcutService shortcuts{hotKeys, systemClock()};
+    ManualRecordingLevelSource monitor;
+    NotificationCenter notifications;
+    UnifiedRecordingIndicatorWindow window{shortcuts, monitor, notifications};
+    QList<QVariantMap> requests;
+
+    Fixture()
+    {
+        notifications.addObserver(QLatin1String(NotificationNames::toggleRecordingRequest), nullptr,
+                                  [this](const Notification& n) { requests << n.userInfo; });
+    }
+    bool escapeTaken() const { return hotKeys.isEnabled(QString::fromLatin1(KeyboardShortcutService::cancelRecording)); }
+};
+
+} // namespace
+
+TEST(UnifiedRecordingIndicatorWindow, AppearsAtTheBottomCentreWithoutTakingTheFocus)
+{
+    QLineEdit editor;
+    editor.setWindowTitle(QStringLiteral("Typing here"));
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return editor.isActiveWindow(); }));
+
+    Fixture f;
+    f.window.showIndicator(true, false, Mode::local);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(waitUntil([&] {
+        return f.window.isVisible() && f.window.windowOpacity() > 0.99
+            && f.window.frameGeometry().bottom() == screen.bottom() - 20;
+    }));
+    pause(100);
+    const QRect frame = f.window.frameGeometry();
+    EXPECT_EQ(frame.size(), QSize(200, 116));
+    EXPECT_EQ(frame.center().x(), screen.center().x());
+    EXPECT_EQ(frame.bottom(), screen.bottom() - 20);
+    EXPECT_TRUE(editor.isActiveWindow());
+    EXPECT_FALSE(f.window.isActiveWindow());
+    EXPECT_EQ(QGuiApplication::focusWindow(), editor.windowHandle());
+    EXPECT_TRUE(f.window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(f.window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+
+    // The whole screen with the indicator on it, for a person to look at.
+    f.window.hostingView()->update();
+    pause(100);
+    QDir().mkpath(QStringLiteral(QV_ARTEFACT_DIR));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QStringLiteral(QV_ARTEFACT_DIR "/recording-indicator-on-screen.png")));
+}
+
+TEST(UnifiedRecordingIndicatorWindow, EscapeCancelsOnlyWhileARecordingIsShown)
+{
+    Fixture f;
+    EXPECT_FALSE(f.escapeTaken());
+    f.window.showIndicator(true, false, Mode::local);
+    EXPECT_TRUE(f.escapeTaken());
+    tapEscape();
+    ASSERT_TRUE(waitUntil([&] { return !f.requests.isEmpty(); }));
+    pause(100);
+    EXPECT_EQ(f.requests, (QList<QVariantMap>{{{QStringLiteral("userCancelled"), true}}}));
+
+    f.window.showIndicator(false, true, Mode::cloud);
+    EXPECT_FALSE(f.escapeTaken());
+    f.window.handleCancelRecording();
+    f.window.hideIndicator();
+    EXPECT_FALSE(f.escapeTaken());
+    EXPECT_EQ(f.requests.size(), 1);
+
+    // After the coordinator took the shortcuts back, the next recording binds Escape again.
+    f.shortcuts.unregisterRecordingShortcuts();
+    f.window.showIndicator(true, false, Mode::local);
+    EXPECT_TRUE(f.escapeTaken());
+    tapEscape();
+    EXPECT_TRUE(waitUntil([&] { return f.requests.size() == 2; }));
+}
+
+TEST(UnifiedRecordingIndicatorWindow, ClicksPassThroughUntilARecordingIsShown)
+{
+    Fixture f;
+    f.window.showIndicator(false, true, Mode::cloud);
+    ASSERT_TRUE(waitUntil([&] { return f.window.isVisible(); }));
+    EXPECT_FALSE(f.window.acceptsMouseEvents());
+    EXPECT_TRUE(f.window.windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+
+    f.window.showIndicator(true, false, Mode::local);
+    EXPECT_TRUE(f.window.acceptsMouseEvents());
+    EXPECT_FALSE(f.window.windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+    // A show for processing keeps it; hiding gives it up.
+    f.window.showIndicator(false, true, Mode::cloud);
+    EXPECT_TRUE(f.window.acceptsMouseEvents());
+    f.window.hideIndicator();
+    EXPECT_FALSE(f.window.acceptsMouseEvents());
+}
+
+TEST(UnifiedRecordingIndicatorWindow, ThePointerOverThePillOrBubbleCountsAsHovering)
+{
+    Fixture f;
+    f.window.showIndicator(true, false, Mode::local);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint origin(screen.center().x() + 1 - 100, screen.bottom() + 1 - 20 - 116);
+    // Placed by the window manager after it appears.
+    ASSERT_TRUE(waitUntil([&] { return f.window.isVisible() && f.window.frameGeometry().topLeft() == origin; }));
+
+    QCursor::setPos(origin + QPoint(100, 88)); // the pill
+    EXPECT_TRUE(waitUntil([&] { return f.window.recordingState().isHovering(); }));
+    EXPECT_TRUE(waitUntil([&] { return f.window.hostingView()->showBubble(); }));
+    QCursor::setPos(origin + QPoint(100, 10)); // inside the window, above the bubble
+    EXPECT_TRUE(waitUntil([&] { return !f.window.recordingState().isHovering(); }));
+    QCursor::setPos(origin + QPoint(60, 40)); // the bubble
+    EXPECT_TRUE(waitUntil([&] { return f.window.recordingState().isHovering(); }));
+
+    f.window.hideIndicator();
+    EXPECT_FALSE(f.window.recordingState().isHovering());
+    EXPECT_FALSE(f.window.hasHoverMonitors());
+}
+
+TEST(UnifiedRecordingIndicatorWindow, HidingTwiceHidesOnceAndATimedOutProcessingStillHidesNormallyLater)
+{
+    Fixture f;
+    f.window.showIndicator(true, false, Mode::local);
+    f.window.showIndicator(false, true, Mode::cloud);
+    EXPECT_TRUE(f.window.isProcessingTimerActive());
+    ASSERT_TRUE(waitUntil([&] { return f.window.isVisible(); }));
+
+    int hides = 0;
+    struct HideCounter : QObject {
+        int* count;
+        explicit HideCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide)
+                ++*count;
+            return false;
+        }
+    } counter(&hides);
+    f.window.installEventFilter(&counter);
+
+    f.window.hideIndicator();
+    f.window.hideIndicator();
+    EXPECT_TRUE(f.window.isHiding());
+    EXPECT_FALSE(f.window.recordingState().isProcessing());
+    EXPECT_FALSE(f.window.isProcessingTimerActive());
+    ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible() && !f.window.isHiding(); }));
+    pause(50);
+    EXPECT_EQ(hides, 1);
+
+    // "LocalProcessingCompleted" followed at once by a direct hide: one hide as well.
+    f.window.showIndicator(false, true, Mode::local);
+    ASSERT_TRUE(waitUntil([&] { return f.window.isVisible(); }));
+    f.notifications.post(QLatin1String(NotificationNames::localProcessingCompleted));
+    f.window.hideIndicator();
+    ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible() && !f.window.isHiding(); }));
+    pause(50);
+    EXPECT_EQ(hides, 2);
+
+    // A processing that outlasts the guard: the window goes, the state is reset, and a later hide
+    // still ends normally.
+    f.window.showIndicator(false, true, Mode::local);
+    ASSERT_TRUE(waitUntil([&] { return f.window.isVisible(); }));
+    f.window.handleProcessingTimeout();
+    ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible(); }));
+    EXPECT_FALSE(f.window.recordingState().isProcessing());
+    EXPECT_DOUBLE_EQ(f.window.windowOpacity(), 1.0);
+    f.window.hideIndicator();
+    EXPECT_TRUE(waitUntil([&] { return !f.window.isHiding(); }));
+}
