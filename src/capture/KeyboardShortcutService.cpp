@@ -2,6 +2,7 @@
 
 #include "capture/DeliveryLog.h"
 #include "platform/GlobalShortcut.h"
+#include "platform/AppLog.h"
 #include "platform/HotKeyCenter.h"
 
 #include <QPointer>
@@ -9,7 +10,7 @@
 namespace {
 void log(const char* message, const char* function)
 {
-    qCInfo(lcDelivery).noquote() << QString::fromUtf8(message) << QStringLiteral("(%1)").arg(QLatin1String(function));
+    AppLog::write(lcDelivery(), function, QString::fromUtf8(message));
 }
 } // namespace
 

@@ -3,9 +3,7 @@
 #include "platform/HotKeyGrabber.h"
 #include "platform/UserDefaults.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcHotKeyCenter, "qv.platform.shortcuts")
+#include "platform/PlatformLog.h"
 
 namespace {
 QString storageKey(const QString& name)
@@ -60,7 +58,7 @@ void HotKeyCenter::enable(const QStringList& names)
             continue;
         if (!m_grabber.grab(*stored)) {
             const QString reason = m_grabber.unavailableReason();
-            qCWarning(lcHotKeyCenter).noquote()
+            qCWarning(lcPlatform).noquote()
                 << "The shortcut" << name << "could not be taken:"
                 << (reason.isEmpty() ? QStringLiteral("another program holds this key combination.") : reason);
             continue;

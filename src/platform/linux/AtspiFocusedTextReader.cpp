@@ -2,16 +2,14 @@
 #include <atspi/atspi.h>
 
 #include "platform/linux/AtspiFocusedTextReader.h"
+#include "platform/PlatformLog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QLoggingCategory>
 #include <QtConcurrent>
 
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcAtspi, "qv.platform.accessibility")
 
 namespace {
 
@@ -42,7 +40,7 @@ bool prepare()
             atspi_set_main_context(state.context);
             atspi_set_timeout(callTimeoutMs, callTimeoutMs);
         } else {
-            qCWarning(lcAtspi) << "The accessibility bus could not be reached.";
+            qCWarning(lcPlatform) << "The accessibility bus could not be reached.";
         }
     }
     if (state.context) {

@@ -4,7 +4,7 @@
 #include "platform/linux/X11Session.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
+#include "platform/PlatformLog.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -12,8 +12,6 @@
 
 #include <array>
 #include <cstdlib>
-
-Q_LOGGING_CATEGORY(lcX11HotKeys, "qv.platform.shortcuts")
 
 namespace {
 
@@ -30,13 +28,13 @@ X11HotKeyGrabber::X11HotKeyGrabber(QObject* parent)
 {
     Display* display = X11Session::display();
     if (!display) {
-        qCWarning(lcX11HotKeys).noquote() << unavailableReason();
+        qCWarning(lcPlatform).noquote() << unavailableReason();
         return;
     }
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display, True, &supported);
     if (!supported)
-        qCWarning(lcX11HotKeys) << "The X server has no detectable auto-repeat; a held shortcut may repeat.";
+        qCWarning(lcPlatform) << "The X server has no detectable auto-repeat; a held shortcut may repeat.";
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -67,12 +65,12 @@ bool X11HotKeyGrabber::grab(const GlobalShortcut& shortcut)
         return false;
     const std::optional<unsigned long> keysym = X11KeyMap::keysymForKeyCode(shortcut.carbonKeyCode);
     if (!keysym) {
-        qCWarning(lcX11HotKeys) << "No key here for the stored key code" << shortcut.carbonKeyCode;
+        qCWarning(lcPlatform) << "No key here for the stored key code" << shortcut.carbonKeyCode;
         return false;
     }
     const KeyCode keycode = XKeysymToKeycode(display, *keysym);
     if (keycode == 0) {
-        qCWarning(lcX11HotKeys) << "The keyboard has no key for the key symbol" << Qt::hex << *keysym;
+        qCWarning(lcPlatform) << "The keyboard has no key for the key symbol" << Qt::hex << *keysym;
         return false;
     }
     Grab grab{shortcut, keycode, X11KeyMap::modifierMask(shortcut.carbonModifiers)};
