@@ -64,6 +64,13 @@ struct Fixture {
         });
         return true;
     }
+    // The user's content is on the clipboard when the recording starts; the dictation is delivered.
+    bool deliverOverUserContent(const QString& text)
+    {
+        pasteboard.copyFromAnotherApplication(userContent);
+        service.preserveGlobalClipboard();
+        return deliver(text);
+    }
     void settleEvents() { testsupport::processEvents(); }
 };
 
@@ -100,9 +107,7 @@ TEST(ClipboardService, CopyAddsOneTrailingSpaceAndRetriesOnce)
 TEST(ClipboardService, PasteThenEveryFormatOfTheUserClipboardComesBackOnceTheTargetHasReadIt)
 {
     Fixture f;
-    f.pasteboard.copyFromAnotherApplication(userContent);
-    f.service.preserveGlobalClipboard();
-    ASSERT_TRUE(f.deliver(QStringLiteral("dictated")));
+    ASSERT_TRUE(f.deliverOverUserContent(QStringLiteral("dictated")));
 
     f.delays.advance(0);
     EXPECT_EQ(f.keystrokes.sent, QList<Chord>{Chord::paste});
@@ -129,9 +134,7 @@ TEST(ClipboardService, WithoutAReadTheDecisionComesAfterHalfASecond)
 {
     Fixture f;
     f.keystrokes.onSend = {};
-    f.pasteboard.copyFromAnotherApplication(userContent);
-    f.service.preserveGlobalClipboard();
-    ASSERT_TRUE(f.deliver(QStringLiteral("dictated")));
+    ASSERT_TRUE(f.deliverOverUserContent(QStringLiteral("dictated")));
     f.delays.advance(0.49);
     EXPECT_TRUE(f.completions.isEmpty());
     f.delays.advance(0.02 + ClipboardService::restoreDelay);
@@ -143,9 +146,7 @@ TEST(ClipboardService, TextStaysOnTheClipboardWhenKeptOrWhenThereWasNothingToKee
 {
     Fixture kept;
     kept.defaults.setBool(QLatin1String(UserDefaultsKeys::alsoKeepOnClipboard), true);
-    kept.pasteboard.copyFromAnotherApplication(userContent);
-    kept.service.preserveGlobalClipboard();
-    ASSERT_TRUE(kept.deliver(QStringLiteral("dictated")));
+    ASSERT_TRUE(kept.deliverOverUserContent(QStringLiteral("dictated")));
     kept.delays.advance(0);
     kept.settleEvents();
     kept.delays.advance(1);
@@ -170,9 +171,7 @@ TEST(ClipboardService, SomeoneElseCopyingStopsThePasteOrTheRestore)
 
     // Between copy and paste: no paste, no completion.
     Fixture before;
-    before.pasteboard.copyFromAnotherApplication(userContent);
-    before.service.preserveGlobalClipboard();
-    ASSERT_TRUE(before.deliver(QStringLiteral("dictated")));
+    ASSERT_TRUE(before.deliverOverUserContent(QStringLiteral("dictated")));
     before.pasteboard.copyFromAnotherApplication(theirs);
     before.delays.advance(1);
     EXPECT_TRUE(before.keystrokes.sent.isEmpty());
@@ -182,9 +181,7 @@ TEST(ClipboardService, SomeoneElseCopyingStopsThePasteOrTheRestore)
     // Between paste and decision: the paste happened, nothing is restored, no completion.
     Fixture after;
     after.keystrokes.onSend = {};
-    after.pasteboard.copyFromAnotherApplication(userContent);
-    after.service.preserveGlobalClipboard();
-    ASSERT_TRUE(after.deliver(QStringLiteral("dictated")));
+    ASSERT_TRUE(after.deliverOverUserContent(QStringLiteral("dictated")));
     after.delays.advance(0.1);
     after.pasteboard.copyFromAnotherApplication(theirs);
     after.delays.advance(1);
@@ -194,9 +191,7 @@ TEST(ClipboardService, SomeoneElseCopyingStopsThePasteOrTheRestore)
 
     // Between decision and restore: the restore leaves their content.
     Fixture restore;
-    restore.pasteboard.copyFromAnotherApplication(userContent);
-    restore.service.preserveGlobalClipboard();
-    ASSERT_TRUE(restore.deliver(QStringLiteral("dictated")));
+    ASSERT_TRUE(restore.deliverOverUserContent(QStringLiteral("dictated")));
     restore.delays.advance(0);
     restore.settleEvents();
     restore.delays.advance(ClipboardService::readSettleDelay);
@@ -210,9 +205,7 @@ TEST(ClipboardService, SomeoneElseCopyingStopsThePasteOrTheRestore)
 TEST(ClipboardService, ANewDictationTakesOverThePendingRestoreOfTheLastOne)
 {
     Fixture f;
-    f.pasteboard.copyFromAnotherApplication(userContent);
-    f.service.preserveGlobalClipboard();
-    ASSERT_TRUE(f.deliver(QStringLiteral("first")));
+    ASSERT_TRUE(f.deliverOverUserContent(QStringLiteral("first")));
     f.delays.advance(0);
     f.settleEvents();
     f.delays.advance(ClipboardService::readSettleDelay); // first restore scheduled
@@ -281,9 +274,7 @@ TEST(ClipboardService, TerminalsGetControlShiftV)
 TEST(ClipboardService, ADictationThatIsNoLongerCurrentIsNeitherPastedNorRestored)
 {
     Fixture f;
-    f.pasteboard.copyFromAnotherApplication(userContent);
-    f.service.preserveGlobalClipboard();
-    ASSERT_TRUE(f.deliver(QStringLiteral("dictated")));
+    ASSERT_TRUE(f.deliverOverUserContent(QStringLiteral("dictated")));
     f.current = false;
     f.delays.advance(1);
     EXPECT_TRUE(f.keystrokes.sent.isEmpty());

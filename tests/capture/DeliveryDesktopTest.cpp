@@ -42,6 +42,13 @@ struct Delivery {
     Delivery() { ClipboardService::resetSharedState(); }
 };
 
+// The target holds the user's earlier clipboard and has `selection` selected in its field.
+bool startWithSelection(PasteTargetProcess& target, const QString& selection)
+{
+    return target.start() && target.command(QStringLiteral("set-clipboard"), QStringLiteral("clipboard-set"))
+        && target.command(QStringLiteral("select ") + selection, QStringLiteral("selected"));
+}
+
 bool captureSelection(TranscriptionService& service, bool allowFallback)
 {
     bool done = false;
@@ -104,9 +111,7 @@ TEST(DeliveryDesktop, TheSelectionOfTheApplicationInFrontIsReadThroughTheAccessi
     ASSERT_EQ(enabled.type(), QDBusMessage::ReplyMessage) << enabled.errorMessage().toStdString();
 
     PasteTargetProcess target;
-    ASSERT_TRUE(target.start()) << target.errors().toStdString();
-    ASSERT_TRUE(target.command(QStringLiteral("set-clipboard"), QStringLiteral("clipboard-set")));
-    ASSERT_TRUE(target.command(QStringLiteral("select chosen words"), QStringLiteral("selected")));
+    ASSERT_TRUE(startWithSelection(target, QStringLiteral("chosen words"))) << target.errors().toStdString();
 
     QtPasteboard pasteboard;
     XTestKeystrokeSender keystrokes;
@@ -124,9 +129,7 @@ TEST(DeliveryDesktop, TheSelectionOfTheApplicationInFrontIsReadThroughTheAccessi
 TEST(DeliveryDesktop, WithoutAnAccessibleSelectionTheApplicationsOwnCopyIsUsed)
 {
     PasteTargetProcess target;
-    ASSERT_TRUE(target.start()) << target.errors().toStdString();
-    ASSERT_TRUE(target.command(QStringLiteral("set-clipboard"), QStringLiteral("clipboard-set")));
-    ASSERT_TRUE(target.command(QStringLiteral("select copied by keys"), QStringLiteral("selected")));
+    ASSERT_TRUE(startWithSelection(target, QStringLiteral("copied by keys"))) << target.errors().toStdString();
 
     QtPasteboard pasteboard;
     XTestKeystrokeSender keystrokes;
