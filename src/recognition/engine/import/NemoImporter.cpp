@@ -9,9 +9,11 @@
 
 #include "recognition/engine/ParakeetConfig.h"
 #include "recognition/engine/ParakeetModel.h"
+#include "recognition/engine/SpeechLog.h"
 #include "recognition/engine/SpeechRecognizerError.h"
 #include "recognition/engine/TokenVocabulary.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -280,10 +282,8 @@ void writeJson(const QString& path, const QJsonObject& value)
     }
 }
 
-} // namespace
-
-void NemoImporter::importModel(
-    const QString& nemoPath, const QString& destinationFolder, const Progress& progress, const std::atomic_bool* cancelled)
+void importInto(
+    const QString& nemoPath, const QString& destinationFolder, const NemoImporter::Progress& progress, const std::atomic_bool* cancelled)
 {
     ProgressReporter reporter(progress);
     reporter.report(0.0);
@@ -348,4 +348,23 @@ void NemoImporter::importModel(
     checkCancelled(cancelled);
     staging.commit();
     reporter.report(1.0);
+}
+
+} // namespace
+
+void NemoImporter::importModel(
+    const QString& nemoPath, const QString& destinationFolder, const Progress& progress, const std::atomic_bool* cancelled)
+{
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        importInto(nemoPath, destinationFolder, progress, cancelled);
+    } catch (const NemoImportError& error) {
+        if (error.kind() == Kind::cancelled)
+            qCInfo(lcSpeech) << "model import cancelled:" << nemoPath;
+        else
+            qCWarning(lcSpeech) << "cannot import" << nemoPath << "into" << destinationFolder << ":" << error.what();
+        throw;
+    }
+    qCInfo(lcSpeech) << "imported" << nemoPath << "into" << destinationFolder << "in" << timer.elapsed() / 1000.0 << "s";
 }

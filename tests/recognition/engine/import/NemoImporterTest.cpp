@@ -182,6 +182,22 @@ TEST(NemoImporterTest, HalfPrecisionWeightsAreWidened)
     }
 }
 
+// Keys that NeMo fills with a default may be absent; the import then runs the model as NeMo would.
+TEST(NemoImporterTest, KeysWithNeMoDefaultsMayBeLeftOut)
+{
+    testsupport::TempFolder temp;
+    std::vector<TarMember> members = nemotest::readTar(tinyNemo());
+    for (const char* line : {"  xscaling: true\n", "  normalize: per_feature\n", "  blank_as_pad: true\n",
+             "  model_type: tdt\n", "    max_symbols: 10\n"}) {
+        replaceConfigText(members, line, "");
+    }
+    nemotest::writeTar(temp.filePath(QStringLiteral("defaults.nemo")), members);
+    ASSERT_EQ(importError(temp.filePath(QStringLiteral("defaults.nemo")), temp.filePath(QStringLiteral("model"))), std::nullopt);
+    const parakeet::ParakeetConfig config = ParakeetModel::load(temp.filePath(QStringLiteral("model")))->config();
+    EXPECT_TRUE(config.xscaling);
+    EXPECT_EQ(config.maxSymbolsPerStep, 10);
+}
+
 TEST(NemoImporterTest, ReplacesAnExistingModelOnlyWhenComplete)
 {
     testsupport::TempFolder temp;
