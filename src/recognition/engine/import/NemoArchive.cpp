@@ -10,6 +10,7 @@
 #include <archive_entry.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -54,6 +55,48 @@ bool isVocabularyName(const QString& name)
     return name.endsWith(QLatin1String("tokenizer.vocab")) || name.endsWith(QLatin1String("vocab.txt"));
 }
 
+// The file offset of the data of the entry whose headers start at `headerPosition` in an
+// uncompressed tar: the data follows the first header of a regular file with a valid checksum
+// (extended pax or GNU headers may come before it). Empty when no such header is found.
+std::optional<qint64> dataOffset(const QString& path, la_int64_t headerPosition, la_int64_t size)
+{
+    constexpr qint64 block = 512;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (qint64 start = headerPosition; start < headerPosition + 64 * block; start += block) {
+        if (!file.seek(start))
+            return std::nullopt;
+        const QByteArray header = file.read(block);
+        if (header.size() != block)
+            return std::nullopt;
+        const auto byte = [&header](int index) { return static_cast<unsigned char>(header[index]); };
+        unsigned sum = 0;
+        for (int index = 0; index < block; ++index)
+            sum += index >= 148 && index < 156 ? ' ' : byte(index);
+        const QByteArray checksum = header.mid(148, 8).trimmed().split('\0').first().trimmed();
+        bool numeric = false;
+        if (checksum.toUInt(&numeric, 8) != sum || !numeric)
+            continue;
+        const char type = header[156];
+        if (type != '0' && type != '\0' && type != '7')
+            continue;
+        la_int64_t declared = 0;
+        if (byte(124) & 0x80) { // base-256 for sizes past 8 GB
+            for (int index = 125; index < 136; ++index)
+                declared = (declared << 8) | byte(index);
+        } else {
+            declared = header.mid(124, 12).split('\0').first().trimmed().toLongLong(&numeric, 8);
+            if (!numeric)
+                continue;
+        }
+        if (declared != size || start + block + size > file.size())
+            return std::nullopt;
+        return start + block;
+    }
+    return std::nullopt;
+}
+
 void checkCancelled(const std::atomic_bool* cancelled)
 {
     if (cancelled && cancelled->load())
@@ -80,6 +123,7 @@ NemoArchive NemoArchive::read(const QString& nemoPath, const QString& weightsCop
 
     NemoArchive contents;
     bool haveConfig = false;
+    bool plain = false; // known once the first header is read
     bool haveWeights = false;
     std::vector<char> block;
     for (;;) {
@@ -90,6 +134,7 @@ NemoArchive NemoArchive::read(const QString& nemoPath, const QString& weightsCop
             break;
         if (status < ARCHIVE_WARN)
             throw NemoImportError(Kind::archiveDamaged, archiveMessage(reader.get()));
+        plain = archive_filter_count(reader.get()) == 1 && archive_filter_code(reader.get(), 0) == ARCHIVE_FILTER_NONE;
 
         const QString path = memberPath(entry);
         const mode_t type = archive_entry_filetype(entry);
@@ -109,6 +154,17 @@ NemoArchive NemoArchive::read(const QString& nemoPath, const QString& weightsCop
             throw NemoImportError(Kind::unsafeArchive, QStringLiteral("%1 appears twice").arg(path));
         if (!isWeights && declared > maximumSmallMember)
             throw NemoImportError(Kind::archiveDamaged, QStringLiteral("%1 is too large").arg(path));
+
+        if (isWeights && plain && declared > 0) {
+            const std::optional<qint64> offset = dataOffset(nemoPath, archive_read_header_position(reader.get()), declared);
+            if (offset) {
+                if (archive_read_data_skip(reader.get()) < ARCHIVE_WARN)
+                    throw NemoImportError(Kind::archiveDamaged, path + QStringLiteral(": ") + archiveMessage(reader.get()));
+                contents.m_weights = Location{nemoPath, *offset, declared};
+                haveWeights = true;
+                continue;
+            }
+        }
 
         QByteArray small;
         QFile copy(weightsCopyPath);
@@ -148,6 +204,7 @@ NemoArchive NemoArchive::read(const QString& nemoPath, const QString& weightsCop
         if (isWeights) {
             if (!copy.flush())
                 throw NemoImportError(Kind::writeFailed, weightsCopyPath + QStringLiteral(": ") + copy.errorString());
+            contents.m_weights = Location{weightsCopyPath, 0, -1};
             haveWeights = true;
         } else if (isConfig) {
             contents.m_config = small;

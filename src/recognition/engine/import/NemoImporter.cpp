@@ -290,8 +290,8 @@ void importInto(
     checkCancelled(cancelled);
     StagingFolder staging(destinationFolder);
 
-    // The weights archive needs random access, which a (possibly compressed) tar does not give:
-    // it is copied out first, into the staging folder, and removed once converted.
+    // The weights archive needs random access: in a compressed tar it is copied out first, into
+    // the staging folder, and removed once converted.
     const QString weightsCopy = staging.filePath(QStringLiteral(".model_weights.ckpt"));
     const NemoArchive archive = NemoArchive::read(nemoPath, weightsCopy,
         [&reporter](double fraction) { reporter.report(archiveShare * fraction); }, cancelled);
@@ -301,7 +301,8 @@ void importInto(
     const QStringList pieces = readVocabulary(archive, model.vocabularyMember, model.engine.vocabularySize);
 
     {
-        const std::unique_ptr<TorchCheckpoint> checkpoint = TorchCheckpoint::open(weightsCopy);
+        const NemoArchive::Location& weights = archive.weights();
+        const std::unique_ptr<TorchCheckpoint> checkpoint = TorchCheckpoint::open(weights.path, weights.offset, weights.length);
         const std::vector<ParakeetTensorLayout::Tensor> layout = ParakeetTensorLayout::of(model.engine);
         const std::vector<const CheckpointTensor*> sources = matchTensors(layout, checkpoint->tensors());
 

@@ -44,19 +44,24 @@ private:
 
 } // namespace
 
-std::unique_ptr<TorchCheckpoint> TorchCheckpoint::open(const QString& path)
+std::unique_ptr<TorchCheckpoint> TorchCheckpoint::open(const QString& path, qint64 offset, qint64 length)
 {
-    int error = 0;
-    zip* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_file_create(QFile::encodeName(path).constData(),
+        static_cast<zip_uint64_t>(offset), static_cast<zip_int64_t>(length), &error);
+    zip* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
     if (!archive) {
-        zip_error_t description;
-        zip_error_init_with_code(&description, error);
-        const QString text = QString::fromUtf8(zip_error_strerror(&description));
-        zip_error_fini(&description);
-        if (error == ZIP_ER_OPEN || error == ZIP_ER_READ || error == ZIP_ER_MEMORY)
+        if (source)
+            zip_source_free(source);
+        const int code = zip_error_code_zip(&error);
+        const QString text = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        if (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_MEMORY)
             throw NemoImportError(Kind::fileUnreadable, QStringLiteral("model_weights.ckpt: ") + text);
         throw damaged(QStringLiteral("not a zip archive: ") + text);
     }
+    zip_error_fini(&error);
     std::unique_ptr<TorchCheckpoint> checkpoint(new TorchCheckpoint(path, archive));
 
     // The pickle names the archive's folder: <name>/data.pkl.

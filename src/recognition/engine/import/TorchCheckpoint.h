@@ -21,7 +21,8 @@ class TorchCheckpoint {
 public:
     using Sink = std::function<void(const unsigned char* bytes, std::size_t count)>;
 
-    static std::unique_ptr<TorchCheckpoint> open(const QString& path);
+    // The archive is `length` bytes of the file at `path` from `offset` (-1: to its end).
+    static std::unique_ptr<TorchCheckpoint> open(const QString& path, qint64 offset = 0, qint64 length = -1);
     ~TorchCheckpoint();
     TorchCheckpoint(const TorchCheckpoint&) = delete;
     TorchCheckpoint& operator=(const TorchCheckpoint&) = delete;

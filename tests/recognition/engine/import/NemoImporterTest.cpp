@@ -114,14 +114,31 @@ TEST(NemoImporterTest, ImportedTinyModelRunsLikeTheFixture)
     }
 }
 
-TEST(NemoImporterTest, GzippedArchiveGivesTheSameWeights)
+// The weights of a plain tar are read in place, whatever headers come before them; a compressed
+// tar's are copied out first.
+TEST(NemoImporterTest, EveryTarFormatGivesTheSameWeights)
 {
     testsupport::TempFolder temp;
-    nemotest::writeTar(temp.filePath(QStringLiteral("tiny.nemo")), nemotest::readTar(tinyNemo()), true);
-    ASSERT_EQ(importError(temp.filePath(QStringLiteral("tiny.nemo")), temp.filePath(QStringLiteral("gzip"))), std::nullopt);
     ASSERT_EQ(importError(tinyNemo(), temp.filePath(QStringLiteral("plain"))), std::nullopt);
-    EXPECT_EQ(fileBytes(temp.filePath(QStringLiteral("gzip/model.safetensors"))),
-        fileBytes(temp.filePath(QStringLiteral("plain/model.safetensors"))));
+    const QByteArray expected = fileBytes(temp.filePath(QStringLiteral("plain/model.safetensors")));
+
+    // Names past 100 characters need extended headers (pax) or long-name entries (GNU).
+    std::vector<TarMember> longNames = nemotest::readTar(tinyNemo());
+    for (TarMember& member : longNames)
+        member.name = QStringLiteral("./").repeated(60) + member.name;
+    const std::vector<std::pair<nemotest::TarFormat, std::vector<TarMember>>> cases = {
+        {nemotest::TarFormat::gzip, nemotest::readTar(tinyNemo())},
+        {nemotest::TarFormat::pax, longNames},
+        {nemotest::TarFormat::gnu, longNames},
+    };
+    for (const auto& [format, members] : cases) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const QString source = temp.filePath(QStringLiteral("case.nemo"));
+        nemotest::writeTar(source, members, format);
+        const QString destination = temp.filePath(QStringLiteral("case"));
+        ASSERT_EQ(importError(source, destination), std::nullopt);
+        EXPECT_EQ(fileBytes(destination + QStringLiteral("/model.safetensors")), expected);
+    }
 }
 
 // Checkpoints saved in half precision are widened to the engine's float32.

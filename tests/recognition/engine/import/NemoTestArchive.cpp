@@ -42,11 +42,14 @@ std::vector<TarMember> readTar(const QString& path)
     return members;
 }
 
-void writeTar(const QString& path, const std::vector<TarMember>& members, bool gzip)
+void writeTar(const QString& path, const std::vector<TarMember>& members, TarFormat format)
 {
     std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(), archive_write_free);
-    archive_write_set_format_pax_restricted(writer.get());
-    if (gzip)
+    if (format == TarFormat::gnu)
+        archive_write_set_format_gnutar(writer.get());
+    else
+        archive_write_set_format_pax_restricted(writer.get());
+    if (format == TarFormat::gzip)
         archive_write_add_filter_gzip(writer.get());
     ASSERT_EQ(archive_write_open_filename(writer.get(), QFile::encodeName(path).constData()), ARCHIVE_OK);
     for (const TarMember& member : members) {

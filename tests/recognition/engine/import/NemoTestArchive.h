@@ -23,7 +23,9 @@ struct TarMember {
 };
 
 std::vector<TarMember> readTar(const QString& path);
-void writeTar(const QString& path, const std::vector<TarMember>& members, bool gzip = false);
+// pax (extended headers only where needed), the same compressed with gzip, or GNU tar.
+enum class TarFormat { pax, gzip, gnu };
+void writeTar(const QString& path, const std::vector<TarMember>& members, TarFormat format = TarFormat::pax);
 // The member whose name ends in `suffix` (a test failure when there is none).
 TarMember& member(std::vector<TarMember>& members, const QString& suffix);
 
