@@ -196,15 +196,22 @@ std::optional<FocusedTextElement> readFocusedElement()
     return element;
 }
 
-bool accessibilityEnabled()
+bool accessibilityStatus(const QString& property)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    call.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")});
+    call.setArguments({QStringLiteral("org.a11y.Status"), property});
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, callTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage
         && reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
+}
+
+// Applications publish their text when the desktop has accessibility switched on, or while a
+// screen reader runs.
+bool accessibilityEnabled()
+{
+    return accessibilityStatus(QStringLiteral("IsEnabled")) || accessibilityStatus(QStringLiteral("ScreenReaderEnabled"));
 }
 
 } // namespace

@@ -55,7 +55,7 @@ bool QtPasteboard::setText(const QString& text)
     m_clipboard->setMimeData(data);
     ++m_changeCount;
     m_owned = m_clipboard->ownsClipboard();
-    return m_owned && this->text() == text;
+    return this->text() == text;
 }
 
 void QtPasteboard::clearContents()

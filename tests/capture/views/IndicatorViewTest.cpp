@@ -1,15 +1,23 @@
 #include "TestSupport.h"
 
+#include "capture/ClipboardService.h"
 #include "capture/ManualRecordingLevelSource.h"
 #include "capture/UnifiedRecordingIndicatorState.h"
+#include "capture/views/ClipboardAccessibilityAlert.h"
 #include "capture/views/RecorderBubbleButton.h"
 #include "capture/views/UnifiedRecordingIndicatorView.h"
+#include "platform/FixedFrontmostApplication.h"
+#include "platform/InMemoryPasteboard.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RecordingKeystrokeSender.h"
+#include "platform/UserDefaults.h"
+#include "settings/SettingsManager.h"
 #include "settings/NotificationNames.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMessageBox>
 #include <QTest>
 
 #include <cmath>
@@ -191,4 +199,24 @@ TEST(UnifiedRecordingIndicatorView, ScreenshotsOfRecordingAndTranscribing)
     // The pill is drawn opaque; the corners stay transparent.
     EXPECT_EQ(qAlpha(transcribing.pixel(1, 1)), 0);
     EXPECT_EQ(qAlpha(transcribing.pixel(100, 88)), 255);
+}
+
+TEST(ClipboardAccessibilityAlert, ShowsTheDeliveryMessageWithoutBlocking)
+{
+    testsupport::TempFolder folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
+    SettingsManager settings(defaults);
+    InMemoryPasteboard pasteboard;
+    RecordingKeystrokeSender keystrokes;
+    keystrokes.reason = QStringLiteral("Pasting at the cursor needs an X11 session.");
+    FixedFrontmostApplication frontmost;
+    ClipboardService::resetSharedState();
+    ClipboardService service(settings, defaults, pasteboard, keystrokes, frontmost);
+    ClipboardAccessibilityAlert alert(service);
+
+    EXPECT_EQ(service.pasteAtCursor(), ClipboardError::accessibilityPermissionDenied);
+    ASSERT_TRUE(waitUntil([&] { return alert.openAlert() && alert.openAlert()->isVisible(); }));
+    EXPECT_EQ(alert.openAlert()->text(), QStringLiteral("Accessibility Access Required"));
+    EXPECT_TRUE(alert.openAlert()->informativeText().contains(keystrokes.reason));
+    alert.openAlert()->close();
 }
