@@ -7,13 +7,16 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <variant>
 
 namespace testsupport {
 
 // The outcome of one awaited coroutine: its value or the exception it ended with.
 template<typename T>
 struct TaskOutcome {
-    std::optional<T> value;
+    // For a task without a result: set once it finished without an exception.
+    std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
     std::exception_ptr error;
     bool finished = false;
 
@@ -38,7 +41,12 @@ template<typename T>
 QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome)
 {
     try {
-        outcome->value = co_await task;
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            outcome->value.emplace();
+        } else {
+            outcome->value = co_await task;
+        }
     } catch (...) {
         outcome->error = std::current_exception();
     }

@@ -1,0 +1,3 @@
+#include "platform/OneShotTimer.h"
+
+OneShotTimer::~OneShotTimer() = default;
