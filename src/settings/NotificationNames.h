@@ -29,6 +29,7 @@ inline constexpr char userProfileUpdated[] = "UserProfileUpdated";
 inline constexpr char tasksStatsUpdated[] = "TasksStatsUpdated";
 inline constexpr char aiCreditsUsedUpdated[] = "AICreditsUsedUpdated";
 inline constexpr char promptUsed[] = "PromptUsed";
+inline constexpr char modelDownloadStarted[] = "modelDownloadStarted";
 inline constexpr char modelDownloadProgress[] = "modelDownloadProgress";
 inline constexpr char modelDownloadCompleted[] = "modelDownloadCompleted";
 inline constexpr char modelDownloadFailed[] = "modelDownloadFailed";

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QMetaType>
 #include <QString>
 #include <QUuid>
 
@@ -45,3 +46,5 @@ struct UnifiedModel {
 
     bool operator==(const UnifiedModel& other) const = default;
 };
+
+Q_DECLARE_METATYPE(UnifiedModel)

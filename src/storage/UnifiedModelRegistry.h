@@ -14,7 +14,7 @@ public:
     // The Parakeet model's one identity in every list.
     static constexpr const char* parakeetModelUuid = "00000000-0000-0000-0000-000000000020";
     static constexpr const char* parakeetModelId = "parakeet-tdt-0.6b-v3-coreml";
-    static constexpr const char* parakeetDownloadURL = "https://models.quillvoice.app/models/parakeet-tdt-0.6b-v3-coreml.zip";
+    static constexpr const char* parakeetDownloadURL = "https://huggingface.co/nvidia/parakeet-tdt-0.6b-v3/resolve/main/parakeet-tdt-0.6b-v3.nemo";
 
     // The speech-model catalogue; the first entry is the default speech model.
     static const QList<UnifiedModel>& models();

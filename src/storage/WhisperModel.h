@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -38,3 +39,5 @@ struct WhisperModel {
 
     bool operator==(const WhisperModel& other) const = default;
 };
+
+Q_DECLARE_METATYPE(WhisperModel)

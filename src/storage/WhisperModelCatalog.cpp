@@ -64,11 +64,16 @@ void WhisperModelCatalog::logModelSources()
 
 std::optional<QString> WhisperModelCatalog::bundledModelPath(const QString& fileName) const
 {
+    return bundledModelPath(m_resourcesFolder, fileName);
+}
+
+std::optional<QString> WhisperModelCatalog::bundledModelPath(const QString& resourcesFolder, const QString& fileName)
+{
     QString name = fileName;
     name.remove(QStringLiteral(".bin"));
-    if (name.isEmpty() || m_resourcesFolder.isEmpty())
+    if (name.isEmpty() || resourcesFolder.isEmpty())
         return std::nullopt;
-    const QString path = QDir(m_resourcesFolder).filePath(name + QStringLiteral(".bin"));
+    const QString path = QDir(resourcesFolder).filePath(name + QStringLiteral(".bin"));
     if (!QFileInfo::exists(path))
         return std::nullopt;
     return path;

@@ -40,6 +40,8 @@ public:
     // The shipped file for a model's file name ("x", "x.bin" and "a.bin.b" → "<resources>/x.bin",
     // "<resources>/x.bin", "<resources>/ab.bin"), when it exists.
     std::optional<QString> bundledModelPath(const QString& fileName) const;
+    // The same lookup in any resources folder.
+    static std::optional<QString> bundledModelPath(const QString& resourcesFolder, const QString& fileName);
 
 private:
     void reconcile();
