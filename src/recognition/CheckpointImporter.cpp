@@ -1,0 +1,3 @@
+#include "recognition/CheckpointImporter.h"
+
+CheckpointImporter::~CheckpointImporter() = default;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+// Turns an imported audio or video file into a 16 kHz mono 16-bit working WAV for the recogniser
+// and a compact Ogg/Opus archive copy, with one run of the `ffmpeg` program. The program is looked
+// for among the application's files first, then on the system. Each run is started and waited for
+// on the thread pool; the caller's coroutine waits without blocking its thread.
+class FFmpegService {
+public:
+    struct NormalizedFiles {
+        QString workingWAV;
+        QString archiveOgg;
+    };
+
+    // `resourcesFolder` holds the files shipped with the application; `searchPaths` are the
+    // folders searched for the system's program (empty: the PATH).
+    explicit FFmpegService(QString resourcesFolder, QStringList searchPaths = {});
+
+    static FFmpegService& shared();
+
+    // Writes "<workingFolder>/<baseName>.wav" and "<archiveFolder>/<baseName>.ogg" (both folders
+    // are created). Throws FFmpegError, or std::filesystem::filesystem_error when a folder cannot
+    // be created.
+    QCoro::Task<NormalizedFiles> normalize(QString input, QString workingFolder, QString archiveFolder, QString baseName);
+    // Runs ffmpeg once and answers what it wrote to its standard error. Throws FFmpegError.
+    QCoro::Task<QString> run(QStringList arguments);
+    // The executable to run; throws FFmpegError(binaryNotFound).
+    QString locateBinary() const;
+
+    // The arguments of one normalisation run.
+    static QStringList normalizeArguments(const QString& input, const QString& workingWAV, const QString& archiveOgg);
+
+private:
+    QString m_resourcesFolder;
+    QStringList m_searchPaths;
+};

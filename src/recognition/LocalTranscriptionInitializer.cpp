@@ -1,0 +1,64 @@
+#include "recognition/LocalTranscriptionInitializer.h"
+
+#include "recognition/LocalTranscriptionCoordinator.h"
+#include "recognition/ModelBundleManager.h"
+#include "recognition/RecognitionLog.h"
+#include "storage/LocalStorageManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "storage/LocalTranscriptionManager.h"
+#include "storage/WhisperModelCatalog.h"
+
+#include <qcoro/qcorofuture.h>
+
+LocalTranscriptionInitializer::LocalTranscriptionInitializer(LocalTranscriptionDatabase& database, WhisperModelCatalog& catalog,
+                                                             ModelBundleManager& bundles, std::function<void()> ensureServices)
+    : m_database(database)
+    , m_catalog(catalog)
+    , m_bundles(bundles)
+    , m_ensureServices(std::move(ensureServices))
+{
+}
+
+LocalTranscriptionInitializer& LocalTranscriptionInitializer::shared()
+{
+    static LocalTranscriptionInitializer* instance =
+        new LocalTranscriptionInitializer(LocalTranscriptionDatabase::shared(), WhisperModelCatalog::shared(), ModelBundleManager::shared(), [] {
+            LocalStorageManager::shared();
+            LocalTranscriptionManager::shared();
+            LocalTranscriptionCoordinator::shared();
+        });
+    return *instance;
+}
+
+QCoro::Task<> LocalTranscriptionInitializer::initialize()
+{
+    if (m_ensureServices)
+        m_ensureServices();
+    WhisperModelCatalog::logModelSources();
+    co_await m_bundles.copyBundledModelsIfNeeded();
+    bool reconciled = true;
+    try {
+        co_await m_catalog.updateBundledModelAvailability();
+    } catch (const std::exception& error) {
+        qCWarning(lcRecognition).noquote() << "✗ Failed to initialize model catalog: " + QString::fromUtf8(error.what());
+        reconciled = false;
+    }
+    if (reconciled)
+        co_await ensureDefaultModel();
+}
+
+QCoro::Task<> LocalTranscriptionInitializer::ensureDefaultModel()
+{
+    try {
+        const QList<WhisperModel> rows = m_database.loadModels();
+        const bool anyDownloaded = std::any_of(rows.cbegin(), rows.cend(), [](const WhisperModel& row) { return row.isDownloaded; });
+        if (!anyDownloaded && !WhisperModelCatalog::defaultModels().isEmpty()) {
+            WhisperModel first = WhisperModelCatalog::defaultModels().first();
+            first.isDefault = true;
+            m_database.saveModel(first);
+        }
+    } catch (const std::exception& error) {
+        qCWarning(lcRecognition).noquote() << "✗ Failed to check/download default model: " + QString::fromUtf8(error.what());
+    }
+    co_return;
+}

@@ -1,0 +1,3 @@
+#include "recognition/RecognitionLog.h"
+
+Q_LOGGING_CATEGORY(lcRecognition, "qv.recognition")
