@@ -7,6 +7,9 @@
 #include "platform/AppLog.h"
 #include "processing/DictionaryManager.h"
 #include "processing/ParserService.h"
+#include "recognition/LocalTranscriptionInitializer.h"
+#include "recognition/ModelDownloader.h"
+#include "recognition/WhisperService.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
@@ -44,6 +47,10 @@ int main(int argc, char** argv)
     // notifications for the whole run.
     DictionaryManager::shared();
     ParserService::shared();
+    // The recogniser front restores the chosen speech model and loads it in the background; the
+    // model downloader is ready for onboarding.
+    WhisperService::shared().preloadModel();
+    ModelDownloader::shared();
     AppLog::write(lcApp(), "main()", QStringLiteral("Application started"));
 
     QMainWindow window;
@@ -53,6 +60,9 @@ int main(int argc, char** argv)
     window.setMaximumSize(1600, 1200);
     window.setCentralWidget(new QLabel(QStringLiteral("Quillvoice"), &window));
     window.show();
+    // With the main window: the models shipped with the application, the model table's default
+    // and the local transcription coordinator (which brings up the speech-model choice).
+    LocalTranscriptionInitializer::shared().initialize();
 
     return app.exec();
 }

@@ -57,7 +57,7 @@ TEST(UnifiedModelRegistry, CatalogueEntryEncodesWithoutAbsentKeysAndRoundTrips)
     EXPECT_EQ(UuidText::upper(entry.id), QStringLiteral("00000000-0000-0000-0000-000000000020"));
     EXPECT_EQ(entry.modelId, QStringLiteral("parakeet-tdt-0.6b-v3-coreml"));
     EXPECT_TRUE(entry.download->downloadURL.startsWith(QStringLiteral("https://")));
-    EXPECT_TRUE(entry.download->downloadURL.endsWith(QStringLiteral("/models/parakeet-tdt-0.6b-v3-coreml.zip")));
+    EXPECT_TRUE(entry.download->downloadURL.endsWith(QStringLiteral("/nvidia/parakeet-tdt-0.6b-v3/resolve/main/parakeet-tdt-0.6b-v3.nemo")));
 
     const QJsonObject json = QJsonDocument::fromJson(entry.toJsonBytes()).object();
     EXPECT_FALSE(json.contains(QStringLiteral("cloudConnection")));

@@ -64,7 +64,7 @@ TEST(WhisperModelCatalog, HoldsTheParakeetModel)
     EXPECT_EQ(model.fileName, QStringLiteral("parakeet-tdt-0.6b-v3-coreml"));
     EXPECT_EQ(model.size, 2'493'747'421);
     EXPECT_TRUE(model.downloadURL.startsWith(QStringLiteral("https://")));
-    EXPECT_TRUE(model.downloadURL.endsWith(QStringLiteral("/models/parakeet-tdt-0.6b-v3-coreml.zip")));
+    EXPECT_TRUE(model.downloadURL.endsWith(QStringLiteral("/nvidia/parakeet-tdt-0.6b-v3/resolve/main/parakeet-tdt-0.6b-v3.nemo")));
     EXPECT_EQ(model.language, QStringLiteral("en"));
     EXPECT_EQ(model.modelType, WhisperModelType::small);
     EXPECT_EQ(model.performance, (ModelPerformance{98.0, 0.94, 800'000'000, true}));
