@@ -6,7 +6,7 @@
 #include "platform/UuidText.h"
 #include "recognition/ModelFileInstaller.h"
 #include "recognition/RecognitionLog.h"
-#include "recognition/UnavailableCheckpointImporter.h"
+#include "recognition/NemoCheckpointImporter.h"
 #include "recognition/WhisperService.h"
 #include "settings/NotificationNames.h"
 #include "storage/LocalStorageManager.h"
@@ -84,7 +84,7 @@ ModelDownloader::~ModelDownloader()
 
 ModelDownloader& ModelDownloader::shared()
 {
-    static UnavailableCheckpointImporter importer;
+    static NemoCheckpointImporter importer;
     Configuration configuration;
     configuration.modelsDirectory = LocalStorageManager::shared().storageConfiguration().modelsDirectory;
     configuration.resourcesFolder = AppPaths::resourcesFolder();

@@ -7,7 +7,7 @@
 #include "recognition/CheckpointImporter.h"
 #include "recognition/ModelDownloader.h"
 #include "recognition/ModelFileInstaller.h"
-#include "recognition/UnavailableCheckpointImporter.h"
+#include "recognition/NemoCheckpointImporter.h"
 
 #include <gtest/gtest.h>
 
@@ -302,21 +302,43 @@ TEST_F(ModelDownloaderTest, CheckpointIsImportedDeletedPreloadedAndTranscribes)
     EXPECT_EQ(fixture.parakeet.currentModelPath(), installed);
 }
 
-TEST_F(ModelDownloaderTest, ACheckpointThisBuildCannotImportFailsClearly)
+// NVIDIA's checkpoint format through the engine's importer: the tiny checkpoint transcribes like
+// the tiny model folder it was made from; a damaged one fails with the importer's message.
+TEST_F(ModelDownloaderTest, RealCheckpointsAreImportedOrRefused)
 {
-    UnavailableCheckpointImporter unavailable;
+    NemoCheckpointImporter nemo;
     ModelDownloader::Configuration configuration;
     configuration.modelsDirectory = fixture.modelsFolder();
     configuration.modelHost = server.url(QStringLiteral("/"));
-    downloader = std::make_unique<ModelDownloader>(*fixture.whisper, fixture.env.notifications, unavailable, configuration,
+    downloader = std::make_unique<ModelDownloader>(*fixture.whisper, fixture.env.notifications, nemo, configuration,
                                                    &NetworkAccess::createManager);
-    server.serve(QStringLiteral("/nvidia/parakeet.nemo"), {{200, QByteArray(600, 'n')}});
-    const DownloadState state = download(nemoModel());
+    QFile tiny(speechFixture(QStringLiteral("tiny.nemo")));
+    ASSERT_TRUE(tiny.open(QIODevice::ReadOnly));
+    const QByteArray checkpoint = tiny.readAll();
+
+    server.serve(QStringLiteral("/nvidia/parakeet.nemo"), {{200, checkpoint.left(checkpoint.size() / 2)}});
+    DownloadState state = download(nemoModel());
     ASSERT_TRUE(state.error);
-    EXPECT_EQ(state.error->description(), QStringLiteral("This build cannot import model checkpoints."));
+    EXPECT_EQ(state.error->domain(), QStringLiteral("NemoImporter"));
     EXPECT_EQ(fixture.postedNamed(QStringLiteral("modelDownloadFailed")).size(), 1);
-    EXPECT_TRUE(leftovers().isEmpty());
-    downloader.reset();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(fixture.modelsFolder()).filePath(nemoModel().fileName)));
+
+    server.serve(QStringLiteral("/nvidia/parakeet.nemo"), {{200, checkpoint}});
+    state = download(nemoModel());
+    ASSERT_EQ(state.kind, DownloadState::Kind::completed) << (state.error ? state.error->description().toStdString() : std::string());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+
+    fixture.whisper->selectModel(nemoModel());
+    ASSERT_TRUE(waitUntil([&] { return fixture.parakeet.isLoaded(); }, 20000));
+    const auto imported = awaitTask(fixture.whisper->transcribe(speechFixture(QStringLiteral("speech.wav")), QStringLiteral("auto"), false), 30000);
+    ASSERT_TRUE(imported.value);
+
+    ParakeetRecognizer reference(1);
+    reference.loadModels(speechFixture(QStringLiteral("tiny-model")));
+    const SpeechRecognitionResult expected = reference.transcribe(speechFixture(QStringLiteral("speech.wav")), SpeechAudioSource::system);
+    EXPECT_EQ(imported.value->text, expected.text);
+    EXPECT_EQ(imported.value->segments.size(), static_cast<qsizetype>(expected.tokenTimings->size()));
 }
 
 } // namespace
