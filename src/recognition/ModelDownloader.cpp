@@ -19,6 +19,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -66,6 +67,20 @@ ModelDownloader::ModelDownloader(WhisperService& whisper, NotificationCenter& no
     , m_networkFactory(std::move(networkFactory))
 {
     m_whisper.setActiveDownloadsProbe([this] { return !m_activeDownloads.isEmpty(); });
+    removeLeftovers();
+}
+
+void ModelDownloader::removeLeftovers()
+{
+    static const QRegularExpression leftover(
+        QStringLiteral("^\\..+\\.(download|staging)-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QDir models(m_configuration.modelsDirectory);
+    for (const QString& name : models.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (leftover.match(name).hasMatch()) {
+            qCInfo(lcRecognition).noquote() << "ModelDownloader: Removing what an interrupted download left:" << name;
+            ModelFileInstaller::removePath(models.filePath(name));
+        }
+    }
 }
 
 ModelDownloader::~ModelDownloader()

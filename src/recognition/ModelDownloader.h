@@ -105,6 +105,8 @@ private:
         bool writeFailed = false;
     };
 
+    // Partial downloads and staging folders left by an earlier run that ended mid-way.
+    void removeLeftovers();
     void setState(const QString& modelId, const DownloadState& state);
     void setActive(const QString& modelId, bool active);
     void forgetTask(const QString& modelId);

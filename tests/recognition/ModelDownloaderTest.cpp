@@ -263,6 +263,27 @@ TEST_F(ModelDownloaderTest, RequestsThatCannotStartFailWithANotification)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
+TEST_F(ModelDownloaderTest, WhatAnInterruptedRunLeftIsRemovedAtTheNextStart)
+{
+    const QDir models(fixture.modelsFolder());
+    const QString partial = ModelFileInstaller::hiddenSibling(destination(), QStringLiteral("download"));
+    const QString staging = ModelFileInstaller::hiddenSibling(destination(), QStringLiteral("staging"));
+    const QString usersOwn = models.filePath(QStringLiteral(".notes.download"));
+    for (const QString& file : {partial, usersOwn}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir().mkpath(QDir(staging).filePath(QStringLiteral("model"))));
+    downloader.reset();
+    ModelDownloader::Configuration configuration;
+    configuration.modelsDirectory = fixture.modelsFolder();
+    downloader = std::make_unique<ModelDownloader>(*fixture.whisper, fixture.env.notifications, importer, configuration,
+                                                   &NetworkAccess::createManager);
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_FALSE(QFileInfo::exists(staging));
+    EXPECT_TRUE(QFileInfo::exists(usersOwn));
+}
+
 TEST_F(ModelDownloaderTest, InstalledOrRunningModelsStartNothing)
 {
     QDir().mkpath(destination());
