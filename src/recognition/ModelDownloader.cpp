@@ -86,11 +86,18 @@ void ModelDownloader::removeLeftovers()
 ModelDownloader::~ModelDownloader()
 {
     m_shuttingDown->store(true);
-    for (Transfer& transfer : m_downloadTasks) {
-        if (transfer.reply)
+    // Downloads in flight end here without a retry; their partial files go.
+    const QList<Transfer> transfers = m_downloadTasks.values();
+    m_downloadTasks.clear();
+    for (const Transfer& transfer : transfers) {
+        if (transfer.reply) {
+            transfer.reply->disconnect(this);
             transfer.reply->abort();
-        if (transfer.file)
+        }
+        if (transfer.file) {
+            transfer.file->close();
             ModelFileInstaller::removePath(transfer.file->fileName());
+        }
     }
     for (QFuture<void>& installation : m_installations)
         installation.waitForFinished();

@@ -284,6 +284,17 @@ TEST_F(ModelDownloaderTest, WhatAnInterruptedRunLeftIsRemovedAtTheNextStart)
     EXPECT_TRUE(QFileInfo::exists(usersOwn));
 }
 
+TEST_F(ModelDownloaderTest, ADownloadInFlightEndsWithTheDownloaderAndLeavesNothing)
+{
+    server.serve(QStringLiteral("/primary/model.zip"), {{200, QByteArray(64 << 20, 'z')}});
+    downloader->downloadModel(parakeetModel(primary));
+    ASSERT_TRUE(waitUntil([&] { return !fixture.postedNamed(QStringLiteral("modelDownloadProgress")).isEmpty(); }));
+    downloader.reset();
+    testsupport::processEvents();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(server.requestedPaths().size(), 1);
+}
+
 TEST_F(ModelDownloaderTest, InstalledOrRunningModelsStartNothing)
 {
     QDir().mkpath(destination());
