@@ -4,6 +4,7 @@
 #include "capture/RecordingLevelSource.h"
 #include "capture/views/UnifiedRecordingIndicatorView.h"
 #include "platform/NotificationCenter.h"
+#include "platform/linux/X11WindowHints.h"
 #include "settings/NotificationNames.h"
 
 #include <QCursor>
@@ -30,6 +31,7 @@ UnifiedRecordingIndicatorWindow::UnifiedRecordingIndicatorWindow(KeyboardShortcu
     setFixedSize(windowSize);
 
     m_processingTimer.setSingleShot(true);
+    m_processingTimer.setTimerType(Qt::PreciseTimer);
     m_processingTimer.setInterval(processingTimeoutMs);
     connect(&m_processingTimer, &QTimer::timeout, this, &UnifiedRecordingIndicatorWindow::handleProcessingTimeout);
     // The pointer is read wherever it is: the window never has the focus and mostly sits under a
@@ -63,6 +65,9 @@ void UnifiedRecordingIndicatorWindow::setupWindow()
     m_hostingView->installEventFilter(this);
     resize(windowSize);
     positionWindow();
+    // On every virtual desktop, like the always-on-top level.
+    create();
+    X11WindowHints::showOnAllDesktops(windowHandle());
 
     if (QGuiApplication* application = qGuiApp) {
         const auto reposition = [this] { QMetaObject::invokeMethod(this, &UnifiedRecordingIndicatorWindow::positionWindow, Qt::QueuedConnection); };

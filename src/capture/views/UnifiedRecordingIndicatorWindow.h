@@ -43,6 +43,7 @@ public:
     bool isInitialized() const { return m_isInitialized; }
     bool isHiding() const { return m_isHiding; }
     bool isProcessingTimerActive() const { return m_processingTimer.isActive(); }
+    int processingTimeRemainingMs() const { return m_processingTimer.remainingTime(); }
     bool acceptsMouseEvents() const { return m_acceptsMouse; }
     bool hasHoverMonitors() const { return m_hoverMonitor.isActive(); }
 

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -38,6 +39,25 @@ void tapEscape()
     XTestFakeKeyEvent(display, escape, True, CurrentTime);
     XTestFakeKeyEvent(display, escape, False, CurrentTime);
     XFlush(display);
+}
+
+// The window's _NET_WM_DESKTOP, as the window manager reads it.
+unsigned long desktopOf(WId window)
+{
+    Display* display = X11Session::display();
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, "_NET_WM_DESKTOP", False);
+    if (XGetWindowProperty(display, Window(window), property, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                           &remaining, &data) != Success || !data)
+        return 0;
+    // Xlib hands 32-bit items over as longs.
+    const unsigned long desktop = items == 1 ? (*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFUL) : 0;
+    XFree(data);
+    return desktop;
 }
 
 void pause(int ms)
@@ -91,6 +111,7 @@ TEST(UnifiedRecordingIndicatorWindow, AppearsAtTheBottomCentreWithoutTakingTheFo
     EXPECT_EQ(QGuiApplication::focusWindow(), editor.windowHandle());
     EXPECT_TRUE(f.window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(f.window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(desktopOf(f.window.winId()), 0xFFFFFFFFUL) << "not on every desktop";
 
     // The whole screen with the indicator on it, for a person to look at.
     f.window.hostingView()->update();
@@ -204,6 +225,14 @@ TEST(UnifiedRecordingIndicatorWindow, HidingTwiceHidesOnceAndATimedOutProcessing
     ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible() && !f.window.isHiding(); }));
     pause(50);
     EXPECT_EQ(hides, 2);
+
+    // The guard starts on the way into processing only; "LocalProcessingStarted" starts it anew.
+    f.window.showIndicator(false, true, Mode::local);
+    pause(300);
+    f.window.showIndicator(false, true, Mode::local);
+    EXPECT_LT(f.window.processingTimeRemainingMs(), UnifiedRecordingIndicatorWindow::processingTimeoutMs - 250);
+    f.notifications.post(QLatin1String(NotificationNames::localProcessingStarted));
+    EXPECT_GT(f.window.processingTimeRemainingMs(), UnifiedRecordingIndicatorWindow::processingTimeoutMs - 100);
 
     // A processing that outlasts the guard: the window goes, the state is reset, and a later hide
     // still ends normally.

@@ -1,0 +1,12 @@
+#pragma once
+
+class QWindow;
+
+// Window-manager hints that Qt has no words for.
+namespace X11WindowHints {
+
+// Asks the window manager to show the window on every virtual desktop (_NET_WM_DESKTOP "all"),
+// as the desktop hint says. Does nothing off X11.
+void showOnAllDesktops(QWindow* window);
+
+} // namespace X11WindowHints
