@@ -17,13 +17,14 @@ function(qv_add_library name)
   qv_project_warnings(${name})
 endfunction()
 
-# qv_add_test(<name> SOURCES ... DEPS ... [DESKTOP [KEYBOARD]])
+# qv_add_test(<name> SOURCES ... DEPS ... [DESKTOP [KEYBOARD] [SOUND]])
 # DESKTOP tests need the private desktop session (X server, session bus, keyring, audio) that
 # scripts/test-session.sh brings up; the others run on the offscreen platform. KEYBOARD tests type
-# into the session's one keyboard and focus (synthetic keys, global shortcuts, the clipboard), so
-# ctest runs them one at a time.
+# into the session's one keyboard and focus (synthetic keys, global shortcuts, the clipboard), and
+# SOUND tests play into or record the session's one null sink qv_null, so ctest runs the tests of
+# each kind one at a time.
 function(qv_add_test name)
-  cmake_parse_arguments(ARG "DESKTOP;KEYBOARD" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP;KEYBOARD;SOUND" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qv_test_support ${ARG_DEPS})
   qv_project_warnings(${name})
@@ -34,9 +35,16 @@ function(qv_add_test name)
     set(labels unit)
     set(env "QT_QPA_PLATFORM=offscreen")
   endif()
-  set(locks)
+  set(lockNames)
   if(ARG_KEYBOARD)
-    set(locks RESOURCE_LOCK desktop_keyboard)
+    list(APPEND lockNames desktop_keyboard)
+  endif()
+  if(ARG_SOUND)
+    list(APPEND lockNames desktop_sound)
+  endif()
+  set(locks)
+  if(lockNames)
+    set(locks RESOURCE_LOCK "${lockNames}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

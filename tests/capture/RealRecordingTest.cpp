@@ -1,0 +1,179 @@
+// Recording for real inside the desktop session: speech played into the null sink is recorded
+// from its microphone, a tone played the moment the start is asked for is in the file at once,
+// a recording process killed mid-recording leaves a playable file, and the wake signal of logind
+// reaches the recorder's notifier.
+#include "CaptureTestSupport.h"
+#include "RealCapture.h"
+
+#include "capture/AudioFileRecorder.h"
+#include "platform/linux/LogindWakeNotifier.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace realcapture;
+
+namespace {
+
+// ffprobe's view of a file: "codec_name=pcm_s16le", "sample_rate=16000", ...
+QMap<QString, QString> probe(const QString& path)
+{
+    QMap<QString, QString> fields;
+    const std::optional<QString> output =
+        run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                        QStringLiteral("stream=codec_name,sample_rate,channels:format=duration"), QStringLiteral("-of"),
+                                        QStringLiteral("default=noprint_wrappers=1"), path});
+    if (!output)
+        return fields;
+    for (const QString& line : output->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            fields.insert(line.left(equals), line.mid(equals + 1).trimmed());
+    }
+    return fields;
+}
+
+void expectDictationFormat(const QString& path)
+{
+    const QMap<QString, QString> fields = probe(path);
+    EXPECT_EQ(fields.value(QStringLiteral("codec_name")), QStringLiteral("pcm_s16le"));
+    EXPECT_EQ(fields.value(QStringLiteral("sample_rate")), QStringLiteral("16000"));
+    EXPECT_EQ(fields.value(QStringLiteral("channels")), QStringLiteral("1"));
+}
+
+double probedSeconds(const QString& path)
+{
+    return probe(path).value(QStringLiteral("duration")).toDouble();
+}
+
+} // namespace
+
+TEST(RealRecordingTest, SpeechPlayedIntoTheSinkIsRecordedFromTheMicrophone)
+{
+    testsupport::TempFolder folder;
+    const QString speech = folder.filePath(QStringLiteral("speech.wav"));
+    ASSERT_TRUE(run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), speech, QStringLiteral("Quillvoice records every word of this sentence.")}));
+    const double speechSeconds = probedSeconds(speech);
+    ASSERT_GT(speechSeconds, 1.0);
+
+    RealCaptureEnvironment env(folder.path());
+    auto recorder = env.dictationRecorder();
+    env.levelMonitor.startMonitoring();
+    float loudest = 0.0F;
+    QObject::connect(&env.levelMonitor, &LocalAudioLevelMonitor::currentLevelChanged, [&](float level) { loudest = std::max(loudest, level); });
+
+    ASSERT_EQ(await(recorder->startRecording()), std::optional<bool>(true));
+    ASSERT_TRUE(waitFor([&] { return recorder->audioRecorder()->currentTime() > 0.0; }, 5000)) << "no audio captured";
+    QProcess player;
+    player.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("qv_null"), speech});
+    ASSERT_TRUE(waitFor([&] { return player.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_EQ(player.exitCode(), 0);
+    ASSERT_TRUE(await(recorder->stopRecording()));
+    ASSERT_TRUE(waitFor([&] { return !recorder->isRecording(); }, 2000));
+    env.levelMonitor.stopMonitoring();
+
+    const std::optional<QString> file = recorder->validateRecordingFile();
+    ASSERT_TRUE(file.has_value());
+    expectDictationFormat(*file);
+    // The speech, plus what came before it and the 1.25-second tail.
+    const double seconds = probedSeconds(*file);
+    EXPECT_GT(seconds, speechSeconds + 1.0);
+    EXPECT_LT(seconds, speechSeconds + 4.0);
+    const std::vector<qint16> samples = testsupport::readWavSamples(*file);
+    EXPECT_GT(rmsDecibels(samples), -40.0);
+    EXPECT_GT(loudest, 0.3F);
+}
+
+TEST(RealRecordingTest, ATonePlayedWhenTheStartIsAskedForIsInTheFileWithinAHundredMilliseconds)
+{
+    testsupport::TempFolder folder;
+    const QString tone = folder.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                                            QStringLiteral("2"), tone, QStringLiteral("synth"), QStringLiteral("0.3"), QStringLiteral("sine"),
+                                            QStringLiteral("1000"), QStringLiteral("vol"), QStringLiteral("0.5")}));
+    ASSERT_TRUE(PulseSamplePlayer::upload(tone, QStringLiteral("qv_test_tone")));
+    PulseSamplePlayer player;
+    ASSERT_TRUE(player.isConnected());
+
+    RealCaptureEnvironment env(folder.path());
+    auto recorder = env.dictationRecorder();
+    ASSERT_TRUE(waitFor([&] { return recorder->isPreWarmingComplete(); }, 8000)) << "the recorder did not pre-warm";
+
+    // Five dictations; the median keeps one start slowed down by a busy machine from deciding.
+    std::vector<double> lost;
+    for (int start = 0; start < 5; ++start) {
+        player.play(QStringLiteral("qv_test_tone"), QStringLiteral("qv_null"));
+        ASSERT_EQ(await(recorder->startRecording()), std::optional<bool>(true));
+        ASSERT_TRUE(waitFor([&] { return recorder->audioRecorder()->currentTime() > 0.5; }, 5000));
+        ASSERT_TRUE(await(recorder->stopRecording()));
+        ASSERT_TRUE(waitFor([&] { return !recorder->isRecording(); }, 2000));
+
+        const std::vector<qint16> samples = testsupport::readWavSamples(recorder->tempFilePath());
+        const std::optional<SoundSpan> found = findSound(samples, 16000, 0.05);
+        ASSERT_TRUE(found.has_value()) << "the tone is not in the file";
+        // The tone is 300 ms long: what is missing of it is what the file lacks of the time after
+        // the start was asked for; the file may begin a little before it.
+        lost.push_back(std::max(0.0, 300.0 - found->lengthMs));
+        std::printf("tone at %.1f ms of the file, %.1f ms of it lost\n", found->onsetMs, lost.back());
+        EXPECT_LE(found->onsetMs, 100.0);
+        EXPECT_LT(found->lengthMs, 320.0);
+        waitFor([] { return false; }, 200);
+    }
+    std::sort(lost.begin(), lost.end());
+    EXPECT_LE(lost[lost.size() / 2], 100.0);
+    run(QStringLiteral("pactl"), {QStringLiteral("remove-sample"), QStringLiteral("qv_test_tone")});
+}
+
+TEST(RealRecordingTest, ARecordingProcessKilledMidwayLeavesAPlayableFile)
+{
+    testsupport::TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("killed.wav"));
+    QProcess tool;
+    tool.start(QStringLiteral(QV_CAPTURE_RECORD_TOOL), {path});
+    ASSERT_TRUE(tool.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(path).size() > 44 + 2 * 16000 * 3 / 2; }, 15000))
+        << "the tool recorded nothing: " << tool.readAllStandardError().toStdString();
+    tool.kill(); // SIGKILL: no chance to finish the file
+    ASSERT_TRUE(tool.waitForFinished(5000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::CrashExit);
+
+    const qint64 bytes = QFileInfo(path).size();
+    const testsupport::WavInfo info = testsupport::readWavInfo(path);
+    ASSERT_GT(info.frames, 0);
+    EXPECT_EQ(info.sampleRate, 16000);
+    const qint64 framesOnDisk = (bytes - 44) / 2;
+    EXPECT_LE(info.frames, framesOnDisk);
+    EXPECT_GE(info.frames, framesOnDisk - 16000 / 2); // all but the last half second
+    EXPECT_EQ(qint64(testsupport::readWavSamples(path).size()), info.frames);
+    expectDictationFormat(path);
+    EXPECT_NEAR(probedSeconds(path), double(info.frames) / 16000.0, 0.01);
+}
+
+TEST(RealRecordingTest, LogindsResumeSignalIsAWake)
+{
+    // The real signal comes on the system bus; a private session bus carries the same message.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    LogindWakeNotifier notifier(bus);
+    ASSERT_TRUE(notifier.isListening());
+    int wakes = 0;
+    QObject::connect(&notifier, &SystemWakeNotifier::didWake, [&] { ++wakes; });
+
+    for (bool starting : {true, false}) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << starting;
+        ASSERT_TRUE(bus.send(signal));
+    }
+    EXPECT_TRUE(waitFor([&] { return wakes == 1; }, 5000));
+    realcapture::waitFor([] { return false; }, 100);
+    EXPECT_EQ(wakes, 1);
+}
