@@ -16,9 +16,7 @@ class QTimer;
 // It only reads the meters; it never starts, stops or configures a recorder. Main thread only.
 class LocalAudioLevelMonitor : public RecordingLevelSource {
     Q_OBJECT
-    Q_PROPERTY(float currentLevel READ currentLevel NOTIFY currentLevelChanged)
     Q_PROPERTY(float peakLevel READ peakLevel NOTIFY peakLevelChanged)
-    Q_PROPERTY(bool isMonitoring READ isMonitoring NOTIFY isMonitoringChanged)
 
 public:
     static constexpr int samplingIntervalMs = 33; // about 1/30 second

@@ -10,7 +10,7 @@
 #include "capture/PermissionService.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "platform/AudioInputDevices.h"
+#include "platform/linux/QtAudioInputDevices.h"
 #include "platform/linux/QtAudioSampleSource.h"
 #include "platform/InMemoryFocusedTextReader.h"
 #include "platform/SettingsLauncher.h"
