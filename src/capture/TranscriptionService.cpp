@@ -1,5 +1,6 @@
 #include "capture/TranscriptionService.h"
 
+#include "capture/TerminalApplications.h"
 #include "platform/FocusedTextReader.h"
 #include "platform/KeystrokeSender.h"
 #include "platform/Pasteboard.h"
@@ -10,11 +11,13 @@
 #include <QPointer>
 
 TranscriptionService::TranscriptionService(Pasteboard& pasteboard, KeystrokeSender& keystrokes,
-                                           FocusedTextReader& accessibility, QObject* parent)
+                                           FocusedTextReader& accessibility, FrontmostApplication& frontmost,
+                                           QObject* parent)
     : QObject(parent)
     , m_pasteboard(pasteboard)
     , m_keystrokes(keystrokes)
     , m_accessibility(accessibility)
+    , m_frontmost(frontmost)
 {
 }
 
@@ -94,7 +97,8 @@ QCoro::Task<std::optional<QString>> TranscriptionService::readSelectedTextViaAcc
 
 void TranscriptionService::sendCopyKeystroke()
 {
-    m_keystrokes.send(KeystrokeSender::Chord::copy);
+    const bool terminal = TerminalApplications::isTerminal(m_frontmost.frontmost());
+    m_keystrokes.send(terminal ? KeystrokeSender::Chord::terminalCopy : KeystrokeSender::Chord::copy);
 }
 
 void TranscriptionService::forgetOriginalClipboard()

@@ -11,6 +11,7 @@
 #include <optional>
 
 class FocusedTextReader;
+class FrontmostApplication;
 class KeystrokeSender;
 class Pasteboard;
 
@@ -22,7 +23,7 @@ class TranscriptionService : public QObject {
     Q_OBJECT
 public:
     TranscriptionService(Pasteboard& pasteboard, KeystrokeSender& keystrokes, FocusedTextReader& accessibility,
-                         QObject* parent = nullptr);
+                         FrontmostApplication& frontmost, QObject* parent = nullptr);
 
     // How long the copy fallback waits for the application to put its selection on the clipboard.
     std::chrono::milliseconds copyWaitLimit{250};
@@ -30,6 +31,7 @@ public:
     QCoro::Task<> captureSelectedText(bool allowClipboardFallback);
     void restoreOriginalClipboard();
     QCoro::Task<std::optional<QString>> readSelectedTextViaAccessibility();
+    // Control+C, or Control+Shift+C in a terminal, where Control+C would interrupt the program.
     void sendCopyKeystroke();
 
     std::optional<QString> originalClipboardBeforeAIEdit() const { return m_originalClipboardBeforeAIEdit; }
@@ -42,6 +44,7 @@ private:
     Pasteboard& m_pasteboard;
     KeystrokeSender& m_keystrokes;
     FocusedTextReader& m_accessibility;
+    FrontmostApplication& m_frontmost;
 
     std::optional<QString> m_originalClipboardBeforeAIEdit;
     bool m_successfullyCapturedSelectedText = false;

@@ -9,6 +9,7 @@ public:
         paste,         // Control+V
         terminalPaste, // Control+Shift+V, the paste of terminal emulators
         copy,          // Control+C
+        terminalCopy,  // Control+Shift+C, the copy of terminal emulators
     };
 
     virtual ~KeystrokeSender() = default;

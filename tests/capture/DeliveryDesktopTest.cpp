@@ -116,7 +116,8 @@ TEST(DeliveryDesktop, TheSelectionOfTheApplicationInFrontIsReadThroughTheAccessi
     QtPasteboard pasteboard;
     XTestKeystrokeSender keystrokes;
     AtspiFocusedTextReader accessibility;
-    TranscriptionService service(pasteboard, keystrokes, accessibility);
+    X11FrontmostApplication frontmost;
+    TranscriptionService service(pasteboard, keystrokes, accessibility, frontmost);
     ASSERT_TRUE(captureSelection(service, false));
     EXPECT_EQ(service.capturedSelectedTextForCopy(), QStringLiteral("chosen words"));
     EXPECT_EQ(pasteboard.text(), QStringLiteral("chosen words"));
@@ -134,7 +135,8 @@ TEST(DeliveryDesktop, WithoutAnAccessibleSelectionTheApplicationsOwnCopyIsUsed)
     QtPasteboard pasteboard;
     XTestKeystrokeSender keystrokes;
     InMemoryFocusedTextReader accessibility; // answers, but finds no selection
-    TranscriptionService service(pasteboard, keystrokes, accessibility);
+    X11FrontmostApplication frontmost;
+    TranscriptionService service(pasteboard, keystrokes, accessibility, frontmost);
     ASSERT_TRUE(waitUntil([&] { return pasteboard.text() == QStringLiteral("earlier text"); }));
     ASSERT_TRUE(captureSelection(service, true));
     EXPECT_EQ(service.capturedSelectedTextForCopy(), QStringLiteral("copied by keys"));

@@ -2,6 +2,7 @@
 
 #include "capture/TranscriptionError.h"
 #include "capture/TranscriptionService.h"
+#include "platform/FixedFrontmostApplication.h"
 #include "platform/InMemoryFocusedTextReader.h"
 #include "platform/InMemoryPasteboard.h"
 #include "platform/RecordingKeystrokeSender.h"
@@ -23,7 +24,8 @@ struct Fixture {
     InMemoryPasteboard pasteboard;
     RecordingKeystrokeSender keystrokes;
     InMemoryFocusedTextReader accessibility;
-    TranscriptionService service{pasteboard, keystrokes, accessibility};
+    FixedFrontmostApplication frontmost;
+    TranscriptionService service{pasteboard, keystrokes, accessibility, frontmost};
 
     Fixture()
     {
@@ -140,6 +142,14 @@ TEST(TranscriptionService, TheCopyFallbackTakesWhatTheApplicationCopies)
     empty.capture(true);
     EXPECT_FALSE(empty.service.successfullyCapturedSelectedText());
     EXPECT_EQ(empty.service.originalClipboardBeforeAIEdit(), QStringLiteral("earlier text"));
+}
+
+TEST(TranscriptionService, InATerminalTheCopyIsControlShiftCNotAnInterrupt)
+{
+    Fixture f;
+    f.frontmost.application = FrontmostApplication::Identity{QStringLiteral("Gnome-terminal"), QStringLiteral("gnome-terminal-server")};
+    f.capture(true);
+    EXPECT_EQ(f.keystrokes.sent, QList<Chord>{Chord::terminalCopy});
 }
 
 TEST(TranscriptionService, ACopyThatChangesNothingLeavesTheClipboardUntouched)

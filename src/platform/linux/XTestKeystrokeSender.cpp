@@ -34,9 +34,9 @@ bool XTestKeystrokeSender::send(Chord chord)
     if (!display || !hasXTest(display))
         return false;
     std::vector<KeySym> keys{XK_Control_L};
-    if (chord == Chord::terminalPaste)
+    if (chord == Chord::terminalPaste || chord == Chord::terminalCopy)
         keys.push_back(XK_Shift_L);
-    keys.push_back(chord == Chord::copy ? XK_c : XK_v);
+    keys.push_back((chord == Chord::copy || chord == Chord::terminalCopy) ? XK_c : XK_v);
 
     std::vector<KeyCode> codes;
     for (KeySym keysym : keys) {
