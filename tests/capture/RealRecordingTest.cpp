@@ -6,7 +6,9 @@
 #include "RealCapture.h"
 
 #include "capture/AudioFileRecorder.h"
+#include "capture/SoundEffectService.h"
 #include "platform/linux/LogindWakeNotifier.h"
+#include "platform/linux/QtSoundEffectLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,31 @@ TEST(RealRecordingTest, ATonePlayedWhenTheStartIsAskedForIsInTheFileWithinAHundr
     std::sort(lost.begin(), lost.end());
     EXPECT_LE(lost[lost.size() / 2], 100.0);
     run(QStringLiteral("pactl"), {QStringLiteral("remove-sample"), QStringLiteral("qv_test_tone")});
+}
+
+TEST(RealRecordingTest, TheStartSoundIsHeardOnTheSink)
+{
+    testsupport::TempFolder folder;
+    RealCaptureEnvironment env(folder.path());
+    auto recorder = env.fileRecorder(folder.filePath(QStringLiteral("heard.wav")));
+    UserDefaults defaults(folder.filePath(QStringLiteral("sounds.ini")));
+    QtSoundEffectLibrary library(QStringLiteral(QV_SOUNDS_FOLDER));
+    SoundEffectService sounds(defaults, library, QFileInfo(QStringLiteral(QV_SOUNDS_FOLDER)).absolutePath());
+    ASSERT_NE(sounds.startRecordingSound(), nullptr);
+
+    ASSERT_EQ(await(recorder->startRecording()), std::optional<bool>(true));
+    ASSERT_TRUE(waitFor([&] { return recorder->audioRecorder()->currentTime() > 0.0; }, 5000));
+    sounds.playStartSound();
+    EXPECT_TRUE(sounds.isPlayingStart());
+    ASSERT_TRUE(waitFor([&] { return !sounds.isPlayingStart(); }, 5000)) << "the start sound did not end";
+    waitFor([] { return false; }, 200);
+    ASSERT_TRUE(await(recorder->stopRecording()));
+
+    // The cue is about 0.16 s of sound at the default volume of 0.075.
+    const std::optional<SoundSpan> heard = findSound(testsupport::readWavSamples(recorder->tempFilePath()), 16000, 0.005);
+    ASSERT_TRUE(heard.has_value()) << "nothing was heard";
+    EXPECT_GT(heard->lengthMs, 80.0);
+    EXPECT_LT(heard->lengthMs, 300.0);
 }
 
 TEST(RealRecordingTest, ARecordingProcessKilledMidwayLeavesAPlayableFile)
