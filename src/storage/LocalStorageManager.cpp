@@ -66,11 +66,6 @@ bool isInside(const fs::path& path, const fs::path& base)
     return !relative.empty() && relative != "." && *relative.begin() != "..";
 }
 
-bool isSameOrInside(const fs::path& path, const fs::path& base)
-{
-    return !base.empty() && (path == base || isInside(path, base));
-}
-
 bool isHidden(const fs::path& path)
 {
     const std::string name = path.filename().string();
@@ -255,18 +250,22 @@ QString LocalStorageManager::saveAudioFile(const QString& sourcePath, const std:
 
 void LocalStorageManager::deleteAudioFile(const QString& path, const std::optional<QUuid>& entryId)
 {
-    if (path.isEmpty())
+    // The stored path is data that anyone may have written: it is acted on only when it plainly
+    // names a recording inside the recordings folder. A relative path would depend on the working
+    // folder, and a trailing separator names a folder, never a recording.
+    const fs::path given = toPath(path);
+    if (path.isEmpty() || !given.is_absolute() || !given.has_filename()) {
+        diagnose(QStringLiteral("LocalStorageManager: Not deleting %1: not a recording's path").arg(path));
         return;
-    std::error_code error;
-    const fs::path given = withoutTrailingSeparator(fs::absolute(toPath(path), error));
-    if (error)
-        return;
-    const fs::path name = given.filename();
+    }
+    const fs::path normal = given.lexically_normal();
+    const fs::path name = normal.filename();
     if (name.empty() || name == "." || name == "..")
         return; // names a folder
 
     // The item itself, with every link on the way to it resolved but the item never followed.
-    const fs::path parent = fs::canonical(given.parent_path(), error);
+    std::error_code error;
+    const fs::path parent = fs::canonical(normal.parent_path(), error);
     if (error)
         return;
     const fs::path item = parent / name;
@@ -277,10 +276,11 @@ void LocalStorageManager::deleteAudioFile(const QString& path, const std::option
 
     const fs::path recordings = canonicalFolder(m_configuration.recordingsDirectory);
     const bool resolvedInRecordings = isInside(item, recordings);
-    const bool namedInRecordings = isInside(given.lexically_normal(), normalFolder(m_configuration.recordingsDirectory))
-                                   || isInside(given.lexically_normal(), recordings);
-    if (resolvedInRecordings != namedInRecordings) {
-        diagnose(QStringLiteral("LocalStorageManager: Not deleting %1: a link leads across the recordings folder").arg(path));
+    const bool namedInRecordings = isInside(normal, normalFolder(m_configuration.recordingsDirectory)) || isInside(normal, recordings);
+    if (!resolvedInRecordings || !namedInRecordings) {
+        // Elsewhere, or a link leads across the recordings folder: the history row goes, the file
+        // stays.
+        diagnose(QStringLiteral("LocalStorageManager: Not deleting %1: not inside the recordings folder").arg(path));
         return;
     }
 
@@ -293,38 +293,29 @@ void LocalStorageManager::deleteAudioFile(const QString& path, const std::option
             diagnose(QStringLiteral("LocalStorageManager: Deleted individual audio file: %1").arg(nameOf(file)));
     };
 
-    if (resolvedInRecordings) {
-        const fs::path relative = item.lexically_relative(recordings);
-        const std::string top = relative.begin()->string();
-        const auto depth = std::distance(relative.begin(), relative.end());
-        if (depth == 1) {
-            if (!isFolder)
-                removeFile(item);
-            return;
-        }
-        const bool isEntryFolder = entryId ? top == UuidText::upper(*entryId).toStdString() : isUuidName(top);
-        if (isEntryFolder && depth == 2) {
-            const fs::path folder = recordings / top;
-            std::error_code removeError;
-            fs::remove_all(folder, removeError);
-            if (removeError)
-                diagnose(QStringLiteral("LocalStorageManager: Error deleting audio file: %1").arg(QString::fromStdString(removeError.message())));
-            else
-                diagnose(QStringLiteral("LocalStorageManager: Deleted recording directory: %1").arg(QString::fromStdString(top)));
-            return;
-        }
-        if (!isEntryFolder && isUuidName(top))
-            return; // another entry's recording
+    const fs::path relative = item.lexically_relative(recordings);
+    const std::string top = relative.begin()->string();
+    const auto depth = std::distance(relative.begin(), relative.end());
+    if (depth == 1) {
         if (!isFolder)
             removeFile(item);
         return;
     }
-
-    // Outside the recordings folder: a single file, never one of the application's own.
-    if (isFolder || isSameOrInside(item, canonicalFolder(m_database.database().dataFolder()))
-        || isSameOrInside(item, canonicalFolder(m_configuration.modelsDirectory)))
+    const bool isEntryFolder = entryId ? top == UuidText::upper(*entryId).toStdString() : isUuidName(top);
+    if (isEntryFolder && depth == 2) {
+        const fs::path folder = recordings / top;
+        std::error_code removeError;
+        fs::remove_all(folder, removeError);
+        if (removeError)
+            diagnose(QStringLiteral("LocalStorageManager: Error deleting audio file: %1").arg(QString::fromStdString(removeError.message())));
+        else
+            diagnose(QStringLiteral("LocalStorageManager: Deleted recording directory: %1").arg(QString::fromStdString(top)));
         return;
-    removeFile(item);
+    }
+    if (!isEntryFolder && isUuidName(top))
+        return; // another entry's recording
+    if (!isFolder)
+        removeFile(item);
 }
 
 LocalStorageManager::StorageReport LocalStorageManager::calculateStorageSize() const

@@ -58,15 +58,15 @@ public:
     // first and stays), std::filesystem::filesystem_error when the file system fails.
     QString saveAudioFile(const QString& sourcePath, const std::optional<QUuid>& transcriptionId = std::nullopt);
 
-    // Removes a history entry's audio; never fails. The path comes from the database, so it is
-    // resolved first and handled conservatively:
+    // Removes a history entry's audio; never fails. The path comes from the database, where a
+    // backup, an older version or another program may have written anything, so only a recording
+    // inside the recordings folder is ever removed:
     // - recordings/<entry id>/<file>: the whole folder recordings/<entry id> goes (without an
     //   entry id, any folder directly in recordings whose name is a UUID counts as the entry's);
     // - a file directly in recordings, or in one of its other non-entry folders: only that file;
-    // - a file elsewhere (for instance audio left in the temporary folder): only that file;
-    // - nothing happens to a folder named by the path itself, to another entry's folder, to
-    //   anything else in the data folder or the models folder, or when a link leads into or out
-    //   of the recordings folder. A link is removed as a link, never followed.
+    // - nothing happens for any other path: a relative one, one that ends in a separator, a file
+    //   anywhere outside the recordings folder, a folder, another entry's folder, or a link that
+    //   leads into or out of the recordings folder. A link is removed as a link, never followed.
     void deleteAudioFile(const QString& path, const std::optional<QUuid>& entryId = std::nullopt);
 
     // Unreadable parts count as 0.

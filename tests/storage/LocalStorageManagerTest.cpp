@@ -106,7 +106,7 @@ TEST(LocalStorageManager, RefusesWhenSavingIsOffAndReportsFileSystemFailures)
 namespace {
 
 // The files around one deletion: the entry's own recording, another entry's, a loose recording,
-// the database and a model in the data folder, and a file and a folder outside it.
+// the database and a model in the data folder, and files and a folder outside it.
 struct Layout {
     QUuid x = UuidText::make();
     QUuid y = UuidText::make();
@@ -123,9 +123,23 @@ struct Layout {
     QString databaseFile() const { return in(data, QStringLiteral("app.sqlite")); }
     QString outsideFile() const { return in(outside, QStringLiteral("keep.txt")); }
     QString outsideFolderFile() const { return in(outside, QStringLiteral("folder/inner.txt")); }
+    QString document() const { return in(outside, QStringLiteral("Documents/thesis.docx")); }
     QStringList all() const
     {
-        return {ownAudio(), otherAudio(), loose(), importWork(), modelFile(), databaseFile(), outsideFile(), outsideFolderFile()};
+        return {ownAudio(), otherAudio(), loose(), importWork(), modelFile(), databaseFile(), outsideFile(), outsideFolderFile(), document()};
+    }
+
+    // Makes `folder` the working folder (restored by the test) and answers it.
+    QString workIn(const QString& folder) const
+    {
+        QDir().mkpath(folder);
+        QDir::setCurrent(folder);
+        return folder;
+    }
+    // "../" up to the root from `folder`, then `target` (absolute) without its leading slash.
+    static QString upToRootThen(const QString& folder, const QString& target)
+    {
+        return QStringLiteral("../").repeated(QDir::cleanPath(folder).count(QLatin1Char('/'))) + target.mid(1);
     }
 };
 
@@ -156,7 +170,24 @@ TEST(LocalStorageManager, DeletesOnlyTheEntrysOwnRecording)
          [](const Layout& l) { return QStringList{l.ownAudio()}; }},
         {"a loose recording", [](Layout& l) { return l.loose(); }, [](const Layout& l) { return QStringList{l.loose()}; }},
         {"a working file of an import", [](Layout& l) { return l.importWork(); }, [](const Layout& l) { return QStringList{l.importWork()}; }},
-        {"a file outside the data folder", [](Layout& l) { return l.outsideFile(); }, [](const Layout& l) { return QStringList{l.outsideFile()}; }},
+        {"a file outside the data folder", [](Layout& l) { return l.outsideFile(); }, nothing},
+        {"a document elsewhere", [](Layout& l) { return l.document(); }, nothing},
+        {"a file elsewhere with a trailing slash", [](Layout& l) { return l.outsideFile() + QStringLiteral("/"); }, nothing},
+        {"the entry's recording with a trailing slash", [](Layout& l) { return l.ownAudio() + QStringLiteral("/"); }, nothing},
+        {"relative ../../ from the working folder",
+         [](Layout& l) {
+             l.workIn(l.in(l.outside, QStringLiteral("a/b")));
+             return QStringLiteral("../../keep.txt");
+         },
+         nothing},
+        {"relative ../ up to the root and down into a document",
+         [](Layout& l) { return Layout::upToRootThen(l.workIn(l.in(l.outside, QStringLiteral("a/b"))), l.document()); }, nothing},
+        {"relative, naming the entry's own recording",
+         [](Layout& l) {
+             l.workIn(l.recordings);
+             return UuidText::upper(l.x) + QStringLiteral("/audio.wav");
+         },
+         nothing},
         {"a missing file", [](Layout& l) { return l.in(l.recordings, UuidText::upper(l.x) + QStringLiteral("/absent.wav")); }, nothing},
         {"../ into another entry's folder",
          [](Layout& l) { return l.in(l.recordings, UuidText::upper(l.x) + QStringLiteral("/../") + UuidText::upper(l.y) + QStringLiteral("/audio.wav")); },
@@ -197,6 +228,7 @@ TEST(LocalStorageManager, DeletesOnlyTheEntrysOwnRecording)
          nothing},
     };
 
+    const QString workingFolder = QDir::currentPath();
     for (const DeleteCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         StorageFixture fixture;
@@ -212,6 +244,7 @@ TEST(LocalStorageManager, DeletesOnlyTheEntrysOwnRecording)
 
         const QString stored = testCase.storedPath(layout);
         fixture.storage->deleteAudioFile(stored, layout.entry);
+        QDir::setCurrent(workingFolder);
 
         const QStringList gone = testCase.gone(layout);
         for (const QString& file : layout.all())

@@ -301,6 +301,15 @@ TEST(LocalTranscriptionManager, DeletesTheRowTheAudioAndTheEntry)
     fixture.settle(fixture.manager->deleteTranscription(unseen));
     EXPECT_TRUE(fixture.store.loadTranscriptions().isEmpty());
     EXPECT_EQ(loading.count(), 2);
+
+    // Audio stored outside the recordings folder stays on disk; the row still goes.
+    LocalTranscription foreign = makeEntry(QStringLiteral("foreign"), kNow);
+    foreign.audioFileURL = fixture.outside.filePath(QStringLiteral("thesis.docx"));
+    writeFile(*foreign.audioFileURL, "thesis");
+    fixture.store.saveTranscription(foreign);
+    fixture.settle(fixture.manager->deleteTranscription(foreign));
+    EXPECT_TRUE(fixture.store.loadTranscriptions().isEmpty());
+    EXPECT_EQ(readFile(*foreign.audioFileURL), "thesis");
 }
 
 TEST(LocalTranscriptionManager, AFailedLoadKeepsTheList)
