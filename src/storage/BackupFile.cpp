@@ -1,8 +1,14 @@
 #include "storage/BackupFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,26 +39,45 @@ bool BackupFile::write(const QString& path, const QByteArray& data, QString* err
     return true;
 }
 
-std::optional<QByteArray> BackupFile::read(const QString& path, QString* error)
+std::optional<QByteArray> BackupFile::read(const QString& path, QString* error, qint64 limit)
 {
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        setError(error, QStringLiteral("%1 is a folder, not a backup file.").arg(path));
+    // Opened without waiting (a FIFO would otherwise block until someone writes to it) and
+    // checked on the open descriptor, so what is read is the regular file that was checked.
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        setError(error, QStringLiteral("Could not open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
         setError(error, QStringLiteral("Could not open %1: %2").arg(path, file.errorString()));
         return std::nullopt;
     }
-    if (file.size() > maximumSize) {
-        setError(error, QStringLiteral("%1 is too large to be a backup file.").arg(path));
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        setError(error, S_ISDIR(status.st_mode) ? QStringLiteral("%1 is a folder, not a backup file.").arg(path)
+                                                : QStringLiteral("%1 is not a regular file, so it cannot be a backup file.").arg(path));
         return std::nullopt;
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
-        return std::nullopt;
+
+    // The size the file system reports is only a hint: the cap holds for the bytes read.
+    QByteArray data;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 count = file.read(buffer, sizeof buffer);
+        if (count < 0) {
+            setError(error, QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        if (data.size() + count > limit) {
+            setError(error, QStringLiteral("%1 is too large to be a backup file.").arg(path));
+            return std::nullopt;
+        }
+        data.append(buffer, count);
     }
     return data;
 }

@@ -16,6 +16,8 @@ public:
 
     // Answers true, or false with the reason in `error`.
     static bool write(const QString& path, const QByteArray& data, QString* error = nullptr);
-    // The whole file, or nothing with the reason in `error`.
-    static std::optional<QByteArray> read(const QString& path, QString* error = nullptr);
+    // The whole file, or nothing with the reason in `error`. Only a regular file is read (a
+    // device or a FIFO is refused at once), and never more than `limit` bytes, whatever size the
+    // file system reports.
+    static std::optional<QByteArray> read(const QString& path, QString* error = nullptr, qint64 limit = maximumSize);
 };

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray contents(const QString& path)
@@ -57,6 +59,40 @@ TEST(BackupFileTest, FailuresSaySo)
     error.clear();
     EXPECT_FALSE(BackupFile::read(folder.path(), &error).has_value());
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(BackupFileTest, ReadsOnlyRegularFilesAndCapsTheBytesRead)
+{
+    testsupport::TempFolder folder;
+    const QString fifo = folder.filePath(QStringLiteral("fifo.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString exact = folder.filePath(QStringLiteral("exact.json"));
+    const QString over = folder.filePath(QStringLiteral("over.json"));
+    ASSERT_TRUE(BackupFile::write(exact, QByteArray(64, 'x')));
+    ASSERT_TRUE(BackupFile::write(over, QByteArray(65, 'x')));
+
+    struct Case {
+        const char* name;
+        QString path;
+        bool accepted;
+    };
+    const Case cases[] = {
+        // Reports no size and never ends.
+        {"an endless device", QStringLiteral("/dev/zero"), false},
+        // Opening it for reading would wait for a writer.
+        {"a FIFO", fifo, false},
+        // A regular file that reports a size of 0 but holds more than the cap.
+        {"a file whose reported size is wrong", QStringLiteral("/proc/self/maps"), false},
+        {"a file of exactly the cap", exact, true},
+        {"a file one byte over the cap", over, false},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QString error;
+        const auto read = BackupFile::read(testCase.path, &error, 64);
+        EXPECT_EQ(read.has_value(), testCase.accepted);
+        EXPECT_EQ(error.isEmpty(), testCase.accepted) << qPrintable(error);
+    }
 }
 
 } // namespace
