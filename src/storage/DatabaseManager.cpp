@@ -6,12 +6,16 @@
 #include "storage/SqlStatement.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -55,21 +59,162 @@ DatabaseManager::DatabaseManager(const QString& dataFolder)
     }
     std::fprintf(stderr, "***** DATABASE PATH: %s *****\n", qPrintable(m_databasePath));
 
-    const QByteArray path = QFile::encodeName(m_databasePath);
-    sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        // The handle of a failed open is only good for its message; keep none, so every later
-        // statement fails to prepare instead of touching a half-open connection.
-        std::fprintf(stderr, "***** ERROR: Unable to open database: %s *****\n", handle ? sqlite3_errmsg(handle) : "out of memory");
-        sqlite3_close(handle);
+    m_db = openChecked();
+    if (!m_db)
         return;
-    }
-    m_db = handle;
-    sqlite3_busy_timeout(m_db, 5000);
     execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
     execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
     createTables();
+}
+
+sqlite3* DatabaseManager::openChecked()
+{
+    const QFileInfo file(m_databasePath);
+    if (file.exists() || file.isSymLink()) {
+        // Checked through a read-only connection first: a damaged file, and the log beside it,
+        // must reach the user exactly as they were, and a connection that may write would replay
+        // the log into the file and remove it when closing.
+        QString damage;
+        QString unusable;
+        if (sqlite3* probe = openFile(m_databasePath, SQLITE_OPEN_READONLY, &damage)) {
+            damage = damageIn(probe, &unusable);
+            sqlite3_close_v2(probe);
+        }
+        if (!unusable.isEmpty())
+            report(QStringLiteral("The database %1 could not be checked (%2). It was left where it is.").arg(m_databasePath, unusable));
+        if (!damage.isEmpty() && !moveDamagedAside(damage))
+            return nullptr;
+    }
+
+    QString reason;
+    sqlite3* handle = openFile(m_databasePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &reason);
+    if (!handle) {
+        std::fprintf(stderr, "***** ERROR: Unable to open database: %s *****\n", qPrintable(reason));
+        return nullptr;
+    }
+    if (const QString refusal = writeRefusalOf(handle); !refusal.isEmpty()) {
+        // Moving it would not help (the folder or the file system refuses writes too, as a rule),
+        // and the data in it is readable: it stays, and the user is told.
+        report(QStringLiteral("The database %1 cannot be written (%2). It was left where it is; nothing new will be saved until it "
+                              "can be written again.")
+                   .arg(m_databasePath, refusal));
+    }
+    return handle;
+}
+
+bool DatabaseManager::moveDamagedAside(const QString& damage)
+{
+    // A damaged file is never worked on: it moves aside, with its log and shared-memory files,
+    // under one name that keeps them together, and a fresh database takes its place.
+    const QString aside = damagedName();
+    QString moveError;
+    if (!moveAside(aside, &moveError)) {
+        report(QStringLiteral("The database %1 is damaged (%2) and could not be moved aside (%3). Nothing will be saved until it "
+                              "is removed or repaired.")
+                   .arg(m_databasePath, damage, moveError));
+        return false;
+    }
+    report(QStringLiteral("The database %1 was damaged (%2). It was moved to %3 and a new, empty database was created.")
+               .arg(m_databasePath, damage, aside));
+    return true;
+}
+
+sqlite3* DatabaseManager::openFile(const QString& filePath, int mode, QString* error)
+{
+    const QByteArray path = QFile::encodeName(filePath);
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(path.constData(), &handle, mode | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(handle, 5000);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, int(mode & SQLITE_OPEN_READONLY), nullptr);
+        return handle;
+    }
+    // The handle of a failed open is only good for its message; keep none, so every later
+    // statement fails to prepare instead of touching a half-open connection.
+    *error = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("out of memory");
+    sqlite3_close(handle);
+    return nullptr;
+}
+
+QString DatabaseManager::damageIn(sqlite3* handle, QString* otherFailure)
+{
+    // SQLite reads the file only now: a file that is not a database fails here, and a damaged
+    // one answers something else than the one row "ok". Any other failure (busy, out of memory,
+    // a read error) says nothing about the file's contents.
+    const auto failure = [&]() -> QString {
+        const int code = sqlite3_errcode(handle);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            return message;
+        *otherFailure = message;
+        return QString();
+    };
+    SqlStatement check(handle, "PRAGMA quick_check;");
+    if (!check.isValid())
+        return failure();
+    QStringList problems;
+    int rc = SQLITE_ROW;
+    while ((rc = check.step()) == SQLITE_ROW)
+        problems.append(check.text(0));
+    if (rc != SQLITE_DONE)
+        return failure();
+    if (problems == QStringList{QStringLiteral("ok")})
+        return QString();
+    return problems.isEmpty() ? QStringLiteral("the integrity check gave no answer") : problems.first();
+}
+
+QString DatabaseManager::writeRefusalOf(sqlite3* handle)
+{
+    // Taking the write lock is what every save does first; it fails at once on a file, a folder
+    // or a file system that refuses writes, and on a database of a newer format.
+    if (sqlite3_db_readonly(handle, "main") == 1)
+        return QStringLiteral("the file is read-only");
+    char* message = nullptr;
+    if (sqlite3_exec(handle, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, &message) == SQLITE_OK)
+        return QString();
+    const QString reason = QString::fromUtf8(message ? message : sqlite3_errmsg(handle));
+    sqlite3_free(message);
+    sqlite3_exec(handle, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return reason;
+}
+
+QString DatabaseManager::damagedName() const
+{
+    const QString base = m_databasePath + QStringLiteral(".damaged-")
+                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString name = base;
+    for (int attempt = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++attempt)
+        name = base + QLatin1Char('-') + QString::number(attempt);
+    return name;
+}
+
+bool DatabaseManager::moveAside(const QString& aside, QString* error)
+{
+    // The main file first: once it has gone, its log cannot be replayed into a fresh database.
+    const QByteArray from = QFile::encodeName(m_databasePath);
+    const QByteArray to = QFile::encodeName(aside);
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QByteArray companion = from + suffix;
+        if (QFileInfo::exists(QFile::decodeName(companion)) && std::rename(companion.constData(), (to + suffix).constData()) != 0) {
+            // Left behind, it would be taken for the fresh database's own log.
+            if (std::remove(companion.constData()) != 0) {
+                *error = QStringLiteral("%1: %2").arg(QFile::decodeName(companion), QString::fromLocal8Bit(std::strerror(errno)));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void DatabaseManager::report(const QString& message)
+{
+    m_startupProblem = message;
+    qWarning().noquote() << message;
+    std::fprintf(stderr, "***** ERROR: %s *****\n", qPrintable(message));
 }
 
 DatabaseManager::~DatabaseManager()

@@ -22,6 +22,11 @@ public:
     using Lock = std::unique_lock<std::recursive_mutex>;
 
     // Creates the data folder, opens (or creates) app.sqlite in it and creates this class's tables.
+    //
+    // A database that cannot be opened or fails SQLite's quick check is never worked on: it is
+    // moved aside with its -wal and -shm files as app.sqlite.damaged-<UTC date and time> and a
+    // fresh one is created. A database that cannot be written stays where it is. Either way the
+    // user is told (startupProblem(), the log and standard error).
     explicit DatabaseManager(const QString& dataFolder);
     ~DatabaseManager();
 
@@ -36,6 +41,9 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     QString dataFolder() const { return m_dataFolder; }
     QString databasePath() const { return m_databasePath; }
+    // What went wrong with the database at start, in words for the user (where a damaged file
+    // went, or that the database cannot be written); empty when nothing did.
+    QString startupProblem() const { return m_startupProblem; }
 
     // Holds the connection for a sequence of statements.
     Lock lock() const { return Lock(m_mutex); }
@@ -61,11 +69,23 @@ public:
     QString lastError() const;
 
 private:
+    sqlite3* openChecked();
+    bool moveDamagedAside(const QString& damage);
+    static sqlite3* openFile(const QString& filePath, int mode, QString* error);
+    // Why the open file is not a sound database; empty when it is, or when the check itself
+    // failed for another reason (then put into `otherFailure`).
+    static QString damageIn(sqlite3* handle, QString* otherFailure);
+    // Why nothing can be written to the open database; empty when it can be.
+    static QString writeRefusalOf(sqlite3* handle);
+    QString damagedName() const;
+    bool moveAside(const QString& aside, QString* error);
+    void report(const QString& message);
     void createTables();
     void insertDefaultToolSettings();
 
     QString m_dataFolder;
     QString m_databasePath;
+    QString m_startupProblem;
     sqlite3* m_db = nullptr;
     mutable std::recursive_mutex m_mutex;
 };

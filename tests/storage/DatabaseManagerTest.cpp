@@ -11,8 +11,12 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using testsupport::TempFolder;
 
@@ -200,4 +204,164 @@ TEST(DatabaseManager, ColumnsAreAddedOnce)
     EXPECT_EQ(dbtest::columnNames(database, QStringLiteral("things")), (QStringList{"id", "label"}));
     EXPECT_FALSE(database.columnExists(QStringLiteral("things"), QStringLiteral("Label")));
     EXPECT_FALSE(database.columnExists(QStringLiteral("missing"), QStringLiteral("label")));
+}
+
+namespace {
+
+// Everything written to standard error (the file descriptor) while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        m_file = std::tmpfile();
+        ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+
+    QString text()
+    {
+        restore();
+        std::rewind(m_file);
+        QByteArray bytes;
+        char buffer[4096];
+        for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;)
+            bytes.append(buffer, qsizetype(count));
+        return QString::fromLocal8Bit(bytes);
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    int m_saved = -1;
+    std::FILE* m_file = nullptr;
+};
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A database in the classic journal mode, so that everything lies in the one file, with a table
+// of several pages; `patch` then changes its bytes.
+void writeDatabase(const QString& path, const std::function<void(QByteArray&)>& patch)
+{
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "PRAGMA page_size = 4096; CREATE TABLE notes (text TEXT);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
+                           " INSERT INTO notes SELECT hex(zeroblob(250)) FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    QByteArray bytes = contentsOf(path);
+    ASSERT_GT(bytes.size(), 4 * 4096);
+    patch(bytes);
+    writeBytes(path, bytes);
+}
+
+// The damaged databases moved aside, without their companion files.
+QStringList damagedCopies(const QString& dataFolder)
+{
+    QStringList copies = QDir(dataFolder).entryList({QStringLiteral("app.sqlite.damaged-*")}, QDir::Files, QDir::Name);
+    copies.removeIf([](const QString& name) { return name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm")); });
+    return copies;
+}
+
+} // namespace
+
+TEST(DatabaseManager, ADamagedDatabaseIsMovedAsideWithItsLogsAndAFreshOneTakesItsPlace)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> write;
+    };
+    const Case cases[] = {
+        {"not a database", [](const QString& path) { writeBytes(path, QByteArray("my shopping list\n").repeated(500)); }},
+        // The page type of a leaf of the table is no page type at all.
+        {"fails the quick check", [](const QString& path) { writeDatabase(path, [](QByteArray& bytes) { bytes[2 * 4096] = 0x7f; }); }},
+    };
+    const QRegularExpression asideName(QStringLiteral("^app\\.sqlite\\.damaged-\\d{4}-\\d\\d-\\d\\d-\\d{6}$"));
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TempFolder home;
+        const QString folder = dataFolderIn(home);
+        const QString path = folder + QStringLiteral("/app.sqlite");
+        QDir().mkpath(folder);
+        testCase.write(path);
+        writeBytes(path + QStringLiteral("-wal"), "its log");
+        writeBytes(path + QStringLiteral("-shm"), "its index");
+        const QByteArray original = contentsOf(path);
+
+        StandardErrorCapture standardError;
+        DatabaseManager database(folder);
+        const QString printed = standardError.text();
+
+        // The damaged file and its companions, untouched, under one new name.
+        const QStringList copies = damagedCopies(folder);
+        ASSERT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(asideName.match(copies.first()).hasMatch()) << copies.first().toStdString();
+        const QString aside = QDir(folder).filePath(copies.first());
+        EXPECT_EQ(contentsOf(aside), original) << "nothing was done to the damaged file";
+        EXPECT_EQ(contentsOf(aside + QStringLiteral("-wal")), QByteArray("its log"));
+        // The shared-memory file is only an index SQLite rebuilds from the log; it goes along.
+        EXPECT_TRUE(QFile::exists(aside + QStringLiteral("-shm")));
+
+        // The user learns where it went.
+        EXPECT_TRUE(database.startupProblem().contains(aside)) << database.startupProblem().toStdString();
+        EXPECT_TRUE(printed.contains(aside)) << printed.toStdString();
+
+        // A fresh, working database in its place.
+        ASSERT_TRUE(database.isOpen());
+        EXPECT_EQ(dbtest::count(database, QStringLiteral("SELECT COUNT(*) FROM tool_settings;")), 2);
+        EXPECT_TRUE(database.execute(QStringLiteral("INSERT INTO files (id) VALUES ('x');")));
+        EXPECT_FALSE(dbtest::tableNames(database).contains(QStringLiteral("notes")));
+    }
+}
+
+TEST(DatabaseManager, ADatabaseThatCannotBeWrittenIsReportedAndLeftInPlace)
+{
+    TempFolder home;
+    const QString folder = dataFolderIn(home);
+    const QString path = folder + QStringLiteral("/app.sqlite");
+    QDir().mkpath(folder);
+    // A file format version above the one this SQLite writes: it may read the file but never
+    // write it, whoever runs the test.
+    writeDatabase(path, [](QByteArray& bytes) { bytes[18] = 3; });
+    const QByteArray original = contentsOf(path);
+
+    StandardErrorCapture standardError;
+    DatabaseManager database(folder);
+    const QString printed = standardError.text();
+
+    EXPECT_TRUE(database.startupProblem().contains(path)) << database.startupProblem().toStdString();
+    EXPECT_TRUE(database.startupProblem().contains(QStringLiteral("cannot be written"))) << database.startupProblem().toStdString();
+    EXPECT_TRUE(printed.contains(database.startupProblem())) << printed.toStdString();
+    EXPECT_TRUE(damagedCopies(folder).isEmpty());
+    EXPECT_EQ(contentsOf(path), original);
+    // Its contents can still be read.
+    EXPECT_EQ(dbtest::count(database, QStringLiteral("SELECT COUNT(*) FROM notes;")), 100);
+
+    // A sound database starts without a word.
+    TempFolder fresh;
+    DatabaseManager sound(dataFolderIn(fresh));
+    EXPECT_TRUE(sound.startupProblem().isEmpty()) << sound.startupProblem().toStdString();
 }
