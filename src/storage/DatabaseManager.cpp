@@ -4,9 +4,9 @@
 #include "platform/IsoDate.h"
 #include "platform/UuidText.h"
 #include "storage/SqlStatement.h"
+#include "storage/StorageLog.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -213,7 +213,7 @@ bool DatabaseManager::moveAside(const QString& aside, QString* error)
 void DatabaseManager::report(const QString& message)
 {
     m_startupProblem = message;
-    qWarning().noquote() << message;
+    qCWarning(lcStorage).noquote() << message;
     std::fprintf(stderr, "***** ERROR: %s *****\n", qPrintable(message));
 }
 
