@@ -11,9 +11,9 @@
 // Used in demo mode and by tests; everything is gone when the process ends.
 class InMemorySecretStore : public SecretStore {
 public:
-    std::optional<QString> read(const QString& account, bool synchronizable) override;
-    bool write(const QString& account, const QString& secret, bool synchronizable) override;
-    bool remove(const QString& account, bool synchronizable) override;
+    std::optional<QString> read(const QString& account, bool synchronizable, QString* error = nullptr) override;
+    bool write(const QString& account, const QString& secret, bool synchronizable, QString* error = nullptr) override;
+    bool remove(const QString& account, bool synchronizable, QString* error = nullptr) override;
 
 private:
     using Key = std::pair<bool, QString>;

@@ -8,7 +8,11 @@
 
 #include <QStringDecoder>
 
-#include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -44,62 +48,230 @@ Attributes attributesFor(const QByteArray& service, const QByteArray& account, b
     return table;
 }
 
-// Consumes the error; answers whether there was one.
-bool failed(GError* error)
+void setError(QString* error, const QString& message)
 {
-    if (!error)
-        return false;
-    g_error_free(error);
-    return true;
+    if (error)
+        *error = message;
+}
+
+enum class Operation { lookup, store, clear };
+
+// One request to the Secret Service: what to do, and what came of it.
+struct Request {
+    Operation operation = Operation::lookup;
+    QByteArray service, account, collection, label, secret;
+    bool synchronizable = false;
+    std::chrono::milliseconds timeout{0};
+
+    // Written under the mutex of the store's Calls.
+    bool done = false;
+    bool overdue = false;
+    bool succeeded = false;
+    std::optional<QByteArray> value;
+    QString error;
+};
+
+// What the request's own main context collects from libsecret.
+struct Outcome {
+    Operation operation;
+    bool complete = false;
+    gchar* secret = nullptr;
+    gboolean succeeded = FALSE;
+    GError* error = nullptr;
+};
+
+void onFinished(GObject*, GAsyncResult* result, gpointer data)
+{
+    auto* outcome = static_cast<Outcome*>(data);
+    switch (outcome->operation) {
+    case Operation::lookup:
+        outcome->secret = secret_password_lookup_finish(result, &outcome->error);
+        outcome->succeeded = outcome->error == nullptr;
+        break;
+    case Operation::store:
+        outcome->succeeded = secret_password_store_finish(result, &outcome->error);
+        break;
+    case Operation::clear:
+        // Answers false both when nothing matched and on failure; only the error tells them apart.
+        secret_password_clear_finish(result, &outcome->error);
+        outcome->succeeded = outcome->error == nullptr;
+        break;
+    }
+    outcome->complete = true;
+}
+
+// Runs the request to its end on a main context of its own, so that libsecret's replies arrive
+// on this thread only. The request is never cancelled: dismissing an open unlock prompt from
+// here makes gnome-keyring fail, and a prompt left open still lets the user unlock the key-ring.
+Outcome perform(const Request& request)
+{
+    Outcome outcome{request.operation};
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+
+    const Attributes attributes = attributesFor(request.service, request.account, request.synchronizable);
+    switch (request.operation) {
+    case Operation::lookup:
+        secret_password_lookupv(itemSchema(), attributes.get(), nullptr, onFinished, &outcome);
+        break;
+    case Operation::store:
+        secret_password_storev(itemSchema(), attributes.get(), request.collection.isEmpty() ? SECRET_COLLECTION_DEFAULT : request.collection.constData(),
+                               request.label.constData(), request.secret.constData(), nullptr, onFinished, &outcome);
+        break;
+    case Operation::clear:
+        secret_password_clearv(itemSchema(), attributes.get(), nullptr, onFinished, &outcome);
+        break;
+    }
+    while (!outcome.complete)
+        g_main_context_iteration(context, TRUE);
+    while (g_main_context_pending(context))
+        g_main_context_iteration(context, FALSE);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return outcome;
 }
 
 } // namespace
 
-LibsecretSecretStore::LibsecretSecretStore(const QString& service)
+// The requests still running; shared with their threads, which may outlive the store.
+struct LibsecretSecretStore::Calls {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    // Requests past their time-out that have not ended: an unlock prompt is open.
+    int overdue = 0;
+};
+
+namespace {
+
+// Starts the request on its own thread and waits for it at most its time-out. While an earlier
+// request is overdue (its unlock prompt still open) no new one starts: it would only open
+// another prompt.
+bool run(const std::shared_ptr<LibsecretSecretStore::Calls>& calls, const std::shared_ptr<Request>& request)
+{
+    {
+        std::lock_guard lock(calls->mutex);
+        if (calls->overdue > 0) {
+            request->error = QString::fromLatin1(LibsecretSecretStore::lockedMessage);
+            return false;
+        }
+        ++calls->running;
+    }
+    try {
+        std::thread([calls, request] {
+            Outcome outcome = perform(*request);
+            std::lock_guard lock(calls->mutex);
+            if (outcome.error) {
+                request->error = QString::fromUtf8(outcome.error->message);
+                g_error_free(outcome.error);
+            }
+            request->succeeded = outcome.succeeded && !outcome.error;
+            if (outcome.secret) {
+                request->value = QByteArray(outcome.secret);
+                secret_password_free(outcome.secret);
+            }
+            if (request->overdue)
+                --calls->overdue;
+            request->done = true;
+            --calls->running;
+            calls->changed.notify_all();
+        }).detach();
+    } catch (const std::system_error& error) {
+        std::lock_guard lock(calls->mutex);
+        --calls->running;
+        request->done = true;
+        request->error = QString::fromLocal8Bit(error.what());
+        return false;
+    }
+
+    std::unique_lock lock(calls->mutex);
+    if (!calls->changed.wait_for(lock, request->timeout, [&] { return request->done; })) {
+        request->overdue = true;
+        ++calls->overdue;
+        request->error = QString::fromLatin1(LibsecretSecretStore::lockedMessage);
+        return false;
+    }
+    return request->succeeded;
+}
+
+} // namespace
+
+LibsecretSecretStore::LibsecretSecretStore(const QString& service, std::chrono::milliseconds timeout, const QString& collection)
     : m_service(service.toUtf8())
+    , m_timeout(timeout)
+    , m_collection(collection.toUtf8())
+    , m_calls(std::make_shared<Calls>())
 {
 }
 
-std::optional<QString> LibsecretSecretStore::read(const QString& account, bool synchronizable)
+LibsecretSecretStore::~LibsecretSecretStore()
 {
-    QMutexLocker locker(&m_mutex);
-    const QByteArray accountBytes = account.toUtf8();
-    const Attributes attributes = attributesFor(m_service, accountBytes, synchronizable);
-    GError* error = nullptr;
-    gchar* secret = secret_password_lookupv_sync(itemSchema(), attributes.get(), nullptr, &error);
-    if (failed(error) || !secret)
+    std::unique_lock lock(m_calls->mutex);
+    m_calls->changed.wait_for(lock, m_timeout, [&] { return m_calls->running == 0; });
+}
+
+std::optional<QString> LibsecretSecretStore::read(const QString& account, bool synchronizable, QString* error)
+{
+    auto request = std::make_shared<Request>();
+    request->operation = Operation::lookup;
+    request->service = m_service;
+    request->account = account.toUtf8();
+    request->synchronizable = synchronizable;
+    request->timeout = m_timeout;
+    const bool succeeded = run(m_calls, request);
+    std::lock_guard lock(m_calls->mutex);
+    if (!succeeded) {
+        setError(error, request->error);
+        return std::nullopt;
+    }
+    if (!request->value)
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(QByteArrayView(secret));
-    secret_password_free(secret);
-    if (decoder.hasError())
+    const QString text = decoder.decode(*request->value);
+    if (decoder.hasError()) {
+        setError(error, QStringLiteral("the stored item is not UTF-8 text"));
         return std::nullopt;
+    }
     return text;
 }
 
-bool LibsecretSecretStore::write(const QString& account, const QString& secret, bool synchronizable)
+bool LibsecretSecretStore::write(const QString& account, const QString& secret, bool synchronizable, QString* error)
 {
-    QMutexLocker locker(&m_mutex);
-    const QByteArray accountBytes = account.toUtf8();
-    const Attributes attributes = attributesFor(m_service, accountBytes, synchronizable);
+    // libsecret takes the secret as a C string: a NUL would cut it short.
+    if (secret.contains(QChar(0))) {
+        setError(error, QStringLiteral("the secret contains a NUL character"));
+        return false;
+    }
+    auto request = std::make_shared<Request>();
+    request->operation = Operation::store;
+    request->service = m_service;
+    request->account = account.toUtf8();
+    request->collection = m_collection;
     // The label is what a key-ring manager shows; it says plainly that nothing leaves this computer.
-    const QByteArray label = QStringLiteral("Quillvoice: %1%2")
-                                 .arg(account, synchronizable ? QStringLiteral(" (sync bucket, kept on this computer only)") : QString())
-                                 .toUtf8();
-    const QByteArray secretBytes = secret.toUtf8();
-    GError* error = nullptr;
-    const gboolean stored = secret_password_storev_sync(itemSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                                        secretBytes.constData(), nullptr, &error);
-    return !failed(error) && stored;
+    request->label = QStringLiteral("Quillvoice: %1%2")
+                         .arg(account, synchronizable ? QStringLiteral(" (sync bucket, kept on this computer only)") : QString())
+                         .toUtf8();
+    request->secret = secret.toUtf8();
+    request->synchronizable = synchronizable;
+    request->timeout = m_timeout;
+    const bool succeeded = run(m_calls, request);
+    std::lock_guard lock(m_calls->mutex);
+    if (!succeeded)
+        setError(error, request->error.isEmpty() ? QStringLiteral("the keyring did not store the item") : request->error);
+    return succeeded;
 }
 
-bool LibsecretSecretStore::remove(const QString& account, bool synchronizable)
+bool LibsecretSecretStore::remove(const QString& account, bool synchronizable, QString* error)
 {
-    QMutexLocker locker(&m_mutex);
-    const QByteArray accountBytes = account.toUtf8();
-    const Attributes attributes = attributesFor(m_service, accountBytes, synchronizable);
-    GError* error = nullptr;
-    // Answers false both when nothing matched and on failure; only the error tells them apart.
-    secret_password_clearv_sync(itemSchema(), attributes.get(), nullptr, &error);
-    return !failed(error);
+    auto request = std::make_shared<Request>();
+    request->operation = Operation::clear;
+    request->service = m_service;
+    request->account = account.toUtf8();
+    request->synchronizable = synchronizable;
+    request->timeout = m_timeout;
+    const bool succeeded = run(m_calls, request);
+    std::lock_guard lock(m_calls->mutex);
+    if (!succeeded)
+        setError(error, request->error);
+    return succeeded;
 }

@@ -3,28 +3,46 @@
 #include "platform/SecretStore.h"
 
 #include <QByteArray>
-#include <QMutex>
 #include <QString>
 
+#include <chrono>
+#include <memory>
+
 // Secrets in the desktop's Secret Service (gnome-keyring, KWallet) through libsecret: one item per
-// account and bucket in the default collection, found by the attributes "service", "account" and
-// "synchronizable" ("true" for the synchronised bucket). The synchronised bucket is only that mark:
-// the item stays on this computer.
+// account and bucket, found by the attributes "service", "account" and "synchronizable" ("true"
+// for the synchronised bucket) in any collection, and written into the default collection (or
+// the one named). The synchronised bucket is only that mark: the item stays on this computer.
 //
-// Every call is synchronous and waits for the Secret Service over D-Bus. A missing or locked
-// service makes reads answer nothing and writes answer false.
+// A locked key-ring opens an unlock prompt that may stay open for as long as the user leaves it.
+// So every call runs on a thread of its own, never on the caller's (which may be the main
+// thread) and under no lock of ours, and the caller waits at most the time-out: then the call
+// fails with "the keyring is locked". The prompt stays open for the user to answer; until it
+// closes, further calls fail at once with the same message instead of opening more prompts.
+// Other failures carry libsecret's own message.
 class LibsecretSecretStore : public SecretStore {
 public:
+    static constexpr std::chrono::milliseconds defaultTimeout{10000};
+    static constexpr char lockedMessage[] = "the keyring is locked";
+
     // `service` separates this application's items from everyone else's (tests use their own).
-    explicit LibsecretSecretStore(const QString& service);
+    // `collection`: the D-Bus path or alias of the collection new items go into; empty for the
+    // default collection.
+    explicit LibsecretSecretStore(const QString& service, std::chrono::milliseconds timeout = defaultTimeout,
+                                  const QString& collection = QString());
+    // Waits (at most the time-out) for calls that are still running.
+    ~LibsecretSecretStore() override;
 
     QString service() const { return QString::fromUtf8(m_service); }
 
-    std::optional<QString> read(const QString& account, bool synchronizable) override;
-    bool write(const QString& account, const QString& secret, bool synchronizable) override;
-    bool remove(const QString& account, bool synchronizable) override;
+    std::optional<QString> read(const QString& account, bool synchronizable, QString* error = nullptr) override;
+    bool write(const QString& account, const QString& secret, bool synchronizable, QString* error = nullptr) override;
+    bool remove(const QString& account, bool synchronizable, QString* error = nullptr) override;
+
+    struct Calls;
 
 private:
     QByteArray m_service;
-    QMutex m_mutex;
+    std::chrono::milliseconds m_timeout;
+    QByteArray m_collection;
+    std::shared_ptr<Calls> m_calls;
 };

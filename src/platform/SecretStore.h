@@ -17,10 +17,13 @@ public:
     virtual ~SecretStore() = default;
 
     // The secret of the account in the bucket; nothing when there is none or it cannot be read.
-    virtual std::optional<QString> read(const QString& account, bool synchronizable) = 0;
+    // When it cannot be read, `error` (when given) says why; it stays untouched when there is
+    // simply no such item.
+    virtual std::optional<QString> read(const QString& account, bool synchronizable, QString* error = nullptr) = 0;
     // Stores the secret in the bucket, replacing that bucket's item of the account; true when
-    // written. The other bucket is not touched.
-    virtual bool write(const QString& account, const QString& secret, bool synchronizable) = 0;
-    // Removes the account's item from the bucket; true when it is gone or was never there.
-    virtual bool remove(const QString& account, bool synchronizable) = 0;
+    // written, else false with the reason in `error`. The other bucket is not touched.
+    virtual bool write(const QString& account, const QString& secret, bool synchronizable, QString* error = nullptr) = 0;
+    // Removes the account's item from the bucket; true when it is gone or was never there, else
+    // false with the reason in `error`.
+    virtual bool remove(const QString& account, bool synchronizable, QString* error = nullptr) = 0;
 };

@@ -16,7 +16,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
+
+#include <exception>
 
 #include <memory>
 
@@ -27,8 +32,17 @@ const char* const kChatCompletionsPath = "/v1/chat/completions";
 
 std::optional<QString> keyFromVault(const QString& providerId)
 {
-    return KeychainManager::shared().getAPIKey(providerId);
+    QString error;
+    std::optional<QString> key = KeychainManager::shared().getAPIKey(providerId, &error);
+    if (!key && !error.isEmpty())
+        throw ChatRequestError(error);
+    return key;
 }
+
+struct KeyLookup {
+    std::optional<QString> key;
+    std::exception_ptr error;
+};
 
 // HTTP error answers of the server arrive with a status code; Qt also flags them with a content or
 // server error code. Only network- and proxy-level codes mean the transfer itself failed.
@@ -115,7 +129,23 @@ QByteArray OpenAIService::requestBody(const QString& model, const QList<ChatMess
 
 QCoro::Task<QString> OpenAIService::chat(QList<ChatMessage> messages, std::optional<QString> model, std::optional<bool> jsonMode) const
 {
-    const std::optional<QString> key = m_keySource ? m_keySource(providerTypeRawValue(ProviderType::openAI)) : std::nullopt;
+    // The key source may wait for the key-ring (an unlock prompt, up to its time-out): it runs on
+    // a worker so that this thread's event loop goes on meanwhile.
+    const ApiKeySource source = m_keySource;
+    const QString provider = providerTypeRawValue(ProviderType::openAI);
+    const KeyLookup lookup = co_await QtConcurrent::run([source, provider] {
+        KeyLookup result;
+        try {
+            if (source)
+                result.key = source(provider);
+        } catch (...) {
+            result.error = std::current_exception();
+        }
+        return result;
+    });
+    if (lookup.error)
+        std::rethrow_exception(lookup.error);
+    const std::optional<QString> key = lookup.key;
     if (!key)
         throw ProviderError::missingAPIKey(ProviderType::openAI);
 

@@ -23,6 +23,8 @@ class UserDefaults;
 //
 // Errors (thrown into the awaiting coroutine):
 //   ProviderError::missingAPIKey   no key stored; nothing is sent
+//   ChatRequestError               the key could not be read (for instance "the keyring is locked");
+//                                  nothing is sent
 //   ProviderError::apiError        HTTP status >= 400 (the server's message or "API Error"), or
 //                                  (-1, "Invalid OpenAI endpoint") when no address can be formed
 //   ProviderError::networkError    the answer was not an HTTP answer
@@ -33,7 +35,8 @@ class UserDefaults;
 // any number of calls may run at once.
 class OpenAIService {
 public:
-    // Answers the API key stored for a provider id ("openai"), or nothing.
+    // Answers the API key stored for a provider id ("openai"), or nothing; throws ChatRequestError
+    // with the reason when the key cannot be read. Called on a worker thread, never the caller's.
     using ApiKeySource = std::function<std::optional<QString>(const QString& providerId)>;
 
     static constexpr std::chrono::milliseconds defaultTransferTimeout{180000};

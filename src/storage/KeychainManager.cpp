@@ -2,10 +2,12 @@
 
 #include "platform/AppEnvironment.h"
 #include "platform/InMemorySecretStore.h"
+#include "platform/IsoDate.h"
 #include "platform/LibsecretSecretStore.h"
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 #include "settings/UserDefaultsKeys.h"
+#include "storage/StorageLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,11 +20,53 @@ QString legacyAccount(const QString& providerId)
     return QLatin1String(KeychainManager::legacyKeyPrefix) + providerId;
 }
 
+void setError(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+}
+
+const QString& nulRefusal()
+{
+    static const QString text = QStringLiteral("The key contains a NUL character, which the keyring cannot store. Nothing was saved.");
+    return text;
+}
+
+struct DecodedVault {
+    QMap<QString, QString> keys;
+    // Empty when the text decoded whole: a JSON object whose members are all texts.
+    QString problem;
+};
+
+DecodedVault decodeVault(const QString& text)
+{
+    DecodedVault decoded;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        decoded.problem = QStringLiteral("not JSON: %1").arg(parseError.errorString());
+        return decoded;
+    }
+    if (!document.isObject()) {
+        decoded.problem = QStringLiteral("not a JSON object");
+        return decoded;
+    }
+    const QJsonObject object = document.object();
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        if (member.value().isString())
+            decoded.keys.insert(member.key(), member.value().toString());
+        else
+            decoded.problem = QStringLiteral("the member \"%1\" is not a text").arg(member.key());
+    }
+    return decoded;
+}
+
 } // namespace
 
-KeychainManager::KeychainManager(UserDefaults& defaults, std::unique_ptr<SecretStore> store)
+KeychainManager::KeychainManager(UserDefaults& defaults, std::unique_ptr<SecretStore> store, Clock clock)
     : m_defaults(defaults)
     , m_store(std::move(store))
+    , m_clock(clock ? std::move(clock) : systemClock())
 {
 }
 
@@ -42,35 +86,46 @@ std::unique_ptr<SecretStore> KeychainManager::makeStore(const QString& serviceNa
     return std::make_unique<LibsecretSecretStore>(serviceName);
 }
 
-std::optional<QString> KeychainManager::readItem(const QString& account, bool synchronizable)
+QString KeychainManager::unreadableVaultAccount(const QDateTime& time)
 {
-    return m_store->read(account, synchronizable);
+    return QLatin1String(vaultAccount) + QStringLiteral(".unreadable-") + IsoDate::format(time);
 }
 
-bool KeychainManager::saveItem(const QString& account, const QString& data, bool synchronizable)
+std::optional<QString> KeychainManager::readItem(const QString& account, bool synchronizable, QString* error)
 {
+    return m_store->read(account, synchronizable, error);
+}
+
+bool KeychainManager::saveItem(const QString& account, const QString& data, bool synchronizable, QString* error)
+{
+    if (data.contains(QChar(0))) {
+        setError(error, nulRefusal());
+        return false;
+    }
     // Text that cannot be written as UTF-8 (a lone surrogate) is refused rather than altered.
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     [[maybe_unused]] const QByteArray bytes = encoder.encode(data);
-    if (encoder.hasError())
+    if (encoder.hasError()) {
+        setError(error, QStringLiteral("The text cannot be stored: it is not valid Unicode."));
         return false;
+    }
 
     // The other bucket's copy goes only after the new item is in place; if it cannot be removed
     // it holds an older text but loses nothing.
-    if (m_store->write(account, data, synchronizable)) {
+    if (m_store->write(account, data, synchronizable, error)) {
         m_store->remove(account, !synchronizable);
         return true;
     }
-    if (synchronizable && m_store->write(account, data, false)) {
+    if (synchronizable && m_store->write(account, data, false, error)) {
         m_store->remove(account, true);
         return true;
     }
     return false;
 }
 
-bool KeychainManager::deleteItem(const QString& account, bool synchronizable)
+bool KeychainManager::deleteItem(const QString& account, bool synchronizable, QString* error)
 {
-    return m_store->remove(account, synchronizable);
+    return m_store->remove(account, synchronizable, error);
 }
 
 bool KeychainManager::isICloudSyncEnabled() const
@@ -81,40 +136,74 @@ bool KeychainManager::isICloudSyncEnabled() const
     return m_defaults.boolValue(key);
 }
 
-std::optional<QString> KeychainManager::readPreferredThenOther(const QString& account)
+std::optional<QString> KeychainManager::readPreferredThenOther(const QString& account, QString* error)
 {
     const bool preferred = isICloudSyncEnabled();
-    if (auto text = readItem(account, preferred))
+    QString failure;
+    if (auto text = readItem(account, preferred, &failure))
         return text;
-    return readItem(account, !preferred);
+    // A bucket that could not be read might hold the item: the answer is a failure, not "none".
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return std::nullopt;
+    }
+    return readItem(account, !preferred, error);
 }
 
-QMap<QString, QString> KeychainManager::loadVault()
+QMap<QString, QString> KeychainManager::loadVault(QString* error)
 {
-    const auto text = readPreferredThenOther(QLatin1String(vaultAccount));
+    const auto text = readPreferredThenOther(QLatin1String(vaultAccount), error);
     if (!text)
         return {};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {};
-    QMap<QString, QString> vault;
-    const QJsonObject object = document.object();
-    for (auto member = object.begin(); member != object.end(); ++member) {
-        if (!member.value().isString())
-            return {};
-        vault.insert(member.key(), member.value().toString());
-    }
-    return vault;
+    return decodeVault(*text).keys;
 }
 
-bool KeychainManager::saveVault(const QMap<QString, QString>& vault)
+bool KeychainManager::keepUnreadableVaultsAside(std::initializer_list<bool> buckets, QString* error)
+{
+    const QString account = QLatin1String(vaultAccount);
+    for (const bool bucket : buckets) {
+        QString failure;
+        const auto text = readItem(account, bucket, &failure);
+        if (!failure.isEmpty()) {
+            setError(error, QStringLiteral("The stored keys could not be read (%1), so nothing was saved.").arg(failure));
+            return false;
+        }
+        if (!text)
+            continue;
+        const DecodedVault decoded = decodeVault(*text);
+        if (decoded.problem.isEmpty())
+            continue;
+        const QString aside = unreadableVaultAccount(m_clock().toUTC());
+        if (!m_store->write(aside, *text, bucket, &failure)) {
+            qCWarning(lcStorage).noquote() << QStringLiteral("KeychainManager: the key vault could not be read whole (%1) and could not be kept aside (%2); "
+                                                   "it was left as it is")
+                                        .arg(decoded.problem, failure);
+            setError(error, QStringLiteral("The stored keys could not be read whole and could not be kept aside (%1), so nothing was "
+                                           "saved.")
+                                .arg(failure));
+            return false;
+        }
+        qCWarning(lcStorage).noquote() << QStringLiteral("KeychainManager: the key vault could not be read whole (%1); it was kept as the item \"%2\" "
+                                               "before a new vault was written")
+                                    .arg(decoded.problem, aside);
+    }
+    return true;
+}
+
+bool KeychainManager::saveVault(const QMap<QString, QString>& vault, QString* error)
 {
     QJsonObject object;
-    for (auto entry = vault.cbegin(); entry != vault.cend(); ++entry)
+    for (auto entry = vault.cbegin(); entry != vault.cend(); ++entry) {
+        if (entry.key().contains(QChar(0)) || entry.value().contains(QChar(0))) {
+            setError(error, nulRefusal());
+            return false;
+        }
         object.insert(entry.key(), entry.value());
+    }
+    if (!keepUnreadableVaultsAside({isICloudSyncEnabled(), !isICloudSyncEnabled()}, error))
+        return false;
     const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    return saveItem(QLatin1String(vaultAccount), text, isICloudSyncEnabled());
+    return saveItem(QLatin1String(vaultAccount), text, isICloudSyncEnabled(), error);
 }
 
 void KeychainManager::moveLegacyKeyIntoVault(const QString& providerId, const QString& key, QMap<QString, QString> vault)
@@ -126,43 +215,62 @@ void KeychainManager::moveLegacyKeyIntoVault(const QString& providerId, const QS
     deleteItem(legacyAccount(providerId), true);
 }
 
-std::optional<QString> KeychainManager::getAPIKey(const QString& providerId)
+std::optional<QString> KeychainManager::getAPIKey(const QString& providerId, QString* error)
 {
-    const QMap<QString, QString> vault = loadVault();
+    QString failure;
+    const QMap<QString, QString> vault = loadVault(&failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return std::nullopt;
+    }
     if (const auto found = vault.constFind(providerId); found != vault.constEnd())
         return *found;
-    const auto legacy = readPreferredThenOther(legacyAccount(providerId));
+    const auto legacy = readPreferredThenOther(legacyAccount(providerId), error);
     if (!legacy)
         return std::nullopt;
     moveLegacyKeyIntoVault(providerId, *legacy, vault);
     return legacy;
 }
 
-bool KeychainManager::deleteAPIKey(const QString& providerId)
+bool KeychainManager::deleteAPIKey(const QString& providerId, QString* error)
 {
-    QMap<QString, QString> vault = loadVault();
+    QString failure;
+    QMap<QString, QString> vault = loadVault(&failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return false;
+    }
     vault.remove(providerId);
     deleteItem(legacyAccount(providerId), false);
     deleteItem(legacyAccount(providerId), true);
-    return saveVault(vault);
+    return saveVault(vault, error);
 }
 
 void KeychainManager::migrateLegacyOpenAIKey()
 {
     const QString provider = QLatin1String(openAIProviderId);
-    const QMap<QString, QString> vault = loadVault();
-    if (vault.contains(provider))
+    QString failure;
+    const QMap<QString, QString> vault = loadVault(&failure);
+    if (!failure.isEmpty() || vault.contains(provider))
         return;
-    if (const auto legacy = readPreferredThenOther(legacyAccount(provider)))
+    if (const auto legacy = readPreferredThenOther(legacyAccount(provider), &failure))
         moveLegacyKeyIntoVault(provider, *legacy, vault);
 }
 
-bool KeychainManager::migrateVault(bool toSynchronizable)
+bool KeychainManager::migrateVault(bool toSynchronizable, QString* error)
 {
     const QString account = QLatin1String(vaultAccount);
-    const auto vault = readItem(account, !toSynchronizable);
+    QString failure;
+    const auto vault = readItem(account, !toSynchronizable, &failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return false;
+    }
     if (!vault)
         return true;
-    // Saving into the target bucket also removes the copy in the other bucket once written.
-    return saveItem(account, *vault, toSynchronizable);
+    // Saving into the target bucket also removes the copy in the other bucket once written; the
+    // text moves unchanged, whether or not it decodes, and what it replaces is kept if unreadable.
+    if (!keepUnreadableVaultsAside({toSynchronizable}, error))
+        return false;
+    return saveItem(account, *vault, toSynchronizable, error);
 }

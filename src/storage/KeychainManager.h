@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/Clock.h"
+
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -17,8 +21,12 @@ class UserDefaults;
 // On this platform nothing is synchronised between computers: the "synchronised" bucket is kept
 // on this computer like the local one (see SecretStore).
 //
-// Nothing throws: reads answer nothing or an empty vault, writes answer false. Safe to call from
-// any thread.
+// Nothing throws: reads answer nothing or an empty vault, writes answer false, each with the
+// reason in `error` when given ("the keyring is locked" when the Secret Service did not answer in
+// time). A vault that cannot be read is never written over: nothing is saved while it cannot be
+// read at all, and one that does not decode whole is first kept aside as a second item (see
+// unreadableVaultAccount()). Safe to call from any thread; calls on the Secret Service wait up to
+// its time-out, so the main thread calls them through a worker.
 class KeychainManager {
 public:
     static constexpr char service[] = "com.quillvoice";
@@ -27,7 +35,8 @@ public:
     static constexpr char authTokenAccount[] = "authToken";
     static constexpr char openAIProviderId[] = "openai";
 
-    KeychainManager(UserDefaults& defaults, std::unique_ptr<SecretStore> store);
+    // `clock` dates the copies of unreadable vaults.
+    KeychainManager(UserDefaults& defaults, std::unique_ptr<SecretStore> store, Clock clock = {});
     ~KeychainManager();
 
     // The application's vault: in memory in demo mode and in test runs, else the Secret Service.
@@ -36,34 +45,45 @@ public:
     // desktop's Secret Service under `serviceName`.
     static std::unique_ptr<SecretStore> makeStore(const QString& serviceName, bool demoMode, bool runningUnitTests);
 
+    // The account under which a vault that did not decode whole is kept, dated `time`:
+    // "quillvoice_cloud_provider_vault.unreadable-2024-03-01T14:05:09Z".
+    static QString unreadableVaultAccount(const QDateTime& time);
+
     // Item operations.
-    std::optional<QString> readItem(const QString& account, bool synchronizable);
+    std::optional<QString> readItem(const QString& account, bool synchronizable, QString* error = nullptr);
     // Stores the text in the bucket and then removes the account's item from the other bucket,
     // so a failed write never loses the item already there. A synchronised write that fails is
-    // retried in the local bucket. True once the text is stored.
-    bool saveItem(const QString& account, const QString& data, bool synchronizable);
+    // retried in the local bucket. True once the text is stored. A text with a NUL character is
+    // refused: the key-ring would keep only what comes before it.
+    bool saveItem(const QString& account, const QString& data, bool synchronizable, QString* error = nullptr);
     // True when the item was removed or was not there.
-    bool deleteItem(const QString& account, bool synchronizable);
+    bool deleteItem(const QString& account, bool synchronizable, QString* error = nullptr);
 
     // The preferred bucket: the synchronised one unless the user switched it off.
     bool isICloudSyncEnabled() const;
 
-    // The vault from the preferred bucket, else the other; empty when missing or unreadable.
-    QMap<QString, QString> loadVault();
-    bool saveVault(const QMap<QString, QString>& vault);
+    // The vault from the preferred bucket, else the other; empty when missing or not JSON.
+    // Members whose value is not a text are left out, the others are read.
+    QMap<QString, QString> loadVault(QString* error = nullptr);
+    // Refuses keys with a NUL character, and writes nothing while a stored vault cannot be read.
+    bool saveVault(const QMap<QString, QString>& vault, QString* error = nullptr);
     // The provider's key, moving a legacy item into the vault on the way.
-    std::optional<QString> getAPIKey(const QString& providerId);
+    std::optional<QString> getAPIKey(const QString& providerId, QString* error = nullptr);
     // Removes the key from the vault and the legacy items; answers whether the vault was written.
-    bool deleteAPIKey(const QString& providerId);
+    bool deleteAPIKey(const QString& providerId, QString* error = nullptr);
     void migrateLegacyOpenAIKey();
     // Moves the vault into the chosen bucket; true on success or when there was nothing to move.
-    bool migrateVault(bool toSynchronizable);
+    bool migrateVault(bool toSynchronizable, QString* error = nullptr);
 
 private:
-    std::optional<QString> readPreferredThenOther(const QString& account);
+    std::optional<QString> readPreferredThenOther(const QString& account, QString* error);
     // Puts the legacy key into the vault; the legacy items go only once the vault was written.
     void moveLegacyKeyIntoVault(const QString& providerId, const QString& key, QMap<QString, QString> vault);
+    // Copies the vault of each bucket that does not decode whole to an item of its own in that
+    // bucket; false (with the reason) when a vault cannot be read or its copy cannot be written.
+    bool keepUnreadableVaultsAside(std::initializer_list<bool> buckets, QString* error);
 
     UserDefaults& m_defaults;
     std::unique_ptr<SecretStore> m_store;
+    Clock m_clock;
 };

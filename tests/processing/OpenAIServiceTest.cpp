@@ -16,6 +16,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 
 using testsupport::awaitTask;
 
@@ -252,6 +253,25 @@ TEST_F(OpenAIServiceTest, KeySavedInTheVaultAppliesToTheNextCall)
     ASSERT_TRUE(awaitTask(vaultService.chat(twoMessages())).value);
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().headers.value("authorization"), "Bearer sk-from-vault");
+}
+
+TEST_F(OpenAIServiceTest, TheKeyIsReadOffTheCallersThreadAndItsFailureReachesTheCaller)
+{
+    QThread* keyThread = nullptr;
+    OpenAIService watched(defaults, [&keyThread](const QString&) -> std::optional<QString> {
+        keyThread = QThread::currentThread();
+        return QStringLiteral("sk");
+    }, server.baseUrl());
+    ASSERT_TRUE(awaitTask(watched.chat(twoMessages())).value);
+    EXPECT_NE(keyThread, nullptr);
+    EXPECT_NE(keyThread, QThread::currentThread()) << "a key-ring prompt would block the caller's event loop";
+
+    OpenAIService locked(defaults, [](const QString&) -> std::optional<QString> { throw ChatRequestError(QStringLiteral("the keyring is locked")); },
+                         server.baseUrl());
+    const auto error = awaitTask(locked.chat(twoMessages())).errorAs<ChatRequestError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("the keyring is locked"));
+    EXPECT_TRUE(server.requests().size() == 1) << "nothing is sent without a key";
 }
 
 TEST_F(OpenAIServiceTest, DemoModeBlocksTheRequest)

@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 namespace {
 
 constexpr bool kSync = true;
@@ -20,19 +22,39 @@ const QString kLegacyOpenAI = QStringLiteral("quillvoice_provider_key_openai");
 class RefusingStore : public InMemorySecretStore {
 public:
     QSet<bool> refusedBuckets;
-    bool write(const QString& account, const QString& secret, bool synchronizable) override
+    bool write(const QString& account, const QString& secret, bool synchronizable, QString* error = nullptr) override
     {
-        if (refusedBuckets.contains(synchronizable))
+        if (refusedBuckets.contains(synchronizable)) {
+            if (error)
+                *error = QStringLiteral("refused");
             return false;
-        return InMemorySecretStore::write(account, secret, synchronizable);
+        }
+        return InMemorySecretStore::write(account, secret, synchronizable, error);
     }
 };
+
+// The in-memory store with reads of chosen buckets failing as on a locked key-ring.
+class LockableStore : public RefusingStore {
+public:
+    QSet<bool> lockedBuckets;
+    std::optional<QString> read(const QString& account, bool synchronizable, QString* error = nullptr) override
+    {
+        if (lockedBuckets.contains(synchronizable)) {
+            if (error)
+                *error = QStringLiteral("the keyring is locked");
+            return std::nullopt;
+        }
+        return RefusingStore::read(account, synchronizable, error);
+    }
+};
+
+const QDateTime kNow(QDate(2024, 3, 1), QTime(14, 5, 9), Qt::UTC);
 
 struct VaultFixture {
     testsupport::TempFolder folder;
     UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
-    RefusingStore* store = new RefusingStore;
-    KeychainManager keychain{defaults, std::unique_ptr<SecretStore>(store)};
+    LockableStore* store = new LockableStore;
+    KeychainManager keychain{defaults, std::unique_ptr<SecretStore>(store), [] { return kNow; }};
 
     void preferSync(bool on) { defaults.setBool(QLatin1String(UserDefaultsKeys::quillvoiceIcloudSyncEnabled), on); }
 };
@@ -65,6 +87,133 @@ TEST(KeychainManager, ReadsTheVaultFromEitherBucket)
         fixture.store->write(kVault, QString::fromLatin1(text), kLocal);
         EXPECT_TRUE(fixture.keychain.loadVault().isEmpty());
     }
+}
+
+namespace {
+
+// Collects the warnings logged while it lives.
+class WarningLog {
+public:
+    WarningLog()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(&WarningLog::handle);
+    }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    QString text() const { return m_lines.join(QLatin1Char('\n')); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtWarningMsg && s_lines)
+            s_lines->append(message);
+    }
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+TEST(KeychainManager, AVaultThatDoesNotDecodeWholeIsKeptAsideBeforeAnyWrite)
+{
+    const QString mixed = QStringLiteral("{\"openai\":\"sk-A\",\"anthropic\":\"sk-B\",\"meta\":{\"v\":2}}");
+    const QString aside = QStringLiteral("quillvoice_cloud_provider_vault.unreadable-2024-03-01T14:05:09Z");
+    EXPECT_EQ(KeychainManager::unreadableVaultAccount(kNow), aside);
+
+    struct Case {
+        const char* name;
+        QString stored;
+        std::function<void(KeychainManager&)> write;
+        QMap<QString, QString> after;
+    };
+    const Case cases[] = {
+        {"deleting one key", mixed, [](KeychainManager& k) { EXPECT_TRUE(k.deleteAPIKey(QStringLiteral("openai"))); },
+         {{QStringLiteral("anthropic"), QStringLiteral("sk-B")}}},
+        {"saving a new key", mixed,
+         [](KeychainManager& k) {
+             QMap<QString, QString> vault = k.loadVault();
+             vault.insert(QStringLiteral("openai"), QStringLiteral("sk-new"));
+             EXPECT_TRUE(k.saveVault(vault));
+         },
+         {{QStringLiteral("anthropic"), QStringLiteral("sk-B")}, {QStringLiteral("openai"), QStringLiteral("sk-new")}}},
+        {"moving a legacy key in", QStringLiteral("{not json"),
+         [](KeychainManager& k) {
+             ASSERT_TRUE(k.saveItem(kLegacyOpenAI, QStringLiteral("sk-legacy"), kSync));
+             EXPECT_EQ(k.getAPIKey(QStringLiteral("openai")), QStringLiteral("sk-legacy"));
+         },
+         {{QStringLiteral("openai"), QStringLiteral("sk-legacy")}}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        VaultFixture fixture;
+        fixture.store->write(kVault, testCase.stored, kSync);
+        if (testCase.stored == mixed) {
+            // The members that are texts still read.
+            EXPECT_EQ(fixture.keychain.getAPIKey(QStringLiteral("openai")), QStringLiteral("sk-A"));
+            EXPECT_EQ(fixture.keychain.getAPIKey(QStringLiteral("anthropic")), QStringLiteral("sk-B"));
+            EXPECT_EQ(fixture.store->read(kVault, kSync), mixed) << "reading writes nothing";
+        }
+
+        WarningLog log;
+        testCase.write(fixture.keychain);
+        EXPECT_EQ(fixture.store->read(aside, kSync), testCase.stored) << "kept aside whole, in its own bucket";
+        EXPECT_EQ(fixture.keychain.loadVault(), testCase.after);
+        EXPECT_TRUE(log.text().contains(aside)) << log.text().toStdString();
+    }
+
+    // When the copy cannot be written, the vault is not written either.
+    VaultFixture refused;
+    refused.store->write(kVault, mixed, kLocal);
+    refused.store->refusedBuckets = {kLocal};
+    QString error;
+    EXPECT_FALSE(refused.keychain.deleteAPIKey(QStringLiteral("openai"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(refused.store->read(kVault, kLocal), mixed);
+    EXPECT_EQ(refused.store->read(kVault, kSync), std::nullopt);
+}
+
+TEST(KeychainManager, NothingIsWrittenWhileTheVaultCannotBeRead)
+{
+    VaultFixture fixture;
+    fixture.store->write(kVault, QStringLiteral("{\"openai\":\"sk-A\",\"other\":\"sk-B\"}"), kSync);
+    fixture.store->write(kLegacyOpenAI, QStringLiteral("sk-legacy"), kLocal);
+    fixture.store->lockedBuckets = {kSync};
+
+    QString error;
+    EXPECT_EQ(fixture.keychain.getAPIKey(QStringLiteral("openai"), &error), std::nullopt);
+    EXPECT_EQ(error, QStringLiteral("the keyring is locked"));
+    error.clear();
+    EXPECT_FALSE(fixture.keychain.deleteAPIKey(QStringLiteral("other"), &error));
+    EXPECT_EQ(error, QStringLiteral("the keyring is locked"));
+    error.clear();
+    EXPECT_FALSE(fixture.keychain.saveVault({{QStringLiteral("openai"), QStringLiteral("sk-C")}}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    fixture.keychain.migrateLegacyOpenAIKey();
+
+    fixture.store->lockedBuckets.clear();
+    EXPECT_EQ(fixture.store->read(kVault, kSync), QStringLiteral("{\"openai\":\"sk-A\",\"other\":\"sk-B\"}"));
+    EXPECT_EQ(fixture.store->read(kLegacyOpenAI, kLocal), QStringLiteral("sk-legacy"));
+}
+
+TEST(KeychainManager, RefusesSecretsWithANulCharacter)
+{
+    VaultFixture fixture;
+    const QString withNul = QStringLiteral("sk-") + QChar(0) + QStringLiteral("tail");
+    QString error;
+    EXPECT_FALSE(fixture.keychain.saveItem(QStringLiteral("authToken"), withNul, kSync, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(fixture.store->read(QStringLiteral("authToken"), kSync), std::nullopt);
+
+    ASSERT_TRUE(fixture.keychain.saveVault({{QStringLiteral("openai"), QStringLiteral("sk-old")}}));
+    error.clear();
+    EXPECT_FALSE(fixture.keychain.saveVault({{QStringLiteral("openai"), withNul}}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(fixture.keychain.getAPIKey(QStringLiteral("openai")), QStringLiteral("sk-old"));
 }
 
 TEST(KeychainManager, MovesALegacyKeyIntoTheVault)

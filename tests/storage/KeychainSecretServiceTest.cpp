@@ -11,6 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <functional>
+
+// The key-ring daemon's own calls for a collection with a known password, so that the test can
+// lock and unlock a collection of its own without any dialog.
+#define SECRET_API_SUBJECT_TO_CHANGE
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
 namespace {
 
 constexpr bool kSync = true;
@@ -47,7 +60,209 @@ protected:
     LibsecretSecretStore probe{service};
 };
 
+// A collection of the test's own in the session's gnome-keyring, created unlocked with a
+// password and deleted at the end.
+class OwnCollection {
+public:
+    OwnCollection()
+    {
+        GError* error = nullptr;
+        m_service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+        if (!m_service) {
+            m_failure = QString::fromUtf8(error->message);
+            g_error_free(error);
+            return;
+        }
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label", g_variant_new_string("Quillvoice test"));
+        GVariant* reply = keyringCall("CreateWithMasterPassword", g_variant_new("(@a{sv}@(oayays))", g_variant_builder_end(&properties), password()),
+                                      G_VARIANT_TYPE("(o)"));
+        if (reply) {
+            const gchar* path = nullptr;
+            g_variant_get(reply, "(&o)", &path);
+            m_path = QByteArray(path);
+            g_variant_unref(reply);
+        }
+    }
+
+    ~OwnCollection()
+    {
+        if (m_path.isEmpty()) {
+            if (m_service)
+                g_object_unref(m_service);
+            return;
+        }
+        unlock();
+        if (GVariant* reply = call(m_path.constData(), "org.freedesktop.Secret.Collection", "Delete", nullptr, G_VARIANT_TYPE("(o)")))
+            g_variant_unref(reply);
+        g_object_unref(m_service);
+    }
+
+    QString failure() const { return m_failure; }
+    QString path() const { return QString::fromUtf8(m_path); }
+    GDBusConnection* connection() const { return g_dbus_proxy_get_connection(G_DBUS_PROXY(m_service)); }
+
+    bool lock()
+    {
+        const gchar* paths[] = {m_path.constData(), nullptr};
+        GError* error = nullptr;
+        gchar** lockedPaths = nullptr;
+        const gint locked = secret_service_lock_dbus_paths_sync(m_service, paths, nullptr, &lockedPaths, &error);
+        g_strfreev(lockedPaths);
+        if (error) {
+            m_failure = QString::fromUtf8(error->message);
+            g_error_free(error);
+        }
+        return locked == 1;
+    }
+
+    bool unlock()
+    {
+        GVariant* reply = keyringCall("UnlockWithMasterPassword", g_variant_new("(o@(oayays))", m_path.constData(), password()), nullptr);
+        if (reply)
+            g_variant_unref(reply);
+        return reply != nullptr;
+    }
+
+private:
+    GVariant* password()
+    {
+        SecretValue* value = secret_value_new("collection password", -1, "text/plain");
+        GVariant* encoded = secret_service_encode_dbus_secret(m_service, value);
+        secret_value_unref(value);
+        return encoded;
+    }
+
+    GVariant* keyringCall(const char* method, GVariant* parameters, const GVariantType* replyType)
+    {
+        return call("/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", method, parameters, replyType);
+    }
+
+    GVariant* call(const char* path, const char* interface, const char* method, GVariant* parameters, const GVariantType* replyType)
+    {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(g_dbus_proxy_get_connection(G_DBUS_PROXY(m_service)), "org.freedesktop.secrets", path, interface,
+                                                      method, parameters, replyType, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        if (error) {
+            m_failure = QString::fromUtf8(error->message);
+            g_error_free(error);
+        }
+        return reply;
+    }
+
+    SecretService* m_service = nullptr;
+    QByteArray m_path;
+    QString m_failure;
+};
+
+// Stands in for the desktop's password dialog while it lives: the key-ring daemon asks this
+// process, under the prompter's bus name, to show its unlock prompts, and never hears back, as
+// from a dialog the user leaves open. (The real dialog would sit on the test session's display
+// and take its keyboard.) When the process ends, the daemon's questions fail.
+class UnansweredPrompter {
+public:
+    explicit UnansweredPrompter(GDBusConnection* connection)
+        : m_connection(connection)
+    {
+        m_filter = g_dbus_connection_add_filter(m_connection, &UnansweredPrompter::swallow, nullptr, nullptr);
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                                                      g_variant_new("(su)", kName, 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        if (error)
+            g_error_free(error);
+        if (reply) {
+            guint32 result = 0;
+            g_variant_get(reply, "(u)", &result);
+            m_owned = result == 1; // the primary owner
+            g_variant_unref(reply);
+        }
+    }
+
+    ~UnansweredPrompter()
+    {
+        if (m_owned) {
+            if (GVariant* reply = g_dbus_connection_call_sync(m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                              "ReleaseName", g_variant_new("(s)", kName), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+                                                              5000, nullptr, nullptr))
+                g_variant_unref(reply);
+        }
+        g_dbus_connection_remove_filter(m_connection, m_filter);
+    }
+
+    bool owned() const { return m_owned; }
+
+private:
+    static constexpr char kName[] = "org.gnome.keyring.SystemPrompter";
+
+    static GDBusMessage* swallow(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer)
+    {
+        if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL
+            && g_str_has_prefix(g_dbus_message_get_path(message) ? g_dbus_message_get_path(message) : "", "/org/gnome/keyring/Prompter")) {
+            g_object_unref(message);
+            return nullptr;
+        }
+        return message;
+    }
+
+    GDBusConnection* m_connection;
+    guint m_filter = 0;
+    bool m_owned = false;
+};
+
 } // namespace
+
+TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
+{
+    OwnCollection collection;
+    ASSERT_FALSE(collection.path().isEmpty()) << collection.failure().toStdString();
+    constexpr std::chrono::milliseconds timeout{1000};
+    {
+        LibsecretSecretStore unlocked(service, timeout, collection.path());
+        ASSERT_TRUE(unlocked.write(kToken, QStringLiteral("token"), kLocal));
+    }
+    UnansweredPrompter prompter(collection.connection());
+    ASSERT_TRUE(prompter.owned()) << "another password dialog is running";
+    ASSERT_TRUE(collection.lock()) << collection.failure().toStdString();
+
+    // Reading and writing open an unlock prompt that nobody answers; while it is open, the next
+    // call of the same store fails at once instead of opening another.
+    const std::pair<const char*, std::function<bool(LibsecretSecretStore&, QString*)>> calls[] = {
+        {"read", [](LibsecretSecretStore& store, QString* error) { return store.read(kToken, kLocal, error).has_value(); }},
+        {"write", [](LibsecretSecretStore& store, QString* error) { return store.write(QStringLiteral("new item"), QStringLiteral("x"), kLocal, error); }},
+    };
+    for (const auto& [name, run] : calls) {
+        SCOPED_TRACE(name);
+        LibsecretSecretStore locked(service, timeout, collection.path());
+        for (const char* attempt : {"first", "while the prompt is open"}) {
+            SCOPED_TRACE(attempt);
+            QString error;
+            QElapsedTimer elapsed;
+            elapsed.start();
+            EXPECT_FALSE(run(locked, &error));
+            EXPECT_EQ(error, QStringLiteral("the keyring is locked"));
+            EXPECT_LT(elapsed.elapsed(), 5000) << "waited for the prompt instead of the time-out";
+        }
+        // The other kinds of call are refused alike while the prompt is open.
+        QString error;
+        EXPECT_FALSE(locked.remove(kToken, kLocal, &error));
+        EXPECT_EQ(error, QStringLiteral("the keyring is locked"));
+    }
+
+    // The vault reports it, and writes nothing in the meantime.
+    KeychainManager keychain(defaults, std::make_unique<LibsecretSecretStore>(service, timeout, collection.path()));
+    QString error;
+    EXPECT_FALSE(keychain.saveVault({{QStringLiteral("openai"), QStringLiteral("sk")}}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("the keyring is locked"))) << error.toStdString();
+
+    // Once unlocked, everything is where it was.
+    ASSERT_TRUE(collection.unlock()) << collection.failure().toStdString();
+    LibsecretSecretStore reopened(service, timeout, collection.path());
+    EXPECT_EQ(reopened.read(kToken, kLocal), QStringLiteral("token"));
+    EXPECT_EQ(reopened.read(QStringLiteral("new item"), kLocal), std::nullopt);
+    EXPECT_EQ(reopened.read(kVault, kSync), std::nullopt);
+}
 
 TEST_F(SecretServiceTest, KeepsTheBucketsApart)
 {
