@@ -15,7 +15,7 @@
 // previous contents or the whole new model, never a part.
 //
 // Runs on the caller's thread and takes a while for a full-size model (it reads and writes a few
-// gigabytes): call it from a worker thread.
+// gigabytes): call it from a worker thread, one import per destination at a time.
 class NemoImporter {
 public:
     // Receives the fraction done, from 0 to 1, rising; called on the importing thread.
