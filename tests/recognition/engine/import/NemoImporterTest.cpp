@@ -101,6 +101,9 @@ TEST(NemoImporterTest, ImportedTinyModelRunsLikeTheFixture)
     const std::shared_ptr<const ParakeetModel> imported = ParakeetModel::load(destination);
     const std::shared_ptr<const ParakeetModel> fixture = ParakeetModel::load(tinyModel());
     const std::vector<float> recording = AudioConverter::readFile(nemotest::fixturePath(QStringLiteral("speech.wav")));
+    // The engine's first transcription in a process may round differently from the later ones:
+    // a throw-away one goes first.
+    fixture->transcribe(recording);
     for (const std::size_t samples : {24000u, 24800u, 25600u}) {
         SCOPED_TRACE(samples);
         const std::span<const float> audio(recording.data(), samples);
