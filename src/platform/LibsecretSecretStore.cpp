@@ -210,14 +210,25 @@ LibsecretSecretStore::~LibsecretSecretStore()
     m_calls->changed.wait_for(lock, m_timeout, [&] { return m_calls->running == 0; });
 }
 
-std::optional<QString> LibsecretSecretStore::read(const QString& account, bool synchronizable, QString* error)
+namespace {
+
+std::shared_ptr<Request> makeRequest(Operation operation, const QByteArray& service, const QString& account, bool synchronizable,
+                                     std::chrono::milliseconds timeout)
 {
     auto request = std::make_shared<Request>();
-    request->operation = Operation::lookup;
-    request->service = m_service;
+    request->operation = operation;
+    request->service = service;
     request->account = account.toUtf8();
     request->synchronizable = synchronizable;
-    request->timeout = m_timeout;
+    request->timeout = timeout;
+    return request;
+}
+
+} // namespace
+
+std::optional<QString> LibsecretSecretStore::read(const QString& account, bool synchronizable, QString* error)
+{
+    const auto request = makeRequest(Operation::lookup, m_service, account, synchronizable, m_timeout);
     const bool succeeded = run(m_calls, request);
     std::lock_guard lock(m_calls->mutex);
     if (!succeeded) {
@@ -242,18 +253,13 @@ bool LibsecretSecretStore::write(const QString& account, const QString& secret, 
         setError(error, QStringLiteral("the secret contains a NUL character"));
         return false;
     }
-    auto request = std::make_shared<Request>();
-    request->operation = Operation::store;
-    request->service = m_service;
-    request->account = account.toUtf8();
+    const auto request = makeRequest(Operation::store, m_service, account, synchronizable, m_timeout);
     request->collection = m_collection;
     // The label is what a key-ring manager shows; it says plainly that nothing leaves this computer.
     request->label = QStringLiteral("Quillvoice: %1%2")
                          .arg(account, synchronizable ? QStringLiteral(" (sync bucket, kept on this computer only)") : QString())
                          .toUtf8();
     request->secret = secret.toUtf8();
-    request->synchronizable = synchronizable;
-    request->timeout = m_timeout;
     const bool succeeded = run(m_calls, request);
     std::lock_guard lock(m_calls->mutex);
     if (!succeeded)
@@ -263,12 +269,7 @@ bool LibsecretSecretStore::write(const QString& account, const QString& secret, 
 
 bool LibsecretSecretStore::remove(const QString& account, bool synchronizable, QString* error)
 {
-    auto request = std::make_shared<Request>();
-    request->operation = Operation::clear;
-    request->service = m_service;
-    request->account = account.toUtf8();
-    request->synchronizable = synchronizable;
-    request->timeout = m_timeout;
+    const auto request = makeRequest(Operation::clear, m_service, account, synchronizable, m_timeout);
     const bool succeeded = run(m_calls, request);
     std::lock_guard lock(m_calls->mutex);
     if (!succeeded)
