@@ -10,7 +10,9 @@ target_link_libraries), and also fails when
     Qt Gui (services and view-models use Qt Core only),
   - the libraries of one layer depend on each other in a cycle,
   - src/CMakeLists.txt adds the areas out of layer order,
-  - a folder of src/ has no layer.
+  - a folder of src/ has no layer,
+  - code outside src/app/ calls a shared instance (X::shared(), UserDefaults::standard(),
+    NotificationCenter::defaultCenter()) instead of taking it in its constructor.
 
 Usage: check-layers.py [--src DIR]     (default: the src/ folder next to this script's folder)
 Exit status 0 when every dependency points down, 1 with one line per fault otherwise.
@@ -41,6 +43,8 @@ QT_WIDGETS_LAYERS = {"views", "app"}
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 INCLUDE_LINE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+SHARED_CALL = re.compile(r"\b[A-Z]\w*::(?:shared|standard|defaultCenter)\s*\(\s*\)")
+LINE_COMMENT = re.compile(r"//.*$", re.MULTILINE)
 CMAKE_CALL = re.compile(r"\b(qv_add_library|add_library|add_executable|target_link_libraries)\s*\(", re.IGNORECASE)
 LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "DEPS", "PRIVATE_DEPS", "SOURCES", "STATIC", "SHARED", "OBJECT"}
 
@@ -163,6 +167,19 @@ def check_includes(src, faults):
                 faults.append(f"src/{relative}:{line}: {own_layer} includes \"{included}\" of the {target_layer} layer above it")
 
 
+def check_shared_calls(src, faults):
+    for path in source_files(src):
+        relative = os.path.relpath(path, src).replace(os.sep, "/")
+        if relative.startswith("app/"):
+            continue
+        with open(path, encoding="utf-8", errors="replace") as stream:
+            text = LINE_COMMENT.sub("", stream.read())
+        for match in SHARED_CALL.finditer(text):
+            line = text.count("\n", 0, match.start()) + 1
+            faults.append(f"src/{relative}:{line}: reaches for {match.group(0)}; only src/app/ defines and calls the shared "
+                          "instances, everything else takes them in its constructor")
+
+
 def check_links(libraries, faults):
     rank = layer_rank()
     for library in libraries.values():
@@ -234,6 +251,7 @@ def check(src):
     libraries = read_libraries(src)
     check_folders(src, faults)
     check_includes(src, faults)
+    check_shared_calls(src, faults)
     check_links(libraries, faults)
     check_cycles(libraries, faults)
     check_subdirectory_order(src, faults)

@@ -110,13 +110,6 @@ ActivityManager::ActivityManager(DatabaseManager& database, UserDefaults& defaul
     createTables();
 }
 
-ActivityManager& ActivityManager::shared()
-{
-    static ActivityManager* instance = new ActivityManager(DatabaseManager::shared(), UserDefaults::standard(),
-                                                           NotificationCenter::defaultCenter(), NotesManager::shared());
-    return *instance;
-}
-
 void ActivityManager::createTables()
 {
     m_database.transaction([this] {

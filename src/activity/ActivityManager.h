@@ -36,7 +36,8 @@ public:
     ActivityManager(const ActivityManager&) = delete;
     ActivityManager& operator=(const ActivityManager&) = delete;
 
-    // The application's store, created on first use.
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static ActivityManager& shared();
 
     // The task store registers itself here; without one the task figures are 0.

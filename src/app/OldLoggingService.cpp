@@ -1,6 +1,5 @@
 #include "app/OldLoggingService.h"
 
-#include "platform/AppPaths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,13 +27,6 @@ OldLoggingService::~OldLoggingService()
     }
     m_wake.notify_all();
     m_thread.join();
-}
-
-OldLoggingService& OldLoggingService::shared()
-{
-    // Never destroyed: lines may be logged until the very end of the process.
-    static OldLoggingService* instance = new OldLoggingService(AppPaths::logFile());
-    return *instance;
 }
 
 void OldLoggingService::log(const QString& message, const QString& category, const QString& function)

@@ -20,7 +20,8 @@ public:
     OldLoggingService(const OldLoggingService&) = delete;
     OldLoggingService& operator=(const OldLoggingService&) = delete;
 
-    // The process-wide logger writing to ~/Documents/Logs/quillvoice.log.
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static OldLoggingService& shared();
 
     QString logFilePath() const { return m_logFilePath; }

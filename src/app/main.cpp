@@ -1,21 +1,8 @@
-#include "activity/ActivityManager.h"
+#include "app/AppServices.h"
 #include "app/ApplicationLog.h"
-#include "app/LogMessageHandler.h"
-#include "app/OldLoggingService.h"
-#include "library/TagsManager.h"
-#include "notes/NotesManager.h"
 #include "platform/AppLog.h"
-#include "processing/DictionaryManager.h"
-#include "processing/ParserService.h"
+#include "platform/TerminationSignalWatcher.h"
 #include "recognition/LocalTranscriptionInitializer.h"
-#include "recognition/ModelDownloader.h"
-#include "recognition/WhisperService.h"
-#include "storage/DatabaseManager.h"
-#include "storage/LocalStorageManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
-#include "storage/LocalTranscriptionManager.h"
-#include "storage/WhisperModelCatalog.h"
-#include "tasks/TasksManager.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -27,30 +14,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quillvoice"));
     QApplication::setOrganizationName(QStringLiteral("Quillvoice"));
 
-    // Every area's log lines go to the log file from here on.
-    LogMessageHandler logHandler(OldLoggingService::shared());
-    DatabaseManager::shared();
-    LocalTranscriptionDatabase::shared();
-    // Recordings folder with its hourly clean-up, the history list, and the model table brought in
-    // line with the built-in model list.
-    LocalStorageManager::shared();
-    LocalTranscriptionManager::shared();
-    WhisperModelCatalog::logModelSources();
-    WhisperModelCatalog::shared().updateBundledModelAvailability();
-    // The stores of statistics, notes, tasks and tags; the task store also feeds the task figures
-    // of the statistics.
-    ActivityManager::shared();
-    NotesManager::shared();
-    TasksManager::shared();
-    TagsManager::shared();
-    // The text processor and the dictionary manager, whose caches follow the data-change
-    // notifications for the whole run.
-    DictionaryManager::shared();
-    ParserService::shared();
-    // The recogniser front restores the chosen speech model and loads it in the background; the
-    // model downloader is ready for onboarding.
-    WhisperService::shared().preloadModel();
-    ModelDownloader::shared();
+    // Every service, store and manager, built in order; they end in reverse when main returns,
+    // after the window and before the application object.
+    AppServices services;
+    // A request to end the process (log-out, a process manager, Ctrl+C) quits through the event
+    // loop, so everything still ends in order.
+    TerminationSignalWatcher quitOnTermination([] { QCoreApplication::quit(); });
     AppLog::write(lcApp(), "main()", QStringLiteral("Application started"));
 
     QMainWindow window;
@@ -62,7 +31,7 @@ int main(int argc, char** argv)
     window.show();
     // With the main window: the models shipped with the application, the model table's default
     // and the local transcription coordinator (which brings up the speech-model choice).
-    LocalTranscriptionInitializer::shared().initialize();
+    services.transcriptionInitializer().initialize();
 
     return app.exec();
 }

@@ -57,12 +57,6 @@ TagsManager::TagsManager(DatabaseManager& database, UserDefaults& defaults, Cloc
     loadTags();
 }
 
-TagsManager& TagsManager::shared()
-{
-    static TagsManager* instance = new TagsManager(DatabaseManager::shared(), UserDefaults::standard());
-    return *instance;
-}
-
 bool TagsManager::createTagsTable()
 {
     return m_database.execute(QStringLiteral(

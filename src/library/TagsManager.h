@@ -30,7 +30,8 @@ public:
 
     TagsManager(DatabaseManager& database, UserDefaults& defaults, Clock clock = systemClock(), QObject* parent = nullptr);
 
-    // The application's store, created on first use.
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static TagsManager& shared();
 
     // All tags in name order, as last loaded.

@@ -183,13 +183,6 @@ NotesManager::NotesManager(DatabaseManager& database, UserDefaults& defaults, No
     ensureDefaultList();
 }
 
-NotesManager& NotesManager::shared()
-{
-    static NotesManager* instance =
-        new NotesManager(DatabaseManager::shared(), UserDefaults::standard(), NotificationCenter::defaultCenter());
-    return *instance;
-}
-
 void NotesManager::createTables()
 {
     m_database.transaction([this] {

@@ -30,7 +30,8 @@ public:
     NotesManager(const NotesManager&) = delete;
     NotesManager& operator=(const NotesManager&) = delete;
 
-    // The application's store, created on first use.
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static NotesManager& shared();
 
     const QString activeListKey;

@@ -7,12 +7,6 @@
 #include <algorithm>
 #include <vector>
 
-NotificationCenter& NotificationCenter::defaultCenter()
-{
-    static NotificationCenter* center = new NotificationCenter;
-    return *center;
-}
-
 NotificationCenter::ObserverToken NotificationCenter::addObserver(const QString& name, QObject* context, Handler handler)
 {
     QMutexLocker locker(&m_mutex);

@@ -20,7 +20,8 @@ public:
 
     NotificationCenter() = default;
 
-    // The process-wide default centre.
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static NotificationCenter& defaultCenter();
 
     // Observes `name` (an empty name observes every notification). When `context` is given, the

@@ -1,6 +1,5 @@
 #include "platform/UserDefaults.h"
 
-#include "platform/AppPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,12 +61,6 @@ UserDefaults::~UserDefaults()
 {
     QMutexLocker locker(&m_mutex);
     m_settings->sync();
-}
-
-UserDefaults& UserDefaults::standard()
-{
-    static UserDefaults instance(AppPaths::userDefaultsFile());
-    return instance;
 }
 
 QString UserDefaults::filePath() const

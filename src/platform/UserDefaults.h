@@ -28,7 +28,8 @@ public:
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
-    // The application's store (AppPaths::userDefaultsFile()), created on first use.
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static UserDefaults& standard();
 
     QString filePath() const;

@@ -95,12 +95,6 @@ DictionaryManager::~DictionaryManager()
         m_center.removeObserver(token);
 }
 
-DictionaryManager& DictionaryManager::shared()
-{
-    static DictionaryManager* instance = new DictionaryManager(UserDefaults::standard(), NotificationCenter::defaultCenter());
-    return *instance;
-}
-
 QString DictionaryManager::getWhisperPrompt()
 {
     if (!m_cachedPrompt)
@@ -178,11 +172,6 @@ QStringList DictionaryManager::replacementKeywords(const UserDefaults& defaults)
         keywords.append(trimmed);
     }
     return keywords;
-}
-
-QString DictionaryManager::correctDictionaryWords(const QString& text)
-{
-    return correctDictionaryWords(text, UserDefaults::standard());
 }
 
 QString DictionaryManager::correctDictionaryWords(const QString& text, const UserDefaults& defaults)

@@ -24,12 +24,15 @@ public:
     DictionaryManager(UserDefaults& defaults, NotificationCenter& center, QObject* parent = nullptr);
     ~DictionaryManager() override;
 
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static DictionaryManager& shared();
 
     QString getWhisperPrompt();
     bool hasCachedPrompt() const { return m_cachedPrompt.has_value(); }
 
-    // Corrects `text` towards the dictionary stored in the standard user defaults (or `defaults`).
+    // Corrects `text` towards the dictionary stored in the application's user defaults (only
+    // src/app/ calls it), or in `defaults`.
     static QString correctDictionaryWords(const QString& text);
     static QString correctDictionaryWords(const QString& text, const UserDefaults& defaults);
 

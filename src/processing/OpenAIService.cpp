@@ -2,6 +2,7 @@
 
 #include "platform/NetworkAccess.h"
 #include "platform/UserDefaults.h"
+#include "processing/ChatRequestError.h"
 #include "processing/ChatResponse.h"
 #include "processing/NetworkTransferError.h"
 #include "processing/ProviderError.h"
@@ -29,15 +30,6 @@ namespace {
 
 const char* const kDefaultModel = "gpt-4o";
 const char* const kChatCompletionsPath = "/v1/chat/completions";
-
-std::optional<QString> keyFromVault(const QString& providerId)
-{
-    QString error;
-    std::optional<QString> key = KeychainManager::shared().getAPIKey(providerId, &error);
-    if (!key && !error.isEmpty())
-        throw ChatRequestError(error);
-    return key;
-}
 
 struct KeyLookup {
     std::optional<QString> key;
@@ -69,10 +61,15 @@ OpenAIService::OpenAIService(UserDefaults& defaults, ApiKeySource keySource, con
 {
 }
 
-OpenAIService& OpenAIService::shared()
+OpenAIService::ApiKeySource OpenAIService::vaultKeySource(KeychainManager& vault)
 {
-    static OpenAIService* instance = new OpenAIService(UserDefaults::standard(), keyFromVault);
-    return *instance;
+    return [&vault](const QString& providerId) {
+        QString error;
+        std::optional<QString> key = vault.getAPIKey(providerId, &error);
+        if (!key && !error.isEmpty())
+            throw ChatRequestError(error);
+        return key;
+    };
 }
 
 QUrl OpenAIService::defaultBaseUrl()

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class KeychainManager;
 class UserDefaults;
 
 // The one chat-completions client: every language-model request of the application goes through
@@ -43,8 +44,11 @@ public:
 
     OpenAIService(UserDefaults& defaults, ApiKeySource keySource, const QUrl& baseUrl = defaultBaseUrl());
 
-    // The application's client: the standard user defaults and the credential vault.
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static OpenAIService& shared();
+    // The keys of the credential vault, with its failure to read one as ChatRequestError.
+    static ApiKeySource vaultKeySource(KeychainManager& vault);
 
     // https://api.openai.com
     static QUrl defaultBaseUrl();

@@ -25,14 +25,6 @@ ParserService::ParserService(DatabaseManager& database, UserDefaults& defaults, 
 
 ParserService::~ParserService() = default;
 
-ParserService& ParserService::shared()
-{
-    static ParserService* instance = new ParserService(DatabaseManager::shared(), UserDefaults::standard(), NotificationCenter::defaultCenter(),
-                                                       OpenAIService::shared(), NotesManager::shared(), TasksManager::shared(),
-                                                       ActivityManager::shared());
-    return *instance;
-}
-
 void ParserService::setModeProcessor(ModeProcessor processor)
 {
     m_modeProcessor = std::move(processor);

@@ -85,6 +85,8 @@ public:
                   QObject* parent = nullptr);
     ~ParserService() override;
 
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static ParserService& shared();
 
     // The chain. Never fails.

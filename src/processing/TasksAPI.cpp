@@ -53,11 +53,6 @@ TasksAPI::TasksAPI(OpenAIService& chat, UserDefaults& defaults)
 {
 }
 
-TasksAPI::TasksAPI()
-    : TasksAPI(OpenAIService::shared(), UserDefaults::standard())
-{
-}
-
 const QString& TasksAPI::specificationSystemPrompt()
 {
     static const QString prompt = QStringLiteral(

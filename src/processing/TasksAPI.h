@@ -40,8 +40,6 @@ public:
     };
 
     TasksAPI(OpenAIService& chat, UserDefaults& defaults);
-    // The application's chat client and user defaults.
-    TasksAPI();
 
     static const QString& specificationSystemPrompt();
     static const QString& actionPlanSystemPrompt();

@@ -29,12 +29,6 @@ ToolSettingsManager::ToolSettingsManager(DatabaseManager& database)
 {
 }
 
-ToolSettingsManager& ToolSettingsManager::shared()
-{
-    static ToolSettingsManager* instance = new ToolSettingsManager(DatabaseManager::shared());
-    return *instance;
-}
-
 QMap<QString, ToolSetting> ToolSettingsManager::getAllToolSettings() const
 {
     QMap<QString, ToolSetting> settings;

@@ -16,6 +16,8 @@ class ToolSettingsManager {
 public:
     explicit ToolSettingsManager(DatabaseManager& database);
 
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static ToolSettingsManager& shared();
 
     // By tool id; a later row with the same tool id replaces an earlier one.

@@ -1,6 +1,5 @@
 #include "recognition/FFmpegService.h"
 
-#include "platform/AppPaths.h"
 #include "recognition/BackgroundWork.h"
 #include "recognition/FFmpegError.h"
 #include "recognition/RecognitionLog.h"
@@ -34,12 +33,6 @@ FFmpegService::FFmpegService(QString resourcesFolder, QStringList searchPaths)
     : m_resourcesFolder(std::move(resourcesFolder))
     , m_searchPaths(std::move(searchPaths))
 {
-}
-
-FFmpegService& FFmpegService::shared()
-{
-    static FFmpegService* instance = new FFmpegService(AppPaths::resourcesFolder());
-    return *instance;
 }
 
 QString FFmpegService::locateBinary() const

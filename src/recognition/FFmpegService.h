@@ -20,6 +20,8 @@ public:
     // folders searched for the system's program (empty: the PATH).
     explicit FFmpegService(QString resourcesFolder, QStringList searchPaths = {});
 
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static FFmpegService& shared();
 
     // Writes "<workingFolder>/<baseName>.wav" and "<archiveFolder>/<baseName>.ogg" (both folders

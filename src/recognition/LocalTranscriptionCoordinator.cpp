@@ -76,15 +76,6 @@ LocalTranscriptionCoordinator::LocalTranscriptionCoordinator(
     QMetaObject::invokeMethod(this, [this] { checkSetup(); }, Qt::QueuedConnection);
 }
 
-LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared()
-{
-    static LocalTranscriptionCoordinator* instance = new LocalTranscriptionCoordinator(
-        LocalTranscriptionDatabase::shared(), LocalTranscriptionManager::shared(), LocalStorageManager::shared(),
-        WhisperService::shared(), ActivityManager::shared(), UserDefaults::standard(), NotificationCenter::defaultCenter(),
-        [] { return &UnifiedModelManager::shared(); });
-    return *instance;
-}
-
 void LocalTranscriptionCoordinator::loadSettings()
 {
     m_isLocalModeEnabled = m_defaults.boolValue(kEnabledKey);

@@ -51,7 +51,8 @@ public:
                                   std::function<UnifiedModelManager*()> modelManager, std::function<void()> usageSync = {},
                                   Clock clock = systemClock(), QObject* parent = nullptr);
 
-    // The application's coordinator, created on first use (on the main thread).
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static LocalTranscriptionCoordinator& shared();
 
     bool isLocalModeEnabled() const { return m_isLocalModeEnabled; }

@@ -1,11 +1,8 @@
 #include "recognition/LocalTranscriptionInitializer.h"
 
-#include "recognition/LocalTranscriptionCoordinator.h"
 #include "recognition/ModelBundleManager.h"
 #include "recognition/RecognitionLog.h"
-#include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "storage/LocalTranscriptionManager.h"
 #include "storage/WhisperModelCatalog.h"
 
 #include <qcoro/qcorofuture.h>
@@ -17,17 +14,6 @@ LocalTranscriptionInitializer::LocalTranscriptionInitializer(LocalTranscriptionD
     , m_bundles(bundles)
     , m_ensureServices(std::move(ensureServices))
 {
-}
-
-LocalTranscriptionInitializer& LocalTranscriptionInitializer::shared()
-{
-    static LocalTranscriptionInitializer* instance =
-        new LocalTranscriptionInitializer(LocalTranscriptionDatabase::shared(), WhisperModelCatalog::shared(), ModelBundleManager::shared(), [] {
-            LocalStorageManager::shared();
-            LocalTranscriptionManager::shared();
-            LocalTranscriptionCoordinator::shared();
-        });
-    return *instance;
 }
 
 QCoro::Task<> LocalTranscriptionInitializer::initialize()

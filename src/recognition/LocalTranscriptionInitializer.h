@@ -17,6 +17,8 @@ public:
     LocalTranscriptionInitializer(LocalTranscriptionDatabase& database, WhisperModelCatalog& catalog, ModelBundleManager& bundles,
                                   std::function<void()> ensureServices = {});
 
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static LocalTranscriptionInitializer& shared();
 
     // Returns at once; the model work runs as a task on the main thread. The returned task may be

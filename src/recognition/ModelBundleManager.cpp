@@ -1,12 +1,10 @@
 #include "recognition/ModelBundleManager.h"
 
-#include "platform/AppPaths.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UuidText.h"
 #include "recognition/BackgroundWork.h"
 #include "recognition/ModelFileInstaller.h"
 #include "recognition/RecognitionLog.h"
-#include "storage/LocalStorageManager.h"
 #include "storage/WhisperModelCatalog.h"
 
 #include <QDir>
@@ -40,14 +38,6 @@ ModelBundleManager::ModelBundleManager(QString modelsDirectory, QString resource
     , m_notifications(notifications)
     , m_models(std::move(models))
 {
-}
-
-ModelBundleManager& ModelBundleManager::shared()
-{
-    static ModelBundleManager* instance =
-        new ModelBundleManager(LocalStorageManager::shared().storageConfiguration().modelsDirectory, AppPaths::resourcesFolder(),
-                               NotificationCenter::defaultCenter(), WhisperModelCatalog::defaultModels());
-    return *instance;
 }
 
 QCoro::Task<> ModelBundleManager::copyBundledModelsIfNeeded()

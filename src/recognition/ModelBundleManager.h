@@ -20,6 +20,8 @@ public:
     ModelBundleManager(QString modelsDirectory, QString resourcesFolder, NotificationCenter& notifications,
                        QList<WhisperModel> models);
 
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static ModelBundleManager& shared();
 
     // Every model of the list, one after another. Never fails.

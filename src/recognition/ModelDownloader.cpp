@@ -1,15 +1,11 @@
 #include "recognition/ModelDownloader.h"
 
-#include "platform/AppPaths.h"
-#include "platform/NetworkAccess.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UuidText.h"
 #include "recognition/ModelFileInstaller.h"
 #include "recognition/RecognitionLog.h"
-#include "recognition/NemoCheckpointImporter.h"
 #include "recognition/WhisperService.h"
 #include "settings/NotificationNames.h"
-#include "storage/LocalStorageManager.h"
 #include "storage/WhisperModelCatalog.h"
 
 #include <QDir>
@@ -102,17 +98,6 @@ ModelDownloader::~ModelDownloader()
     for (QFuture<void>& installation : m_installations)
         installation.waitForFinished();
     m_whisper.setActiveDownloadsProbe({});
-}
-
-ModelDownloader& ModelDownloader::shared()
-{
-    static NemoCheckpointImporter importer;
-    Configuration configuration;
-    configuration.modelsDirectory = LocalStorageManager::shared().storageConfiguration().modelsDirectory;
-    configuration.resourcesFolder = AppPaths::resourcesFolder();
-    static ModelDownloader* instance = new ModelDownloader(WhisperService::shared(), NotificationCenter::defaultCenter(), importer,
-                                                           configuration, &NetworkAccess::createManager);
-    return *instance;
 }
 
 std::optional<DownloadState> ModelDownloader::downloadState(const QString& modelId) const

@@ -60,7 +60,8 @@ public:
                     Configuration configuration, NetworkFactory networkFactory, QObject* parent = nullptr);
     ~ModelDownloader() override;
 
-    // The application's downloader, created on first use (on the main thread).
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static ModelDownloader& shared();
 
     const QMap<QString, DownloadState>& downloadStates() const { return m_downloadStates; }

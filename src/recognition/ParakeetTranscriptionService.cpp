@@ -1,7 +1,6 @@
 #include "recognition/ParakeetTranscriptionService.h"
 
 #include "platform/UserDefaults.h"
-#include "recognition/engine/ParakeetRecognizer.h"
 #include "recognition/engine/SpeechRecognizer.h"
 #include "recognition/BackgroundWork.h"
 #include "recognition/WhisperServiceError.h"
@@ -16,13 +15,6 @@ ParakeetTranscriptionService::ParakeetTranscriptionService(UserDefaults& default
 }
 
 ParakeetTranscriptionService::~ParakeetTranscriptionService() = default;
-
-ParakeetTranscriptionService& ParakeetTranscriptionService::shared()
-{
-    static ParakeetTranscriptionService* instance = new ParakeetTranscriptionService(
-        UserDefaults::standard(), [] { return std::make_unique<ParakeetRecognizer>(); });
-    return *instance;
-}
 
 QCoro::Task<> ParakeetTranscriptionService::loadModel(QString modelFolder)
 {

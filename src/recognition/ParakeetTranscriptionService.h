@@ -27,7 +27,8 @@ public:
     ParakeetTranscriptionService(const ParakeetTranscriptionService&) = delete;
     ParakeetTranscriptionService& operator=(const ParakeetTranscriptionService&) = delete;
 
-    // The application's service over our Parakeet engine.
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static ParakeetTranscriptionService& shared();
 
     // Makes the folder's models the loaded ones; returns at once when that folder is loaded. A

@@ -10,7 +10,6 @@
 #include "settings/UserDefaultsKeys.h"
 #include "storage/KeychainManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "storage/UnifiedModelRegistry.h"
 
 #include <QDateTime>
 
@@ -74,14 +73,6 @@ UnifiedModelManager::UnifiedModelManager(LocalTranscriptionDatabase& database, W
     m_notifications.addObserver(QString::fromLatin1(NotificationNames::providerConfigurationChanged), this, [this](const Notification&) {
         QMetaObject::invokeMethod(this, [this] { validateCurrentSelection(); }, Qt::QueuedConnection);
     });
-}
-
-UnifiedModelManager& UnifiedModelManager::shared()
-{
-    static UnifiedModelManager* instance = new UnifiedModelManager(
-        LocalTranscriptionDatabase::shared(), WhisperService::shared(), LocalTranscriptionCoordinator::shared(), KeychainManager::shared(),
-        UserDefaults::standard(), NotificationCenter::defaultCenter(), UnifiedModelRegistry::models());
-    return *instance;
 }
 
 void UnifiedModelManager::loadCatalogue()

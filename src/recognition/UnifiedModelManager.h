@@ -33,6 +33,8 @@ public:
                         KeychainManager& keychain, UserDefaults& defaults, NotificationCenter& notifications,
                         QList<UnifiedModel> catalogue, QObject* parent = nullptr);
 
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static UnifiedModelManager& shared();
 
     const QList<UnifiedModel>& availableModels() const { return m_availableModels; }

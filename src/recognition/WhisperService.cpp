@@ -1,16 +1,13 @@
 #include "recognition/WhisperService.h"
 
-#include "platform/AppPaths.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OneShotTimer.h"
-#include "platform/QtOneShotTimer.h"
 #include "platform/UserDefaults.h"
 #include "platform/UuidText.h"
 #include "recognition/ParakeetTranscriptionService.h"
 #include "recognition/RecognitionLog.h"
 #include "recognition/WhisperServiceError.h"
 #include "settings/UserDefaultsKeys.h"
-#include "storage/LocalStorageManager.h"
 #include "storage/WhisperModelCatalog.h"
 
 #include <QDir>
@@ -62,15 +59,6 @@ WhisperService::WhisperService(ParakeetTranscriptionService& parakeet, QString m
 }
 
 WhisperService::~WhisperService() = default;
-
-WhisperService& WhisperService::shared()
-{
-    static WhisperService* instance = new WhisperService(
-        ParakeetTranscriptionService::shared(), LocalStorageManager::shared().storageConfiguration().modelsDirectory,
-        AppPaths::resourcesFolder(), UserDefaults::standard(), NotificationCenter::defaultCenter(),
-        std::make_unique<QtOneShotTimer>(), WhisperModelCatalog::defaultModels());
-    return *instance;
-}
 
 void WhisperService::setDownloadProgress(const QString& modelId, double fraction)
 {

@@ -46,7 +46,8 @@ public:
                    QList<WhisperModel> availableModels, QObject* parent = nullptr);
     ~WhisperService() override;
 
-    // The application's front, created on first use (on the main thread).
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static WhisperService& shared();
 
     const QList<WhisperModel>& availableModels() const { return m_availableModels; }

@@ -5,11 +5,6 @@
 
 #include <QVariantMap>
 
-SettingsManager::SettingsManager(QObject* parent)
-    : SettingsManager(UserDefaults::standard(), parent)
-{
-}
-
 SettingsManager::SettingsManager(UserDefaults& defaults, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)

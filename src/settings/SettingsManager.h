@@ -23,7 +23,6 @@ class SettingsManager : public QObject {
     Q_PROPERTY(double minimumRecordingDuration READ minimumRecordingDuration WRITE setMinimumRecordingDuration NOTIFY minimumRecordingDurationChanged)
 
 public:
-    explicit SettingsManager(QObject* parent = nullptr);
     explicit SettingsManager(UserDefaults& defaults, QObject* parent = nullptr);
 
     bool autoStart() const { return m_autoStart; }

@@ -1,6 +1,5 @@
 #include "storage/DatabaseManager.h"
 
-#include "platform/AppPaths.h"
 #include "platform/IsoDate.h"
 #include "platform/UuidText.h"
 #include "storage/SqlStatement.h"
@@ -223,13 +222,6 @@ DatabaseManager::~DatabaseManager()
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
-}
-
-DatabaseManager& DatabaseManager::shared()
-{
-    // Lives for the whole process; the connection is never closed explicitly.
-    static DatabaseManager* instance = new DatabaseManager(AppPaths::dataFolder());
-    return *instance;
 }
 
 bool DatabaseManager::execute(const QString& sql, QString* error)

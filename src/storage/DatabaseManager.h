@@ -33,7 +33,8 @@ public:
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
 
-    // The application's connection in ~/.quillvoice, opened on first use from any thread.
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static DatabaseManager& shared();
 
     // The open connection; null when the open failed (every statement then fails to prepare).

@@ -1,6 +1,5 @@
 #include "storage/KeychainManager.h"
 
-#include "platform/AppEnvironment.h"
 #include "platform/InMemorySecretStore.h"
 #include "platform/IsoDate.h"
 #include "platform/LibsecretSecretStore.h"
@@ -71,13 +70,6 @@ KeychainManager::KeychainManager(UserDefaults& defaults, std::unique_ptr<SecretS
 }
 
 KeychainManager::~KeychainManager() = default;
-
-KeychainManager& KeychainManager::shared()
-{
-    static KeychainManager* instance = new KeychainManager(
-        UserDefaults::standard(), makeStore(QLatin1String(service), AppEnvironment::isDemoMode(), AppEnvironment::isRunningUnitTests()));
-    return *instance;
-}
 
 std::unique_ptr<SecretStore> KeychainManager::makeStore(const QString& serviceName, bool demoMode, bool runningUnitTests)
 {

@@ -39,7 +39,8 @@ public:
     KeychainManager(UserDefaults& defaults, std::unique_ptr<SecretStore> store, Clock clock = {});
     ~KeychainManager();
 
-    // The application's vault: in memory in demo mode and in test runs, else the Secret Service.
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static KeychainManager& shared();
     // The store for the given situation: memory when `demoMode` or `runningUnitTests`, else the
     // desktop's Secret Service under `serviceName`.

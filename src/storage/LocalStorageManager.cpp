@@ -185,12 +185,6 @@ LocalStorageManager::LocalStorageManager(LocalTranscriptionDatabase& database, L
     });
 }
 
-LocalStorageManager& LocalStorageManager::shared()
-{
-    static LocalStorageManager* instance = new LocalStorageManager(LocalTranscriptionDatabase::shared());
-    return *instance;
-}
-
 QDateTime LocalStorageManager::now() const
 {
     return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();

@@ -43,7 +43,8 @@ public:
     LocalStorageManager(LocalTranscriptionDatabase& database, LocalStorageConfiguration configuration = LocalStorageConfiguration(),
                         Clock clock = {}, QObject* parent = nullptr);
 
-    // The application's manager over the shared store, created on first use (on the main thread).
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static LocalStorageManager& shared();
 
     const LocalStorageConfiguration& storageConfiguration() const { return m_configuration; }

@@ -288,12 +288,6 @@ LocalTranscriptionDatabase::LocalTranscriptionDatabase(DatabaseManager& database
     createTables();
 }
 
-LocalTranscriptionDatabase& LocalTranscriptionDatabase::shared()
-{
-    static LocalTranscriptionDatabase* instance = new LocalTranscriptionDatabase(DatabaseManager::shared());
-    return *instance;
-}
-
 void LocalTranscriptionDatabase::log(const QString& message, const char* function)
 {
     AppLog::write(lcStorage(), function, message);

@@ -29,7 +29,8 @@ public:
 
     explicit LocalTranscriptionDatabase(DatabaseManager& database);
 
-    // The application's store on DatabaseManager::shared().
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static LocalTranscriptionDatabase& shared();
 
     DatabaseManager& database() const { return m_database; }

@@ -101,12 +101,6 @@ LocalTranscriptionManager::~LocalTranscriptionManager()
         work.waitForFinished();
 }
 
-LocalTranscriptionManager& LocalTranscriptionManager::shared()
-{
-    static LocalTranscriptionManager* instance = new LocalTranscriptionManager(LocalTranscriptionDatabase::shared(), LocalStorageManager::shared());
-    return *instance;
-}
-
 QString LocalTranscriptionManager::rawValue(SortOption option)
 {
     switch (option) {

@@ -50,7 +50,8 @@ public:
     // Waits for background work that is still running.
     ~LocalTranscriptionManager() override;
 
-    // The application's list over the shared stores, created on first use (on the main thread).
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static LocalTranscriptionManager& shared();
 
     // The texts shown for the options, and back; every case in order.

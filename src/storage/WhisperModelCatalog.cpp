@@ -1,6 +1,5 @@
 #include "storage/WhisperModelCatalog.h"
 
-#include "platform/AppPaths.h"
 #include "storage/LocalTranscriptionDatabase.h"
 #include "storage/UnifiedModelRegistry.h"
 
@@ -43,12 +42,6 @@ WhisperModelCatalog::WhisperModelCatalog(LocalTranscriptionDatabase& database, Q
     , m_resourcesFolder(std::move(resourcesFolder))
     , m_startDelay(startDelay)
 {
-}
-
-WhisperModelCatalog& WhisperModelCatalog::shared()
-{
-    static WhisperModelCatalog* instance = new WhisperModelCatalog(LocalTranscriptionDatabase::shared(), AppPaths::resourcesFolder());
-    return *instance;
 }
 
 const QList<WhisperModel>& WhisperModelCatalog::defaultModels()

@@ -22,7 +22,8 @@ public:
     // before the pass touches the table.
     WhisperModelCatalog(LocalTranscriptionDatabase& database, QString resourcesFolder, std::chrono::milliseconds startDelay = defaultStartDelay);
 
-    // The catalogue over the shared store and the application's resources folder.
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static WhisperModelCatalog& shared();
 
     // One entry, the Parakeet model; built on first read, readable from any thread.

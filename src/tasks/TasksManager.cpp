@@ -107,13 +107,6 @@ TasksManager::~TasksManager()
         m_activity.setTaskFiguresSource(nullptr);
 }
 
-TasksManager& TasksManager::shared()
-{
-    static TasksManager* instance = new TasksManager(DatabaseManager::shared(), UserDefaults::standard(),
-                                                     NotificationCenter::defaultCenter(), ActivityManager::shared());
-    return *instance;
-}
-
 // Row operations ------------------------------------------------------------------------------
 
 void TasksManager::createTablesIfNeeded()

@@ -37,7 +37,8 @@ public:
                  ActivityManager& activity, Clock clock = systemClock(), QObject* parent = nullptr);
     ~TasksManager() override;
 
-    // The application's store, created on first use.
+    // The application's instance, built once by the composition root (app/AppServices); only
+    // src/app/ calls it.
     static TasksManager& shared();
 
     // Row operations.

@@ -9,7 +9,7 @@
 #include <sqlite3.h>
 
 // Starts the real program with a private home folder and checks what a first start leaves there.
-TEST(ApplicationStartup, FirstStartCreatesTheDatabaseAndTheLog)
+TEST(ApplicationStartup, FirstStartCreatesTheDatabaseAndTheLogAndQuitEndsEverythingInOrder)
 {
     testsupport::TempFolder home;
     QProcess app;
@@ -40,8 +40,6 @@ TEST(ApplicationStartup, FirstStartCreatesTheDatabaseAndTheLog)
         sqlite3_finalize(query);
         return found;
     }, 30000);
-    app.terminate();
-    app.waitForFinished(10000);
     ASSERT_TRUE(started);
     EXPECT_TRUE(seeded);
     EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral(".quillvoice/recordings"))));
@@ -56,4 +54,19 @@ TEST(ApplicationStartup, FirstStartCreatesTheDatabaseAndTheLog)
     EXPECT_EQ(sqlite3_column_int(statement, 0), 16);
     sqlite3_finalize(statement);
     sqlite3_close(db);
+
+    // A request to end (SIGTERM) quits through the event loop: the services end in reverse order,
+    // the database closes (its write-ahead log is folded back and removed), and the log's last
+    // line, written after everything else has ended, is in the file when the process is gone.
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral(".quillvoice/app.sqlite-wal"))));
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith("] [APP] [~AppServices()] Application stopped")) << lines.last().toStdString();
+    EXPECT_TRUE(lines.first().contains("] [APP] [init()] LoggingService: Initialized"));
 }

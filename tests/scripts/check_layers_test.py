@@ -23,13 +23,13 @@ CLEAN = {
     "storage/CMakeLists.txt": "qv_add_library(qv_storage\n  SOURCES Tag.h # links qv_ui in a comment only\n  DEPS qv_platform Qt6::Core\n)\n",
     "storage/Tag.h": '#include "platform/Clock.h"\n#include <QString>\n',
     "notes/CMakeLists.txt": "qv_add_library(qv_notes SOURCES NotesManager.h DEPS qv_storage PRIVATE_DEPS QCoro6::Core)\n",
-    "notes/NotesManager.h": '#include "storage/Tag.h"\n',
+    "notes/NotesManager.h": '#include "storage/Tag.h"\n// takes its store in the constructor, not from Store::shared()\n',
     "notes/views/CMakeLists.txt": "qv_add_library(qv_notes_views SOURCES NotesPage.h DEPS qv_notes qv_ui Qt6::Widgets)\n",
     "notes/views/NotesPage.h": '#include "notes/NotesManager.h"\n#include "ui/Palette.h"\n',
     "ui/CMakeLists.txt": "qv_add_library(qv_ui SOURCES Palette.h DEPS qv_storage Qt6::Gui)\n",
     "ui/Palette.h": '#include "storage/Tag.h"\n',
     "app/CMakeLists.txt": "add_executable(quillvoice main.cpp)\ntarget_link_libraries(quillvoice PRIVATE qv_notes_views Qt6::Widgets)\n",
-    "app/main.cpp": '#include "notes/views/NotesPage.h"\n',
+    "app/main.cpp": '#include "notes/views/NotesPage.h"\n// Store::shared() in a comment is no call\nint main() { Store::shared(); }\n',
 }
 
 
@@ -81,6 +81,9 @@ class CheckLayersTest(unittest.TestCase):
              {"platform/CMakeLists.txt": "qv_add_library(qv_platform SOURCES Clock.h DEPS qv_speech)\n"
                                          "qv_add_library(qv_speech SOURCES speech/Engine.h DEPS qv_platform)\n"},
              "cycle: qv_platform -> qv_speech -> qv_platform"),
+            ("a shared instance reached for below app",
+             {"notes/NotesManager.h": '#include "storage/Tag.h"\nvoid f() { Store::shared().save(); }\n'},
+             "src/notes/NotesManager.h:2: reaches for Store::shared()"),
             ("an area without a layer",
              {"gadgets/Gadget.h": "#pragma once\n"}, "src/gadgets: no layer"),
             ("areas added out of order",

@@ -1,0 +1,175 @@
+#include "app/AppServices.h"
+
+#include "activity/ActivityManager.h"
+#include "app/ApplicationLog.h"
+#include "app/LogMessageHandler.h"
+#include "app/OldLoggingService.h"
+#include "library/TagsManager.h"
+#include "notes/NotesManager.h"
+#include "platform/AppEnvironment.h"
+#include "platform/AppLog.h"
+#include "platform/AppPaths.h"
+#include "platform/NetworkAccess.h"
+#include "platform/NotificationCenter.h"
+#include "platform/QtOneShotTimer.h"
+#include "platform/SecretStore.h"
+#include "platform/UserDefaults.h"
+#include "processing/DictionaryManager.h"
+#include "processing/OpenAIService.h"
+#include "processing/ParserService.h"
+#include "processing/ToolSettingsManager.h"
+#include "recognition/FFmpegService.h"
+#include "recognition/LocalTranscriptionCoordinator.h"
+#include "recognition/LocalTranscriptionInitializer.h"
+#include "recognition/ModelBundleManager.h"
+#include "recognition/ModelDownloader.h"
+#include "recognition/NemoCheckpointImporter.h"
+#include "recognition/ParakeetTranscriptionService.h"
+#include "recognition/UnifiedModelManager.h"
+#include "recognition/WhisperService.h"
+#include "recognition/engine/ParakeetRecognizer.h"
+#include "storage/DatabaseManager.h"
+#include "storage/KeychainManager.h"
+#include "storage/LocalStorageManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "storage/LocalTranscriptionManager.h"
+#include "storage/UnifiedModelRegistry.h"
+#include "storage/WhisperModelCatalog.h"
+#include "tasks/TasksManager.h"
+
+#include <QThreadPool>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+AppServices* g_instance = nullptr;
+
+} // namespace
+
+AppServices::AppServices()
+{
+    if (g_instance != nullptr) {
+        std::fputs("AppServices: a second composition root\n", stderr);
+        std::abort();
+    }
+    g_instance = this;
+
+    // 1. The log, before anything can write to it.
+    m_logger = std::make_unique<OldLoggingService>(AppPaths::logFile());
+    m_logHandler = std::make_unique<LogMessageHandler>(*m_logger);
+
+    // 2. Process-wide platform state.
+    m_userDefaults = std::make_unique<UserDefaults>(AppPaths::userDefaultsFile());
+    m_notificationCenter = std::make_unique<NotificationCenter>();
+
+    // 3. The database, opened at start even before a store needs it.
+    m_database = std::make_unique<DatabaseManager>(AppPaths::dataFolder());
+    m_transcriptionDatabase = std::make_unique<LocalTranscriptionDatabase>(*m_database);
+
+    // 4. The vault; the recordings folder with its hourly clean-up, the history list, and the
+    // model table brought in line with the built-in model list.
+    m_keychain = std::make_unique<KeychainManager>(
+        *m_userDefaults, KeychainManager::makeStore(QLatin1String(KeychainManager::service), AppEnvironment::isDemoMode(),
+                                                    AppEnvironment::isRunningUnitTests()));
+    m_localStorage = std::make_unique<LocalStorageManager>(*m_transcriptionDatabase);
+    m_transcriptionManager = std::make_unique<LocalTranscriptionManager>(*m_transcriptionDatabase, *m_localStorage);
+    m_modelCatalog = std::make_unique<WhisperModelCatalog>(*m_transcriptionDatabase, AppPaths::resourcesFolder());
+    WhisperModelCatalog::logModelSources();
+    m_modelCatalog->updateBundledModelAvailability();
+
+    // 5. The stores of notes, statistics, tasks and tags; the task store also feeds the task
+    // figures of the statistics.
+    m_notes = std::make_unique<NotesManager>(*m_database, *m_userDefaults, *m_notificationCenter);
+    m_activity = std::make_unique<ActivityManager>(*m_database, *m_userDefaults, *m_notificationCenter, *m_notes);
+    m_tasks = std::make_unique<TasksManager>(*m_database, *m_userDefaults, *m_notificationCenter, *m_activity);
+    m_tags = std::make_unique<TagsManager>(*m_database, *m_userDefaults);
+
+    // 6. The text processing: the chat client reads its key from the vault at each call; the
+    // dictionary and the parser keep caches that follow the data-change notifications.
+    m_toolSettings = std::make_unique<ToolSettingsManager>(*m_database);
+    m_chat = std::make_unique<OpenAIService>(*m_userDefaults, OpenAIService::vaultKeySource(*m_keychain));
+    m_dictionary = std::make_unique<DictionaryManager>(*m_userDefaults, *m_notificationCenter);
+    m_parser = std::make_unique<ParserService>(*m_database, *m_userDefaults, *m_notificationCenter, *m_chat, *m_notes, *m_tasks, *m_activity);
+
+    // 7. Speech recognition. The recogniser front restores the chosen speech model and loads it in
+    // the background; the downloader is ready for onboarding. The coordinator and the model choice
+    // need each other: the coordinator asks for the choice only when it needs it.
+    const QString modelsDirectory = m_localStorage->storageConfiguration().modelsDirectory;
+    m_parakeet = std::make_unique<ParakeetTranscriptionService>(*m_userDefaults, [] { return std::make_unique<ParakeetRecognizer>(); });
+    m_whisper = std::make_unique<WhisperService>(*m_parakeet, modelsDirectory, AppPaths::resourcesFolder(), *m_userDefaults, *m_notificationCenter,
+                                                 std::make_unique<QtOneShotTimer>(), WhisperModelCatalog::defaultModels());
+    m_modelBundles = std::make_unique<ModelBundleManager>(modelsDirectory, AppPaths::resourcesFolder(), *m_notificationCenter,
+                                                          WhisperModelCatalog::defaultModels());
+    m_ffmpeg = std::make_unique<FFmpegService>(AppPaths::resourcesFolder());
+    m_checkpointImporter = std::make_unique<NemoCheckpointImporter>();
+    ModelDownloader::Configuration downloads;
+    downloads.modelsDirectory = modelsDirectory;
+    downloads.resourcesFolder = AppPaths::resourcesFolder();
+    m_modelDownloader = std::make_unique<ModelDownloader>(*m_whisper, *m_notificationCenter, *m_checkpointImporter, downloads,
+                                                          &NetworkAccess::createManager);
+    m_transcriptionCoordinator = std::make_unique<LocalTranscriptionCoordinator>(
+        *m_transcriptionDatabase, *m_transcriptionManager, *m_localStorage, *m_whisper, *m_activity, *m_userDefaults, *m_notificationCenter,
+        [this] { return m_modelManager.get(); });
+    m_modelManager = std::make_unique<UnifiedModelManager>(*m_transcriptionDatabase, *m_whisper, *m_transcriptionCoordinator, *m_keychain,
+                                                           *m_userDefaults, *m_notificationCenter, UnifiedModelRegistry::models());
+    m_transcriptionInitializer = std::make_unique<LocalTranscriptionInitializer>(*m_transcriptionDatabase, *m_modelCatalog, *m_modelBundles);
+    m_whisper->preloadModel();
+}
+
+AppServices::~AppServices()
+{
+    // Background jobs (model loading, transcription, store work) hold references to the services
+    // and the database.
+    QThreadPool::globalInstance()->waitForDone();
+
+    // 7. Speech recognition.
+    m_transcriptionInitializer.reset();
+    m_modelManager.reset();
+    m_transcriptionCoordinator.reset();
+    m_modelDownloader.reset();
+    m_checkpointImporter.reset();
+    m_ffmpeg.reset();
+    m_modelBundles.reset();
+    m_whisper.reset();
+    m_parakeet.reset();
+    // 6. Text processing.
+    m_parser.reset();
+    m_dictionary.reset();
+    m_chat.reset();
+    m_toolSettings.reset();
+    // 5. Notes, statistics, tasks and tags.
+    m_tags.reset();
+    m_tasks.reset();
+    m_activity.reset();
+    m_notes.reset();
+    // 4. The vault and the stores over the history.
+    m_modelCatalog.reset();
+    m_transcriptionManager.reset();
+    m_localStorage.reset();
+    m_keychain.reset();
+    // 3. The database: the connection closes.
+    m_transcriptionDatabase.reset();
+    m_database.reset();
+    // 2. The user defaults are written back.
+    m_notificationCenter.reset();
+    m_userDefaults.reset();
+
+    // 1. The log last: its final line, then every queued line is written and the file closed.
+    AppLog::write(lcApp(), "~AppServices()", QStringLiteral("Application stopped"));
+    m_logHandler.reset();
+    m_logger->flush();
+    m_logger.reset();
+
+    g_instance = nullptr;
+}
+
+AppServices& AppServices::instance()
+{
+    if (g_instance == nullptr) {
+        std::fputs("AppServices: a shared instance was asked for outside the application's lifetime\n", stderr);
+        std::abort();
+    }
+    return *g_instance;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <memory>
+
+class ActivityManager;
+class DatabaseManager;
+class DictionaryManager;
+class FFmpegService;
+class KeychainManager;
+class LocalStorageManager;
+class LocalTranscriptionCoordinator;
+class LocalTranscriptionDatabase;
+class LocalTranscriptionInitializer;
+class LocalTranscriptionManager;
+class LogMessageHandler;
+class ModelBundleManager;
+class ModelDownloader;
+class NemoCheckpointImporter;
+class NotesManager;
+class NotificationCenter;
+class OldLoggingService;
+class OpenAIService;
+class ParakeetTranscriptionService;
+class ParserService;
+class TagsManager;
+class TasksManager;
+class ToolSettingsManager;
+class UnifiedModelManager;
+class UserDefaults;
+class WhisperModelCatalog;
+class WhisperService;
+
+// The composition root: builds every service, store and manager of the application once, in
+// dependency order, and ends them in reverse order when it is destroyed. The application's
+// entry point holds the one instance for the life of the event loop; the shared() accessors of
+// the classes (SharedInstances.cpp) forward to it, and only src/app/ calls them. Every other
+// class receives what it uses by reference in its constructor, so a test builds its own with a
+// temporary home and doubles.
+//
+// Order of construction (the constructor):
+//   1. the log file, installed as Qt's message handler, so every later line reaches it;
+//   2. the user defaults and the notification centre;
+//   3. the database connection and the history store;
+//   4. the credential vault and the stores over the history (recordings folder, history list,
+//      speech-model list);
+//   5. the stores of notes, statistics, tasks and tags;
+//   6. the text processing: tool settings, chat client, dictionary, parser;
+//   7. speech recognition: the Parakeet service and the recogniser front (which starts loading
+//      the chosen model), shipped models, ffmpeg, the model downloader, the local transcription
+//      coordinator and the speech-model choice, and their start-up.
+// The destructor first waits for the background jobs (model loading, transcription, store
+// work), then ends the groups from 7 back to 2, and writes "Application stopped" before it
+// flushes and closes the log last.
+//
+// Adding a service:
+//   - give the class a constructor that takes its dependencies by reference (no defaults that
+//     reach for a shared instance);
+//   - add a std::unique_ptr member in the group of its layer (after everything it uses), an
+//     accessor, and its construction in the constructor at the same place; the services that
+//     capture audio or deliver text belong with recognition at the end, since nothing below them
+//     uses them;
+//   - reset it in the destructor at the mirrored place: later built, earlier ended (capture and
+//     recognition first, so no recording or transcription outlives the stores it writes to);
+//   - when the class offers a shared() accessor, define it in SharedInstances.cpp as one line.
+class AppServices {
+public:
+    AppServices();
+    ~AppServices();
+
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    // The instance that lives now. Calling it when none exists ends the process.
+    static AppServices& instance();
+
+    OldLoggingService& logger() const { return *m_logger; }
+    UserDefaults& userDefaults() const { return *m_userDefaults; }
+    NotificationCenter& notificationCenter() const { return *m_notificationCenter; }
+
+    DatabaseManager& database() const { return *m_database; }
+    LocalTranscriptionDatabase& transcriptionDatabase() const { return *m_transcriptionDatabase; }
+
+    KeychainManager& keychain() const { return *m_keychain; }
+    LocalStorageManager& localStorage() const { return *m_localStorage; }
+    LocalTranscriptionManager& transcriptionManager() const { return *m_transcriptionManager; }
+    WhisperModelCatalog& modelCatalog() const { return *m_modelCatalog; }
+
+    NotesManager& notes() const { return *m_notes; }
+    ActivityManager& activity() const { return *m_activity; }
+    TasksManager& tasks() const { return *m_tasks; }
+    TagsManager& tags() const { return *m_tags; }
+
+    ToolSettingsManager& toolSettings() const { return *m_toolSettings; }
+    OpenAIService& chat() const { return *m_chat; }
+    DictionaryManager& dictionary() const { return *m_dictionary; }
+    ParserService& parser() const { return *m_parser; }
+
+    ParakeetTranscriptionService& parakeet() const { return *m_parakeet; }
+    WhisperService& whisper() const { return *m_whisper; }
+    ModelBundleManager& modelBundles() const { return *m_modelBundles; }
+    FFmpegService& ffmpeg() const { return *m_ffmpeg; }
+    ModelDownloader& modelDownloader() const { return *m_modelDownloader; }
+    LocalTranscriptionCoordinator& transcriptionCoordinator() const { return *m_transcriptionCoordinator; }
+    UnifiedModelManager& modelManager() const { return *m_modelManager; }
+    LocalTranscriptionInitializer& transcriptionInitializer() const { return *m_transcriptionInitializer; }
+
+private:
+    // 1. The log.
+    std::unique_ptr<OldLoggingService> m_logger;
+    std::unique_ptr<LogMessageHandler> m_logHandler;
+    // 2. Process-wide platform state.
+    std::unique_ptr<UserDefaults> m_userDefaults;
+    std::unique_ptr<NotificationCenter> m_notificationCenter;
+    // 3. The database.
+    std::unique_ptr<DatabaseManager> m_database;
+    std::unique_ptr<LocalTranscriptionDatabase> m_transcriptionDatabase;
+    // 4. The vault and the stores over the history.
+    std::unique_ptr<KeychainManager> m_keychain;
+    std::unique_ptr<LocalStorageManager> m_localStorage;
+    std::unique_ptr<LocalTranscriptionManager> m_transcriptionManager;
+    std::unique_ptr<WhisperModelCatalog> m_modelCatalog;
+    // 5. Notes, statistics, tasks and tags.
+    std::unique_ptr<NotesManager> m_notes;
+    std::unique_ptr<ActivityManager> m_activity;
+    std::unique_ptr<TasksManager> m_tasks;
+    std::unique_ptr<TagsManager> m_tags;
+    // 6. Text processing.
+    std::unique_ptr<ToolSettingsManager> m_toolSettings;
+    std::unique_ptr<OpenAIService> m_chat;
+    std::unique_ptr<DictionaryManager> m_dictionary;
+    std::unique_ptr<ParserService> m_parser;
+    // 7. Speech recognition.
+    std::unique_ptr<ParakeetTranscriptionService> m_parakeet;
+    std::unique_ptr<WhisperService> m_whisper;
+    std::unique_ptr<ModelBundleManager> m_modelBundles;
+    std::unique_ptr<FFmpegService> m_ffmpeg;
+    std::unique_ptr<NemoCheckpointImporter> m_checkpointImporter;
+    std::unique_ptr<ModelDownloader> m_modelDownloader;
+    std::unique_ptr<LocalTranscriptionCoordinator> m_transcriptionCoordinator;
+    std::unique_ptr<UnifiedModelManager> m_modelManager;
+    std::unique_ptr<LocalTranscriptionInitializer> m_transcriptionInitializer;
+};

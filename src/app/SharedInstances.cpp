@@ -1,0 +1,61 @@
+// The shared accessors of the application's classes, each one line forwarding to the instance
+// the composition root built. They are defined here, not beside their classes, so that nothing
+// outside src/app/ can reach them: a library or test that calls one does not link.
+#include "activity/ActivityManager.h"
+#include "app/AppServices.h"
+#include "app/OldLoggingService.h"
+#include "library/TagsManager.h"
+#include "notes/NotesManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "processing/DictionaryManager.h"
+#include "processing/OpenAIService.h"
+#include "processing/ParserService.h"
+#include "processing/ToolSettingsManager.h"
+#include "recognition/FFmpegService.h"
+#include "recognition/LocalTranscriptionCoordinator.h"
+#include "recognition/LocalTranscriptionInitializer.h"
+#include "recognition/ModelBundleManager.h"
+#include "recognition/ModelDownloader.h"
+#include "recognition/ParakeetTranscriptionService.h"
+#include "recognition/UnifiedModelManager.h"
+#include "recognition/WhisperService.h"
+#include "storage/DatabaseManager.h"
+#include "storage/KeychainManager.h"
+#include "storage/LocalStorageManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "storage/LocalTranscriptionManager.h"
+#include "storage/WhisperModelCatalog.h"
+#include "tasks/TasksManager.h"
+
+OldLoggingService& OldLoggingService::shared() { return AppServices::instance().logger(); }
+UserDefaults& UserDefaults::standard() { return AppServices::instance().userDefaults(); }
+NotificationCenter& NotificationCenter::defaultCenter() { return AppServices::instance().notificationCenter(); }
+
+DatabaseManager& DatabaseManager::shared() { return AppServices::instance().database(); }
+LocalTranscriptionDatabase& LocalTranscriptionDatabase::shared() { return AppServices::instance().transcriptionDatabase(); }
+
+KeychainManager& KeychainManager::shared() { return AppServices::instance().keychain(); }
+LocalStorageManager& LocalStorageManager::shared() { return AppServices::instance().localStorage(); }
+LocalTranscriptionManager& LocalTranscriptionManager::shared() { return AppServices::instance().transcriptionManager(); }
+WhisperModelCatalog& WhisperModelCatalog::shared() { return AppServices::instance().modelCatalog(); }
+
+NotesManager& NotesManager::shared() { return AppServices::instance().notes(); }
+ActivityManager& ActivityManager::shared() { return AppServices::instance().activity(); }
+TasksManager& TasksManager::shared() { return AppServices::instance().tasks(); }
+TagsManager& TagsManager::shared() { return AppServices::instance().tags(); }
+
+ToolSettingsManager& ToolSettingsManager::shared() { return AppServices::instance().toolSettings(); }
+OpenAIService& OpenAIService::shared() { return AppServices::instance().chat(); }
+DictionaryManager& DictionaryManager::shared() { return AppServices::instance().dictionary(); }
+QString DictionaryManager::correctDictionaryWords(const QString& text) { return correctDictionaryWords(text, AppServices::instance().userDefaults()); }
+ParserService& ParserService::shared() { return AppServices::instance().parser(); }
+
+ParakeetTranscriptionService& ParakeetTranscriptionService::shared() { return AppServices::instance().parakeet(); }
+WhisperService& WhisperService::shared() { return AppServices::instance().whisper(); }
+ModelBundleManager& ModelBundleManager::shared() { return AppServices::instance().modelBundles(); }
+FFmpegService& FFmpegService::shared() { return AppServices::instance().ffmpeg(); }
+ModelDownloader& ModelDownloader::shared() { return AppServices::instance().modelDownloader(); }
+LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() { return AppServices::instance().transcriptionCoordinator(); }
+UnifiedModelManager& UnifiedModelManager::shared() { return AppServices::instance().modelManager(); }
+LocalTranscriptionInitializer& LocalTranscriptionInitializer::shared() { return AppServices::instance().transcriptionInitializer(); }
