@@ -1,8 +1,8 @@
 #include "LogCapture.h"
 
-#include <QMutexLocker>
+#include "platform/AppLog.h"
 
-#include <cstring>
+#include <QMutexLocker>
 
 namespace testsupport {
 
@@ -33,7 +33,7 @@ void LogCapture::handle(QtMsgType type, const QMessageLogContext& context, const
     LogCapture* capture = g_capture;
     if (capture == nullptr)
         return;
-    if (context.category == nullptr || std::strncmp(context.category, "qv.", 3) != 0) {
+    if (!AppLog::isLogFileCategory(context.category)) {
         capture->m_previous(type, context, message);
         return;
     }
