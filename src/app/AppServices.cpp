@@ -121,7 +121,8 @@ AppServices::AppServices()
 AppServices::~AppServices()
 {
     // Background jobs (model loading, transcription, store work) hold references to the services
-    // and the database.
+    // and the database. A model installation stops early instead of importing gigabytes first.
+    m_modelDownloader->shutDown();
     QThreadPool::globalInstance()->waitForDone();
 
     // 7. Speech recognition.

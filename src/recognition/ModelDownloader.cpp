@@ -81,6 +81,14 @@ void ModelDownloader::removeLeftovers()
 
 ModelDownloader::~ModelDownloader()
 {
+    shutDown();
+    for (QFuture<void>& installation : m_installations)
+        installation.waitForFinished();
+    m_whisper.setActiveDownloadsProbe({});
+}
+
+void ModelDownloader::shutDown()
+{
     m_shuttingDown->store(true);
     // Downloads in flight end here without a retry; their partial files go.
     const QList<Transfer> transfers = m_downloadTasks.values();
@@ -95,9 +103,6 @@ ModelDownloader::~ModelDownloader()
             ModelFileInstaller::removePath(transfer.file->fileName());
         }
     }
-    for (QFuture<void>& installation : m_installations)
-        installation.waitForFinished();
-    m_whisper.setActiveDownloadsProbe({});
 }
 
 std::optional<DownloadState> ModelDownloader::downloadState(const QString& modelId) const

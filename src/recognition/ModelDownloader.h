@@ -64,6 +64,10 @@ public:
     // src/app/ calls it.
     static ModelDownloader& shared();
 
+    // Ends the downloads in flight (without a retry, removing their partial files) and asks the
+    // running installations to stop soon. The destructor does the same and then waits for them.
+    void shutDown();
+
     const QMap<QString, DownloadState>& downloadStates() const { return m_downloadStates; }
     std::optional<DownloadState> downloadState(const QString& modelId) const;
     const QSet<QString>& activeDownloads() const { return m_activeDownloads; }
