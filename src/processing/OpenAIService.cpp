@@ -126,6 +126,12 @@ QByteArray OpenAIService::requestBody(const QString& model, const QList<ChatMess
 
 QCoro::Task<QString> OpenAIService::chat(QList<ChatMessage> messages, std::optional<QString> model, std::optional<bool> jsonMode) const
 {
+    // Everything the request needs of this service is read before the first suspension: the
+    // caller may be gone, and this service with it, by the time the key lookup comes back.
+    const std::optional<QUrl> url = endpoint();
+    const auto transferTimeout = static_cast<int>(m_transferTimeout.count());
+    const QByteArray body = requestBody(chooseModel(model), messages, jsonMode);
+
     // The key source may wait for the key-ring (an unlock prompt, up to its time-out): it runs on
     // a worker so that this thread's event loop goes on meanwhile.
     const ApiKeySource source = m_keySource;
@@ -146,16 +152,13 @@ QCoro::Task<QString> OpenAIService::chat(QList<ChatMessage> messages, std::optio
     if (!key)
         throw ProviderError::missingAPIKey(ProviderType::openAI);
 
-    const std::optional<QUrl> url = endpoint();
     if (!url)
         throw ProviderError::apiError(-1, QStringLiteral("Invalid OpenAI endpoint"));
 
     QNetworkRequest request(*url);
     request.setRawHeader("Authorization", "Bearer " + key->toUtf8());
     request.setRawHeader("Content-Type", "application/json");
-    request.setTransferTimeout(static_cast<int>(m_transferTimeout.count()));
-
-    const QByteArray body = requestBody(chooseModel(model), messages, jsonMode);
+    request.setTransferTimeout(transferTimeout);
 
     std::unique_ptr<QNetworkAccessManager> manager(NetworkAccess::createManager());
     QNetworkReply* reply = manager->post(request, body);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <QThreadPool>
 
 using testsupport::awaitTask;
 using testsupport::waitUntil;
@@ -41,6 +42,10 @@ protected:
     {
         center.addObserver(QString(), nullptr, [this](const Notification& notification) { posted.append(notification); });
     }
+
+    // A late title request may still be reading the key on a worker when a test ends; the key
+    // source reads this fixture, so wait for it before the members go.
+    ~ParserCommandsTest() override { QThreadPool::globalInstance()->waitForDone(); }
 
     QString parse(const QString& text)
     {
