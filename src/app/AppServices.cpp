@@ -1,6 +1,12 @@
 #include "app/AppServices.h"
 
 #include "activity/ActivityManager.h"
+#include "capture/AudioRecorderService.h"
+#include "capture/LocalAudioLevelMonitor.h"
+#include "capture/PermissionService.h"
+#include "capture/RecordingsFolder.h"
+#include "capture/SoundEffectService.h"
+#include "capture/views/MessageBoxPermissionAlertPresenter.h"
 #include "app/ApplicationLog.h"
 #include "app/LogMessageHandler.h"
 #include "app/OldLoggingService.h"
@@ -13,7 +19,14 @@
 #include "platform/NotificationCenter.h"
 #include "platform/QtOneShotTimer.h"
 #include "platform/SecretStore.h"
+#include "platform/Scheduler.h"
+#include "platform/SettingsLauncher.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/AtspiFocusedTextReader.h"
+#include "platform/linux/LogindWakeNotifier.h"
+#include "platform/linux/QtAudioInputDevices.h"
+#include "platform/linux/QtAudioSampleSource.h"
+#include "platform/linux/QtSoundEffectLibrary.h"
 #include "processing/DictionaryManager.h"
 #include "processing/OpenAIService.h"
 #include "processing/ParserService.h"
@@ -35,8 +48,11 @@
 #include "storage/LocalTranscriptionManager.h"
 #include "storage/UnifiedModelRegistry.h"
 #include "storage/WhisperModelCatalog.h"
+#include "settings/SettingsManager.h"
 #include "tasks/TasksManager.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -116,6 +132,27 @@ AppServices::AppServices()
                                                            *m_userDefaults, *m_notificationCenter, UnifiedModelRegistry::models());
     m_transcriptionInitializer = std::make_unique<LocalTranscriptionInitializer>(*m_transcriptionDatabase, *m_modelCatalog, *m_modelBundles);
     m_whisper->preloadModel();
+
+    // 8. Capture: the sound server's capture streams and devices, the start and stop sounds, the
+    // wake signal of logind, and the dictation's recorder, which pre-warms the sound system five
+    // seconds from now and records into the user's private recordings folder.
+    m_settings = std::make_unique<SettingsManager>(*m_userDefaults);
+    m_scheduler = std::make_unique<SystemScheduler>();
+    m_audioSources = std::make_unique<QtAudioSampleSourceFactory>();
+    m_audioInputs = std::make_unique<QtAudioInputDevices>();
+    m_wakeNotifier = std::make_unique<LogindWakeNotifier>();
+    const QString soundsFolder = QDir(AppPaths::resourcesFolder()).filePath(QStringLiteral("sounds"));
+    m_soundLibrary = std::make_unique<QtSoundEffectLibrary>(soundsFolder);
+    m_settingsLauncher = std::make_unique<DesktopSettingsLauncher>();
+    m_accessibility = std::make_unique<AtspiFocusedTextReader>();
+    m_permissionAlerts = std::make_unique<MessageBoxPermissionAlertPresenter>();
+    m_levelMonitor = std::make_unique<LocalAudioLevelMonitor>();
+    m_permissions = std::make_unique<PermissionService>(*m_audioInputs, *m_accessibility, *m_settingsLauncher, *m_permissionAlerts, *m_scheduler);
+    m_sounds = std::make_unique<SoundEffectService>(*m_userDefaults, *m_soundLibrary, AppPaths::resourcesFolder());
+    m_dictationRecorder = std::make_unique<AudioRecorderService>(
+        *m_settings, std::nullopt, true,
+        AudioRecorderService::Environment{*m_permissions, *m_audioInputs, *m_audioSources, *m_wakeNotifier, *m_levelMonitor, *m_scheduler,
+                                          RecordingsFolder::dictationFolder(), QCoreApplication::applicationPid()});
 }
 
 AppServices::~AppServices()
@@ -124,6 +161,21 @@ AppServices::~AppServices()
     // and the database. A model installation stops early instead of importing gigabytes first.
     m_modelDownloader->shutDown();
     QThreadPool::globalInstance()->waitForDone();
+
+    // 8. Capture: the recorder first, so no recording outlives what it stands on.
+    m_dictationRecorder.reset();
+    m_sounds.reset();
+    m_permissions.reset();
+    m_levelMonitor.reset();
+    m_permissionAlerts.reset();
+    m_accessibility.reset();
+    m_settingsLauncher.reset();
+    m_soundLibrary.reset();
+    m_wakeNotifier.reset();
+    m_audioInputs.reset();
+    m_audioSources.reset();
+    m_scheduler.reset();
+    m_settings.reset();
 
     // 7. Speech recognition.
     m_transcriptionInitializer.reset();

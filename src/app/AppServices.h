@@ -3,6 +3,19 @@
 #include <memory>
 
 class ActivityManager;
+class AtspiFocusedTextReader;
+class AudioRecorderService;
+class DesktopSettingsLauncher;
+class LocalAudioLevelMonitor;
+class LogindWakeNotifier;
+class MessageBoxPermissionAlertPresenter;
+class PermissionService;
+class QtAudioInputDevices;
+class QtAudioSampleSourceFactory;
+class QtSoundEffectLibrary;
+class SettingsManager;
+class SoundEffectService;
+class SystemScheduler;
 class DatabaseManager;
 class DictionaryManager;
 class FFmpegService;
@@ -47,9 +60,11 @@ class WhisperService;
 //   6. the text processing: tool settings, chat client, dictionary, parser;
 //   7. speech recognition: the Parakeet service and the recogniser front (which starts loading
 //      the chosen model), shipped models, ffmpeg, the model downloader, the local transcription
-//      coordinator and the speech-model choice, and their start-up.
+//      coordinator and the speech-model choice, and their start-up;
+//   8. capture: the audio, sound and session layers, the level monitor, permissions, the start
+//      and stop sounds and the dictation's microphone recorder.
 // The destructor first waits for the background jobs (model loading, transcription, store
-// work), then ends the groups from 7 back to 2, and writes "Application stopped" before it
+// work), then ends the groups from 8 back to 2, and writes "Application stopped" before it
 // flushes and closes the log last.
 //
 // Adding a service:
@@ -104,6 +119,12 @@ public:
     UnifiedModelManager& modelManager() const { return *m_modelManager; }
     LocalTranscriptionInitializer& transcriptionInitializer() const { return *m_transcriptionInitializer; }
 
+    SettingsManager& settings() const { return *m_settings; }
+    LocalAudioLevelMonitor& levelMonitor() const { return *m_levelMonitor; }
+    PermissionService& permissions() const { return *m_permissions; }
+    SoundEffectService& sounds() const { return *m_sounds; }
+    AudioRecorderService& dictationRecorder() const { return *m_dictationRecorder; }
+
 private:
     // 1. The log.
     std::unique_ptr<OldLoggingService> m_logger;
@@ -139,4 +160,18 @@ private:
     std::unique_ptr<LocalTranscriptionCoordinator> m_transcriptionCoordinator;
     std::unique_ptr<UnifiedModelManager> m_modelManager;
     std::unique_ptr<LocalTranscriptionInitializer> m_transcriptionInitializer;
+    // 8. Capture.
+    std::unique_ptr<SettingsManager> m_settings;
+    std::unique_ptr<SystemScheduler> m_scheduler;
+    std::unique_ptr<QtAudioSampleSourceFactory> m_audioSources;
+    std::unique_ptr<QtAudioInputDevices> m_audioInputs;
+    std::unique_ptr<LogindWakeNotifier> m_wakeNotifier;
+    std::unique_ptr<QtSoundEffectLibrary> m_soundLibrary;
+    std::unique_ptr<DesktopSettingsLauncher> m_settingsLauncher;
+    std::unique_ptr<AtspiFocusedTextReader> m_accessibility;
+    std::unique_ptr<MessageBoxPermissionAlertPresenter> m_permissionAlerts;
+    std::unique_ptr<LocalAudioLevelMonitor> m_levelMonitor;
+    std::unique_ptr<PermissionService> m_permissions;
+    std::unique_ptr<SoundEffectService> m_sounds;
+    std::unique_ptr<AudioRecorderService> m_dictationRecorder;
 };

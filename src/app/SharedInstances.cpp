@@ -3,6 +3,9 @@
 // outside src/app/ can reach them: a library or test that calls one does not link.
 #include "activity/ActivityManager.h"
 #include "app/AppServices.h"
+#include "capture/LocalAudioLevelMonitor.h"
+#include "capture/PermissionService.h"
+#include "capture/SoundEffectService.h"
 #include "app/OldLoggingService.h"
 #include "library/TagsManager.h"
 #include "notes/NotesManager.h"
@@ -59,3 +62,7 @@ ModelDownloader& ModelDownloader::shared() { return AppServices::instance().mode
 LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() { return AppServices::instance().transcriptionCoordinator(); }
 UnifiedModelManager& UnifiedModelManager::shared() { return AppServices::instance().modelManager(); }
 LocalTranscriptionInitializer& LocalTranscriptionInitializer::shared() { return AppServices::instance().transcriptionInitializer(); }
+
+LocalAudioLevelMonitor& LocalAudioLevelMonitor::shared() { return AppServices::instance().levelMonitor(); }
+PermissionService& PermissionService::shared() { return AppServices::instance().permissions(); }
+SoundEffectService& SoundEffectService::shared() { return AppServices::instance().sounds(); }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "capture/AudioFileRecorder.h"
 #include "capture/RecordingLevelMeter.h"
 #include "capture/RecordingLevelSource.h"
 
 #include <QObject>
 #include <QPointer>
 
-class AudioFileRecorder;
+
 class QTimer;
 
 // The live level of the dictation recording for the recording indicator: the recorder points it
@@ -19,6 +20,9 @@ class LocalAudioLevelMonitor : public RecordingLevelSource {
     Q_PROPERTY(float peakLevel READ peakLevel NOTIFY peakLevelChanged)
 
 public:
+    // The application's instance (defined by the composition root).
+    static LocalAudioLevelMonitor& shared();
+
     static constexpr int samplingIntervalMs = 33; // about 1/30 second
 
     explicit LocalAudioLevelMonitor(QObject* parent = nullptr);

@@ -23,6 +23,9 @@ class PermissionService : public QObject {
     Q_OBJECT
 
 public:
+    // The application's instance (defined by the composition root).
+    static PermissionService& shared();
+
     static constexpr qint64 cacheValidityMs = 30000;
 
     PermissionService(AudioInputDevices& inputs, FocusedTextReader& accessibility, SettingsLauncher& settings,

@@ -20,6 +20,9 @@ class SoundEffectService : public QObject {
     Q_OBJECT
 
 public:
+    // The application's instance (defined by the composition root).
+    static SoundEffectService& shared();
+
     static constexpr int settingsVersion = 6;
     static constexpr float defaultVolume = 0.075F;
     static const QStringList systemSoundNames;
