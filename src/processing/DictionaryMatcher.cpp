@@ -467,10 +467,16 @@ DictionaryMatcher::~DictionaryMatcher() = default;
 DictionaryMatcher::DictionaryMatcher(DictionaryMatcher&&) noexcept = default;
 DictionaryMatcher& DictionaryMatcher::operator=(DictionaryMatcher&&) noexcept = default;
 
-QString DictionaryMatcher::correct(const QString& text) const
+QString DictionaryMatcher::correct(const QString& input) const
 {
     if (m_words.empty())
-        return text;
+        return input;
+    // Windows line breaks are corrected like Unix ones; a text that has only Windows line breaks
+    // gets them back.
+    const qsizetype windowsBreaks = input.count(QStringLiteral("\r\n"));
+    const bool onlyWindowsBreaks = windowsBreaks > 0 && windowsBreaks == input.count(QLatin1Char('\n'));
+    QString text = input;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // The text is cut again only after a pass changed it.
     std::optional<Cut> cut(std::in_place, text);
     for (const PreparedWord& word : m_words) {
@@ -479,7 +485,10 @@ QString DictionaryMatcher::correct(const QString& text) const
             cut.emplace(changed);
         }
     }
-    return cut->joined();
+    QString result = cut->joined();
+    if (onlyWindowsBreaks)
+        result.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return result;
 }
 
 int DictionaryMatcher::editDistance(const QString& a, const QString& b)

@@ -81,6 +81,15 @@ QString collapseWhitespaceRuns(const QString& text, const QRegularExpression& pa
     });
 }
 
+// A rule's match that holds a blank line (two line breaks or more) is left as it is: blank lines
+// between paragraphs survive every rule, not only the one that collapses whitespace runs.
+QString replaceKeepingBlankLines(const QString& text, const CompiledRule& rule)
+{
+    return TextPatterns::replaceAll(text, rule.pattern, [&rule](const QRegularExpressionMatch& match) {
+        return lineBreaks(match.capturedView()) >= 2 ? match.captured() : rule.replacement;
+    });
+}
+
 } // namespace
 
 QString cleanUpPunctuation(const QString& text, bool skip)
@@ -92,7 +101,7 @@ QString cleanUpPunctuation(const QString& text, bool skip)
         if (rule.kind == RuleKind::whitespaceRun)
             result = collapseWhitespaceRuns(result, rule.pattern);
         else
-            result = TextPatterns::replaceAllLiteral(result, rule.pattern, rule.replacement);
+            result = replaceKeepingBlankLines(result, rule);
     }
     return result.trimmed();
 }

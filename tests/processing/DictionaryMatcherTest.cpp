@@ -28,11 +28,37 @@ TEST(DictionaryMatcherTest, CorrectsTowardsDictionaryWords)
         {{QStringLiteral("Zen"), QStringLiteral("Zed")}, "red", "Zed"},
         {{QStringLiteral("Zoë")}, "ask zoe, then zoë.", "ask Zoë, then Zoë."},
         {{QStringLiteral("  Quillvoice\t")}, "quilvoice\n\nrocks", "Quillvoice\n\nrocks"},
+        {{QStringLiteral("Quillvoice")}, "quilvoice\r\n\r\nrocks", "Quillvoice\r\n\r\nrocks"},
         {{QStringLiteral("iPhone")}, "my i phone broke", "my iPhone broke"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(DictionaryMatcher(c.words).correct(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(DictionaryMatcherTest, WindowsLineBreaksCorrectLikeUnixOnes)
+{
+    struct Case {
+        QStringList words;
+        const char* input; // with "\n\n" between paragraphs
+    };
+    const Case cases[] = {
+        {{QStringLiteral("Quillvoice")}, "quilvoice\n\nrocks"},
+        {{QStringLiteral("OpenAI")}, "open\n\na i"},
+        {{QStringLiteral("New York")}, "we flew to new\n\nyork"},
+        {{QStringLiteral("Zed")}, "red\n\nor\n\nthe"},
+        {{QStringLiteral("ab"), QStringLiteral("iPhone")}, "a\n\nb i\n\nphone"},
+        {{QStringLiteral("x")}, "\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const QString unix = QString::fromUtf8(c.input);
+        QString windows = unix;
+        windows.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        QString correctedWindows = DictionaryMatcher(c.words).correct(windows);
+        correctedWindows.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(correctedWindows, DictionaryMatcher(c.words).correct(unix));
     }
 }
 

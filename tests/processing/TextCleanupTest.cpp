@@ -38,6 +38,9 @@ TEST(PunctuationCleanupTest, KeepsEllipsesAndParagraphs)
         {"stop..", "stop."},
         {"First paragraph.\n\nSecond paragraph.", "First paragraph.\n\nSecond paragraph."},
         {"First.  \n \n\n  Second.", "First.\n\nSecond."},
+        {"He paused.\n\n...and then he left.", "He paused.\n\n...and then he left."},
+        {"A list:\n\n(one) and ( two )\n\n, done", "A list:\n\n(one) and (two)\n\n, done"},
+        {"Ends.\r\n\r\n. Next", "Ends.\n\n. Next"},
         {"line one \n line two", "line one\nline two"},
         {"- item one\n- item two", "- item one\n- item two"},
     };
