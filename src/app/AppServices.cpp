@@ -11,6 +11,9 @@
 #include "app/LogMessageHandler.h"
 #include "app/OldLoggingService.h"
 #include "library/TagsManager.h"
+#include "modes/ModeDatabase.h"
+#include "modes/ModeSelectionCoordinator.h"
+#include "modes/ModesViewModel.h"
 #include "notes/NotesManager.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
@@ -27,9 +30,12 @@
 #include "platform/linux/QtAudioInputDevices.h"
 #include "platform/linux/QtAudioSampleSource.h"
 #include "platform/linux/QtSoundEffectLibrary.h"
+#include "platform/linux/X11FrontmostApplication.h"
 #include "processing/DictionaryManager.h"
+#include "processing/ModeProcessingService.h"
 #include "processing/OpenAIService.h"
 #include "processing/ParserService.h"
+#include "processing/TasksAPI.h"
 #include "processing/ToolSettingsManager.h"
 #include "recognition/FFmpegService.h"
 #include "recognition/LocalTranscriptionCoordinator.h"
@@ -107,7 +113,19 @@ AppServices::AppServices()
     m_toolSettings = std::make_unique<ToolSettingsManager>(*m_database);
     m_chat = std::make_unique<OpenAIService>(*m_userDefaults, OpenAIService::vaultKeySource(*m_keychain));
     m_dictionary = std::make_unique<DictionaryManager>(*m_userDefaults, *m_notificationCenter);
+    // The AI modes: the modes list matches against the application in front (read from the
+    // window system); the engine is the parser's last stage.
+    m_modeDatabase = std::make_unique<ModeDatabase>(*m_database, *m_userDefaults);
+    m_frontmostApplication = std::make_unique<X11FrontmostApplication>();
+    m_modesViewModel = std::make_unique<ModesViewModel>(*m_modeDatabase, [front = m_frontmostApplication.get()] {
+        const std::optional<FrontmostApplication::Identity> identity = front->frontmost();
+        return ModeContext{identity ? identity->localizedName : QString(), QString()};
+    });
+    m_modeSelection = std::make_unique<ModeSelectionCoordinator>(*m_transcriptionDatabase, *m_modesViewModel, *m_notificationCenter);
+    m_modeEdits = std::make_unique<TasksAPI>(*m_chat, *m_userDefaults);
+    m_modeProcessing = std::make_unique<ModeProcessingService>(*m_userDefaults, *m_modeSelection, *m_modeEdits);
     m_parser = std::make_unique<ParserService>(*m_database, *m_userDefaults, *m_notificationCenter, *m_chat, *m_notes, *m_tasks, *m_activity);
+    m_parser->setModeProcessor([engine = m_modeProcessing.get()](QString text) { return engine->processText(std::move(text)); });
 
     // 7. Speech recognition. The recogniser front restores the chosen speech model and loads it in
     // the background; the downloader is ready for onboarding. The coordinator and the model choice
@@ -189,6 +207,12 @@ AppServices::~AppServices()
     m_parakeet.reset();
     // 6. Text processing.
     m_parser.reset();
+    m_modeProcessing.reset();
+    m_modeEdits.reset();
+    m_modeSelection.reset();
+    m_modesViewModel.reset();
+    m_frontmostApplication.reset();
+    m_modeDatabase.reset();
     m_dictionary.reset();
     m_chat.reset();
     m_toolSettings.reset();

@@ -26,6 +26,10 @@ class LocalTranscriptionDatabase;
 class LocalTranscriptionInitializer;
 class LocalTranscriptionManager;
 class LogMessageHandler;
+class ModeDatabase;
+class ModeProcessingService;
+class ModeSelectionCoordinator;
+class ModesViewModel;
 class ModelBundleManager;
 class ModelDownloader;
 class NemoCheckpointImporter;
@@ -36,12 +40,14 @@ class OpenAIService;
 class ParakeetTranscriptionService;
 class ParserService;
 class TagsManager;
+class TasksAPI;
 class TasksManager;
 class ToolSettingsManager;
 class UnifiedModelManager;
 class UserDefaults;
 class WhisperModelCatalog;
 class WhisperService;
+class X11FrontmostApplication;
 
 // The composition root: builds every service, store and manager of the application once, in
 // dependency order, and ends them in reverse order when it is destroyed. The application's
@@ -57,7 +63,8 @@ class WhisperService;
 //   4. the credential vault and the stores over the history (recordings folder, history list,
 //      speech-model list);
 //   5. the stores of notes, statistics, tasks and tags;
-//   6. the text processing: tool settings, chat client, dictionary, parser;
+//   6. the text processing: tool settings, chat client, dictionary, the AI modes (their store,
+//      the modes list over the application in front, the override, the engine), parser;
 //   7. speech recognition: the Parakeet service and the recogniser front (which starts loading
 //      the chosen model), shipped models, ffmpeg, the model downloader, the local transcription
 //      coordinator and the speech-model choice, and their start-up;
@@ -108,6 +115,10 @@ public:
     ToolSettingsManager& toolSettings() const { return *m_toolSettings; }
     OpenAIService& chat() const { return *m_chat; }
     DictionaryManager& dictionary() const { return *m_dictionary; }
+    ModeDatabase& modeDatabase() const { return *m_modeDatabase; }
+    ModesViewModel& modesViewModel() const { return *m_modesViewModel; }
+    ModeSelectionCoordinator& modeSelection() const { return *m_modeSelection; }
+    ModeProcessingService& modeProcessing() const { return *m_modeProcessing; }
     ParserService& parser() const { return *m_parser; }
 
     ParakeetTranscriptionService& parakeet() const { return *m_parakeet; }
@@ -149,6 +160,12 @@ private:
     std::unique_ptr<ToolSettingsManager> m_toolSettings;
     std::unique_ptr<OpenAIService> m_chat;
     std::unique_ptr<DictionaryManager> m_dictionary;
+    std::unique_ptr<ModeDatabase> m_modeDatabase;
+    std::unique_ptr<X11FrontmostApplication> m_frontmostApplication;
+    std::unique_ptr<ModesViewModel> m_modesViewModel;
+    std::unique_ptr<ModeSelectionCoordinator> m_modeSelection;
+    std::unique_ptr<TasksAPI> m_modeEdits;
+    std::unique_ptr<ModeProcessingService> m_modeProcessing;
     std::unique_ptr<ParserService> m_parser;
     // 7. Speech recognition.
     std::unique_ptr<ParakeetTranscriptionService> m_parakeet;

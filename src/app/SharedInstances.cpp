@@ -8,10 +8,14 @@
 #include "capture/SoundEffectService.h"
 #include "app/OldLoggingService.h"
 #include "library/TagsManager.h"
+#include "modes/ModeDatabase.h"
+#include "modes/ModeSelectionCoordinator.h"
+#include "modes/ModesViewModel.h"
 #include "notes/NotesManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "processing/DictionaryManager.h"
+#include "processing/ModeProcessingService.h"
 #include "processing/OpenAIService.h"
 #include "processing/ParserService.h"
 #include "processing/ToolSettingsManager.h"
@@ -52,6 +56,10 @@ ToolSettingsManager& ToolSettingsManager::shared() { return AppServices::instanc
 OpenAIService& OpenAIService::shared() { return AppServices::instance().chat(); }
 DictionaryManager& DictionaryManager::shared() { return AppServices::instance().dictionary(); }
 QString DictionaryManager::correctDictionaryWords(const QString& text) { return correctDictionaryWords(text, AppServices::instance().userDefaults()); }
+ModeDatabase& ModeDatabase::shared() { return AppServices::instance().modeDatabase(); }
+ModesViewModel& ModesViewModel::shared() { return AppServices::instance().modesViewModel(); }
+ModeSelectionCoordinator& ModeSelectionCoordinator::shared() { return AppServices::instance().modeSelection(); }
+ModeProcessingService& ModeProcessingService::shared() { return AppServices::instance().modeProcessing(); }
 ParserService& ParserService::shared() { return AppServices::instance().parser(); }
 
 ParakeetTranscriptionService& ParakeetTranscriptionService::shared() { return AppServices::instance().parakeet(); }

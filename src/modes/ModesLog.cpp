@@ -1,0 +1,3 @@
+#include "modes/ModesLog.h"
+
+Q_LOGGING_CATEGORY(lcModes, "qv.modes")

@@ -1,0 +1,3 @@
+#include "processing/ProcessingLog.h"
+
+Q_LOGGING_CATEGORY(lcProcessing, "qv.processing")
