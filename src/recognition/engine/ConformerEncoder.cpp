@@ -9,6 +9,7 @@ namespace parakeet {
 ConformerEncoder::ConformerEncoder(const ParakeetConfig& config, const SafetensorsFile& file)
     : m_modelDimension(config.modelDimension)
     , m_xscaling(config.xscaling)
+    , m_subsamplingFactor(config.subsamplingFactor)
     , m_subsampling(config, file)
 {
     m_layers.reserve(config.layerCount);

@@ -27,10 +27,16 @@ public:
     Matrix encode(const Matrix& features, const StageObserver& observer = {}) const;
     // The sinusoid table of the relative positions steps-1, ..., -(steps-1): [2·steps - 1, d].
     static Matrix relativePositions(int steps, int modelDimension);
+    // Encoder frames of `featureFrames` feature frames.
+    int encodedLength(int featureFrames) const { return m_subsampling.outputLength(featureFrames); }
+    const ConvSubsampling& subsampling() const { return m_subsampling; }
+    // Feature frames per encoder frame.
+    int subsamplingFactor() const { return m_subsamplingFactor; }
 
 private:
     int m_modelDimension;
     bool m_xscaling;
+    int m_subsamplingFactor;
     ConvSubsampling m_subsampling;
     std::vector<ConformerLayer> m_layers;
 };

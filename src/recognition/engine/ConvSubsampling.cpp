@@ -73,13 +73,41 @@ ConvSubsampling::ConvSubsampling(const ParakeetConfig& config, const Safetensors
     m_out = LinearLayer(file, prefix + "out", c * frequencies, config.modelDimension, LinearLayer::Bias::with);
 }
 
-Matrix ConvSubsampling::apply(const Matrix& features) const
+int ConvSubsampling::outputLength(int inputLength) const
+{
+    int length = inputLength;
+    for (std::size_t stage = 0; stage <= m_stages.size(); ++stage)
+        length = halvedLength(length);
+    return length;
+}
+
+Matrix ConvSubsampling::apply(const Matrix& features, int chunkFrames) const
+{
+    // Output frame t sees input frames factor·t - (factor - 1) ... factor·t + (factor - 1). A chunk
+    // starts its input at a multiple of the factor, so its strides fall where the whole input's
+    // do, one output frame early: that frame's input reaches before the chunk and is dropped.
+    // Its last frame's input ends inside the chunk, so nothing is dropped at the end.
+    const int factor = 1 << (m_stages.size() + 1);
+    const int total = outputLength(features.rows());
+    Matrix result(total, m_out.outputs());
+    for (int first = 0; first < total; first += chunkFrames) {
+        const int end = std::min(total, first + chunkFrames);
+        const int lead = first > 0 ? 1 : 0;
+        const int inputFirst = (first - lead) * factor;
+        const int inputEnd = std::min(features.rows(), end * factor);
+        const Matrix part = applyWhole(features.row(inputFirst), inputEnd - inputFirst);
+        std::copy_n(part.row(lead), static_cast<std::size_t>(end - first) * result.cols(), result.row(first));
+    }
+    return result;
+}
+
+Matrix ConvSubsampling::applyWhole(const float* features, int rows) const
 {
     const int c = m_channels;
 
     // First convolution as one product: the 3×3 neighbourhoods of all output positions ([P, 9])
     // times the kernels ([C, 9]ᵀ).
-    Grid grid(halvedLength(features.rows()), halvedLength(m_featureCount), c);
+    Grid grid(halvedLength(rows), halvedLength(m_featureCount), c);
     {
         std::vector<float> patches(static_cast<std::size_t>(grid.positions()) * 9, 0.0f);
         for (int t = 0; t < grid.steps; ++t) {
@@ -87,12 +115,12 @@ Matrix ConvSubsampling::apply(const Matrix& features) const
                 float* patch = patches.data() + (static_cast<std::size_t>(t) * grid.frequencies + f) * 9;
                 for (int i = 0; i < 3; ++i) {
                     const int ti = 2 * t + i - 1;
-                    if (ti < 0 || ti >= features.rows())
+                    if (ti < 0 || ti >= rows)
                         continue;
                     for (int j = 0; j < 3; ++j) {
                         const int fj = 2 * f + j - 1;
                         if (fj >= 0 && fj < m_featureCount)
-                            patch[3 * i + j] = features.at(ti, fj);
+                            patch[3 * i + j] = features[static_cast<std::size_t>(ti) * m_featureCount + fj];
                     }
                 }
             }

@@ -20,6 +20,11 @@ Matrix JointNetwork::projectEncoder(const Matrix& encoded) const
     return m_encoderProjection.apply(encoded);
 }
 
+void JointNetwork::projectEncoder(const float* frames, int count, float* projected) const
+{
+    m_encoderProjection.apply(frames, count, projected);
+}
+
 void JointNetwork::projectPrediction(const float* prediction, float* projected) const
 {
     m_predictionProjection.apply(prediction, 1, projected);

@@ -21,6 +21,8 @@ public:
 
     // [T, d_model] -> [T, joint width]
     Matrix projectEncoder(const Matrix& encoded) const;
+    // `count` rows of d_model values -> `count` rows of joint width
+    void projectEncoder(const float* frames, int count, float* projected) const;
     // [prediction width] -> [joint width]
     void projectPrediction(const float* prediction, float* projected) const;
     // Both projections -> [outputs]

@@ -6,6 +6,7 @@
 #include <cblas.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,8 @@ std::unique_ptr<T[], FftwDeleter> fftwArray(std::size_t count)
 {
     return std::unique_ptr<T[], FftwDeleter>(static_cast<T*>(fftwf_malloc(sizeof(T) * count)));
 }
+
+constexpr int blockFrames = 512;
 
 } // namespace
 
@@ -66,31 +69,76 @@ int MelFrontEnd::validFrameCount(std::size_t sampleCount) const
 
 Matrix MelFrontEnd::compute(std::span<const float> samples) const
 {
+    return compute(samples, 0, validFrameCount(samples.size()), normalisation(samples));
+}
+
+MelFrontEnd::Normalisation MelFrontEnd::normalisation(std::span<const float> samples) const
+{
     const int frames = validFrameCount(samples.size());
-    const int bins = m_fftSize / 2 + 1;
     if (frames < 2)
         throw std::invalid_argument("too few samples for the front end");
+    std::vector<double> sums(static_cast<std::size_t>(m_featureCount), 0.0);
+    std::vector<double> squares(static_cast<std::size_t>(m_featureCount), 0.0);
+    Matrix block;
+    for (int first = 0; first < frames; first += blockFrames) {
+        const int count = std::min(blockFrames, frames - first);
+        logMel(samples, first, count, block);
+        for (int f = 0; f < count; ++f) {
+            const float* row = block.row(f);
+            for (int m = 0; m < m_featureCount; ++m) {
+                sums[m] += row[m];
+                squares[m] += static_cast<double>(row[m]) * row[m];
+            }
+        }
+    }
+    Normalisation result;
+    for (int m = 0; m < m_featureCount; ++m) {
+        const double mean = sums[m] / frames;
+        const double variance = std::max(0.0, (squares[m] - sums[m] * mean) / (frames - 1));
+        result.mean.push_back(mean);
+        result.deviation.push_back(std::sqrt(variance) + 1e-5);
+    }
+    return result;
+}
 
-    std::vector<float> emphasised(samples.size());
-    emphasised[0] = samples[0];
-    for (std::size_t n = 1; n < samples.size(); ++n)
-        emphasised[n] = samples[n] - m_preemphasis * samples[n - 1];
+Matrix MelFrontEnd::compute(
+    std::span<const float> samples, int first, int count, const Normalisation& normalisation) const
+{
+    if (first < 0 || count < 0 || first + count > validFrameCount(samples.size()))
+        throw std::out_of_range("frames outside the audio");
+    Matrix features;
+    logMel(samples, first, count, features);
+    for (int f = 0; f < count; ++f) {
+        float* row = features.row(f);
+        for (int m = 0; m < m_featureCount; ++m)
+            row[m] = static_cast<float>((row[m] - normalisation.mean[m]) / normalisation.deviation[m]);
+    }
+    return features;
+}
 
+void MelFrontEnd::logMel(std::span<const float> samples, int first, int count, Matrix& out) const
+{
     // Power spectra of the frames. Frame f covers padded samples f·hop ... f·hop + n_fft, that is
-    // signal samples from f·hop - n_fft/2; the window sits in the middle of the FFT input.
-    Matrix power(frames, bins);
+    // signal samples from f·hop - n_fft/2; the window sits in the middle of the FFT input. The
+    // pre-emphasis x[n] - k·x[n-1] (x[0] kept) is applied on the way.
+    const int bins = m_fftSize / 2 + 1;
+    Matrix power(count, bins);
     auto input = fftwArray<float>(m_fftSize);
     auto output = fftwArray<fftwf_complex>(bins);
     const auto plan = static_cast<fftwf_plan>(m_plan);
     const int windowOffset = (m_fftSize - m_windowSize) / 2;
-    const auto signalLength = static_cast<std::ptrdiff_t>(emphasised.size());
-    for (int f = 0; f < frames; ++f) {
-        const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(f) * m_hopLength - m_fftSize / 2 + windowOffset;
+    const auto signalLength = static_cast<std::ptrdiff_t>(samples.size());
+    for (int f = 0; f < count; ++f) {
+        const std::ptrdiff_t start
+            = static_cast<std::ptrdiff_t>(first + f) * m_hopLength - m_fftSize / 2 + windowOffset;
         std::fill_n(input.get(), m_fftSize, 0.0f);
         for (int j = 0; j < m_windowSize; ++j) {
-            const std::ptrdiff_t n = first + j;
-            if (n >= 0 && n < signalLength)
-                input[windowOffset + j] = emphasised[static_cast<std::size_t>(n)] * m_window[j];
+            const std::ptrdiff_t n = start + j;
+            if (n < 0 || n >= signalLength)
+                continue;
+            const auto index = static_cast<std::size_t>(n);
+            const float emphasised = n == 0 ? samples[0] : samples[index] - m_preemphasis * samples[index - 1];
+            input[windowOffset + j] = emphasised * m_window[j];
         }
         fftwf_execute_dft_r2c(plan, input.get(), output.get());
         float* row = power.row(f);
@@ -98,25 +146,13 @@ Matrix MelFrontEnd::compute(std::span<const float> samples) const
             row[k] = output[k][0] * output[k][0] + output[k][1] * output[k][1];
     }
 
-    Matrix features(frames, m_featureCount);
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, frames, m_featureCount, bins, 1.0f, power.data(), bins,
-        m_filterbank.data(), bins, 0.0f, features.data(), m_featureCount);
-    for (std::size_t i = 0; i < features.size(); ++i)
-        features.data()[i] = std::log(features.data()[i] + m_logZeroGuard);
-
-    for (int m = 0; m < m_featureCount; ++m) {
-        double sum = 0.0;
-        for (int f = 0; f < frames; ++f)
-            sum += features.at(f, m);
-        const double mean = sum / frames;
-        double squares = 0.0;
-        for (int f = 0; f < frames; ++f)
-            squares += (features.at(f, m) - mean) * (features.at(f, m) - mean);
-        const double deviation = std::sqrt(squares / (frames - 1)) + 1e-5;
-        for (int f = 0; f < frames; ++f)
-            features.at(f, m) = static_cast<float>((features.at(f, m) - mean) / deviation);
-    }
-    return features;
+    out = Matrix(count, m_featureCount);
+    if (count == 0)
+        return;
+    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, count, m_featureCount, bins, 1.0f, power.data(), bins,
+        m_filterbank.data(), bins, 0.0f, out.data(), m_featureCount);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out.data()[i] = std::log(out.data()[i] + m_logZeroGuard);
 }
 
 } // namespace parakeet

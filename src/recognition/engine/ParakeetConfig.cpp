@@ -128,6 +128,13 @@ ParakeetConfig ParakeetConfig::read(const QString& path)
     for (const QJsonValue& duration : durations.toArray())
         config.durations.push_back(reader.integer(duration, QStringLiteral("durations"), 0, 1000));
     config.maxSymbolsPerStep = reader.integer(root, QStringLiteral("max_symbols_per_step"), 1, 1000);
+
+    // Optional: how long audio is cut into windows.
+    if (root.contains(QLatin1String("long_audio"))) {
+        const QJsonObject longAudio = reader.object(root, QStringLiteral("long_audio"));
+        config.windowFrames = reader.integer(longAudio, QStringLiteral("window_frames"), 1, 100000);
+        config.windowContextFrames = reader.integer(longAudio, QStringLiteral("context_frames"), 0, 100000);
+    }
     return config;
 }
 

@@ -42,6 +42,12 @@ struct ParakeetConfig {
     std::vector<int> durations = {0, 1, 2, 3, 4};
     int maxSymbolsPerStep = 10;
 
+    // Long audio is encoded in windows of `windowFrames` encoder frames, each seeing
+    // `windowContextFrames` more on either side, so memory stays bounded whatever the length.
+    // Audio that fits in one window is encoded whole.
+    int windowFrames = 750; // 60 s
+    int windowContextFrames = 125; // 10 s
+
     // Reads and checks config.json. Throws SpeechRecognizerError: modelFileMissing,
     // modelFileUnreadable, modelFileDamaged (not JSON) or unsupportedModel (a value this engine
     // does not run).

@@ -6,8 +6,11 @@
 #include "recognition/engine/TransducerSession.h"
 
 #include <QDir>
+#include <QStringList>
 
+#include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <cmath>
 
 namespace parakeet {
@@ -44,6 +47,24 @@ ParakeetModel::ParakeetModel(
     , m_joint(m_config, *m_weights)
     , m_decoder(m_config.blankId, m_config.durations, m_config.maxSymbolsPerStep)
 {
+    refuseUnusedTensors(*m_weights);
+}
+
+void ParakeetModel::refuseUnusedTensors(const SafetensorsFile& weights)
+{
+    // A weight the manifest's network does not read (a bias under use_bias false, a layer past
+    // n_layers) means the manifest does not describe the checkpoint: its output would be wrong
+    // without a sign. Batch norm's step counter is training bookkeeping and carries no weight.
+    static const std::string counterSuffix = ".num_batches_tracked";
+    QStringList unused;
+    for (const std::string& name : weights.unreadTensorNames()) {
+        if (!name.ends_with(counterSuffix))
+            unused << QString::fromStdString(name);
+    }
+    if (!unused.isEmpty()) {
+        throw SpeechRecognizerError(SpeechRecognizerError::Kind::unsupportedModel,
+            QStringLiteral("weights that the configuration does not use: %1").arg(unused.join(QStringLiteral(", "))));
+    }
 }
 
 ParakeetModel::~ParakeetModel() = default;
@@ -52,6 +73,20 @@ std::vector<TdtDecoder::Token> ParakeetModel::decode(const Matrix& encoded) cons
 {
     TransducerSession session(m_prediction, m_joint, encoded);
     return m_decoder.decode(session, encoded.rows());
+}
+
+std::vector<ParakeetModel::Window> ParakeetModel::windows(int encodedFrames) const
+{
+    const int length = m_config.windowFrames;
+    const int context = m_config.windowContextFrames;
+    if (encodedFrames <= length)
+        return {Window{0, encodedFrames, 0, encodedFrames}};
+    std::vector<Window> result;
+    for (int first = 0; first < encodedFrames; first += length) {
+        const int end = std::min(encodedFrames, first + length);
+        result.push_back(Window{first, end, std::max(0, first - context), std::min(encodedFrames, end + context)});
+    }
+    return result;
 }
 
 SpeechRecognitionResult ParakeetModel::transcribe(std::span<const float> samples, StageTimings* timings) const
@@ -67,18 +102,39 @@ SpeechRecognitionResult ParakeetModel::transcribe(std::span<const float> samples
             throw SpeechRecognizerError(Kind::invalidAudio, QStringLiteral("a sample is not a finite number"));
     }
 
+    // Long audio goes window by window: features of the window and its context, the encoder on
+    // them, then the decoder on the kept frames, carrying its state from window to window.
     StageTimings measured;
     Clock::time_point stageStart = Clock::now();
-    const Matrix features = m_frontEnd.compute(samples);
-    measured.frontEndSeconds = secondsSince(stageStart);
+    const MelFrontEnd::Normalisation normalisation = m_frontEnd.normalisation(samples);
+    const int featureFrames = m_frontEnd.validFrameCount(samples.size());
+    measured.frontEndSeconds += secondsSince(stageStart);
 
-    stageStart = Clock::now();
-    const Matrix encoded = m_encoder.encode(features);
-    measured.encoderSeconds = secondsSince(stageStart);
+    const int factor = m_encoder.subsamplingFactor();
+    TransducerSession session(m_prediction, m_joint);
+    session.startPrediction();
+    TdtDecoder::Position position;
+    std::vector<TdtDecoder::Token> tokens;
+    for (const Window& window : windows(m_encoder.encodedLength(featureFrames))) {
+        stageStart = Clock::now();
+        const int firstFeature = window.contextFirst * factor;
+        const int endFeature = std::min(featureFrames, window.contextEnd * factor);
+        const Matrix features = m_frontEnd.compute(samples, firstFeature, endFeature - firstFeature, normalisation);
+        measured.frontEndSeconds += secondsSince(stageStart);
 
-    stageStart = Clock::now();
-    const std::vector<TdtDecoder::Token> tokens = decode(encoded);
-    measured.decoderSeconds = secondsSince(stageStart);
+        stageStart = Clock::now();
+        const Matrix encoded = m_encoder.encode(features);
+        if (encoded.rows() != window.contextEnd - window.contextFirst)
+            throw std::logic_error("a window's encoder output does not match its frames");
+        measured.encoderSeconds += secondsSince(stageStart);
+
+        stageStart = Clock::now();
+        const int kept = window.end - window.first;
+        session.setFrames(encoded, window.first - window.contextFirst, kept);
+        m_decoder.decodeStretch(session, kept, window.first, position, tokens);
+        position.frame -= kept;
+        measured.decoderSeconds += secondsSince(stageStart);
+    }
 
     SpeechRecognitionResult result;
     std::vector<TokenTiming> timingsOfTokens;

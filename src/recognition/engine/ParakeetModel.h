@@ -33,8 +33,9 @@ public:
     static inline const QString weightsFileName = QStringLiteral("model.safetensors");
     static inline const QString vocabularyFileName = QStringLiteral("parakeet_vocab.json");
 
-    // Reads the folder and every weight the network needs, with its shape checked. Throws
-    // SpeechRecognizerError.
+    // Reads the folder and every weight the network needs, with its shape checked; a checkpoint
+    // holding weights that the manifest's network does not use is refused (unsupportedModel,
+    // naming them). Throws SpeechRecognizerError.
     static std::shared_ptr<const ParakeetModel> load(const QString& folder);
     ~ParakeetModel();
     ParakeetModel(const ParakeetModel&) = delete;
@@ -54,8 +55,23 @@ public:
     const TdtDecoder& decoder() const { return m_decoder; }
     std::vector<TdtDecoder::Token> decode(const Matrix& encoded) const;
 
+    // A stretch of encoder frames encoded together: frames first ... end-1 are kept, the
+    // context on either side only informs them.
+    struct Window {
+        int first = 0;
+        int end = 0;
+        int contextFirst = 0;
+        int contextEnd = 0;
+
+        bool operator==(const Window&) const = default;
+    };
+    // The windows of an utterance of `encodedFrames` encoder frames: one when it fits in a
+    // window, else windows of the manifest's length that cover every frame exactly once.
+    std::vector<Window> windows(int encodedFrames) const;
+
 private:
     ParakeetModel(ParakeetConfig config, TokenVocabulary vocabulary, std::shared_ptr<const SafetensorsFile> weights);
+    static void refuseUnusedTensors(const SafetensorsFile& weights);
 
     ParakeetConfig m_config;
     TokenVocabulary m_vocabulary;

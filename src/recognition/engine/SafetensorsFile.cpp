@@ -206,6 +206,7 @@ const SafetensorsFile::Entry& SafetensorsFile::entry(const std::string& name) co
 FloatTensor SafetensorsFile::tensor(const std::string& name, const std::vector<std::int64_t>& expectedShape) const
 {
     const Entry& found = entry(name);
+    m_read.insert(name);
     if (found.shape != expectedShape) {
         throw SpeechRecognizerError(Kind::tensorShapeMismatch,
             QStringLiteral("%1 is %2, expected %3")
@@ -233,6 +234,16 @@ FloatTensor SafetensorsFile::tensor(const std::string& name, const std::vector<s
     }
     throw SpeechRecognizerError(Kind::unsupportedTensorType,
         QStringLiteral("%1 is %2").arg(QString::fromStdString(name), QString::fromStdString(found.dtype)));
+}
+
+std::vector<std::string> SafetensorsFile::unreadTensorNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : m_entries) {
+        if (!m_read.contains(name))
+            names.push_back(name);
+    }
+    return names;
 }
 
 } // namespace parakeet

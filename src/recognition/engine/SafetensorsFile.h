@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     // The tensor with exactly the expected shape. Widened data leaves the mapping's pages of the
     // tensor to the kernel, so a half-precision model does not stay in memory twice.
     FloatTensor tensor(const std::string& name, const std::vector<std::int64_t>& expectedShape) const;
+    // The tensors of the file that `tensor` has not been asked for, in name order.
+    std::vector<std::string> unreadTensorNames() const;
 
 private:
     struct Entry {
@@ -45,6 +48,7 @@ private:
     const unsigned char* m_bytes = nullptr;
     std::size_t m_size = 0;
     std::map<std::string, Entry> m_entries;
+    mutable std::set<std::string> m_read;
 };
 
 } // namespace parakeet

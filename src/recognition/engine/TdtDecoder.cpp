@@ -36,11 +36,19 @@ TdtDecoder::TdtDecoder(int blankId, std::vector<int> durations, int maxSymbolsPe
 
 std::vector<TdtDecoder::Token> TdtDecoder::decode(TransducerModel& model, int frameCount) const
 {
-    const std::size_t tokenCount = static_cast<std::size_t>(m_blankId) + 1;
     std::vector<Token> tokens;
     model.startPrediction();
-    int frame = 0;
-    int emittedOnFrame = 0;
+    Position position;
+    decodeStretch(model, frameCount, 0, position, tokens);
+    return tokens;
+}
+
+void TdtDecoder::decodeStretch(
+    TransducerModel& model, int frameCount, int firstFrame, Position& position, std::vector<Token>& tokens) const
+{
+    const std::size_t tokenCount = static_cast<std::size_t>(m_blankId) + 1;
+    int& frame = position.frame;
+    int& emittedOnFrame = position.emittedOnFrame;
     while (frame < frameCount) {
         const std::span<const float> outputs = model.joint(frame);
         if (outputs.size() != tokenCount + m_durations.size())
@@ -54,7 +62,7 @@ std::vector<TdtDecoder::Token> TdtDecoder::decode(TransducerModel& model, int fr
             emittedOnFrame = 0;
             continue;
         }
-        tokens.push_back(Token{token, frame, duration, probabilityOf(tokenLogits, token)});
+        tokens.push_back(Token{token, firstFrame + frame, duration, probabilityOf(tokenLogits, token)});
         model.advancePrediction(token);
         ++emittedOnFrame;
         if (duration > 0) {
@@ -65,7 +73,6 @@ std::vector<TdtDecoder::Token> TdtDecoder::decode(TransducerModel& model, int fr
             emittedOnFrame = 0;
         }
     }
-    return tokens;
 }
 
 } // namespace parakeet

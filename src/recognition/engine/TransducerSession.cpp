@@ -4,16 +4,27 @@
 
 namespace parakeet {
 
-TransducerSession::TransducerSession(
-    const PredictionNetwork& prediction, const JointNetwork& joint, const Matrix& encoded)
+TransducerSession::TransducerSession(const PredictionNetwork& prediction, const JointNetwork& joint)
     : m_prediction(prediction)
     , m_joint(joint)
-    , m_projectedFrames(joint.projectEncoder(encoded))
     , m_state(prediction.initialState())
     , m_predictionOutput(static_cast<std::size_t>(prediction.hiddenSize()))
     , m_projectedPrediction(static_cast<std::size_t>(joint.hiddenSize()))
     , m_logits(static_cast<std::size_t>(joint.outputCount()))
 {
+}
+
+TransducerSession::TransducerSession(
+    const PredictionNetwork& prediction, const JointNetwork& joint, const Matrix& encoded)
+    : TransducerSession(prediction, joint)
+{
+    setFrames(encoded, 0, encoded.rows());
+}
+
+void TransducerSession::setFrames(const Matrix& encoded, int first, int count)
+{
+    m_projectedFrames = Matrix(count, m_joint.hiddenSize());
+    m_joint.projectEncoder(encoded.row(first), count, m_projectedFrames.data());
 }
 
 void TransducerSession::startPrediction()

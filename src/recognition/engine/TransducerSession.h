@@ -10,10 +10,15 @@ namespace parakeet {
 
 class JointNetwork;
 
-// The prediction and joint networks of the model over the encoder output of one utterance.
+// The prediction and joint networks of the model over the encoder output of one utterance, all
+// at once or one stretch of frames after another; the prediction state carries over.
 class TransducerSession final : public TransducerModel {
 public:
+    TransducerSession(const PredictionNetwork& prediction, const JointNetwork& joint);
     TransducerSession(const PredictionNetwork& prediction, const JointNetwork& joint, const Matrix& encoded);
+
+    // The frames the joint looks at from now on: rows first ... first+count-1 of `encoded`.
+    void setFrames(const Matrix& encoded, int first, int count);
 
     void startPrediction() override;
     void advancePrediction(int token) override;

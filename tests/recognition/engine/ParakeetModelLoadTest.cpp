@@ -126,6 +126,15 @@ TEST(ParakeetModelLoadTest, RefusesEachBrokenPieceWithItsOwnError)
                 });
             },
             Kind::unsupportedModel},
+        {"weights of a layer the manifest does not have",
+            [](const QString& f) {
+                editConfig(f, [](QJsonObject& c) {
+                    QJsonObject encoder = c.value(QStringLiteral("encoder")).toObject();
+                    encoder.insert(QStringLiteral("n_layers"), 1);
+                    c.insert(QStringLiteral("encoder"), encoder);
+                });
+            },
+            Kind::unsupportedModel},
         {"a vocabulary of another size",
             [](const QString& f) {
                 editJson(QDir(f).filePath(ParakeetModel::vocabularyFileName),

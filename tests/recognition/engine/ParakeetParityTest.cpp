@@ -136,7 +136,8 @@ TEST_F(ParakeetParityTest, EveryStageMatchesTheReference)
 TEST_F(ParakeetParityTest, BiasesAndInputScalingFollowTheManifest)
 {
     // The same weights read as a checkpoint whose encoder layers carry no biases and whose input
-    // is not scaled: the biases in the file are ignored.
+    // is not scaled. While the file still holds the layers' biases it is refused, naming them;
+    // without them it computes the variant of the reference.
     testsupport::TempFolder temp;
     const QString folder = speechtest::copyTinyModel(temp.filePath(QStringLiteral("model")));
     const QString configPath = QDir(folder).filePath(ParakeetModel::configFileName);
@@ -147,6 +148,27 @@ TEST_F(ParakeetParityTest, BiasesAndInputScalingFollowTheManifest)
     config.insert(QStringLiteral("encoder"), encoder);
     speechtest::writeFile(configPath, QJsonDocument(config).toJson());
 
+    try {
+        ParakeetModel::load(folder);
+        ADD_FAILURE() << "a checkpoint with unused biases was loaded";
+    } catch (const SpeechRecognizerError& error) {
+        EXPECT_EQ(error.kind(), SpeechRecognizerError::Kind::unsupportedModel);
+        for (const char* name : {"encoder.layers.0.feed_forward1.linear1.bias", "encoder.layers.1.self_attn.linear_out.bias",
+                 "encoder.layers.1.conv.depthwise_conv.bias"})
+            EXPECT_TRUE(error.detail().contains(QLatin1String(name))) << name;
+        EXPECT_FALSE(error.detail().contains(QLatin1String("norm_out.bias")));
+        EXPECT_FALSE(error.detail().contains(QLatin1String("batch_norm")));
+    }
+
+    const QString weightsPath = QDir(folder).filePath(ParakeetModel::weightsFileName);
+    speechtest::writeFile(weightsPath,
+        speechtest::withEditedHeader(speechtest::readFile(weightsPath), [](QJsonObject& header) {
+            for (const QString& name : header.keys()) {
+                if (name.startsWith(QLatin1String("encoder.layers.")) && name.endsWith(QLatin1String(".bias"))
+                    && !name.contains(QLatin1String("norm")))
+                    header.remove(name);
+            }
+        }));
     const auto variant = ParakeetModel::load(folder);
     const Matrix encoded = variant->encoder().encode(variant->frontEnd().compute(recording));
     EXPECT_LT(speechtest::maxDifference(encoded, expectedTensor(QStringLiteral("variant.encoded"), {20, 32})),

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <string>
@@ -90,9 +91,9 @@ struct DecodeCase {
     std::vector<Token> expectedTokens; // confidences not compared here
 };
 
-TEST(TdtDecoderTest, FollowsTheGreedyRule)
+std::vector<DecodeCase> decodeCases()
 {
-    const std::vector<DecodeCase> cases = {
+    return {
         {"a blank of duration 0 still moves one frame", 3, repeated({blank, 0}, 3), "S J0 J1 J2", {}},
         {"a blank of duration 3 jumps three frames", 5, {{blank, 3}, {2, 1}, {blank, 1}}, "S J0 J3 A2 J4",
             {{2, 3, 1}}},
@@ -109,17 +110,67 @@ TEST(TdtDecoderTest, FollowsTheGreedyRule)
             "S" + repeatedLog(" J0 A1", 5) + " J0" + repeatedLog(" J1 A2", 10),
             joined<Token>({std::vector<Token>(5, Token{1, 0, 0, 0.0f}), std::vector<Token>(10, Token{2, 1, 0, 0.0f})})},
     };
-    for (const DecodeCase& c : cases) {
+}
+
+void expectTokens(const std::vector<Token>& tokens, const std::vector<Token>& expected)
+{
+    ASSERT_EQ(tokens.size(), expected.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        EXPECT_EQ(tokens[i].id, expected[i].id) << i;
+        EXPECT_EQ(tokens[i].frame, expected[i].frame) << i;
+        EXPECT_EQ(tokens[i].duration, expected[i].duration) << i;
+    }
+}
+
+// Shows the decoder one stretch of the frames of another model.
+class StretchOfFrames final : public TransducerModel {
+public:
+    StretchOfFrames(TransducerModel& whole, int firstFrame)
+        : m_whole(whole)
+        , m_firstFrame(firstFrame)
+    {
+    }
+    void startPrediction() override { m_whole.startPrediction(); }
+    void advancePrediction(int token) override { m_whole.advancePrediction(token); }
+    std::span<const float> joint(int frame) override { return m_whole.joint(m_firstFrame + frame); }
+
+private:
+    TransducerModel& m_whole;
+    int m_firstFrame;
+};
+
+TEST(TdtDecoderTest, FollowsTheGreedyRule)
+{
+    for (const DecodeCase& c : decodeCases()) {
         SCOPED_TRACE(c.name);
         ScriptedTransducer model(c.script);
         const std::vector<Token> tokens = TdtDecoder(blank, durations, 10).decode(model, c.frames);
         EXPECT_EQ(model.log(), c.expectedLog);
         EXPECT_TRUE(model.scriptUsed());
-        ASSERT_EQ(tokens.size(), c.expectedTokens.size());
-        for (std::size_t i = 0; i < tokens.size(); ++i) {
-            EXPECT_EQ(tokens[i].id, c.expectedTokens[i].id) << i;
-            EXPECT_EQ(tokens[i].frame, c.expectedTokens[i].frame) << i;
-            EXPECT_EQ(tokens[i].duration, c.expectedTokens[i].duration) << i;
+        expectTokens(tokens, c.expectedTokens);
+    }
+}
+
+TEST(TdtDecoderTest, DecodingStretchByStretchEqualsDecodingInOneGo)
+{
+    // Stretches of one frame see jumps over whole stretches and tokens of duration 0 at the end
+    // of a stretch; the decoder must look at the same frames and emit the same tokens.
+    const TdtDecoder decoder(blank, durations, 10);
+    for (const DecodeCase& c : decodeCases()) {
+        for (const int stretch : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", stretches of " + std::to_string(stretch));
+            ScriptedTransducer model(c.script);
+            model.startPrediction();
+            TdtDecoder::Position position;
+            std::vector<Token> tokens;
+            for (int first = 0; first < c.frames; first += stretch) {
+                const int count = std::min(stretch, c.frames - first);
+                StretchOfFrames part(model, first);
+                decoder.decodeStretch(part, count, first, position, tokens);
+                position.frame -= count;
+            }
+            EXPECT_EQ(model.log(), c.expectedLog);
+            expectTokens(tokens, c.expectedTokens);
         }
     }
 }

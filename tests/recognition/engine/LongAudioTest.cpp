@@ -1,0 +1,124 @@
+// Long audio is taken in pieces: the front end by ranges of frames with the statistics of the
+// whole, the subsampling in chunks of output frames, the encoder in windows with context and the
+// decoder stretch by stretch. With the tiny model and windows of a few frames, every border falls
+// inside the 1.6 s recording.
+#include "recognition/engine/AudioConverter.h"
+#include "recognition/engine/ParakeetModel.h"
+
+#include "SpeechTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace parakeet;
+
+namespace {
+
+float largestDifference(const Matrix& a, const Matrix& b, int firstRowOfB = 0)
+{
+    float largest = 0.0f;
+    for (int r = 0; r < a.rows(); ++r) {
+        for (int c = 0; c < a.cols(); ++c)
+            largest = std::max(largest, std::fabs(a.at(r, c) - b.at(firstRowOfB + r, c)));
+    }
+    return largest;
+}
+
+std::shared_ptr<const ParakeetModel> tinyModelWithWindows(const QString& folder, int windowFrames, int contextFrames)
+{
+    speechtest::copyTinyModel(folder);
+    const QString path = QDir(folder).filePath(ParakeetModel::configFileName);
+    QJsonObject config = QJsonDocument::fromJson(speechtest::readFile(path)).object();
+    config.insert(QStringLiteral("long_audio"),
+        QJsonObject{{QStringLiteral("window_frames"), windowFrames}, {QStringLiteral("context_frames"), contextFrames}});
+    speechtest::writeFile(path, QJsonDocument(config).toJson());
+    return ParakeetModel::load(folder);
+}
+
+class LongAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        recording = AudioConverter::readFile(speechtest::fixturePath(QStringLiteral("speech.wav")));
+        whole = ParakeetModel::load(speechtest::tinyModelFolder());
+    }
+
+    std::vector<float> recording;
+    std::shared_ptr<const ParakeetModel> whole;
+};
+
+TEST_F(LongAudioTest, FeaturesAndSubsamplingInPiecesEqualTheWhole)
+{
+    const MelFrontEnd& frontEnd = whole->frontEnd();
+    const Matrix all = frontEnd.compute(recording);
+    const MelFrontEnd::Normalisation normalisation = frontEnd.normalisation(recording);
+    for (const auto& [first, count] : std::vector<std::pair<int, int>>{{0, 7}, {37, 64}, {152, 8}, {159, 1}}) {
+        SCOPED_TRACE(first);
+        EXPECT_LT(largestDifference(frontEnd.compute(recording, first, count, normalisation), all, first), 1e-6f);
+    }
+
+    // 160 feature frames, 20 output frames; chunks that do and do not divide them.
+    const ConvSubsampling& subsampling = whole->encoder().subsampling();
+    const Matrix oneChunk = subsampling.apply(all, 1000);
+    ASSERT_EQ(oneChunk.rows(), 20);
+    for (const int chunk : {1, 2, 3, 7}) {
+        SCOPED_TRACE(chunk);
+        EXPECT_LT(largestDifference(subsampling.apply(all, chunk), oneChunk), 1e-5f);
+    }
+    // An odd number of frames: the last chunk ends where the input does.
+    const Matrix odd = frontEnd.compute(std::span<const float>(recording).first(24800));
+    EXPECT_LT(largestDifference(subsampling.apply(odd, 3), subsampling.apply(odd, 1000)), 1e-5f);
+}
+
+TEST_F(LongAudioTest, WindowsCoverEveryFrameOnce)
+{
+    testsupport::TempFolder temp;
+    const auto model = tinyModelWithWindows(temp.filePath(QStringLiteral("model")), 4, 3);
+    using Window = ParakeetModel::Window;
+    // Fits in one window: encoded whole.
+    EXPECT_EQ(model->windows(4), (std::vector<Window>{{0, 4, 0, 4}}));
+    EXPECT_EQ(model->windows(11),
+        (std::vector<Window>{{0, 4, 0, 7}, {4, 8, 1, 11}, {8, 11, 5, 11}}));
+}
+
+TEST_F(LongAudioTest, AWordAcrossAWindowBorderIsNeitherLostNorDoubled)
+{
+    // Whole, the recording's tokens include one at frame 7 lasting two frames, ten on frame 11
+    // and one at frame 16 lasting two: windows of four frames cut through each of them.
+    const SpeechRecognitionResult expected = whole->transcribe(recording);
+    ASSERT_TRUE(expected.tokenTimings);
+    const bool straddles = std::any_of(expected.tokenTimings->begin(), expected.tokenTimings->end(),
+        [](const TokenTiming& token) {
+            const int start = static_cast<int>(std::lround(token.startTime / 0.08));
+            const int end = static_cast<int>(std::lround(token.endTime / 0.08));
+            return start < 8 && end > 8;
+        });
+    ASSERT_TRUE(straddles);
+
+    // Context as long as the audio: each window's encoder output equals the whole one, so the
+    // result must be the same to the last timing.
+    testsupport::TempFolder temp;
+    const auto windowed = tinyModelWithWindows(temp.filePath(QStringLiteral("full")), 4, 20);
+    ASSERT_EQ(windowed->windows(20).size(), 5u);
+    const SpeechRecognitionResult result = windowed->transcribe(recording);
+    EXPECT_EQ(result.text, expected.text);
+    ASSERT_TRUE(result.tokenTimings);
+    ASSERT_EQ(result.tokenTimings->size(), expected.tokenTimings->size());
+    for (std::size_t i = 0; i < expected.tokenTimings->size(); ++i) {
+        const TokenTiming& a = (*result.tokenTimings)[i];
+        const TokenTiming& b = (*expected.tokenTimings)[i];
+        EXPECT_EQ(a.tokenId, b.tokenId) << i;
+        EXPECT_DOUBLE_EQ(a.startTime, b.startTime) << i;
+        EXPECT_DOUBLE_EQ(a.endTime, b.endTime) << i;
+        EXPECT_NEAR(a.confidence, b.confidence, 1e-5) << i;
+    }
+}
+
+} // namespace
