@@ -12,9 +12,10 @@ network, the joint network and greedy TDT decoding). Two uses:
       (FIXTURE_FOLDER/expected.safetensors, FIXTURE_FOLDER/expected.json). The reference runs in
       float64 on the float32 weights, so the expected values are those of exact arithmetic.
 
-  parakeet_reference.py full MODEL_FOLDER
-      writes a full-size model folder (0.6 B parameters, float32, about 2.5 GB) with random
-      weights, for the speed benchmark. Never commit it.
+  parakeet_reference.py full MODEL_FOLDER [--dtype bfloat16]
+      writes a full-size model folder (0.6 B parameters, float32, about 2.5 GB, or bfloat16,
+      about 1.25 GB, which the engine keeps in bfloat16) with random weights, for the speed
+      benchmark. Never commit it.
 
   parakeet_reference.py nemo MODEL_FOLDER OUTPUT.nemo [--gzip]
       writes the model of a folder as a .nemo archive the way NeMo saves one: a tar of
@@ -104,7 +105,7 @@ def manifest(cfg):
         "format_version": 1,
         "architecture": "fastconformer-tdt",
         "model_name": cfg["model_name"],
-        "weight_dtype": "float32",
+        "weight_dtype": cfg.get("weight_dtype", "float32"),
         "preprocessor": {
             "sample_rate": cfg["sample_rate"],
             "n_fft": cfg["n_fft"],
@@ -144,7 +145,8 @@ def write_json(path, value):
 
 
 def safetensors_dtype(array):
-    return {np.dtype(np.float32): "F32", np.dtype(np.float16): "F16"}[array.dtype]
+    # bfloat16 travels as its raw 16-bit patterns: numpy has no bfloat16.
+    return {np.dtype(np.float32): "F32", np.dtype(np.float16): "F16", np.dtype(np.uint16): "BF16"}[array.dtype]
 
 
 def write_safetensors(path, tensors):
@@ -574,13 +576,17 @@ def strengthen_tiny(model):
         model.joint.joint_net[2].bias[model.cfg["vocabulary_size"]] += 1.0
 
 
-def checkpoint_tensors(model):
-    """The state dict under NeMo's names, float32, without BatchNorm's batch counters."""
+def checkpoint_tensors(model, dtype="float32"):
+    """The state dict under NeMo's names, float32 or bfloat16, without BatchNorm's batch counters."""
     tensors = []
     for name, value in model.state_dict().items():
         if name.endswith("num_batches_tracked"):
             continue
-        tensors.append((name, value.detach().to(torch.float32).contiguous().numpy()))
+        if dtype == "bfloat16":
+            bits = value.detach().to(torch.bfloat16).contiguous().view(torch.int16).numpy().view(np.uint16)
+            tensors.append((name, bits))
+        else:
+            tensors.append((name, value.detach().to(torch.float32).contiguous().numpy()))
     return tensors
 
 
@@ -707,15 +713,15 @@ def build_tiny(folder):
 # The full-size random model
 # ----------------------------------------------------------------------------------------------
 
-def build_full(folder):
-    cfg = FULL_SIZE
+def build_full(folder, dtype="float32"):
+    cfg = dict(FULL_SIZE, weight_dtype=dtype)
     folder = Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     torch.manual_seed(1)
     with torch.no_grad():
         model = ParakeetTdt(cfg)
         randomise(model, 0.1)
-    write_safetensors(folder / "model.safetensors", checkpoint_tensors(model))
+    write_safetensors(folder / "model.safetensors", checkpoint_tensors(model, dtype))
     write_json(folder / "config.json", manifest(cfg))
     pieces = {"0": "<unk>"}
     for index in range(1, cfg["vocabulary_size"]):
@@ -974,12 +980,14 @@ def main():
     parser.add_argument("folder")
     parser.add_argument("output", nargs="?", help="the .nemo file to write (nemo only)")
     parser.add_argument("--gzip", action="store_true", help="compress the .nemo archive (nemo only)")
+    parser.add_argument("--dtype", choices=("float32", "bfloat16"), default="float32",
+                        help="weight type of the full-size model (full only)")
     arguments = parser.parse_args()
     torch.set_grad_enabled(False)
     if arguments.kind == "tiny":
         build_tiny(arguments.folder)
     elif arguments.kind == "full":
-        build_full(arguments.folder)
+        build_full(arguments.folder, arguments.dtype)
     else:
         if not arguments.output:
             parser.error("nemo needs the output file")

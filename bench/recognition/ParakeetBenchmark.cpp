@@ -1,14 +1,17 @@
 // Speed of the Parakeet engine on a full-size model (random weights are enough: the work does not
 // depend on them, only the number of decoding steps does). Transcribes 10 s and 60 s of audio on
 // 2 and 8 threads and reports, per transcription, the front-end, encoder and decoder times, the
-// real-time factor (processing time / audio time) and the process's peak resident memory, which
-// includes the memory-mapped weights.
+// real-time factor (processing time / audio time) and the process's peak resident memory during
+// the transcriptions, which includes the weights. With --hour it also transcribes 60 minutes once
+// on 8 threads.
 //
-//   qv_parakeet_benchmark --model=FOLDER [Google Benchmark options]
+//   qv_parakeet_benchmark --model=FOLDER [--hour] [Google Benchmark options]
 //   (or QV_BENCH_PARAKEET_MODEL=FOLDER)
 #include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/ParakeetModel.h"
 #include "recognition/engine/SpeechRecognizerError.h"
+
+#include "TestAudio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <string>
 
 using namespace parakeet;
@@ -28,27 +30,6 @@ using namespace parakeet;
 namespace {
 
 std::shared_ptr<const ParakeetModel> model;
-
-// A speech-like test signal: a voiced sound with a gliding pitch, noise bursts and pauses.
-std::vector<float> testAudio(int seconds)
-{
-    std::mt19937 random(7);
-    std::normal_distribution<float> noise(0.0f, 1.0f);
-    std::vector<float> samples(static_cast<std::size_t>(seconds) * 16000);
-    double phase = 0.0;
-    for (std::size_t n = 0; n < samples.size(); ++n) {
-        const double t = static_cast<double>(n) / 16000.0;
-        phase += 2.0 * M_PI * (130.0 + 30.0 * std::sin(2.0 * M_PI * 0.7 * t)) / 16000.0;
-        const double syllable = std::fmod(t, 0.4);
-        double voiced = 0.0;
-        for (int h = 1; h <= 20; ++h)
-            voiced += std::sin(h * phase) / h;
-        const double loudness = syllable < 0.25 ? std::sin(M_PI * syllable / 0.25) : 0.0;
-        const float burst = syllable > 0.28 && syllable < 0.34 ? 0.05f * noise(random) : 0.0f;
-        samples[n] = static_cast<float>(0.2 * voiced * loudness) + burst + 0.002f * noise(random);
-    }
-    return samples;
-}
 
 // Resets the process's peak resident memory to the current one (Linux 4.0 and later).
 void resetPeakMemory()
@@ -101,9 +82,11 @@ void transcribe(benchmark::State& state)
 int main(int argc, char** argv)
 {
     QString folder = qEnvironmentVariable("QV_BENCH_PARAKEET_MODEL");
+    bool hour = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--model=", 8) == 0)
             folder = QString::fromLocal8Bit(argv[i] + 8);
+        hour = hour || std::strcmp(argv[i], "--hour") == 0;
     }
     if (folder.isEmpty() || !QFile::exists(folder)) {
         std::printf("No model folder: make one with\n"
@@ -129,6 +112,14 @@ int main(int argc, char** argv)
         ->Iterations(2)
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
+    if (hour) {
+        benchmark::RegisterBenchmark("transcribe", transcribe)
+            ->ArgNames({"audio_s", "threads"})
+            ->Args({3600, 8})
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

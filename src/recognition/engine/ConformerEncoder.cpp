@@ -28,8 +28,11 @@ Matrix ConformerEncoder::encode(const Matrix& features, const StageObserver& obs
             x.data()[i] *= scale;
     }
     const Matrix positions = relativePositions(x.rows(), m_modelDimension);
+    if (m_layers.empty())
+        return x;
+    ConformerLayer::Workspace workspace(x.rows(), m_modelDimension, m_layers.front().hiddenSize());
     for (std::size_t index = 0; index < m_layers.size(); ++index) {
-        x = m_layers[index].apply(x, positions);
+        m_layers[index].apply(x, positions, workspace);
         if (observer)
             observer("layer." + std::to_string(index), x);
     }

@@ -1,6 +1,8 @@
 #include "recognition/engine/ConformerLayer.h"
 
 #include "recognition/engine/Activations.h"
+#include "recognition/engine/ComputePool.h"
+#include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/ParakeetConfig.h"
 #include "recognition/engine/SafetensorsFile.h"
 
@@ -21,14 +23,6 @@ LinearLayer::Bias layerBias(const ParakeetConfig& config)
     return config.useBias ? LinearLayer::Bias::with : LinearLayer::Bias::without;
 }
 
-void addScaled(Matrix& residual, const Matrix& update, float factor)
-{
-    float* target = residual.data();
-    const float* source = update.data();
-    for (std::size_t i = 0; i < residual.size(); ++i)
-        target[i] += factor * source[i];
-}
-
 } // namespace
 
 ConformerLayer::ConformerLayer(const ParakeetConfig& config, const SafetensorsFile& file, int index)
@@ -36,13 +30,16 @@ ConformerLayer::ConformerLayer(const ParakeetConfig& config, const SafetensorsFi
     , m_kernelSize(config.convKernelSize)
     , m_firstFeedForward(loadFeedForward(config, file, layerPrefix(index), 1))
     , m_attentionNorm(file, layerPrefix(index) + "norm_self_att", config.modelDimension)
-    , m_attention(file, layerPrefix(index) + "self_attn", config.modelDimension, config.headCount, layerBias(config))
+    , m_attention(file, layerPrefix(index) + "self_attn", config.modelDimension, config.headCount, layerBias(config),
+          config.precision)
 {
     const std::string prefix = layerPrefix(index);
     const int d = m_modelDimension;
     m_convolutionNorm = LayerNorm(file, prefix + "norm_conv", d);
-    m_pointwiseIn = LinearLayer::pointwiseConvolution(file, prefix + "conv.pointwise_conv1", d, 2 * d, layerBias(config), 1);
-    m_pointwiseOut = LinearLayer::pointwiseConvolution(file, prefix + "conv.pointwise_conv2", d, d, layerBias(config), 1);
+    m_pointwiseIn = LinearLayer::pointwiseConvolution(
+        file, prefix + "conv.pointwise_conv1", d, 2 * d, layerBias(config), 1, config.precision);
+    m_pointwiseOut = LinearLayer::pointwiseConvolution(
+        file, prefix + "conv.pointwise_conv2", d, d, layerBias(config), 1, config.precision);
 
     const FloatTensor kernels = file.tensor(prefix + "conv.depthwise_conv.weight", {d, 1, m_kernelSize});
     m_depthwiseTaps.resize(static_cast<std::size_t>(m_kernelSize) * d);
@@ -78,60 +75,77 @@ ConformerLayer::FeedForward ConformerLayer::loadFeedForward(
     const std::string name = prefix + "feed_forward" + std::to_string(number);
     return FeedForward{
         LayerNorm(file, prefix + "norm_feed_forward" + std::to_string(number), d),
-        LinearLayer(file, name + ".linear1", d, hidden, layerBias(config)),
-        LinearLayer(file, name + ".linear2", hidden, d, layerBias(config)),
+        LinearLayer(file, name + ".linear1", d, hidden, layerBias(config), config.precision),
+        LinearLayer(file, name + ".linear2", hidden, d, layerBias(config), config.precision),
     };
 }
 
-Matrix ConformerLayer::feedForward(const FeedForward& block, const Matrix& x)
+ConformerLayer::Workspace::Workspace(int steps, int modelDimension, int hiddenSize)
+    : normed(steps, modelDimension)
+    , hidden(steps, hiddenSize)
+    , doubled(steps, 2 * modelDimension)
+    , gated(steps, modelDimension)
+    , convolved(steps, modelDimension)
 {
-    Matrix hidden = block.expand.apply(block.norm.apply(x));
-    for (std::size_t i = 0; i < hidden.size(); ++i)
-        hidden.data()[i] = activations::silu(hidden.data()[i]);
-    return block.contract.apply(hidden);
 }
 
-Matrix ConformerLayer::convolution(const Matrix& x) const
+void ConformerLayer::addFeedForward(const FeedForward& block, Matrix& x, Workspace& workspace)
+{
+    const int steps = x.rows();
+    block.norm.apply(x, workspace.normed);
+    block.expand.apply(workspace.normed.data(), steps, workspace.hidden.data(),
+        LinearLayer::Output{LinearLayer::Activation::silu, 1.0f, false});
+    block.contract.apply(workspace.hidden.data(), steps, x.data(),
+        LinearLayer::Output{LinearLayer::Activation::none, 0.5f, true});
+}
+
+void ConformerLayer::addConvolution(Matrix& x, Workspace& workspace) const
 {
     const int steps = x.rows();
     const int d = m_modelDimension;
-    const Matrix doubled = m_pointwiseIn.apply(m_convolutionNorm.apply(x));
-    Matrix gated(steps, d);
-    for (int t = 0; t < steps; ++t) {
-        const float* in = doubled.row(t);
-        float* out = gated.row(t);
-        for (int c = 0; c < d; ++c)
-            out[c] = in[c] * activations::sigmoid(in[c + d]);
-    }
+    m_convolutionNorm.apply(x, workspace.normed);
+    m_pointwiseIn.apply(workspace.normed.data(), steps, workspace.doubled.data());
+    const std::shared_ptr<ComputePool> pool = ComputeThreads::pool();
+    pool->parallelFor(steps, [&](int begin, int end) {
+        for (int t = begin; t < end; ++t) {
+            const float* in = workspace.doubled.row(t);
+            float* out = workspace.gated.row(t);
+            for (int c = 0; c < d; ++c)
+                out[c] = in[c] * activations::sigmoid(in[c + d]);
+        }
+    }, 4);
 
     // Depthwise convolution along time with zero padding; steps past the end are the padding.
     const int half = (m_kernelSize - 1) / 2;
-    Matrix convolved(steps, d);
-    for (int t = 0; t < steps; ++t) {
-        float* out = convolved.row(t);
-        for (int tap = 0; tap < m_kernelSize; ++tap) {
-            const int source = t + tap - half;
-            if (source < 0 || source >= steps)
-                continue;
-            const float* in = gated.row(source);
-            const float* taps = m_depthwiseTaps.data() + static_cast<std::size_t>(tap) * d;
+    pool->parallelFor(steps, [&](int begin, int end) {
+        for (int t = begin; t < end; ++t) {
+            float* out = workspace.convolved.row(t);
+            std::fill_n(out, d, 0.0f);
+            for (int tap = 0; tap < m_kernelSize; ++tap) {
+                const int source = t + tap - half;
+                if (source < 0 || source >= steps)
+                    continue;
+                const float* in = workspace.gated.row(source);
+                const float* taps = m_depthwiseTaps.data() + static_cast<std::size_t>(tap) * d;
+                for (int c = 0; c < d; ++c)
+                    out[c] += taps[c] * in[c];
+            }
             for (int c = 0; c < d; ++c)
-                out[c] += taps[c] * in[c];
+                out[c] = activations::silu(out[c] * m_normScale[c] + m_normShift[c]);
         }
-        for (int c = 0; c < d; ++c)
-            out[c] = activations::silu(out[c] * m_normScale[c] + m_normShift[c]);
-    }
-    return m_pointwiseOut.apply(convolved);
+    }, 4);
+    m_pointwiseOut.apply(workspace.convolved.data(), steps, x.data(),
+        LinearLayer::Output{LinearLayer::Activation::none, 1.0f, true});
 }
 
-Matrix ConformerLayer::apply(const Matrix& x, const Matrix& positions) const
+void ConformerLayer::apply(Matrix& x, const Matrix& positions, Workspace& workspace) const
 {
-    Matrix residual = x;
-    addScaled(residual, feedForward(m_firstFeedForward, residual), 0.5f);
-    addScaled(residual, m_attention.apply(m_attentionNorm.apply(residual), positions), 1.0f);
-    addScaled(residual, convolution(residual), 1.0f);
-    addScaled(residual, feedForward(m_secondFeedForward, residual), 0.5f);
-    return m_outNorm.apply(residual);
+    addFeedForward(m_firstFeedForward, x, workspace);
+    m_attentionNorm.apply(x, workspace.normed);
+    m_attention.addTo(workspace.normed, positions, x, workspace.attention);
+    addConvolution(x, workspace);
+    addFeedForward(m_secondFeedForward, x, workspace);
+    m_outNorm.apply(x, x);
 }
 
 } // namespace parakeet

@@ -19,10 +19,24 @@ struct ParakeetConfig;
 // a final layer norm. Weights under `encoder.layers.<index>.`.
 class ConformerLayer {
 public:
+    // The intermediate activations of a block, sized for one input length and shared by the
+    // blocks of an encoder run, so that no step allocates.
+    struct Workspace {
+        Workspace(int steps, int modelDimension, int hiddenSize);
+
+        Matrix normed; // [T, d]
+        Matrix hidden; // [T, hidden]: the feed-forward's inner layer
+        Matrix doubled; // [T, 2d]: before the GLU
+        Matrix gated; // [T, d]
+        Matrix convolved; // [T, d]
+        RelativePositionAttention::Workspace attention;
+    };
+
     ConformerLayer(const ParakeetConfig& config, const SafetensorsFile& file, int index);
 
-    // x [T, d] -> [T, d]; positions as for RelativePositionAttention.
-    Matrix apply(const Matrix& x, const Matrix& positions) const;
+    int hiddenSize() const { return m_firstFeedForward.expand.outputs(); }
+    // x [T, d] -> [T, d] in place; positions as for RelativePositionAttention.
+    void apply(Matrix& x, const Matrix& positions, Workspace& workspace) const;
 
 private:
     struct FeedForward {
@@ -33,8 +47,8 @@ private:
 
     static FeedForward loadFeedForward(
         const ParakeetConfig& config, const SafetensorsFile& file, const std::string& prefix, int number);
-    static Matrix feedForward(const FeedForward& block, const Matrix& x);
-    Matrix convolution(const Matrix& x) const;
+    static void addFeedForward(const FeedForward& block, Matrix& x, Workspace& workspace);
+    void addConvolution(Matrix& x, Workspace& workspace) const;
 
     int m_modelDimension;
     int m_kernelSize;

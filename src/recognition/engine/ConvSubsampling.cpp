@@ -70,7 +70,8 @@ ConvSubsampling::ConvSubsampling(const ParakeetConfig& config, const Safetensors
     int frequencies = m_featureCount;
     for (int stage = 0; stage < config.subsamplingStages(); ++stage)
         frequencies = halvedLength(frequencies);
-    m_out = LinearLayer(file, prefix + "out", c * frequencies, config.modelDimension, LinearLayer::Bias::with);
+    m_out = LinearLayer(
+        file, prefix + "out", c * frequencies, config.modelDimension, LinearLayer::Bias::with, config.precision);
 }
 
 int ConvSubsampling::outputLength(int inputLength) const

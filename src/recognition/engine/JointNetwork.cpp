@@ -8,10 +8,13 @@
 namespace parakeet {
 
 JointNetwork::JointNetwork(const ParakeetConfig& config, const SafetensorsFile& file)
-    : m_encoderProjection(file, "joint.enc", config.modelDimension, config.jointHidden, LinearLayer::Bias::with)
-    , m_predictionProjection(file, "joint.pred", config.predictionHidden, config.jointHidden, LinearLayer::Bias::with)
+    : m_encoderProjection(
+          file, "joint.enc", config.modelDimension, config.jointHidden, LinearLayer::Bias::with, config.precision)
+    , m_predictionProjection(
+          file, "joint.pred", config.predictionHidden, config.jointHidden, LinearLayer::Bias::with, config.precision)
     // joint_net is ReLU, dropout, linear.
-    , m_output(file, "joint.joint_net.2", config.jointHidden, config.jointOutputCount(), LinearLayer::Bias::with)
+    , m_output(file, "joint.joint_net.2", config.jointHidden, config.jointOutputCount(), LinearLayer::Bias::with,
+          config.precision)
 {
 }
 

@@ -1,5 +1,7 @@
 #include "recognition/engine/LayerNorm.h"
 
+#include "recognition/engine/ComputePool.h"
+#include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/SafetensorsFile.h"
 
 #include <cmath>
@@ -16,7 +18,18 @@ LayerNorm::LayerNorm(const SafetensorsFile& file, const std::string& prefix, int
 Matrix LayerNorm::apply(const Matrix& x) const
 {
     Matrix y(x.rows(), x.cols());
-    for (int r = 0; r < x.rows(); ++r) {
+    apply(x, y);
+    return y;
+}
+
+void LayerNorm::apply(const Matrix& x, Matrix& y) const
+{
+    ComputeThreads::pool()->parallelFor(x.rows(), [&](int begin, int end) { normaliseRows(x, y, begin, end); }, 8);
+}
+
+void LayerNorm::normaliseRows(const Matrix& x, Matrix& y, int begin, int end) const
+{
+    for (int r = begin; r < end; ++r) {
         const float* in = x.row(r);
         double sum = 0.0;
         for (int c = 0; c < m_size; ++c)
@@ -31,7 +44,6 @@ Matrix LayerNorm::apply(const Matrix& x) const
         for (int c = 0; c < m_size; ++c)
             out[c] = (in[c] - centre) * scale * m_weight[c] + m_bias[c];
     }
-    return y;
 }
 
 } // namespace parakeet

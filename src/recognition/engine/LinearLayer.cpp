@@ -1,32 +1,46 @@
 #include "recognition/engine/LinearLayer.h"
 
+#include "recognition/engine/Activations.h"
+#include "recognition/engine/ComputePool.h"
+#include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/SafetensorsFile.h"
 
 #include <cblas.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace parakeet {
 
-LinearLayer::LinearLayer(const SafetensorsFile& file, const std::string& prefix, int inputs, int outputs, Bias bias)
-    : LinearLayer(file, prefix, inputs, outputs, bias, 0)
+LinearLayer::LinearLayer(const SafetensorsFile& file, const std::string& prefix, int inputs, int outputs, Bias bias,
+    WeightPrecision precision)
+    : LinearLayer(file, prefix, inputs, outputs, bias, 0, precision)
 {
 }
 
-LinearLayer LinearLayer::pointwiseConvolution(
-    const SafetensorsFile& file, const std::string& prefix, int inputs, int outputs, Bias bias, int dimensions)
+LinearLayer LinearLayer::pointwiseConvolution(const SafetensorsFile& file, const std::string& prefix, int inputs,
+    int outputs, Bias bias, int dimensions, WeightPrecision precision)
 {
-    return LinearLayer(file, prefix, inputs, outputs, bias, dimensions);
+    return LinearLayer(file, prefix, inputs, outputs, bias, dimensions, precision);
 }
 
-LinearLayer::LinearLayer(
-    const SafetensorsFile& file, const std::string& prefix, int inputs, int outputs, Bias bias, int unitDimensions)
+LinearLayer::LinearLayer(const SafetensorsFile& file, const std::string& prefix, int inputs, int outputs, Bias bias,
+    int unitDimensions, WeightPrecision precision)
     : m_inputs(inputs)
     , m_outputs(outputs)
 {
     std::vector<std::int64_t> weightShape = {outputs, inputs};
     weightShape.resize(2 + unitDimensions, 1);
-    m_weight = file.tensor(prefix + ".weight", weightShape);
+    const std::string weightName = prefix + ".weight";
+    if (precision == WeightPrecision::bfloat16) {
+        {
+            const FloatTensor weight = file.tensor(weightName, weightShape);
+            m_packed = PackedWeights(weight.data(), outputs, inputs);
+        }
+        file.release(weightName);
+    } else {
+        m_weight = file.tensor(weightName, weightShape);
+    }
     if (bias == Bias::with)
         m_bias = file.tensor(prefix + ".bias", {outputs});
 }
@@ -38,23 +52,49 @@ Matrix LinearLayer::apply(const Matrix& x) const
     return y;
 }
 
-void LinearLayer::apply(const float* x, int rows, float* y) const
+void LinearLayer::apply(const float* x, int rows, float* y, const Output& output) const
 {
     if (rows == 0)
         return;
-    float beta = 0.0f;
-    if (!m_bias.isEmpty()) {
-        for (int r = 0; r < rows; ++r)
-            std::copy_n(m_bias.data(), m_outputs, y + static_cast<std::size_t>(r) * m_outputs);
-        beta = 1.0f;
-    }
-    if (rows == 1) {
-        cblas_sgemv(CblasRowMajor, CblasNoTrans, m_outputs, m_inputs, 1.0f, m_weight.data(), m_inputs, x, 1, beta,
-            y, 1);
+    const std::shared_ptr<ComputePool> pool = ComputeThreads::pool();
+    const float* bias = m_bias.isEmpty() ? nullptr : m_bias.data();
+    if (!m_packed.isEmpty()) {
+        m_packed.apply(x, rows, bias, y, output, *pool);
         return;
     }
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, m_outputs, m_inputs, 1.0f, x, m_inputs,
-        m_weight.data(), m_inputs, beta, y, m_outputs);
+    if (output.accumulate && output.activation != Activation::none)
+        throw std::logic_error("an activation cannot be added to the output");
+
+    // Columns of the output in parts of 16 per thread.
+    const int groups = (m_outputs + 15) / 16;
+    pool->parallelFor(groups, [&](int firstGroup, int endGroup) {
+        const int first = firstGroup * 16;
+        const int count = std::min(m_outputs, endGroup * 16) - first;
+        const float* weight = m_weight.data() + static_cast<std::size_t>(first) * m_inputs;
+        float* out = y + first;
+        const float beta = output.accumulate ? 1.0f : 0.0f;
+        // Without an activation the scale goes into the product; with one it comes after it.
+        const float alpha = output.activation == Activation::none ? output.scale : 1.0f;
+        if (rows == 1) {
+            cblas_sgemv(CblasRowMajor, CblasNoTrans, count, m_inputs, alpha, weight, m_inputs, x, 1, beta, out, 1);
+        } else {
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, count, m_inputs, alpha, x, m_inputs, weight,
+                m_inputs, beta, out, m_outputs);
+        }
+        if (!bias && output.activation == Activation::none)
+            return;
+        for (int r = 0; r < rows; ++r) {
+            float* row = out + static_cast<std::size_t>(r) * m_outputs;
+            for (int c = 0; c < count; ++c) {
+                float value = row[c] + (bias ? alpha * bias[first + c] : 0.0f);
+                if (output.activation == Activation::silu)
+                    value = output.scale * activations::silu(value);
+                else if (output.activation == Activation::relu)
+                    value = output.scale * activations::relu(value);
+                row[c] = value;
+            }
+        }
+    }, 4);
 }
 
 } // namespace parakeet

@@ -84,6 +84,11 @@ ParakeetConfig ParakeetConfig::read(const QString& path)
         throw reader.unsupported(QStringLiteral("format_version"), QStringLiteral("is newer than this engine"));
     reader.expectText(root, QStringLiteral("architecture"), QStringLiteral("fastconformer-tdt"));
     config.modelName = root.value(QLatin1String("model_name")).toString();
+    const QString weightType = root.value(QLatin1String("weight_dtype")).toString(QStringLiteral("float32"));
+    if (weightType == QLatin1String("bfloat16") || weightType == QLatin1String("float16"))
+        config.precision = WeightPrecision::bfloat16;
+    else if (weightType != QLatin1String("float32"))
+        throw reader.unsupported(QStringLiteral("weight_dtype"), QStringLiteral("must be float32, float16 or bfloat16"));
 
     const QJsonObject preprocessor = reader.object(root, QStringLiteral("preprocessor"));
     config.sampleRate = reader.integer(preprocessor, QStringLiteral("sample_rate"), 16000, 16000);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recognition/engine/WeightPrecision.h"
+
 #include <QString>
 
 #include <vector>
@@ -14,6 +16,9 @@ struct ParakeetConfig {
     static constexpr int supportedFormatVersion = 1;
 
     QString modelName;
+    // `weight_dtype`: float32 keeps the checkpoint's float32 weights as the reference; bfloat16
+    // or float16 keeps the large matrices in bfloat16.
+    WeightPrecision precision = WeightPrecision::float32;
 
     int sampleRate = 16000;
     int fftSize = 512;

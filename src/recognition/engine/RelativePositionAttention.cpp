@@ -1,5 +1,7 @@
 #include "recognition/engine/RelativePositionAttention.h"
 
+#include "recognition/engine/ComputePool.h"
+#include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/SafetensorsFile.h"
 
 #include <cblas.h>
@@ -14,17 +16,6 @@ namespace {
 
 constexpr int queryBlock = 256;
 
-Matrix withHeadBias(const Matrix& q, const FloatTensor& bias)
-{
-    Matrix result = q;
-    for (int t = 0; t < result.rows(); ++t) {
-        float* row = result.row(t);
-        for (int c = 0; c < result.cols(); ++c)
-            row[c] += bias[c];
-    }
-    return result;
-}
-
 void softmaxInPlace(float* values, int count)
 {
     const float largest = *std::max_element(values, values + count);
@@ -38,18 +29,44 @@ void softmaxInPlace(float* values, int count)
         values[j] *= scale;
 }
 
+// Buffers of one head's work, kept per thread from call to call.
+struct HeadScratch {
+    std::vector<float> contentQuery;
+    std::vector<float> positionQuery;
+    std::vector<float> scores;
+    std::vector<float> positional;
+};
+
+HeadScratch& headScratch()
+{
+    thread_local HeadScratch scratch;
+    return scratch;
+}
+
+void ensureSize(Matrix& matrix, int rows, int cols)
+{
+    if (matrix.rows() != rows || matrix.cols() != cols)
+        matrix = Matrix(rows, cols);
+}
+
+void ensureSize(std::vector<float>& values, std::size_t size)
+{
+    if (values.size() < size)
+        values.resize(size);
+}
+
 } // namespace
 
-RelativePositionAttention::RelativePositionAttention(
-    const SafetensorsFile& file, const std::string& prefix, int modelDimension, int heads, LinearLayer::Bias bias)
+RelativePositionAttention::RelativePositionAttention(const SafetensorsFile& file, const std::string& prefix,
+    int modelDimension, int heads, LinearLayer::Bias bias, WeightPrecision precision)
     : m_modelDimension(modelDimension)
     , m_heads(heads)
     , m_headSize(modelDimension / heads)
-    , m_query(file, prefix + ".linear_q", modelDimension, modelDimension, bias)
-    , m_key(file, prefix + ".linear_k", modelDimension, modelDimension, bias)
-    , m_value(file, prefix + ".linear_v", modelDimension, modelDimension, bias)
-    , m_out(file, prefix + ".linear_out", modelDimension, modelDimension, bias)
-    , m_position(file, prefix + ".linear_pos", modelDimension, modelDimension, LinearLayer::Bias::without)
+    , m_query(file, prefix + ".linear_q", modelDimension, modelDimension, bias, precision)
+    , m_key(file, prefix + ".linear_k", modelDimension, modelDimension, bias, precision)
+    , m_value(file, prefix + ".linear_v", modelDimension, modelDimension, bias, precision)
+    , m_out(file, prefix + ".linear_out", modelDimension, modelDimension, bias, precision)
+    , m_position(file, prefix + ".linear_pos", modelDimension, modelDimension, LinearLayer::Bias::without, precision)
     , m_contentBias(file.tensor(prefix + ".pos_bias_u", {heads, m_headSize}))
     , m_positionBias(file.tensor(prefix + ".pos_bias_v", {heads, m_headSize}))
 {
@@ -57,46 +74,88 @@ RelativePositionAttention::RelativePositionAttention(
 
 Matrix RelativePositionAttention::apply(const Matrix& x, const Matrix& positions) const
 {
+    Matrix result(x.rows(), m_modelDimension);
+    Workspace workspace;
+    addTo(x, positions, result, workspace);
+    return result;
+}
+
+void RelativePositionAttention::addTo(
+    const Matrix& x, const Matrix& positions, Matrix& residual, Workspace& workspace) const
+{
     const int steps = x.rows();
     const int d = m_modelDimension;
-    const int dk = m_headSize;
-    const Matrix q = m_query.apply(x);
-    const Matrix k = m_key.apply(x);
-    const Matrix v = m_value.apply(x);
-    const Matrix p = m_position.apply(positions);
-    const Matrix qu = withHeadBias(q, m_contentBias);
-    const Matrix qv = withHeadBias(q, m_positionBias);
-    const float scale = 1.0f / std::sqrt(static_cast<float>(dk));
+    ensureSize(workspace.query, steps, d);
+    ensureSize(workspace.key, steps, d);
+    ensureSize(workspace.value, steps, d);
+    ensureSize(workspace.position, positions.rows(), d);
+    ensureSize(workspace.context, steps, d);
+    m_query.apply(x.data(), steps, workspace.query.data());
+    m_key.apply(x.data(), steps, workspace.key.data());
+    m_value.apply(x.data(), steps, workspace.value.data());
+    m_position.apply(positions.data(), positions.rows(), workspace.position.data());
 
-    Matrix context(steps, d);
+    Matrix& context = workspace.context;
+    ComputeThreads::pool()->parallelFor(m_heads, [&](int first, int end) {
+        for (int h = first; h < end; ++h)
+            attendHead(h, workspace, context);
+    });
+    m_out.apply(context.data(), steps, residual.data(), LinearLayer::Output{LinearLayer::Activation::none, 1.0f, true});
+}
+
+void RelativePositionAttention::attendHead(int h, const Workspace& workspace, Matrix& context) const
+{
+    const Matrix& q = workspace.query;
+    const Matrix& k = workspace.key;
+    const Matrix& v = workspace.value;
+    const Matrix& p = workspace.position;
+    const int steps = q.rows();
+    const int d = m_modelDimension;
+    const int dk = m_headSize;
+    const int column = h * dk;
+    const float scale = 1.0f / std::sqrt(static_cast<float>(dk));
+    const float* u = m_contentBias.data() + column;
+    const float* w = m_positionBias.data() + column;
+
     const int block = std::min(steps, queryBlock);
-    std::vector<float> scores(static_cast<std::size_t>(block) * steps);
-    std::vector<float> positional(static_cast<std::size_t>(block) * (steps + block - 1));
-    for (int h = 0; h < m_heads; ++h) {
-        const int column = h * dk;
-        for (int first = 0; first < steps; first += block) {
-            const int rows = std::min(block, steps - first);
-            // Content scores [rows, T].
-            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, steps, dk, 1.0f, qu.row(first) + column, d,
-                k.data() + column, d, 0.0f, scores.data(), steps);
-            // Position scores. Row i needs the positions i - j for j = 0 ... T-1, which are the rows
-            // T-1-i ... 2T-2-i of the table; for this block that is `width` rows from `lowest`.
-            const int lowest = steps - rows - first;
-            const int width = steps + rows - 1;
-            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, width, dk, 1.0f, qv.row(first) + column, d,
-                p.row(lowest) + column, d, 0.0f, positional.data(), width);
-            for (int r = 0; r < rows; ++r) {
-                float* row = scores.data() + static_cast<std::size_t>(r) * steps;
-                const float* shifted = positional.data() + static_cast<std::size_t>(r) * width + (rows - 1 - r);
-                for (int j = 0; j < steps; ++j)
-                    row[j] = (row[j] + shifted[j]) * scale;
-                softmaxInPlace(row, steps);
+    HeadScratch& scratch = headScratch();
+    ensureSize(scratch.contentQuery, static_cast<std::size_t>(block) * dk);
+    ensureSize(scratch.positionQuery, static_cast<std::size_t>(block) * dk);
+    ensureSize(scratch.scores, static_cast<std::size_t>(block) * steps);
+    ensureSize(scratch.positional, static_cast<std::size_t>(block) * (steps + block - 1));
+    float* qu = scratch.contentQuery.data();
+    float* qv = scratch.positionQuery.data();
+    float* scores = scratch.scores.data();
+    float* positional = scratch.positional.data();
+
+    for (int first = 0; first < steps; first += block) {
+        const int rows = std::min(block, steps - first);
+        for (int r = 0; r < rows; ++r) {
+            const float* query = q.row(first + r) + column;
+            for (int c = 0; c < dk; ++c) {
+                qu[r * dk + c] = query[c] + u[c];
+                qv[r * dk + c] = query[c] + w[c];
             }
-            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, dk, steps, 1.0f, scores.data(), steps,
-                v.data() + column, d, 0.0f, context.row(first) + column, d);
         }
+        // Content scores [rows, T].
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, steps, dk, 1.0f, qu, dk, k.data() + column, d,
+            0.0f, scores, steps);
+        // Position scores. Row i needs the positions i - j for j = 0 ... T-1, which are the rows
+        // T-1-i ... 2T-2-i of the table; for this block that is `width` rows from `lowest`.
+        const int lowest = steps - rows - first;
+        const int width = steps + rows - 1;
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, width, dk, 1.0f, qv, dk, p.row(lowest) + column, d,
+            0.0f, positional, width);
+        for (int r = 0; r < rows; ++r) {
+            float* row = scores + static_cast<std::size_t>(r) * steps;
+            const float* shifted = positional + static_cast<std::size_t>(r) * width + (rows - 1 - r);
+            for (int j = 0; j < steps; ++j)
+                row[j] = (row[j] + shifted[j]) * scale;
+            softmaxInPlace(row, steps);
+        }
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, dk, steps, 1.0f, scores, steps, v.data() + column,
+            d, 0.0f, context.row(first) + column, d);
     }
-    return m_out.apply(context);
 }
 
 } // namespace parakeet

@@ -3,6 +3,7 @@
 #include "recognition/engine/FloatTensor.h"
 #include "recognition/engine/LinearLayer.h"
 #include "recognition/engine/Matrix.h"
+#include "recognition/engine/WeightPrecision.h"
 
 #include <string>
 
@@ -12,17 +13,30 @@ class SafetensorsFile;
 
 // Multi-head self-attention with relative positions (Transformer-XL style, as in the Conformer):
 // score(i, j) = ((q_i + u)·k_j + (q_i + v)·p_{i-j}) / √d_k per head, where p is the projected
-// sinusoid of the relative position i - j. Query rows are processed in blocks, so memory grows
-// with T·block instead of T².
+// sinusoid of the relative position i - j. Heads run in parallel on the compute threads; query
+// rows are processed in blocks, so memory grows with T·block instead of T².
 class RelativePositionAttention {
 public:
-    RelativePositionAttention(
-        const SafetensorsFile& file, const std::string& prefix, int modelDimension, int heads, LinearLayer::Bias bias);
+    // The projections of one input, kept from call to call.
+    struct Workspace {
+        Matrix query;
+        Matrix key;
+        Matrix value;
+        Matrix position;
+        Matrix context;
+    };
+
+    RelativePositionAttention(const SafetensorsFile& file, const std::string& prefix, int modelDimension, int heads,
+        LinearLayer::Bias bias, WeightPrecision precision);
 
     // x [T, d]; positions [2T - 1, d]: the sinusoids of the relative positions T-1, ..., -(T-1).
     Matrix apply(const Matrix& x, const Matrix& positions) const;
+    // Adds the attention output to `residual` [T, d].
+    void addTo(const Matrix& x, const Matrix& positions, Matrix& residual, Workspace& workspace) const;
 
 private:
+    void attendHead(int head, const Workspace& workspace, Matrix& context) const;
+
     int m_modelDimension;
     int m_heads;
     int m_headSize;

@@ -236,6 +236,12 @@ FloatTensor SafetensorsFile::tensor(const std::string& name, const std::vector<s
         QStringLiteral("%1 is %2").arg(QString::fromStdString(name), QString::fromStdString(found.dtype)));
 }
 
+void SafetensorsFile::release(const std::string& name) const
+{
+    const Entry& found = entry(name);
+    releasePages(m_bytes + found.begin, found.end - found.begin);
+}
+
 std::vector<std::string> SafetensorsFile::unreadTensorNames() const
 {
     std::vector<std::string> names;

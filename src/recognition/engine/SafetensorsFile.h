@@ -29,6 +29,9 @@ public:
     // The tensor with exactly the expected shape. Widened data leaves the mapping's pages of the
     // tensor to the kernel, so a half-precision model does not stay in memory twice.
     FloatTensor tensor(const std::string& name, const std::vector<std::int64_t>& expectedShape) const;
+    // Hands the pages of a tensor's data back to the kernel once nothing points into them (its
+    // weights were copied elsewhere), so the mapping does not keep them resident.
+    void release(const std::string& name) const;
     // The tensors of the file that `tensor` has not been asked for, in name order.
     std::vector<std::string> unreadTensorNames() const;
 

@@ -158,7 +158,7 @@ TEST(TdtDecoderTest, DecodingStretchByStretchEqualsDecodingInOneGo)
     const TdtDecoder decoder(blank, durations, 10);
     for (const DecodeCase& c : decodeCases()) {
         for (const int stretch : {1, 2, 3}) {
-            SCOPED_TRACE(std::string(c.name) + ", stretches of " + std::to_string(stretch));
+            SCOPED_TRACE(::testing::Message() << c.name << ", stretches of " << stretch);
             ScriptedTransducer model(c.script);
             model.startPrediction();
             TdtDecoder::Position position;

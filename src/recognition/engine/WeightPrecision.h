@@ -1,0 +1,12 @@
+#pragma once
+
+namespace parakeet {
+
+// The number type the large weight matrices are kept and multiplied in: float32 is the reference;
+// bfloat16 halves the memory and doubles the speed of the products.
+enum class WeightPrecision {
+    float32,
+    bfloat16,
+};
+
+} // namespace parakeet

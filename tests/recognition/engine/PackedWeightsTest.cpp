@@ -1,0 +1,104 @@
+// The bfloat16 matrix kernel against a plain double-precision product of the same rounded
+// numbers, for shapes that leave partial panels, odd input counts and partial row blocks, with
+// each way of writing the output, on the wide kernel where the CPU has it and on the portable one.
+#include "recognition/engine/ComputePool.h"
+#include "recognition/engine/PackedWeights.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace parakeet;
+
+namespace {
+
+using Output = PackedWeights::Output;
+using Activation = PackedWeights::Activation;
+
+float rounded(float value)
+{
+    return PackedWeights::fromBfloat16(PackedWeights::toBfloat16(value));
+}
+
+class PackedWeightsTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { PackedWeights::setWideKernelEnabled(GetParam()); }
+    void TearDown() override { PackedWeights::setWideKernelEnabled(true); }
+};
+
+TEST(PackedWeightsRounding, RoundsToNearestEven)
+{
+    EXPECT_EQ(PackedWeights::toBfloat16(1.0f), 0x3f80);
+    EXPECT_EQ(PackedWeights::toBfloat16(-2.0f), 0xc000);
+    // 1 + 2^-8 lies halfway between 1 and 1 + 2^-7: it goes to the even one, 1.
+    EXPECT_EQ(PackedWeights::toBfloat16(1.0f + 1.0f / 256.0f), 0x3f80);
+    EXPECT_EQ(PackedWeights::toBfloat16(1.0f + 3.0f / 256.0f), 0x3f82);
+    EXPECT_TRUE(std::isnan(rounded(std::nanf(""))));
+    EXPECT_EQ(rounded(65280.0f), 65280.0f);
+}
+
+TEST_P(PackedWeightsTest, MatchesAPlainProductOfTheRoundedNumbers)
+{
+    if (GetParam() && !PackedWeights::wideKernelAvailable())
+        GTEST_SKIP() << "this CPU has no bfloat16 dot product";
+    struct Case {
+        int rows;
+        int inputs;
+        int outputs;
+        Output output;
+    };
+    const std::vector<Case> cases = {
+        {1, 7, 5, {}},
+        {3, 64, 32, {Activation::relu, 1.0f, false}},
+        {9, 33, 70, {Activation::silu, 1.0f, false}},
+        {17, 128, 100, {Activation::none, 0.5f, true}},
+    };
+    std::mt19937 random(3);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    for (const int threads : {1, 3}) {
+        ComputePool pool(threads);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.inputs) + "x" + std::to_string(c.outputs)
+                + " on " + std::to_string(threads) + " threads");
+            std::vector<float> x(static_cast<std::size_t>(c.rows) * c.inputs);
+            std::vector<float> w(static_cast<std::size_t>(c.outputs) * c.inputs);
+            std::vector<float> bias(static_cast<std::size_t>(c.outputs));
+            std::vector<float> y(static_cast<std::size_t>(c.rows) * c.outputs);
+            for (float& v : x)
+                v = normal(random);
+            for (float& v : w)
+                v = normal(random);
+            for (float& v : bias)
+                v = normal(random);
+            for (float& v : y)
+                v = normal(random);
+            const std::vector<float> before = y;
+
+            PackedWeights(w.data(), c.outputs, c.inputs).apply(x.data(), c.rows, bias.data(), y.data(), c.output, pool);
+
+            for (int r = 0; r < c.rows; ++r) {
+                for (int o = 0; o < c.outputs; ++o) {
+                    double z = bias[o];
+                    for (int i = 0; i < c.inputs; ++i)
+                        z += static_cast<double>(rounded(x[r * c.inputs + i])) * rounded(w[o * c.inputs + i]);
+                    if (c.output.activation == Activation::relu)
+                        z = std::max(z, 0.0);
+                    else if (c.output.activation == Activation::silu)
+                        z = z / (1.0 + std::exp(-z));
+                    double expected = c.output.scale * z;
+                    if (c.output.accumulate)
+                        expected += before[r * c.outputs + o];
+                    ASSERT_NEAR(y[r * c.outputs + o], expected, 1e-4 * std::sqrt(c.inputs)) << r << ", " << o;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, PackedWeightsTest, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Portable"; });
+
+} // namespace
