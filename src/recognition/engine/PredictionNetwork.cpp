@@ -1,6 +1,8 @@
 #include "recognition/engine/PredictionNetwork.h"
 
 #include "recognition/engine/Activations.h"
+#include "recognition/engine/ComputePool.h"
+#include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/ParakeetConfig.h"
 #include "recognition/engine/SafetensorsFile.h"
 
@@ -26,11 +28,26 @@ PredictionNetwork::PredictionNetwork(const ParakeetConfig& config, const Safeten
             file.tensor(prefix + "weight_ih" + suffix, {4 * h, h}),
             file.tensor(prefix + "weight_hh" + suffix, {4 * h, h}),
             std::vector<float>(static_cast<std::size_t>(4) * h),
+            PackedWeights(),
         };
         const FloatTensor inputBias = file.tensor(prefix + "bias_ih" + suffix, {4 * h});
         const FloatTensor recurrentBias = file.tensor(prefix + "bias_hh" + suffix, {4 * h});
         for (int i = 0; i < 4 * h; ++i)
             layer.bias[i] = inputBias[i] + recurrentBias[i];
+        if (config.precision == WeightPrecision::bfloat16) {
+            std::vector<float> joined(static_cast<std::size_t>(4) * h * 2 * h);
+            for (int row = 0; row < 4 * h; ++row) {
+                std::copy_n(layer.inputWeights.data() + static_cast<std::size_t>(row) * h, h,
+                    joined.data() + static_cast<std::size_t>(row) * 2 * h);
+                std::copy_n(layer.recurrentWeights.data() + static_cast<std::size_t>(row) * h, h,
+                    joined.data() + static_cast<std::size_t>(row) * 2 * h + h);
+            }
+            layer.packed = PackedWeights(joined.data(), 4 * h, 2 * h);
+            layer.inputWeights = FloatTensor();
+            layer.recurrentWeights = FloatTensor();
+            file.release(prefix + "weight_ih" + suffix);
+            file.release(prefix + "weight_hh" + suffix);
+        }
         m_layers.push_back(std::move(layer));
     }
 }
@@ -51,15 +68,22 @@ void PredictionNetwork::step(int token, State& state, float* output) const
         std::copy_n(m_embedding.data() + static_cast<std::size_t>(token) * h, h, input.data());
     }
     std::vector<float> gates(static_cast<std::size_t>(4) * h);
+    std::vector<float> joined;
     for (std::size_t index = 0; index < m_layers.size(); ++index) {
         const Layer& layer = m_layers[index];
         float* hidden = state.hidden.data() + index * h;
         float* cell = state.cell.data() + index * h;
-        gates = layer.bias;
-        cblas_sgemv(CblasRowMajor, CblasNoTrans, 4 * h, h, 1.0f, layer.inputWeights.data(), h, input.data(), 1, 1.0f,
-            gates.data(), 1);
-        cblas_sgemv(CblasRowMajor, CblasNoTrans, 4 * h, h, 1.0f, layer.recurrentWeights.data(), h, hidden, 1, 1.0f,
-            gates.data(), 1);
+        if (!layer.packed.isEmpty()) {
+            joined.assign(input.begin(), input.end());
+            joined.insert(joined.end(), hidden, hidden + h);
+            layer.packed.apply(joined.data(), 1, layer.bias.data(), gates.data(), {}, *ComputeThreads::pool());
+        } else {
+            gates = layer.bias;
+            cblas_sgemv(CblasRowMajor, CblasNoTrans, 4 * h, h, 1.0f, layer.inputWeights.data(), h, input.data(), 1,
+                1.0f, gates.data(), 1);
+            cblas_sgemv(CblasRowMajor, CblasNoTrans, 4 * h, h, 1.0f, layer.recurrentWeights.data(), h, hidden, 1,
+                1.0f, gates.data(), 1);
+        }
         for (int i = 0; i < h; ++i) {
             const float inputGate = activations::sigmoid(gates[i]);
             const float forgetGate = activations::sigmoid(gates[h + i]);

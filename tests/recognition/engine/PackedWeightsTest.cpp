@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <random>
-#include <string>
 #include <vector>
 
 using namespace parakeet;
@@ -61,8 +60,8 @@ TEST_P(PackedWeightsTest, MatchesAPlainProductOfTheRoundedNumbers)
     for (const int threads : {1, 3}) {
         ComputePool pool(threads);
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.inputs) + "x" + std::to_string(c.outputs)
-                + " on " + std::to_string(threads) + " threads");
+            SCOPED_TRACE(::testing::Message()
+                << c.rows << "x" << c.inputs << "x" << c.outputs << " on " << threads << " threads");
             std::vector<float> x(static_cast<std::size_t>(c.rows) * c.inputs);
             std::vector<float> w(static_cast<std::size_t>(c.outputs) * c.inputs);
             std::vector<float> bias(static_cast<std::size_t>(c.outputs));
