@@ -2,28 +2,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace parakeet {
 
-// A float32 tensor of a checkpoint. Float32 data is used in place inside the memory-mapped file
-// (the file must outlive the tensor); half-precision data is widened into storage of its own.
+// A float32 tensor of a checkpoint, in storage of its own that starts on a 64-byte boundary, so
+// that the products over it round alike wherever the file placed the tensor. Copies share the
+// storage.
 class FloatTensor {
 public:
     FloatTensor() = default;
-    FloatTensor(std::vector<std::int64_t> shape, const float* mappedValues);
-    FloatTensor(std::vector<std::int64_t> shape, std::vector<float> values);
+    FloatTensor(std::vector<std::int64_t> shape, const float* values);
+    FloatTensor(std::vector<std::int64_t> shape, const std::vector<float>& values);
 
     const std::vector<std::int64_t>& shape() const { return m_shape; }
     std::size_t size() const;
     bool isEmpty() const { return data() == nullptr; }
-    const float* data() const { return m_storage.empty() ? m_mapped : m_storage.data(); }
+    const float* data() const { return m_storage.get(); }
     float operator[](std::size_t index) const { return data()[index]; }
 
 private:
     std::vector<std::int64_t> m_shape;
-    const float* m_mapped = nullptr;
-    std::vector<float> m_storage;
+    std::shared_ptr<float[]> m_storage;
 };
 
 } // namespace parakeet

@@ -33,11 +33,8 @@ LinearLayer::LinearLayer(const SafetensorsFile& file, const std::string& prefix,
     weightShape.resize(2 + unitDimensions, 1);
     const std::string weightName = prefix + ".weight";
     if (precision == WeightPrecision::bfloat16) {
-        {
-            const FloatTensor weight = file.tensor(weightName, weightShape);
-            m_packed = PackedWeights(weight.data(), outputs, inputs);
-        }
-        file.release(weightName);
+        const FloatTensor weight = file.tensor(weightName, weightShape);
+        m_packed = PackedWeights(weight.data(), outputs, inputs);
     } else {
         m_weight = file.tensor(weightName, weightShape);
     }

@@ -1,5 +1,7 @@
 #include "recognition/engine/ParakeetModel.h"
 
+#include "recognition/engine/ComputePool.h"
+#include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/SafetensorsFile.h"
 #include "recognition/engine/SpeechRecognizer.h"
 #include "recognition/engine/SpeechRecognizerError.h"
@@ -104,6 +106,9 @@ SpeechRecognitionResult ParakeetModel::transcribe(std::span<const float> samples
 
     // Long audio goes window by window: features of the window and its context, the encoder on
     // them, then the decoder on the kept frames, carrying its state from window to window.
+    // The compute threads first: they also keep OpenBLAS on one thread, so that every product
+    // of the run, the front end's included, rounds the same way from run to run.
+    const std::shared_ptr<ComputePool> pool = ComputeThreads::pool();
     StageTimings measured;
     Clock::time_point stageStart = Clock::now();
     const MelFrontEnd::Normalisation normalisation = m_frontEnd.normalisation(samples);

@@ -75,7 +75,7 @@ private:
 
     ParakeetConfig m_config;
     TokenVocabulary m_vocabulary;
-    std::shared_ptr<const SafetensorsFile> m_weights; // float32 weights point into it: it goes last
+    std::shared_ptr<const SafetensorsFile> m_weights;
     MelFrontEnd m_frontEnd;
     ConformerEncoder m_encoder;
     PredictionNetwork m_prediction;

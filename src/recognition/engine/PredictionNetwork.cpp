@@ -45,8 +45,6 @@ PredictionNetwork::PredictionNetwork(const ParakeetConfig& config, const Safeten
             layer.packed = PackedWeights(joined.data(), 4 * h, 2 * h);
             layer.inputWeights = FloatTensor();
             layer.recurrentWeights = FloatTensor();
-            file.release(prefix + "weight_ih" + suffix);
-            file.release(prefix + "weight_hh" + suffix);
         }
         m_layers.push_back(std::move(layer));
     }

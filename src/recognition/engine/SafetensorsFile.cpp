@@ -216,11 +216,10 @@ FloatTensor SafetensorsFile::tensor(const std::string& name, const std::vector<s
     const std::size_t byteCount = found.end - found.begin;
 
     if (found.dtype == "F32") {
-        if (reinterpret_cast<std::uintptr_t>(bytes) % alignof(float) == 0)
-            return FloatTensor(found.shape, reinterpret_cast<const float*>(bytes));
         std::vector<float> values(byteCount / sizeof(float));
         std::memcpy(values.data(), bytes, byteCount);
-        return FloatTensor(found.shape, std::move(values));
+        releasePages(bytes, byteCount);
+        return FloatTensor(found.shape, values);
     }
     if (found.dtype == "F16" || found.dtype == "BF16") {
         const bool half = found.dtype == "F16";
@@ -234,12 +233,6 @@ FloatTensor SafetensorsFile::tensor(const std::string& name, const std::vector<s
     }
     throw SpeechRecognizerError(Kind::unsupportedTensorType,
         QStringLiteral("%1 is %2").arg(QString::fromStdString(name), QString::fromStdString(found.dtype)));
-}
-
-void SafetensorsFile::release(const std::string& name) const
-{
-    const Entry& found = entry(name);
-    releasePages(m_bytes + found.begin, found.end - found.begin);
 }
 
 std::vector<std::string> SafetensorsFile::unreadTensorNames() const

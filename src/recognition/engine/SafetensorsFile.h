@@ -17,8 +17,8 @@ namespace parakeet {
 // A safetensors checkpoint, memory-mapped: an 8-byte little-endian header length, a JSON header
 // naming each tensor's dtype, shape and byte range, then the raw data. Opening checks the whole
 // header (sizes and ranges); tensors are read by name as float32 (F32, F16 or BF16 data).
-// Every failure is a SpeechRecognizerError. Float32 tensors point into the mapping, so the file
-// must outlive them; the mapping is populated on opening, so reading the weights is part of it.
+// Every failure is a SpeechRecognizerError. Tensors are copied out of the mapping and its pages of
+// them handed back; the mapping is populated on opening, so reading the weights is part of it.
 class SafetensorsFile {
 public:
     static std::shared_ptr<const SafetensorsFile> open(const QString& path);
@@ -26,12 +26,9 @@ public:
     SafetensorsFile(const SafetensorsFile&) = delete;
     SafetensorsFile& operator=(const SafetensorsFile&) = delete;
 
-    // The tensor with exactly the expected shape. Widened data leaves the mapping's pages of the
-    // tensor to the kernel, so a half-precision model does not stay in memory twice.
+    // The tensor with exactly the expected shape. The mapping's pages of the tensor go back to the
+    // kernel, so the weights do not stay in memory twice.
     FloatTensor tensor(const std::string& name, const std::vector<std::int64_t>& expectedShape) const;
-    // Hands the pages of a tensor's data back to the kernel once nothing points into them (its
-    // weights were copied elsewhere), so the mapping does not keep them resident.
-    void release(const std::string& name) const;
     // The tensors of the file that `tensor` has not been asked for, in name order.
     std::vector<std::string> unreadTensorNames() const;
 
