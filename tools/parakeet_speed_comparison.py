@@ -19,6 +19,7 @@ import ctypes
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 import time
@@ -122,9 +123,10 @@ def engine_times(benchmark, folder, repetitions):
     report = json.loads(output[output.index("{"):])
     best = {}
     for run in report["benchmarks"]:
-        if run.get("run_type") != "iteration":
+        found = re.search(r"audio_s:(\d+)/threads:(\d+)", run["name"])
+        if run.get("run_type") != "iteration" or not found:
             continue
-        seconds, threads = int(run["audio_s"]), int(run["threads"])
+        seconds, threads = int(found.group(1)), int(found.group(2))
         processing = run["rtf"] * seconds
         best[(seconds, threads)] = min(best.get((seconds, threads), math.inf), processing)
     return best
@@ -151,6 +153,7 @@ def main():
             check=True, capture_output=True, text=True).stdout
         for seconds, value in json.loads(output.strip().splitlines()[-1]).items():
             torch_times[(int(seconds), threads)] = value
+            print(f"PyTorch, {seconds} s of audio on {threads} threads: {value:.3f} s", flush=True)
     engine = engine_times(arguments.benchmark, arguments.engine_model or arguments.model, arguments.repetitions)
 
     print(f"minimum of {arguments.repetitions} runs; load average {load:.1f} at the start, "
