@@ -16,6 +16,7 @@
 #include "processing/PunctuationCleanup.h"
 #include "settings/UserDefaultsKeys.h"
 #include "storage/DatabaseManager.h"
+#include "storage/DatabaseWorker.h"
 #include "storage/DictionaryWord.h"
 #include "storage/VocabularyReplacement.h"
 #include "tasks/TasksManager.h"
@@ -53,6 +54,7 @@ QString pseudoWord(QRandomGenerator& random, int minimum, int maximum)
 struct Fixture {
     QTemporaryDir folder;
     std::unique_ptr<DatabaseManager> database;
+    DatabaseWorker worker;
     std::unique_ptr<UserDefaults> defaults;
     NotificationCenter center;
     std::unique_ptr<OpenAIService> chat;
@@ -67,9 +69,9 @@ struct Fixture {
         database = std::make_unique<DatabaseManager>(folder.path());
         defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
         chat = std::make_unique<OpenAIService>(*defaults, [](const QString&) { return std::nullopt; });
-        notes = std::make_unique<NotesManager>(*database, *defaults, center);
-        activity = std::make_unique<ActivityManager>(*database, *defaults, center, *notes);
-        tasks = std::make_unique<TasksManager>(*database, *defaults, center, *activity);
+        notes = std::make_unique<NotesManager>(*database, worker, *defaults, center);
+        activity = std::make_unique<ActivityManager>(*database, worker, *defaults, center, *notes);
+        tasks = std::make_unique<TasksManager>(*database, worker, *defaults, center, *activity);
         parser = std::make_unique<ParserService>(*database, *defaults, center, *chat, *notes, *tasks, *activity);
         defaults->setBool(QLatin1String(UserDefaultsKeys::cleanUpDictation), true);
 

@@ -11,11 +11,13 @@
 #include "settings/NotificationNames.h"
 #include "settings/UserDefaultsKeys.h"
 #include "storage/DatabaseManager.h"
+#include "storage/DatabaseWorker.h"
 #include "storage/SqlStatement.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+
 
 #include <cmath>
 #include <limits>
@@ -99,9 +101,10 @@ void runUpdate(DatabaseManager& database, const char* sql, std::initializer_list
 
 } // namespace
 
-ActivityManager::ActivityManager(DatabaseManager& database, UserDefaults& defaults, NotificationCenter& notifications,
-                                 NotesManager& notes, Clock clock)
+ActivityManager::ActivityManager(DatabaseManager& database, DatabaseWorker& worker, UserDefaults& defaults,
+                                 NotificationCenter& notifications, NotesManager& notes, Clock clock)
     : m_database(database)
+    , m_worker(worker)
     , m_defaults(defaults)
     , m_notifications(notifications)
     , m_notes(notes)
@@ -172,6 +175,12 @@ void ActivityManager::seedRow(const char* sql)
 
 ActivityStats ActivityManager::getStats()
 {
+    return readStats(true);
+}
+
+ActivityStats ActivityManager::readStats(bool reloadTaskLists)
+{
+    // The lock also keeps the repair below to one thread at a time.
     auto lock = m_database.lock();
     qint64 notesCount = 0;
     {
@@ -228,7 +237,8 @@ ActivityStats ActivityManager::getStats()
     stats.lastRecordingDate = now();
     stats.aiCreditsUsed = aiCredits;
     stats.noteListsCount = m_notes.getAllLists().size();
-    stats.taskListsCount = m_taskSource ? m_taskSource->reloadTaskListsCount() : 0;
+    if (m_taskSource)
+        stats.taskListsCount = reloadTaskLists ? m_taskSource->reloadTaskListsCount() : m_taskSource->taskListsCount();
     return stats;
 }
 
@@ -458,7 +468,17 @@ std::optional<ActivityManager::HistoryStats> ActivityManager::localHistoryStats(
 
 ActivityStats ActivityManager::getUnifiedStats()
 {
-    ActivityStats stats = getStats();
+    return unifiedStats(true);
+}
+
+QCoro::Task<ActivityStats> ActivityManager::getUnifiedStatsAsync()
+{
+    return DatabaseWorker::awaited(m_worker.run([this] { return unifiedStats(false); }));
+}
+
+ActivityStats ActivityManager::unifiedStats(bool reloadTaskLists)
+{
+    ActivityStats stats = readStats(reloadTaskLists);
     const auto history = localHistoryStats();
     if (!history)
         return stats;

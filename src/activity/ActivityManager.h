@@ -9,10 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <optional>
 
 class DatabaseManager;
+class DatabaseWorker;
 class NotesManager;
 class NotificationCenter;
 class TaskFiguresSource;
@@ -30,7 +33,7 @@ public:
     // Used when `userTypingSpeedWPM` is absent or not above 0.
     static constexpr double defaultWordsPerMinute = 45.0;
 
-    ActivityManager(DatabaseManager& database, UserDefaults& defaults, NotificationCenter& notifications,
+    ActivityManager(DatabaseManager& database, DatabaseWorker& worker, UserDefaults& defaults, NotificationCenter& notifications,
                     NotesManager& notes, Clock clock = systemClock());
 
     ActivityManager(const ActivityManager&) = delete;
@@ -67,6 +70,9 @@ public:
     void recordTranscription(const QString& text, double audioDuration);
     // getStats() plus the figures of the local dictation history.
     ActivityStats getUnifiedStats();
+    // The same, read on the database worker for the statistics screen; the task store's loaded
+    // lists are counted but not reloaded.
+    QCoro::Task<ActivityStats> getUnifiedStatsAsync();
     // Zeroes the word count and the time saved, empties the history and the day rows.
     void resetStatistics();
 
@@ -104,8 +110,11 @@ private:
     void seedRow(const char* sql);
     // Seeds row 1, repairs a NULL counter and adds to it; `column` is one of the store's own.
     void addToCounter(const QString& column, qint64 amount);
+    ActivityStats readStats(bool reloadTaskLists);
+    ActivityStats unifiedStats(bool reloadTaskLists);
 
     DatabaseManager& m_database;
+    DatabaseWorker& m_worker;
     UserDefaults& m_defaults;
     NotificationCenter& m_notifications;
     NotesManager& m_notes;

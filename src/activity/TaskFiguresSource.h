@@ -13,4 +13,6 @@ public:
     virtual TaskCounts taskCounts() = 0;
     // Reloads the store's lists from the database and answers how many there are.
     virtual qint64 reloadTaskListsCount() = 0;
+    // How many lists the database holds, leaving the store's loaded lists alone (any thread).
+    virtual qint64 taskListsCount() = 0;
 };

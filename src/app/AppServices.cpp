@@ -48,6 +48,7 @@
 #include "recognition/WhisperService.h"
 #include "recognition/engine/ParakeetRecognizer.h"
 #include "storage/DatabaseManager.h"
+#include "storage/DatabaseWorker.h"
 #include "storage/KeychainManager.h"
 #include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
@@ -88,6 +89,7 @@ AppServices::AppServices()
 
     // 3. The database, opened at start even before a store needs it.
     m_database = std::make_unique<DatabaseManager>(AppPaths::dataFolder());
+    m_databaseWorker = std::make_unique<DatabaseWorker>();
     m_transcriptionDatabase = std::make_unique<LocalTranscriptionDatabase>(*m_database);
 
     // 4. The vault; the recordings folder with its hourly clean-up, the history list, and the
@@ -96,16 +98,16 @@ AppServices::AppServices()
         *m_userDefaults, KeychainManager::makeStore(QLatin1String(KeychainManager::service), AppEnvironment::isDemoMode(),
                                                     AppEnvironment::isRunningUnitTests()));
     m_localStorage = std::make_unique<LocalStorageManager>(*m_transcriptionDatabase);
-    m_transcriptionManager = std::make_unique<LocalTranscriptionManager>(*m_transcriptionDatabase, *m_localStorage);
+    m_transcriptionManager = std::make_unique<LocalTranscriptionManager>(*m_transcriptionDatabase, *m_localStorage, *m_databaseWorker);
     m_modelCatalog = std::make_unique<WhisperModelCatalog>(*m_transcriptionDatabase, AppPaths::resourcesFolder());
     WhisperModelCatalog::logModelSources();
     m_modelCatalog->updateBundledModelAvailability();
 
     // 5. The stores of notes, statistics, tasks and tags; the task store also feeds the task
     // figures of the statistics.
-    m_notes = std::make_unique<NotesManager>(*m_database, *m_userDefaults, *m_notificationCenter);
-    m_activity = std::make_unique<ActivityManager>(*m_database, *m_userDefaults, *m_notificationCenter, *m_notes);
-    m_tasks = std::make_unique<TasksManager>(*m_database, *m_userDefaults, *m_notificationCenter, *m_activity);
+    m_notes = std::make_unique<NotesManager>(*m_database, *m_databaseWorker, *m_userDefaults, *m_notificationCenter);
+    m_activity = std::make_unique<ActivityManager>(*m_database, *m_databaseWorker, *m_userDefaults, *m_notificationCenter, *m_notes);
+    m_tasks = std::make_unique<TasksManager>(*m_database, *m_databaseWorker, *m_userDefaults, *m_notificationCenter, *m_activity);
     m_tags = std::make_unique<TagsManager>(*m_database, *m_userDefaults);
 
     // 6. The text processing: the chat client reads its key from the vault at each call; the
@@ -179,6 +181,7 @@ AppServices::~AppServices()
     // and the database. A model installation stops early instead of importing gigabytes first.
     m_modelDownloader->shutDown();
     QThreadPool::globalInstance()->waitForDone();
+    m_databaseWorker->finish();
 
     // 8. Capture: the recorder first, so no recording outlives what it stands on.
     m_dictationRecorder.reset();
@@ -228,6 +231,7 @@ AppServices::~AppServices()
     m_keychain.reset();
     // 3. The database: the connection closes.
     m_transcriptionDatabase.reset();
+    m_databaseWorker.reset();
     m_database.reset();
     // 2. The user defaults are written back.
     m_notificationCenter.reset();

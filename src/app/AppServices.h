@@ -17,6 +17,7 @@ class SettingsManager;
 class SoundEffectService;
 class SystemScheduler;
 class DatabaseManager;
+class DatabaseWorker;
 class DictionaryManager;
 class FFmpegService;
 class KeychainManager;
@@ -100,6 +101,7 @@ public:
     NotificationCenter& notificationCenter() const { return *m_notificationCenter; }
 
     DatabaseManager& database() const { return *m_database; }
+    DatabaseWorker& databaseWorker() const { return *m_databaseWorker; }
     LocalTranscriptionDatabase& transcriptionDatabase() const { return *m_transcriptionDatabase; }
 
     KeychainManager& keychain() const { return *m_keychain; }
@@ -145,6 +147,8 @@ private:
     std::unique_ptr<NotificationCenter> m_notificationCenter;
     // 3. The database.
     std::unique_ptr<DatabaseManager> m_database;
+    // The one thread for the stores' heavier database work, which the screens await.
+    std::unique_ptr<DatabaseWorker> m_databaseWorker;
     std::unique_ptr<LocalTranscriptionDatabase> m_transcriptionDatabase;
     // 4. The vault and the stores over the history.
     std::unique_ptr<KeychainManager> m_keychain;

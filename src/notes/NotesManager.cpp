@@ -8,6 +8,7 @@
 #include "settings/NotificationNames.h"
 #include "settings/UserDefaultsKeys.h"
 #include "storage/DatabaseManager.h"
+#include "storage/DatabaseWorker.h"
 #include "storage/SqlStatement.h"
 
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+
 
 #include <cmath>
 #include <limits>
@@ -171,10 +173,11 @@ std::optional<ImportedNote> importedNoteFrom(const QJsonObject& object)
 
 } // namespace
 
-NotesManager::NotesManager(DatabaseManager& database, UserDefaults& defaults, NotificationCenter& notifications,
-                           Clock clock)
+NotesManager::NotesManager(DatabaseManager& database, DatabaseWorker& worker, UserDefaults& defaults,
+                           NotificationCenter& notifications, Clock clock)
     : activeListKey(QString::fromLatin1(UserDefaultsKeys::activeNotesList))
     , m_database(database)
+    , m_worker(worker)
     , m_defaults(defaults)
     , m_notifications(notifications)
     , m_clock(std::move(clock))
@@ -218,6 +221,11 @@ QList<NotesList> NotesManager::getAllLists()
     for (NotesList& list : lists)
         list.notes = getNotes(list.id);
     return lists;
+}
+
+QCoro::Task<QList<NotesList>> NotesManager::getAllListsAsync()
+{
+    return DatabaseWorker::awaited(m_worker.run([this] { return getAllLists(); }));
 }
 
 std::optional<NotesList> NotesManager::getList(const QUuid& id)
@@ -425,6 +433,11 @@ QList<NoteItem> NotesManager::reorderNotes(const QList<NoteItem>& shown, const Q
         return true;
     });
     return written ? moved : shown;
+}
+
+QCoro::Task<QList<NoteItem>> NotesManager::reorderNotesAsync(QList<NoteItem> shown, QList<int> fromOffsets, int toOffset)
+{
+    return DatabaseWorker::awaited(m_worker.run([this, shown, fromOffsets, toOffset] { return reorderNotes(shown, fromOffsets, toOffset); }));
 }
 
 std::optional<QByteArray> NotesManager::exportNotes()

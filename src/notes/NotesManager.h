@@ -9,9 +9,12 @@
 #include <QString>
 #include <QUuid>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 class DatabaseManager;
+class DatabaseWorker;
 class NotificationCenter;
 class UserDefaults;
 
@@ -19,12 +22,14 @@ class UserDefaults;
 // database, with the active list remembered under the user-defaults key "activeNotesList".
 //
 // Every operation runs its SQL at once on the caller's thread, holding the connection lock, and
-// returns plain values; nothing is cached. Failures are quiet: reads answer empty lists or
+// returns plain values; nothing is cached. The ones that read or renumber many rows also come as
+// coroutines for the screens (…Async): the work runs on the database worker while the main thread
+// awaits it. Failures are quiet: reads answer empty lists or
 // nothing, writes answer false or nothing. Bulk changes (reorder, import) run in one transaction
 // and change nothing when they fail.
 class NotesManager {
 public:
-    NotesManager(DatabaseManager& database, UserDefaults& defaults, NotificationCenter& notifications,
+    NotesManager(DatabaseManager& database, DatabaseWorker& worker, UserDefaults& defaults, NotificationCenter& notifications,
                  Clock clock = systemClock());
 
     NotesManager(const NotesManager&) = delete;
@@ -42,6 +47,7 @@ public:
 
     // Every list with its notes, newest list first.
     QList<NotesList> getAllLists();
+    QCoro::Task<QList<NotesList>> getAllListsAsync();
     std::optional<NotesList> getList(const QUuid& id);
     std::optional<NotesList> createList(const QString& name);
     // Renames the list's row; true also when no row matched.
@@ -69,6 +75,7 @@ public:
     // list: the moved notes first, then the hidden ones in their previous order. Answers the moved
     // array (with its old sort orders), or `shown` unmoved when nothing could be written.
     QList<NoteItem> reorderNotes(const QList<NoteItem>& shown, const QList<int>& fromOffsets, int toOffset);
+    QCoro::Task<QList<NoteItem>> reorderNotesAsync(QList<NoteItem> shown, QList<int> fromOffsets, int toOffset);
 
     // The backup: every note of every list as a pretty-printed JSON array.
     std::optional<QByteArray> exportNotes();
@@ -83,6 +90,7 @@ private:
     std::optional<NoteItem> insertNote(const NoteItem& note);
 
     DatabaseManager& m_database;
+    DatabaseWorker& m_worker;
     UserDefaults& m_defaults;
     NotificationCenter& m_notifications;
     Clock m_clock;

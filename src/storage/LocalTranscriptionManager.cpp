@@ -1,6 +1,7 @@
 #include "storage/LocalTranscriptionManager.h"
 
 #include "storage/DatabaseError.h"
+#include "storage/DatabaseWorker.h"
 #include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 #include "storage/StorageError.h"
@@ -78,11 +79,12 @@ void fail(QPromise<void>& promise, const std::exception_ptr& error)
 
 } // namespace
 
-LocalTranscriptionManager::LocalTranscriptionManager(LocalTranscriptionDatabase& database, LocalStorageManager& storageManager, Clock clock,
-                                                     QObject* parent)
+LocalTranscriptionManager::LocalTranscriptionManager(LocalTranscriptionDatabase& database, LocalStorageManager& storageManager,
+                                                     DatabaseWorker& worker, Clock clock, QObject* parent)
     : QObject(parent)
     , m_database(database)
     , m_storageManager(storageManager)
+    , m_worker(worker)
     , m_clock(std::move(clock))
 {
     // The search settles before the derived list is announced again; the options apply at once.
@@ -245,29 +247,66 @@ QDateTime LocalTranscriptionManager::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
+QString LocalTranscriptionManager::filterKey() const
+{
+    return QStringList{m_searchText, rawValue(m_sortOption), rawValue(m_filterOption), rawValue(m_sourceFilter),
+                       QString::number(m_transcriptions.size())}
+        .join(QLatin1Char('|'));
+}
+
+LocalTranscriptionManager::FilterOptions LocalTranscriptionManager::filterOptions() const
+{
+    return FilterOptions{m_searchText, m_sortOption, m_filterOption, m_sourceFilter, now()};
+}
+
 QList<LocalTranscription> LocalTranscriptionManager::filteredTranscriptions()
 {
-    const QString key = QStringList{m_searchText, rawValue(m_sortOption), rawValue(m_filterOption), rawValue(m_sourceFilter),
-                                    QString::number(m_transcriptions.size())}
-                            .join(QLatin1Char('|'));
+    const QString key = filterKey();
     if (key == m_lastFilterHash && !m_cachedFilteredTranscriptions.isEmpty())
         return m_cachedFilteredTranscriptions;
+    const QList<LocalTranscription> result = derive(m_transcriptions, filterOptions());
+    m_cachedFilteredTranscriptions = result;
+    m_lastFilterHash = key;
+    return result;
+}
 
-    const QDateTime current = now();
+QCoro::Task<QList<LocalTranscription>> LocalTranscriptionManager::filteredTranscriptionsAsync()
+{
+    const QString key = filterKey();
+    if (key == m_lastFilterHash && !m_cachedFilteredTranscriptions.isEmpty())
+        return DatabaseWorker::awaited(QtFuture::makeReadyFuture(m_cachedFilteredTranscriptions));
+    // Pure computation over a copy of the list (shared, not copied); it needs no database.
+    return finishFiltering(QtConcurrent::run(&LocalTranscriptionManager::derive, m_transcriptions, filterOptions()), key);
+}
+
+QCoro::Task<QList<LocalTranscription>> LocalTranscriptionManager::finishFiltering(QFuture<QList<LocalTranscription>> work, QString key)
+{
+    QList<LocalTranscription> result = co_await work;
+    // Kept only while it still answers the current options and entries.
+    if (key == filterKey()) {
+        m_cachedFilteredTranscriptions = result;
+        m_lastFilterHash = key;
+    }
+    co_return result;
+}
+
+QList<LocalTranscription> LocalTranscriptionManager::derive(const QList<LocalTranscription>& entries, const FilterOptions& options)
+{
+    const QDateTime current = options.now;
     const QDate today = current.toLocalTime().date();
     const QDateTime weekAgo = current.addSecs(-lastWeekSeconds);
 
-    auto matchesSearch = [this](const LocalTranscription& entry) {
-        if (m_searchText.isEmpty())
+    auto matchesSearch = [&options](const LocalTranscription& entry) {
+        if (options.searchText.isEmpty())
             return true;
-        if (entry.text.contains(m_searchText, Qt::CaseInsensitive))
+        if (entry.text.contains(options.searchText, Qt::CaseInsensitive))
             return true;
-        if (entry.enhancedText && entry.enhancedText->contains(m_searchText, Qt::CaseInsensitive))
+        if (entry.enhancedText && entry.enhancedText->contains(options.searchText, Qt::CaseInsensitive))
             return true;
-        return std::any_of(entry.tags.cbegin(), entry.tags.cend(), [this](const QString& tag) { return tag.contains(m_searchText, Qt::CaseInsensitive); });
+        return std::any_of(entry.tags.cbegin(), entry.tags.cend(), [&options](const QString& tag) { return tag.contains(options.searchText, Qt::CaseInsensitive); });
     };
-    auto matchesSource = [this](const LocalTranscription& entry) {
-        switch (m_sourceFilter) {
+    auto matchesSource = [&options](const LocalTranscription& entry) {
+        switch (options.sourceFilter) {
         case SourceFilter::all:
             return true;
         case SourceFilter::local:
@@ -278,7 +317,7 @@ QList<LocalTranscription> LocalTranscriptionManager::filteredTranscriptions()
         return true;
     };
     auto matchesQuickFilter = [&](const LocalTranscription& entry) {
-        switch (m_filterOption) {
+        switch (options.filterOption) {
         case FilterOption::all:
             return true;
         case FilterOption::favorites:
@@ -296,12 +335,12 @@ QList<LocalTranscription> LocalTranscriptionManager::filteredTranscriptions()
     };
 
     QList<LocalTranscription> result;
-    for (const LocalTranscription& entry : m_transcriptions) {
+    for (const LocalTranscription& entry : entries) {
         if (matchesSearch(entry) && matchesSource(entry) && matchesQuickFilter(entry))
             result.append(entry);
     }
 
-    switch (m_sortOption) {
+    switch (options.sortOption) {
     case SortOption::dateDescending:
         std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
         break;
@@ -318,9 +357,6 @@ QList<LocalTranscription> LocalTranscriptionManager::filteredTranscriptions()
         break;
     }
     }
-
-    m_cachedFilteredTranscriptions = result;
-    m_lastFilterHash = key;
     return result;
 }
 
@@ -362,7 +398,7 @@ QFuture<void> LocalTranscriptionManager::loadTranscriptions()
 {
     const auto promise = startedPromise();
     LocalTranscriptionDatabase* database = &m_database;
-    QFuture<LoadOutcome> work = QtConcurrent::run([database] {
+    QFuture<LoadOutcome> work = m_worker.run([database] {
         LoadOutcome outcome;
         try {
             outcome.rows = database->loadTranscriptions();
@@ -389,7 +425,7 @@ QFuture<void> LocalTranscriptionManager::saveTranscription(const LocalTranscript
     const auto promise = startedPromise();
     LocalTranscriptionDatabase* database = &m_database;
     LocalStorageManager* storage = &m_storageManager;
-    QFuture<SaveOutcome> work = QtConcurrent::run([database, storage, transcription] {
+    QFuture<SaveOutcome> work = m_worker.run([database, storage, transcription] {
         SaveOutcome outcome{transcription, nullptr};
         if (outcome.entry.audioFileURL && isTemporaryLocation(*outcome.entry.audioFileURL)) {
             try {
@@ -428,7 +464,7 @@ QFuture<void> LocalTranscriptionManager::deleteTranscription(const LocalTranscri
     const auto promise = startedPromise();
     LocalTranscriptionDatabase* database = &m_database;
     LocalStorageManager* storage = &m_storageManager;
-    QFuture<std::exception_ptr> work = QtConcurrent::run([database, storage, transcription]() -> std::exception_ptr {
+    QFuture<std::exception_ptr> work = m_worker.run([database, storage, transcription]() -> std::exception_ptr {
         try {
             database->deleteTranscription(transcription.id);
         } catch (...) {

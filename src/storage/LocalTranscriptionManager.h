@@ -10,9 +10,12 @@
 #include <QString>
 #include <QTimer>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <optional>
 
+class DatabaseWorker;
 class LocalStorageManager;
 class LocalTranscriptionDatabase;
 
@@ -20,8 +23,8 @@ class LocalTranscriptionDatabase;
 // newest first, and one derived list that applies the search text, a source filter, a quick
 // filter and a sort order. New and deleted entries pass through it together with their audio.
 //
-// Everything published here is read and written on the main thread only. Loads run on a
-// background thread and so do the database and file work of saves and deletes; their results are
+// Everything published here is read and written on the main thread only. Loads run on the
+// database worker and so do the database and file work of saves and deletes; their results are
 // applied on the main thread. Saves and deletes answer a future that finishes once the list was
 // updated, or fails with the database's error (DatabaseError).
 class LocalTranscriptionManager : public QObject {
@@ -45,8 +48,8 @@ public:
     static constexpr qint64 lastWeekSeconds = 604800;
 
     // Starts the first load at once. `clock` answers "now" for the date filters.
-    LocalTranscriptionManager(LocalTranscriptionDatabase& database, LocalStorageManager& storageManager, Clock clock = {},
-                              QObject* parent = nullptr);
+    LocalTranscriptionManager(LocalTranscriptionDatabase& database, LocalStorageManager& storageManager, DatabaseWorker& worker,
+                              Clock clock = {}, QObject* parent = nullptr);
     // Waits for background work that is still running.
     ~LocalTranscriptionManager() override;
 
@@ -80,6 +83,9 @@ public:
     // The derived list; computed at most once per search text, options and entry count, except
     // that an empty result is computed afresh on every read.
     QList<LocalTranscription> filteredTranscriptions();
+    // The same for the screens: over thousands of entries the search and sort run on a worker
+    // thread; the result fills the cache when the options and entries are still the same.
+    QCoro::Task<QList<LocalTranscription>> filteredTranscriptionsAsync();
 
     // Stores the entry; audio lying in the temporary folder is first copied into storage under
     // the entry's id (a failed copy is only logged and the entry keeps its path). Then the entry
@@ -105,6 +111,18 @@ signals:
     void filteredTranscriptionsChanged();
 
 private:
+    struct FilterOptions {
+        QString searchText;
+        SortOption sortOption;
+        FilterOption filterOption;
+        SourceFilter sourceFilter;
+        QDateTime now;
+    };
+    QString filterKey() const;
+    FilterOptions filterOptions() const;
+    static QList<LocalTranscription> derive(const QList<LocalTranscription>& entries, const FilterOptions& options);
+    QCoro::Task<QList<LocalTranscription>> finishFiltering(QFuture<QList<LocalTranscription>> work, QString key);
+
     // Whether the audio lies in a temporary location, where it would not survive.
     static bool isTemporaryLocation(const QString& path);
 
@@ -117,6 +135,7 @@ private:
 
     LocalTranscriptionDatabase& m_database;
     LocalStorageManager& m_storageManager;
+    DatabaseWorker& m_worker;
     Clock m_clock;
 
     QList<LocalTranscription> m_transcriptions;

@@ -8,6 +8,7 @@
 #include "settings/NotificationNames.h"
 #include "settings/UserDefaultsKeys.h"
 #include "storage/DatabaseManager.h"
+#include "storage/DatabaseWorker.h"
 #include "storage/SqlStatement.h"
 #include "tasks/SimpleTaskExport.h"
 
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QStringList>
 #include <QtDebug>
+
 
 #include <algorithm>
 #include <utility>
@@ -71,8 +73,35 @@ QString dateText(const QDateTime& time)
     return time.toLocalTime().toString(QString::fromLatin1(TasksManager::dateFormat));
 }
 
+// The digits of text[from, from + count) as a number; -1 when one of them is not a digit.
+int digitsAt(const QString& text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
 QDateTime dateFromText(const QString& text, const QDateTime& fallback)
 {
+    // The texts this store writes ("2024-03-01 14:05:09") are read directly, which is much faster
+    // than the format parser on lists of thousands of tasks; anything else goes through it.
+    if (text.size() == 19 && text.at(4) == u'-' && text.at(7) == u'-' && text.at(10) == u' ' && text.at(13) == u':'
+        && text.at(16) == u':') {
+        const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+        const int hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2), second = digitsAt(text, 17, 2);
+        const QDate date(year, month, day);
+        const QTime time(hour, minute, second);
+        if (year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0 && second >= 0 && date.isValid() && time.isValid()) {
+            const QDateTime read(date, time, Qt::LocalTime);
+            if (read.isValid())
+                return read;
+        }
+    }
     const QDateTime date = QDateTime::fromString(text, QString::fromLatin1(TasksManager::dateFormat));
     return date.isValid() ? date : fallback;
 }
@@ -87,10 +116,11 @@ bool executeWithId(DatabaseManager& database, const char* sql, const QUuid& id)
 
 } // namespace
 
-TasksManager::TasksManager(DatabaseManager& database, UserDefaults& defaults, NotificationCenter& notifications,
-                           ActivityManager& activity, Clock clock, QObject* parent)
+TasksManager::TasksManager(DatabaseManager& database, DatabaseWorker& worker, UserDefaults& defaults,
+                           NotificationCenter& notifications, ActivityManager& activity, Clock clock, QObject* parent)
     : QObject(parent)
     , m_database(database)
+    , m_worker(worker)
     , m_defaults(defaults)
     , m_notifications(notifications)
     , m_activity(activity)
@@ -178,6 +208,11 @@ QList<TaskList> TasksManager::fetchTaskLists()
     for (TaskList& list : lists)
         list.tasks = fetchTasks(list.id);
     return lists;
+}
+
+QCoro::Task<QList<TaskList>> TasksManager::fetchTaskListsAsync()
+{
+    return DatabaseWorker::awaited(m_worker.run([this] { return fetchTaskLists(); }));
 }
 
 bool TasksManager::insertTaskList(const TaskList& list)
@@ -341,6 +376,15 @@ bool TasksManager::addTaskList(const TaskList& list)
     return true;
 }
 
+QCoro::Task<bool> TasksManager::addTaskListAsync(TaskList list)
+{
+    return finishListChange(m_worker.run([this, list]() -> std::optional<QList<TaskList>> {
+        if (!insertTaskList(list))
+            return std::nullopt;
+        return fetchTaskLists();
+    }), std::nullopt);
+}
+
 bool TasksManager::updateTaskList(const TaskList& list)
 {
     if (!updateTaskListRow(list))
@@ -350,23 +394,46 @@ bool TasksManager::updateTaskList(const TaskList& list)
     return true;
 }
 
+QCoro::Task<bool> TasksManager::updateTaskListAsync(TaskList list)
+{
+    return finishListChange(m_worker.run([this, list]() -> std::optional<QList<TaskList>> {
+        if (!updateTaskListRow(list))
+            return std::nullopt;
+        return fetchTaskLists();
+    }), std::nullopt);
+}
+
 bool TasksManager::deleteTaskList(const QUuid& id)
 {
     if (!deleteTaskListRow(id))
         return false;
     m_taskLists = fetchTaskLists();
     emit changed();
-    if (m_activeListId == id) {
-        // The deleted list was the active one: the newest remaining list takes its place.
-        if (m_taskLists.isEmpty()) {
-            storeActiveListId(std::nullopt);
-            emit changed();
-            m_notifications.post(QString::fromLatin1(NotificationNames::activeTaskListChanged));
-        } else {
-            setActiveList(m_taskLists.first().id);
-        }
-    }
+    afterListDeleted(id);
     return true;
+}
+
+QCoro::Task<bool> TasksManager::deleteTaskListAsync(QUuid id)
+{
+    return finishListChange(m_worker.run([this, id]() -> std::optional<QList<TaskList>> {
+        if (!deleteTaskListRow(id))
+            return std::nullopt;
+        return fetchTaskLists();
+    }), id);
+}
+
+void TasksManager::afterListDeleted(const QUuid& id)
+{
+    if (m_activeListId != id)
+        return;
+    // The deleted list was the active one: the newest remaining list takes its place.
+    if (m_taskLists.isEmpty()) {
+        storeActiveListId(std::nullopt);
+        emit changed();
+        m_notifications.post(QString::fromLatin1(NotificationNames::activeTaskListChanged));
+    } else {
+        setActiveList(m_taskLists.first().id);
+    }
 }
 
 QList<TaskItem> TasksManager::activeListTasks()
@@ -375,9 +442,18 @@ QList<TaskItem> TasksManager::activeListTasks()
     return list ? fetchTasks(list->id) : QList<TaskItem>{};
 }
 
-bool TasksManager::addTask(const TaskItem& task)
+QCoro::Task<QList<TaskItem>> TasksManager::activeListTasksAsync()
 {
-    const bool added = m_database.transaction([&] {
+    const auto list = activeList();
+    if (!list)
+        return DatabaseWorker::awaited(QtFuture::makeReadyFuture(QList<TaskItem>{}));
+    const QUuid id = list->id;
+    return DatabaseWorker::awaited(m_worker.run([this, id] { return fetchTasks(id); }));
+}
+
+bool TasksManager::insertTaskAtPosition(const TaskItem& task)
+{
+    return m_database.transaction([&] {
         if (task.sortOrder == 0) {
             for (TaskItem other : fetchTasks(task.listId)) {
                 other.sortOrder += 1;
@@ -387,11 +463,25 @@ bool TasksManager::addTask(const TaskItem& task)
         }
         return insertTaskRow(task);
     });
-    if (!added)
+}
+
+bool TasksManager::addTask(const TaskItem& task)
+{
+    if (!insertTaskAtPosition(task))
         return false;
     emit changed();
     refreshStatistics();
     return true;
+}
+
+QCoro::Task<bool> TasksManager::addTaskAsync(TaskItem task)
+{
+    return finishChange(m_worker.run([this, task] {
+        if (!insertTaskAtPosition(task))
+            return false;
+        refreshStatistics();
+        return true;
+    }));
 }
 
 bool TasksManager::updateTask(const TaskItem& task)
@@ -401,6 +491,16 @@ bool TasksManager::updateTask(const TaskItem& task)
     emit changed();
     refreshStatistics();
     return true;
+}
+
+QCoro::Task<bool> TasksManager::updateTaskAsync(TaskItem task)
+{
+    return finishChange(m_worker.run([this, task] {
+        if (!updateTaskRow(task))
+            return false;
+        refreshStatistics();
+        return true;
+    }));
 }
 
 bool TasksManager::deleteTask(const QUuid& id)
@@ -413,12 +513,23 @@ bool TasksManager::deleteTask(const QUuid& id)
     return true;
 }
 
-void TasksManager::moveTasks(const QList<int>& fromOffsets, int toOffset)
+QCoro::Task<bool> TasksManager::deleteTaskAsync(QUuid id)
 {
     const auto list = activeList();
-    if (!list)
-        return;
-    const QList<TaskItem> moved = movedElements(fetchTasks(list->id), fromOffsets, toOffset);
+    const std::optional<QUuid> listId = list ? std::optional<QUuid>(list->id) : std::nullopt;
+    return finishChange(m_worker.run([this, id, listId] {
+        if (!deleteTaskRow(id))
+            return false;
+        if (listId)
+            renumber(*listId);
+        refreshStatistics();
+        return true;
+    }));
+}
+
+void TasksManager::moveTaskRows(const QUuid& listId, const QList<int>& fromOffsets, int toOffset)
+{
+    const QList<TaskItem> moved = movedElements(fetchTasks(listId), fromOffsets, toOffset);
     m_database.transaction([&] {
         for (qsizetype position = 0; position < moved.size(); ++position) {
             TaskItem task = moved.at(position);
@@ -428,16 +539,39 @@ void TasksManager::moveTasks(const QList<int>& fromOffsets, int toOffset)
         }
         return true;
     });
-    normalizeSortOrders();
-    emit changed();
+    renumber(listId);
 }
 
-void TasksManager::normalizeSortOrders()
+void TasksManager::moveTasks(const QList<int>& fromOffsets, int toOffset)
 {
     const auto list = activeList();
     if (!list)
         return;
-    QList<TaskItem> tasks = fetchTasks(list->id);
+    moveTaskRows(list->id, fromOffsets, toOffset);
+    emit changed();
+}
+
+QCoro::Task<bool> TasksManager::moveTasksAsync(QList<int> fromOffsets, int toOffset)
+{
+    const auto list = activeList();
+    if (!list)
+        return finishChange(QtFuture::makeReadyFuture(false));
+    const QUuid listId = list->id;
+    return finishChange(m_worker.run([this, listId, fromOffsets, toOffset] {
+        moveTaskRows(listId, fromOffsets, toOffset);
+        return true;
+    }));
+}
+
+void TasksManager::normalizeSortOrders()
+{
+    if (const auto list = activeList())
+        renumber(list->id);
+}
+
+void TasksManager::renumber(const QUuid& listId)
+{
+    QList<TaskItem> tasks = fetchTasks(listId);
     std::stable_sort(tasks.begin(), tasks.end(),
                      [](const TaskItem& a, const TaskItem& b) { return a.sortOrder < b.sortOrder; });
     m_database.transaction([&] {
@@ -453,19 +587,54 @@ void TasksManager::normalizeSortOrders()
     });
 }
 
-bool TasksManager::toggleBookmark(const QUuid& taskId)
+QCoro::Task<bool> TasksManager::finishChange(QFuture<bool> written)
 {
-    for (TaskItem task : activeListTasks()) {
+    const bool done = co_await written;
+    if (done)
+        emit changed();
+    co_return done;
+}
+
+QCoro::Task<bool> TasksManager::finishListChange(QFuture<std::optional<QList<TaskList>>> reloaded, std::optional<QUuid> deletedList)
+{
+    std::optional<QList<TaskList>> lists = co_await reloaded;
+    if (!lists)
+        co_return false;
+    m_taskLists = std::move(*lists);
+    emit changed();
+    if (deletedList)
+        afterListDeleted(*deletedList);
+    co_return true;
+}
+
+bool TasksManager::toggleBookmarkRow(const QUuid& listId, const QUuid& taskId)
+{
+    for (TaskItem task : fetchTasks(listId)) {
         if (task.id != taskId)
             continue;
         task.isBookmarked = !task.isBookmarked;
         task.updatedAt = now();
-        if (!updateTaskRow(task))
-            return false;
-        emit changed();
-        return true;
+        return updateTaskRow(task);
     }
     return false;
+}
+
+bool TasksManager::toggleBookmark(const QUuid& taskId)
+{
+    const auto list = activeList();
+    if (!list || !toggleBookmarkRow(list->id, taskId))
+        return false;
+    emit changed();
+    return true;
+}
+
+QCoro::Task<bool> TasksManager::toggleBookmarkAsync(QUuid taskId)
+{
+    const auto list = activeList();
+    if (!list)
+        return finishChange(QtFuture::makeReadyFuture(false));
+    const QUuid listId = list->id;
+    return finishChange(m_worker.run([this, listId, taskId] { return toggleBookmarkRow(listId, taskId); }));
 }
 
 // Backup ------------------------------------------------------------------------------------------

@@ -9,12 +9,16 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QFuture>
 #include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
 class ActivityManager;
 class DatabaseManager;
+class DatabaseWorker;
 class NotificationCenter;
 class UserDefaults;
 
@@ -27,13 +31,17 @@ class UserDefaults;
 // on the caller's thread under the connection lock; the manager's fields belong to the main
 // thread. Failures are quiet: writes answer false, reads answer what they could read. Changes
 // of several rows (add with push-down, move, renumbering, import) run in one transaction.
+//
+// The screens call the coroutine forms (…Async) of the operations that read whole lists or
+// renumber them: their database work runs on the database worker, and the manager's fields and
+// `changed()` are touched on the main thread once it is done.
 class TasksManager : public QObject, public TaskFiguresSource {
     Q_OBJECT
 public:
     // Dates in both tables: local wall-clock time to the second.
     static constexpr const char* dateFormat = "yyyy-MM-dd HH:mm:ss";
 
-    TasksManager(DatabaseManager& database, UserDefaults& defaults, NotificationCenter& notifications,
+    TasksManager(DatabaseManager& database, DatabaseWorker& worker, UserDefaults& defaults, NotificationCenter& notifications,
                  ActivityManager& activity, Clock clock = systemClock(), QObject* parent = nullptr);
     ~TasksManager() override;
 
@@ -47,6 +55,7 @@ public:
     QList<TaskItem> fetchTasks(const QUuid& listId);
     // Every list with its tasks, newest first.
     QList<TaskList> fetchTaskLists();
+    QCoro::Task<QList<TaskList>> fetchTaskListsAsync();
     bool insertTaskList(const TaskList& list);
     bool updateTaskListRow(const TaskList& list);
     bool deleteTaskListRow(const QUuid& id);
@@ -69,18 +78,28 @@ public:
     std::optional<TaskList> activeList() const;
     void setActiveList(const QUuid& id);
     bool addTaskList(const TaskList& list);
+    QCoro::Task<bool> addTaskListAsync(TaskList list);
     bool updateTaskList(const TaskList& list);
+    QCoro::Task<bool> updateTaskListAsync(TaskList list);
     // Deletes the list with its tasks. When it was the active list, the newest remaining list
     // becomes active.
     bool deleteTaskList(const QUuid& id);
+    QCoro::Task<bool> deleteTaskListAsync(QUuid id);
     QList<TaskItem> activeListTasks();
+    QCoro::Task<QList<TaskItem>> activeListTasksAsync();
     // A task with sort order 0 goes to the top of its list (the others move down by one).
     bool addTask(const TaskItem& task);
+    QCoro::Task<bool> addTaskAsync(TaskItem task);
     bool updateTask(const TaskItem& task);
+    QCoro::Task<bool> updateTaskAsync(TaskItem task);
     bool deleteTask(const QUuid& id);
+    QCoro::Task<bool> deleteTaskAsync(QUuid id);
     // Moves tasks of the active list (offsets into its tasks) and renumbers it 0, 1, 2, ...
     void moveTasks(const QList<int>& fromOffsets, int toOffset);
+    // Answers whether there was an active list to renumber.
+    QCoro::Task<bool> moveTasksAsync(QList<int> fromOffsets, int toOffset);
     bool toggleBookmark(const QUuid& taskId);
+    QCoro::Task<bool> toggleBookmarkAsync(QUuid taskId);
     TaskCounts getTaskCounts() { return taskCounts(); }
     // Closes gaps and ties in the active list's sort orders, keeping its order.
     void normalizeSortOrders();
@@ -92,6 +111,7 @@ public:
     bool importSimpleTasks(const QByteArray& data);
 
     qint64 reloadTaskListsCount() override;
+    qint64 taskListsCount() override { return fetchTaskLists().size(); }
 
 signals:
     // Sent after every completed change of the store.
@@ -101,8 +121,20 @@ private:
     QDateTime now() const { return m_clock(); }
     void storeActiveListId(const std::optional<QUuid>& id);
     void refreshStatistics();
+    // The database parts of the operations, safe on any thread.
+    bool insertTaskAtPosition(const TaskItem& task);
+    void renumber(const QUuid& listId);
+    void moveTaskRows(const QUuid& listId, const QList<int>& fromOffsets, int toOffset);
+    bool toggleBookmarkRow(const QUuid& listId, const QUuid& taskId);
+    // The main-thread end of a change written on the worker: `changed()` when it was written.
+    QCoro::Task<bool> finishChange(QFuture<bool> written);
+    // The same for a change that reloads the lists: they are taken over before `changed()`; after
+    // a deleted list the active list is looked after.
+    QCoro::Task<bool> finishListChange(QFuture<std::optional<QList<TaskList>>> reloaded, std::optional<QUuid> deletedList);
+    void afterListDeleted(const QUuid& id);
 
     DatabaseManager& m_database;
+    DatabaseWorker& m_worker;
     UserDefaults& m_defaults;
     NotificationCenter& m_notifications;
     ActivityManager& m_activity;

@@ -1,3 +1,4 @@
+#include "AwaitTask.h"
 #include "activity/ActivityManager.h"
 #include "activity/TaskFiguresSource.h"
 #include "activity/WordCountUtils.h"
@@ -24,6 +25,7 @@ class FixedTaskFigures : public TaskFiguresSource {
 public:
     TaskCounts taskCounts() override { return counts; }
     qint64 reloadTaskListsCount() override { return lists; }
+    qint64 taskListsCount() override { return lists; }
     TaskCounts counts;
     qint64 lists = 0;
 };
@@ -31,8 +33,8 @@ public:
 class ActivityManagerTest : public ::testing::Test {
 protected:
     ActivityManagerTest()
-        : notes(*env.database, env.defaults, env.notifications, env.time.clock())
-        , activity(*env.database, env.defaults, env.notifications, notes, env.time.clock())
+        : notes(*env.database, env.worker, env.defaults, env.notifications, env.time.clock())
+        , activity(*env.database, env.worker, env.defaults, env.notifications, notes, env.time.clock())
     {
     }
 
@@ -266,6 +268,8 @@ TEST_F(ActivityManagerTest, UnifiedFiguresAddTheLocalHistoryAndResetClearsIt)
     activity.recordTranscription(words(90), 20.0);
     activity.updateTasksStats(3, 1, false);
     ActivityStats unified = activity.getUnifiedStats();
+    // The statistics screen's form reads the same on the database worker.
+    EXPECT_EQ(testsupport::awaitTask(activity.getUnifiedStatsAsync()).value, unified);
     EXPECT_EQ(unified.wordCount, 94);
     EXPECT_EQ(unified.transcriptionsCount, 2);
     // The history's 4 words in 4 s: 5.33 - 4 = 1.33 s is below half the recording, so 2 s.
@@ -299,8 +303,8 @@ TEST(ActivityManagerWithoutDatabaseTest, WritesNothingAndReadsEmptyValues)
     }
     DatabaseManager closed(blocked);
     ASSERT_FALSE(closed.isOpen());
-    NotesManager notes(closed, env.defaults, env.notifications, env.time.clock());
-    ActivityManager activity(closed, env.defaults, env.notifications, notes, env.time.clock());
+    NotesManager notes(closed, env.worker, env.defaults, env.notifications, env.time.clock());
+    ActivityManager activity(closed, env.worker, env.defaults, env.notifications, notes, env.time.clock());
 
     activity.recordTranscription(QStringLiteral("two words"), 3.0);
     activity.updateTasksStats(1, 1);

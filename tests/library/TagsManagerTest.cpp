@@ -163,9 +163,9 @@ TEST_F(TagsManagerTest, MigrationLinksNotesByCategoryAndTasksToTodo)
     tags->migrateToTags();
     EXPECT_EQ(names(tags->tags()), kDefaultsByName);
 
-    NotesManager notes(*env.database, env.defaults, env.notifications, env.time.clock());
-    ActivityManager activity(*env.database, env.defaults, env.notifications, notes, env.time.clock());
-    TasksManager tasks(*env.database, env.defaults, env.notifications, activity, env.time.clock());
+    NotesManager notes(*env.database, env.worker, env.defaults, env.notifications, env.time.clock());
+    ActivityManager activity(*env.database, env.worker, env.defaults, env.notifications, notes, env.time.clock());
+    TasksManager tasks(*env.database, env.worker, env.defaults, env.notifications, activity, env.time.clock());
     const QUuid listId = notes.getActiveList()->id;
     auto addNote = [&](const QString& category) {
         NoteItem note;

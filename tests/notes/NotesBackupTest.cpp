@@ -38,7 +38,7 @@ void PrintTo(const NoteShape& note, std::ostream* out)
 class NotesBackupTest : public ::testing::Test {
 protected:
     NotesBackupTest()
-        : store(std::make_unique<NotesManager>(*env.database, env.defaults, env.notifications, env.time.clock()))
+        : store(std::make_unique<NotesManager>(*env.database, env.worker, env.defaults, env.notifications, env.time.clock()))
     {
     }
 

@@ -1,3 +1,4 @@
+#include "AwaitTask.h"
 #include "notes/NoteCategory.h"
 #include "notes/NotesManager.h"
 
@@ -14,7 +15,7 @@ class NotesManagerTest : public ::testing::Test {
 protected:
     std::unique_ptr<NotesManager> makeStore()
     {
-        return std::make_unique<NotesManager>(*env.database, env.defaults, env.notifications, env.time.clock());
+        return std::make_unique<NotesManager>(*env.database, env.worker, env.defaults, env.notifications, env.time.clock());
     }
 
     NoteItem newNote(const QUuid& listId, const QString& text)
@@ -214,11 +215,18 @@ TEST_F(NotesManagerTest, ReorderRenumbersTheActiveListAroundTheShownNotes)
         orders.append(note.sortOrder);
     EXPECT_EQ(orders, (QList<int>{0, 1, 2, 3, 4}));
 
+    // The screens' form does the same on the database worker: c goes back behind a.
+    const auto again = testsupport::awaitTask(store->reorderNotesAsync(after.mid(0, 3), {2}, 1));
+    EXPECT_EQ(texts(again.value.value()), (QStringList{"a", "c", "e"}));
+    const QList<NoteItem> current = store->getNotes(listId);
+    EXPECT_EQ(texts(current), (QStringList{"a", "c", "e", "d", "b"}));
+    EXPECT_EQ(testsupport::awaitTask(store->getAllListsAsync()).value, store->getAllLists());
+
     // Without an active list nothing moves and nothing is written.
     env.defaults.setString(QStringLiteral("activeNotesList"), UuidText::makeUpper());
-    const QList<NoteItem> unmoved = store->reorderNotes(after, {0}, 5);
-    EXPECT_EQ(unmoved, after);
-    EXPECT_EQ(store->getNotes(listId), after);
+    const QList<NoteItem> unmoved = store->reorderNotes(current, {0}, 5);
+    EXPECT_EQ(unmoved, current);
+    EXPECT_EQ(store->getNotes(listId), current);
 }
 
 TEST_F(NotesManagerTest, UsesAreCountedForTheNoteOnly)

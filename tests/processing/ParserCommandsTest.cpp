@@ -13,6 +13,7 @@
 #include "settings/SidebarTab.h"
 #include "settings/UserDefaultsKeys.h"
 #include "storage/DatabaseManager.h"
+#include "storage/DatabaseWorker.h"
 #include "storage/SqlStatement.h"
 #include "storage/VocabularyReplacement.h"
 #include "tasks/TasksManager.h"
@@ -35,9 +36,9 @@ protected:
         : database(folder.path())
         , defaults(folder.filePath(QStringLiteral("defaults.ini")))
         , chat(defaults, [this](const QString&) { return apiKey; }, server.baseUrl())
-        , notes(database, defaults, center, [this] { return now; })
-        , activity(database, defaults, center, notes, [this] { return now; })
-        , tasks(database, defaults, center, activity, [this] { return now; })
+        , notes(database, worker, defaults, center, [this] { return now; })
+        , activity(database, worker, defaults, center, notes, [this] { return now; })
+        , tasks(database, worker, defaults, center, activity, [this] { return now; })
         , parser(database, defaults, center, chat, notes, tasks, activity, [this] { return now; })
     {
         center.addObserver(QString(), nullptr, [this](const Notification& notification) { posted.append(notification); });
@@ -120,6 +121,7 @@ protected:
     testsupport::TempFolder folder;
     QDateTime now = QDateTime(QDate(2026, 3, 5), QTime(14, 7), Qt::UTC);
     DatabaseManager database;
+    DatabaseWorker worker;
     UserDefaults defaults;
     NotificationCenter center;
     FakeChatServer server;

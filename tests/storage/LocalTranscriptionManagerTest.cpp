@@ -1,7 +1,9 @@
+#include "AwaitTask.h"
 #include "StorageFixture.h"
 
 #include "platform/UuidText.h"
 #include "storage/DatabaseError.h"
+#include "storage/DatabaseWorker.h"
 #include "storage/LocalTranscriptionManager.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +30,14 @@ LocalTranscription makeEntry(const QString& text, const QDateTime& createdAt)
 
 struct ManagerFixture : StorageFixture {
     QDateTime clock = kNow;
+    DatabaseWorker worker;
     std::unique_ptr<Manager> manager;
 
     using StorageFixture::StorageFixture;
 
     void start()
     {
-        manager = std::make_unique<Manager>(store, *storage, [this] { return clock; });
+        manager = std::make_unique<Manager>(store, *storage, worker, [this] { return clock; });
         EXPECT_TRUE(manager->isLoading());
         EXPECT_TRUE(testsupport::waitUntil([&] { return !manager->isLoading(); }));
     }
@@ -146,6 +149,9 @@ TEST(LocalTranscriptionManager, SortsStably)
     for (const auto& [option, expected] : cases) {
         SCOPED_TRACE(Manager::rawValue(option).toStdString());
         fixture.manager->setSortOption(option);
+        // The screens' form, off the main thread, gives the same list and leaves it in the cache.
+        const auto derived = testsupport::awaitTask(fixture.manager->filteredTranscriptionsAsync());
+        EXPECT_EQ(fixture.texts(derived.value.value()), expected);
         EXPECT_EQ(fixture.filtered(), expected);
     }
 }

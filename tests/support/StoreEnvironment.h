@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
+#include "storage/DatabaseWorker.h"
 #include "storage/SqlStatement.h"
 
 #include <QStringList>
@@ -52,6 +53,8 @@ public:
 
     TempFolder folder;
     std::unique_ptr<DatabaseManager> database;
+    // Declared after the database, so it ends (running what is queued) before the database does.
+    DatabaseWorker worker;
     UserDefaults defaults;
     NotificationCenter notifications;
     ManualClock time;

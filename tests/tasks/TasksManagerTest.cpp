@@ -1,3 +1,4 @@
+#include "AwaitTask.h"
 #include "TasksTestSupport.h"
 
 #include "platform/UuidText.h"
@@ -134,6 +135,44 @@ TEST_F(TasksManagerTest, MovingAndDeletingKeepAConsistentSortOrder)
     EXPECT_EQ(titles(list), (QStringList{"2", "1", "0"}));
     EXPECT_EQ(sortOrders(list), (QList<qint64>{0, 1, 2}));
     EXPECT_EQ(env.scalar("SELECT COUNT(*) FROM update_log"), 2);
+}
+
+// The screens' forms make the same changes with the work on the database worker, and announce
+// them on the main thread once it is done.
+TEST_F(TasksManagerTest, ScreenFormsMakeTheSameChangesOnTheWorker)
+{
+    using testsupport::awaitTask;
+    const QUuid listId = fillActiveList();
+    EXPECT_EQ(awaitTask(tasks->addTaskAsync(newTask(listId, QStringLiteral("new")))).value, true);
+    EXPECT_EQ(changes->count(), 1);
+    EXPECT_EQ(env.scalar("SELECT tasks_created FROM activity_stats WHERE id = 1"), 5);
+    EXPECT_EQ(titles(awaitTask(tasks->activeListTasksAsync()).value.value()), (QStringList{"new", "0", "1", "2", "3"}));
+
+    EXPECT_EQ(awaitTask(tasks->moveTasksAsync({0}, 3)).value, true);
+    EXPECT_EQ(titles(tasks->fetchTasks(listId)), (QStringList{"0", "1", "new", "2", "3"}));
+    const QUuid moved = tasks->fetchTasks(listId).at(2).id;
+    EXPECT_EQ(awaitTask(tasks->toggleBookmarkAsync(moved)).value, true);
+    EXPECT_TRUE(tasks->fetchTasks(listId).at(2).isBookmarked);
+    EXPECT_EQ(awaitTask(tasks->deleteTaskAsync(tasks->fetchTasks(listId).at(0).id)).value, true);
+    const QList<TaskItem> left = tasks->fetchTasks(listId);
+    EXPECT_EQ(titles(left), (QStringList{"1", "new", "2", "3"}));
+    EXPECT_EQ(sortOrders(left), (QList<qint64>{0, 1, 2, 3}));
+    EXPECT_EQ(changes->count(), 4);
+
+    TaskItem refused = newTask(listId, QStringLiteral("duplicate"));
+    refused.id = left.first().id;
+    EXPECT_EQ(awaitTask(tasks->addTaskAsync(refused)).value, false);
+    EXPECT_EQ(changes->count(), 4);
+
+    // Lists: the loaded lists follow, and deleting the active list activates the newest left.
+    env.time.advance(1000);
+    const TaskList newest = newList(QStringLiteral("Newest"));
+    EXPECT_EQ(awaitTask(tasks->addTaskListAsync(newest)).value, true);
+    EXPECT_EQ(tasks->taskLists().size(), 2);
+    EXPECT_EQ(awaitTask(tasks->fetchTaskListsAsync()).value, tasks->taskLists());
+    EXPECT_EQ(awaitTask(tasks->deleteTaskListAsync(listId)).value, true);
+    EXPECT_EQ(tasks->taskLists().size(), 1);
+    EXPECT_EQ(tasks->activeListId(), newest.id);
 }
 
 TEST_F(TasksManagerTest, RenumberingKeepsTheOrderOfTies)

@@ -17,8 +17,8 @@
 class TasksTestBase : public ::testing::Test {
 protected:
     TasksTestBase()
-        : notes(std::make_unique<NotesManager>(*env.database, env.defaults, env.notifications, env.time.clock()))
-        , activity(std::make_unique<ActivityManager>(*env.database, env.defaults, env.notifications, *notes, env.time.clock()))
+        : notes(std::make_unique<NotesManager>(*env.database, env.worker, env.defaults, env.notifications, env.time.clock()))
+        , activity(std::make_unique<ActivityManager>(*env.database, env.worker, env.defaults, env.notifications, *notes, env.time.clock()))
     {
         startTasks();
     }
@@ -30,14 +30,14 @@ protected:
         activity.reset();
         notes.reset();
         env.reopenDatabase();
-        notes = std::make_unique<NotesManager>(*env.database, env.defaults, env.notifications, env.time.clock());
-        activity = std::make_unique<ActivityManager>(*env.database, env.defaults, env.notifications, *notes, env.time.clock());
+        notes = std::make_unique<NotesManager>(*env.database, env.worker, env.defaults, env.notifications, env.time.clock());
+        activity = std::make_unique<ActivityManager>(*env.database, env.worker, env.defaults, env.notifications, *notes, env.time.clock());
         startTasks();
     }
 
     void startTasks()
     {
-        tasks = std::make_unique<TasksManager>(*env.database, env.defaults, env.notifications, *activity, env.time.clock());
+        tasks = std::make_unique<TasksManager>(*env.database, env.worker, env.defaults, env.notifications, *activity, env.time.clock());
         changes = std::make_unique<QSignalSpy>(tasks.get(), &TasksManager::changed);
     }
 
