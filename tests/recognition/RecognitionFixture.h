@@ -63,9 +63,9 @@ struct RecognitionFixture {
         : store(*env.database)
         , storage(store, LocalStorageConfiguration(env.folder.filePath(QStringLiteral("recordings")), env.folder.filePath(QStringLiteral("models"))),
                   env.time.clock())
-        , history(store, storage, env.time.clock())
-        , notes(*env.database, env.defaults, env.notifications, env.time.clock())
-        , activity(*env.database, env.defaults, env.notifications, notes, env.time.clock())
+        , history(store, storage, env.worker, env.time.clock())
+        , notes(*env.database, env.worker, env.defaults, env.notifications, env.time.clock())
+        , activity(*env.database, env.worker, env.defaults, env.notifications, notes, env.time.clock())
         , parakeet(env.defaults, [this, makeRecognizer] {
             ++recognizersMade;
             return makeRecognizer();
