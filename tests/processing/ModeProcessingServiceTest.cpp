@@ -120,9 +120,9 @@ TEST_F(ModeProcessingServiceTest, FailedRewriteLeavesTheTextAndLogsTheMode)
 TEST_F(ModeProcessingServiceTest, TheParserEndsWithTheModes)
 {
     add(QStringLiteral("Email"), QStringLiteral("Email"), {QStringLiteral("Thunderbird")});
-    NotesManager notes(*env.database, env.defaults, env.notifications, env.time.clock());
-    ActivityManager activity(*env.database, env.defaults, env.notifications, notes, env.time.clock());
-    TasksManager tasks(*env.database, env.defaults, env.notifications, activity, env.time.clock());
+    NotesManager notes(*env.database, env.worker, env.defaults, env.notifications, env.time.clock());
+    ActivityManager activity(*env.database, env.worker, env.defaults, env.notifications, notes, env.time.clock());
+    TasksManager tasks(*env.database, env.worker, env.defaults, env.notifications, activity, env.time.clock());
     ParserService parser(*env.database, env.defaults, env.notifications, chat, notes, tasks, activity, env.time.clock());
     parser.setModeProcessor([this](QString text) { return engine.processText(std::move(text)); });
 
