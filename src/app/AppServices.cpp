@@ -1,8 +1,18 @@
 #include "app/AppServices.h"
 
+#include "capture/AudioFileRecorder.h"
+#include "capture/KeyboardShortcutService.h"
+#include "capture/LocalAudioLevelMonitor.h"
+#include "capture/views/UnifiedRecordingIndicatorWindow.h"
+#include "platform/Clock.h"
+#include "platform/HotKeyCenter.h"
+#include "platform/linux/AtspiFocusedTextReader.h"
+#include "platform/linux/QtPasteboard.h"
+#include "platform/linux/X11FrontmostApplication.h"
+#include "platform/linux/X11HotKeyGrabber.h"
+#include "platform/linux/XTestKeystrokeSender.h"
 #include "activity/ActivityManager.h"
 #include "capture/AudioRecorderService.h"
-#include "capture/LocalAudioLevelMonitor.h"
 #include "capture/PermissionService.h"
 #include "capture/RecordingsFolder.h"
 #include "capture/SoundEffectService.h"
@@ -25,12 +35,10 @@
 #include "platform/Scheduler.h"
 #include "platform/SettingsLauncher.h"
 #include "platform/UserDefaults.h"
-#include "platform/linux/AtspiFocusedTextReader.h"
 #include "platform/linux/LogindWakeNotifier.h"
 #include "platform/linux/QtAudioInputDevices.h"
 #include "platform/linux/QtAudioSampleSource.h"
 #include "platform/linux/QtSoundEffectLibrary.h"
-#include "platform/linux/X11FrontmostApplication.h"
 #include "processing/DictionaryManager.h"
 #include "processing/ModeProcessingService.h"
 #include "processing/OpenAIService.h"
@@ -173,6 +181,16 @@ AppServices::AppServices()
         *m_settings, std::nullopt, true,
         AudioRecorderService::Environment{*m_permissions, *m_audioInputs, *m_audioSources, *m_wakeNotifier, *m_levelMonitor, *m_scheduler,
                                           RecordingsFolder::dictationFolder(), QCoreApplication::applicationPid()});
+
+    // 9. Shortcuts and text delivery. Creating the shortcut service gives hold-to-record its
+    // first-launch key; the dictation coordinator registers the handlers. The indicator shows
+    // the capture's level and is set up at its first show.
+    m_hotKeyGrabber = std::make_unique<X11HotKeyGrabber>();
+    m_hotKeys = std::make_unique<HotKeyCenter>(*m_userDefaults, *m_hotKeyGrabber);
+    m_pasteboard = std::make_unique<QtPasteboard>();
+    m_keystrokes = std::make_unique<XTestKeystrokeSender>();
+    m_keyboardShortcuts = std::make_unique<KeyboardShortcutService>(*m_hotKeys, systemClock());
+    m_recordingIndicator = std::make_unique<UnifiedRecordingIndicatorWindow>(*m_keyboardShortcuts, *m_levelMonitor, *m_notificationCenter);
 }
 
 AppServices::~AppServices()
@@ -182,6 +200,14 @@ AppServices::~AppServices()
     m_modelDownloader->shutDown();
     QThreadPool::globalInstance()->waitForDone();
     m_databaseWorker->finish();
+
+    // 9. Shortcuts and text delivery.
+    m_recordingIndicator.reset();
+    m_keyboardShortcuts.reset();
+    m_keystrokes.reset();
+    m_pasteboard.reset();
+    m_hotKeys.reset();
+    m_hotKeyGrabber.reset();
 
     // 8. Capture: the recorder first, so no recording outlives what it stands on.
     m_dictationRecorder.reset();

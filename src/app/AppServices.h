@@ -70,9 +70,11 @@ class X11FrontmostApplication;
 //      the chosen model), shipped models, ffmpeg, the model downloader, the local transcription
 //      coordinator and the speech-model choice, and their start-up;
 //   8. capture: the audio, sound and session layers, the level monitor, permissions, the start
-//      and stop sounds and the dictation's microphone recorder.
+//      and stop sounds and the dictation's microphone recorder;
+//   9. shortcuts and text delivery: the desktop's keyboard, clipboard, window in front and
+//      the global shortcuts and the recording indicator.
 // The destructor first waits for the background jobs (model loading, transcription, store
-// work), then ends the groups from 8 back to 2, and writes "Application stopped" before it
+// work), then ends the groups from 9 back to 2, and writes "Application stopped" before it
 // flushes and closes the log last.
 //
 // Adding a service:
@@ -85,6 +87,13 @@ class X11FrontmostApplication;
 //   - reset it in the destructor at the mirrored place: later built, earlier ended (capture and
 //     recognition first, so no recording or transcription outlives the stores it writes to);
 //   - when the class offers a shared() accessor, define it in SharedInstances.cpp as one line.
+class HotKeyCenter;
+class KeyboardShortcutService;
+class QtPasteboard;
+class UnifiedRecordingIndicatorWindow;
+class X11HotKeyGrabber;
+class XTestKeystrokeSender;
+
 class AppServices {
 public:
     AppServices();
@@ -137,6 +146,14 @@ public:
     PermissionService& permissions() const { return *m_permissions; }
     SoundEffectService& sounds() const { return *m_sounds; }
     AudioRecorderService& dictationRecorder() const { return *m_dictationRecorder; }
+    X11HotKeyGrabber& hotKeyGrabber() const { return *m_hotKeyGrabber; }
+    HotKeyCenter& hotKeys() const { return *m_hotKeys; }
+    QtPasteboard& pasteboard() const { return *m_pasteboard; }
+    XTestKeystrokeSender& keystrokes() const { return *m_keystrokes; }
+    X11FrontmostApplication& frontmostApplication() const { return *m_frontmostApplication; }
+    AtspiFocusedTextReader& focusedText() const { return *m_accessibility; }
+    KeyboardShortcutService& keyboardShortcuts() const { return *m_keyboardShortcuts; }
+    UnifiedRecordingIndicatorWindow& recordingIndicator() const { return *m_recordingIndicator; }
 
 private:
     // 1. The log.
@@ -195,4 +212,11 @@ private:
     std::unique_ptr<PermissionService> m_permissions;
     std::unique_ptr<SoundEffectService> m_sounds;
     std::unique_ptr<AudioRecorderService> m_dictationRecorder;
+    // 9. Shortcuts and text delivery.
+    std::unique_ptr<X11HotKeyGrabber> m_hotKeyGrabber;
+    std::unique_ptr<HotKeyCenter> m_hotKeys;
+    std::unique_ptr<QtPasteboard> m_pasteboard;
+    std::unique_ptr<XTestKeystrokeSender> m_keystrokes;
+    std::unique_ptr<KeyboardShortcutService> m_keyboardShortcuts;
+    std::unique_ptr<UnifiedRecordingIndicatorWindow> m_recordingIndicator;
 };

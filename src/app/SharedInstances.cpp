@@ -6,6 +6,9 @@
 #include "capture/LocalAudioLevelMonitor.h"
 #include "capture/PermissionService.h"
 #include "capture/SoundEffectService.h"
+#include "capture/AudioFileRecorder.h"
+#include "capture/KeyboardShortcutService.h"
+#include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "app/OldLoggingService.h"
 #include "library/TagsManager.h"
 #include "modes/ModeDatabase.h"
@@ -74,3 +77,5 @@ LocalTranscriptionInitializer& LocalTranscriptionInitializer::shared() { return 
 LocalAudioLevelMonitor& LocalAudioLevelMonitor::shared() { return AppServices::instance().levelMonitor(); }
 PermissionService& PermissionService::shared() { return AppServices::instance().permissions(); }
 SoundEffectService& SoundEffectService::shared() { return AppServices::instance().sounds(); }
+KeyboardShortcutService& KeyboardShortcutService::shared() { return AppServices::instance().keyboardShortcuts(); }
+UnifiedRecordingIndicatorWindow& UnifiedRecordingIndicatorWindow::shared() { return AppServices::instance().recordingIndicator(); }

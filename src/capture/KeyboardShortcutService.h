@@ -30,6 +30,9 @@ public:
     // is stored there.
     KeyboardShortcutService(HotKeyCenter& hotKeys, Clock clock, QObject* parent = nullptr);
 
+    // The application's instance (defined by the application, which builds it).
+    static KeyboardShortcutService& shared();
+
     void registerHoldToRecordShortcut(Callback onPress, Callback onRelease);
     void registerSecondaryLanguageShortcut(Callback onPress, Callback onRelease);
     void registerTalvoEditShortcut(Callback onPress, Callback onRelease);

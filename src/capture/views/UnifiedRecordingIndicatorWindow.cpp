@@ -161,6 +161,8 @@ void UnifiedRecordingIndicatorWindow::handleProcessingTimeout()
     m_recordingState.update(false, false, m_recordingState.transcriptionMode());
     m_shortcuts.setCancelRecordingActive(false);
     QMetaObject::invokeMethod(this, [this] {
+        if (m_fadeIn)
+            m_fadeIn->stop();
         hide();
         setWindowOpacity(1.0);
     }, Qt::QueuedConnection);
@@ -198,6 +200,8 @@ void UnifiedRecordingIndicatorWindow::hideIndicator()
     QMetaObject::invokeMethod(this, [self] {
         if (!self)
             return;
+        if (self->m_fadeIn)
+            self->m_fadeIn->stop();
         self->hide();
         self->m_isHiding = false;
     }, Qt::QueuedConnection);

@@ -35,6 +35,9 @@ public:
                                     NotificationCenter& notifications, QWidget* parent = nullptr);
     ~UnifiedRecordingIndicatorWindow() override;
 
+    // The application's one indicator (defined by the application, which builds it).
+    static UnifiedRecordingIndicatorWindow& shared();
+
     void showIndicator(bool isRecording, bool isProcessing, TranscriptionMode mode);
     void hideIndicator();
 
