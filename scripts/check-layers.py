@@ -31,7 +31,7 @@ LAYERS = [
     ("platform", ["platform"]),
     ("storage", ["storage", "settings"]),
     ("services", ["capture", "recognition", "recognition/engine", "processing", "modes", "notes",
-                  "tasks", "library", "activity", "meeting"]),
+                  "tasks", "library", "activity", "meeting", "appcore"]),
     ("view-models", ["history", "onboarding", "help"]),
     ("views", ["ui", "*/views"]),
     ("app", ["app"]),

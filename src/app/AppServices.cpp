@@ -18,6 +18,10 @@
 #include "capture/SoundEffectService.h"
 #include "capture/views/MessageBoxPermissionAlertPresenter.h"
 #include "app/ApplicationLog.h"
+#include "appcore/ServiceEndpoints.h"
+#include "appcore/SoftwareUpdater.h"
+#include "appcore/UpdateManager.h"
+#include "appcore/views/UpdateAlertPresenter.h"
 #include "app/LogMessageHandler.h"
 #include "app/OldLoggingService.h"
 #include "library/TagsManager.h"
@@ -191,6 +195,17 @@ AppServices::AppServices()
     m_keystrokes = std::make_unique<XTestKeystrokeSender>();
     m_keyboardShortcuts = std::make_unique<KeyboardShortcutService>(*m_hotKeys, systemClock());
     m_recordingIndicator = std::make_unique<UnifiedRecordingIndicatorWindow>(*m_keyboardShortcuts, *m_levelMonitor, *m_notificationCenter);
+
+    // 10. Application-wide services. The updater reads the feed through the network layer (so
+    // demo mode blocks it too), is not started in demo mode, and checks quietly now.
+    SoftwareUpdater::Configuration updates;
+    updates.feedUrl = ServiceEndpoints::updateFeedUrl();
+    updates.currentVersion = QCoreApplication::applicationVersion();
+    auto updater = std::make_unique<SoftwareUpdater>(*m_userDefaults, updates, &NetworkAccess::createManager, std::make_unique<QtOneShotTimer>(),
+                                                     systemClock());
+    m_updateAlerts = std::make_unique<UpdateAlertPresenter>(*updater);
+    m_updateManager = std::make_unique<UpdateManager>(
+        std::move(updater), UpdateManager::RunMode{AppEnvironment::isDemoMode(), AppEnvironment::isRunningUnitTests()}, [] {});
 }
 
 AppServices::~AppServices()
@@ -200,6 +215,10 @@ AppServices::~AppServices()
     m_modelDownloader->shutDown();
     QThreadPool::globalInstance()->waitForDone();
     m_databaseWorker->finish();
+
+    // 10. Application-wide services.
+    m_updateManager.reset();
+    m_updateAlerts.reset();
 
     // 9. Shortcuts and text delivery.
     m_recordingIndicator.reset();

@@ -72,9 +72,11 @@ class X11FrontmostApplication;
 //   8. capture: the audio, sound and session layers, the level monitor, permissions, the start
 //      and stop sounds and the dictation's microphone recorder;
 //   9. shortcuts and text delivery: the desktop's keyboard, clipboard, window in front and
-//      the global shortcuts and the recording indicator.
+//      the global shortcuts and the recording indicator;
+//  10. the application-wide services: the updater (which checks quietly at start) and its
+//      alerts.
 // The destructor first waits for the background jobs (model loading, transcription, store
-// work), then ends the groups from 9 back to 2, and writes "Application stopped" before it
+// work), then ends the groups from 10 back to 2, and writes "Application stopped" before it
 // flushes and closes the log last.
 //
 // Adding a service:
@@ -88,6 +90,8 @@ class X11FrontmostApplication;
 //     recognition first, so no recording or transcription outlives the stores it writes to);
 //   - when the class offers a shared() accessor, define it in SharedInstances.cpp as one line.
 class HotKeyCenter;
+class UpdateAlertPresenter;
+class UpdateManager;
 class KeyboardShortcutService;
 class QtPasteboard;
 class UnifiedRecordingIndicatorWindow;
@@ -155,6 +159,8 @@ public:
     KeyboardShortcutService& keyboardShortcuts() const { return *m_keyboardShortcuts; }
     UnifiedRecordingIndicatorWindow& recordingIndicator() const { return *m_recordingIndicator; }
 
+    UpdateManager& updateManager() const { return *m_updateManager; }
+
 private:
     // 1. The log.
     std::unique_ptr<OldLoggingService> m_logger;
@@ -219,4 +225,7 @@ private:
     std::unique_ptr<XTestKeystrokeSender> m_keystrokes;
     std::unique_ptr<KeyboardShortcutService> m_keyboardShortcuts;
     std::unique_ptr<UnifiedRecordingIndicatorWindow> m_recordingIndicator;
+    // 10. Application-wide services.
+    std::unique_ptr<UpdateManager> m_updateManager;
+    std::unique_ptr<UpdateAlertPresenter> m_updateAlerts;
 };

@@ -10,6 +10,7 @@
 #include "capture/KeyboardShortcutService.h"
 #include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "app/OldLoggingService.h"
+#include "appcore/UpdateManager.h"
 #include "library/TagsManager.h"
 #include "modes/ModeDatabase.h"
 #include "modes/ModeSelectionCoordinator.h"
@@ -79,3 +80,5 @@ PermissionService& PermissionService::shared() { return AppServices::instance().
 SoundEffectService& SoundEffectService::shared() { return AppServices::instance().sounds(); }
 KeyboardShortcutService& KeyboardShortcutService::shared() { return AppServices::instance().keyboardShortcuts(); }
 UnifiedRecordingIndicatorWindow& UnifiedRecordingIndicatorWindow::shared() { return AppServices::instance().recordingIndicator(); }
+
+UpdateManager& UpdateManager::shared() { return AppServices::instance().updateManager(); }

@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillvoice"));
     QApplication::setOrganizationName(QStringLiteral("Quillvoice"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLVOICE_VERSION));
 
     // Every service, store and manager, built in order; they end in reverse when main returns,
     // after the window and before the application object.

@@ -1,3 +1,4 @@
+#include "AppProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,7 @@ TEST(ApplicationStartup, FirstStartCreatesTheDatabaseAndTheLogAndQuitEndsEveryth
 {
     testsupport::TempFolder home;
     QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    app.setProcessEnvironment(environment);
+    app.setProcessEnvironment(appEnvironment(home));
     app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     app.start(QStringLiteral(QUILLVOICE_BINARY), {});
     ASSERT_TRUE(app.waitForStarted(10000));

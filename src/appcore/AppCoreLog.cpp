@@ -1,0 +1,3 @@
+#include "appcore/AppCoreLog.h"
+
+Q_LOGGING_CATEGORY(lcAppCore, "qv.appcore")
