@@ -2,6 +2,7 @@
 
 #include "ui/AppAccentColor.h"
 #include "ui/HexColor.h"
+#include "ui/NamedColor.h"
 
 #include <utility>
 
@@ -19,7 +20,7 @@ DynamicColor DynamicColor::fixed(const QColor& color)
 DynamicColor DynamicColor::of(const ColorValue& value)
 {
     if (value.isNamed())
-        return AppAccentColor::color();
+        return NamedColor::byName(value.name()).value_or(AppAccentColor::color());
     return fixed(HexColor::fromHex(value.hex()));
 }
 

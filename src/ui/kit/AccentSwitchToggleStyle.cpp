@@ -1,0 +1,82 @@
+#include "ui/kit/AccentSwitchToggleStyle.h"
+
+#include "ui/AppTheme.h"
+#include "ui/LoftPalette.h"
+#include "ui/NamedColor.h"
+#include "ui/kit/KitLabel.h"
+#include "ui/kit/KitPainter.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVariantAnimation>
+
+AccentSwitchToggleStyle::AccentSwitchToggleStyle(const QString& accessibleName, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_animation(new QVariantAnimation(this))
+{
+    setCheckable(true);
+    setAccessibleName(accessibleName);
+    setFixedSize(54, 24);
+    setCursor(Qt::PointingHandCursor);
+    // A short spring: about 0.2 seconds, settling without bounce.
+    m_animation->setDuration(200);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_offset = value.toReal();
+        update();
+    });
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        m_animation->stop();
+        if (!isVisible()) {
+            m_offset = on ? 8.0 : -8.0;
+            update();
+            return;
+        }
+        m_animation->setStartValue(m_offset);
+        m_animation->setEndValue(on ? 8.0 : -8.0);
+        m_animation->start();
+    });
+}
+
+QWidget* AccentSwitchToggleStyle::withLabel(const QString& label, AccentSwitchToggleStyle** toggle, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* text = new KitLabel(label, AppTheme::bodyFont(), NamedColor::textPrimary(), row);
+    auto* button = new AccentSwitchToggleStyle(label, row);
+    text->setBuddy(button);
+    layout->addWidget(text);
+    layout->addStretch();
+    layout->addWidget(button);
+    if (toggle)
+        *toggle = button;
+    return row;
+}
+
+bool AccentSwitchToggleStyle::hitButton(const QPoint& position) const
+{
+    return rect().contains(position);
+}
+
+void AccentSwitchToggleStyle::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = KitPainter::appearance(this);
+    const QRectF track(0, 0, 54, 24);
+    const QPainterPath trackShape = KitPainter::rounded(track, 12);
+    KitPainter::fill(painter, trackShape, isChecked() ? NamedColor::accent().resolve(appearance) : QColor(142, 142, 147));
+    const QRectF knob(track.center().x() - 15 + m_offset, track.center().y() - 10, 30, 20);
+    QColor knobColor(Qt::white);
+    // The white knob disappears on the near-white accent of the dark appearance: edge it.
+    KitPainter::fill(painter, KitPainter::rounded(knob, 10), knobColor);
+    if (appearance == Appearance::dark && isChecked())
+        KitPainter::centredStroke(painter, KitPainter::rounded(knob, 10), QColor(0, 0, 0, 40));
+    if (hasFocus())
+        KitPainter::focusRing(painter, KitPainter::rounded(track.adjusted(1, 1, -1, -1), 11), appearance);
+    if (!isEnabled()) {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        painter.fillPath(trackShape, AppTheme::withOpacity(LoftPalette::windowBase().resolve(appearance), 0.4));
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QAbstractButton>
+
+class QVariantAnimation;
+
+// The application's switch: a 54 x 24 track (accent when on, grey when off) with a 30 x 20 white
+// knob that springs 8 pixels right when on and 8 left when off. A checkable button: clicking it
+// or pressing Space flips it (toggled()). It has no text of its own; withLabel() builds the row of
+// a label, a flexible space and the switch, where only the switch flips.
+//
+//     auto* toggle = new AccentSwitchToggleStyle(tr("Launch at login"), this);
+class AccentSwitchToggleStyle : public QAbstractButton {
+    Q_OBJECT
+public:
+    // `accessibleName` names the setting the switch changes.
+    explicit AccentSwitchToggleStyle(const QString& accessibleName, QWidget* parent = nullptr);
+
+    // A row: the label text, a stretch, the switch; the switch is returned through `toggle`.
+    static QWidget* withLabel(const QString& label, AccentSwitchToggleStyle** toggle, QWidget* parent = nullptr);
+
+    // The knob's current offset from the centre (animated; -8 off, +8 on at rest).
+    qreal knobOffset() const { return m_offset; }
+
+    QSize sizeHint() const override { return QSize(54, 24); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& position) const override;
+
+private:
+    qreal m_offset = -8;
+    QVariantAnimation* m_animation;
+};

@@ -1,0 +1,106 @@
+#include "ui/kit/Icons.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+// The bundled drawings live in a resource of this static library; nothing else refers to it, so
+// it is registered here before the first use.
+static void registerBundledSymbols()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(symbols);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace {
+
+// Symbol names and the freedesktop symbolic icons that stand for them.
+const QHash<QString, QString>& themeNames()
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("sidebar.left"), QStringLiteral("sidebar-show-symbolic")},
+        {QStringLiteral("heart"), QStringLiteral("emblem-favorite-symbolic")},
+        {QStringLiteral("sun.max"), QStringLiteral("weather-clear-symbolic")},
+        {QStringLiteral("moon"), QStringLiteral("weather-clear-night-symbolic")},
+        {QStringLiteral("ellipsis.circle"), QStringLiteral("view-more-horizontal-symbolic")},
+        {QStringLiteral("clock"), QStringLiteral("preferences-system-time-symbolic")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent-symbolic")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("preferences-system-symbolic")},
+        {QStringLiteral("note.text"), QStringLiteral("accessories-text-editor-symbolic")},
+        {QStringLiteral("person.2"), QStringLiteral("system-users-symbolic")},
+        {QStringLiteral("book.closed"), QStringLiteral("accessories-dictionary-symbolic")},
+        {QStringLiteral("arrow.up.circle"), QStringLiteral("document-import-symbolic")},
+        {QStringLiteral("checklist"), QStringLiteral("view-list-bullet-symbolic")},
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("view-grid-symbolic")},
+        {QStringLiteral("waveform"), QStringLiteral("audio-input-microphone-symbolic")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("send-to-symbolic")},
+        {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
+        {QStringLiteral("questionmark.circle"), QStringLiteral("help-about-symbolic")},
+    };
+    return names;
+}
+
+QString bundledPath(const QString& name)
+{
+    registerBundledSymbols();
+    return QStringLiteral(":/quillvoice/symbols/") + name + QStringLiteral(".svg");
+}
+
+// The symbol's shape in black on transparent, or a null image.
+QImage shape(const QString& name, int pixels)
+{
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QString theme = themeNames().value(name);
+    if (!theme.isEmpty() && QIcon::hasThemeIcon(theme)) {
+        QPainter painter(&image);
+        QIcon::fromTheme(theme).paint(&painter, image.rect());
+        return image;
+    }
+    QSvgRenderer renderer(bundledPath(name));
+    if (!renderer.isValid())
+        return QImage();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(image.rect()));
+    return image;
+}
+
+} // namespace
+
+bool Icons::hasBundled(const QString& name)
+{
+    return QFile::exists(bundledPath(name));
+}
+
+QPixmap Icons::tinted(const QString& name, int size, const QColor& color, qreal devicePixelRatio)
+{
+    const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    QImage image = shape(name, pixels);
+    if (image.isNull())
+        return QPixmap();
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    painter.end();
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QIcon Icons::tintedIcon(const QString& name, int size, const QColor& color)
+{
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0})
+        icon.addPixmap(tinted(name, size, color, ratio));
+    return icon;
+}
+
+QIcon Icons::symbol(const QString& name)
+{
+    return tintedIcon(name, 16, QColor(60, 60, 60));
+}

@@ -1,0 +1,97 @@
+#include "ui/kit/LoftPillButton.h"
+
+#include "ui/AppTheme.h"
+#include "ui/LoftPalette.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitPainter.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+constexpr int symbolSize = 14;
+constexpr int spacing = 6;
+constexpr int horizontalPadding = 16;
+constexpr int verticalPadding = 11;
+} // namespace
+
+LoftPillButton::LoftPillButton(const QString& title, const QString& symbol, bool prominent, bool fullWidth, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol)
+    , m_prominent(prominent)
+{
+    setText(title);
+    setAccessibleName(title);
+    setFont(AppTheme::font(13, QFont::DemiBold));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void LoftPillButton::setProminent(bool prominent)
+{
+    m_prominent = prominent;
+    update();
+}
+
+QSize LoftPillButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    int width = metrics.horizontalAdvance(text()) + 2 * horizontalPadding;
+    if (!m_symbol.isEmpty())
+        width += symbolSize + spacing;
+    const int height = qMax(metrics.height(), symbolSize) + 2 * verticalPadding;
+    return QSize(width, height);
+}
+
+QSize LoftPillButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void LoftPillButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void LoftPillButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void LoftPillButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = KitPainter::appearance(this);
+    const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QPainterPath shape = KitPainter::capsule(area);
+    KitPainter::glass(painter, shape, appearance, true, m_hovered, isDown());
+    // The prominent fill lies over the glass, so the glass only shows as its rim and, under the
+    // pointer, as a lighter fill.
+    if (m_prominent) {
+        QColor fill = LoftPalette::primaryText().resolve(appearance);
+        if (m_hovered || isDown())
+            fill = AppTheme::withOpacity(fill, isDown() ? 0.8 : 0.9);
+        KitPainter::fill(painter, shape, fill);
+    }
+    if (hasFocus())
+        KitPainter::focusRing(painter, shape, appearance);
+
+    const QColor foreground = (m_prominent ? LoftPalette::inverseText() : LoftPalette::primaryText()).resolve(appearance);
+    const QFontMetrics metrics(font());
+    const int textWidth = metrics.horizontalAdvance(text());
+    const int contentWidth = textWidth + (m_symbol.isEmpty() ? 0 : symbolSize + spacing);
+    qreal x = (width() - contentWidth) / 2.0;
+    if (!m_symbol.isEmpty()) {
+        painter.drawPixmap(QPointF(x, (height() - symbolSize) / 2.0),
+                           Icons::tinted(m_symbol, symbolSize, foreground, devicePixelRatioF()));
+        x += symbolSize + spacing;
+    }
+    painter.setPen(foreground);
+    painter.setFont(font());
+    painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// A capsule button: title (13 semibold, never truncated) with an optional symbol before it,
+// padded 16 by 11, on interactive glass. Prominent buttons are filled with the primary text
+// colour and draw their label in the inverse colour. A full-width button stretches across its
+// row with the label centred; otherwise it is as wide as its label plus 32.
+class LoftPillButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    LoftPillButton(const QString& title, const QString& symbol, bool prominent, bool fullWidth, QWidget* parent = nullptr);
+
+    QString symbol() const { return m_symbol; }
+    bool isProminent() const { return m_prominent; }
+    void setProminent(bool prominent);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString m_symbol;
+    bool m_prominent;
+    bool m_hovered = false;
+};

@@ -1,0 +1,319 @@
+#include "TestSupport.h"
+
+#include "ui/AppTheme.h"
+#include "ui/LoftPalette.h"
+#include "ui/kit/AccentSwitchToggleStyle.h"
+#include "ui/kit/AppSection.h"
+#include "ui/kit/AppTextEditor.h"
+#include "ui/kit/AppTextField.h"
+#include "ui/kit/FormFieldFrame.h"
+#include "ui/kit/FormHelpText.h"
+#include "ui/kit/FormLabelText.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitAppearance.h"
+#include "ui/kit/KitLabel.h"
+#include "ui/kit/LoftDialogChrome.h"
+#include "ui/kit/LoftPillButton.h"
+#include "ui/kit/LoftSectionCard.h"
+#include "ui/kit/LoftTitlebarHeightReader.h"
+#include "ui/kit/LoftWindowBackdrop.h"
+#include "ui/kit/StylableTextEditor.h"
+#include "ui/kit/StylableTextField.h"
+#include "ui/kit/StyledButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using testsupport::processEvents;
+
+namespace {
+
+// Keyboard focus and shortcuts need an active window.
+void activate(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+QColor rgba(int r, int g, int b, qreal a = 1.0)
+{
+    QColor c(r, g, b);
+    c.setAlphaF(a);
+    return c;
+}
+
+TEST(KitWidgetsTest, ButtonLooksByStyleStateAndAppearance)
+{
+    StyledButton primary(QStringLiteral("Save"), ButtonStyle::primary);
+    // Light: white text on the near-black accent; dark: black on the near-white accent.
+    EXPECT_EQ(primary.look(false, false).text, QColor(Qt::white));
+    EXPECT_EQ(primary.look(false, false).background, QColor(14, 14, 14));
+    EXPECT_EQ(primary.look(false, true).text, QColor(Qt::black));
+    EXPECT_EQ(primary.look(false, true).background, QColor(245, 245, 245));
+    primary.setLookDisabled(true);
+    const StyledButton::Look disabledPressed = primary.look(true, false);
+    EXPECT_EQ(disabledPressed.background, AppTheme::disabledFill());
+    EXPECT_EQ(disabledPressed.text, AppTheme::disabledText());
+    EXPECT_DOUBLE_EQ(disabledPressed.opacity, 0.8);
+
+    StyledButton danger(QStringLiteral("Delete"), ButtonStyle::danger, ButtonSize::small);
+    danger.setLookDisabled(true);
+    EXPECT_DOUBLE_EQ(danger.look(true, false).opacity, 0.4);
+    EXPECT_DOUBLE_EQ(danger.look(false, false).opacity, 0.5);
+
+    for (ButtonStyle style : {ButtonStyle::secondary, ButtonStyle::dangerOutline}) {
+        StyledButton outlined(QStringLiteral("Cancel"), style);
+        const StyledButton::Look rest = outlined.look(false, false);
+        EXPECT_NEAR(rest.background.alphaF(), 0.01, 0.003);
+        EXPECT_TRUE(rest.border.isValid());
+        outlined.setLookDisabled(true);
+        EXPECT_EQ(outlined.look(false, false).border, rest.border);
+        EXPECT_EQ(outlined.look(false, false).text, AppTheme::disabledText());
+    }
+
+    // The small size: caption text, padding 12 by 5.
+    StyledButton small(QStringLiteral("Go"), ButtonStyle::primary, ButtonSize::small);
+    const QFontMetrics metrics(small.font());
+    EXPECT_EQ(small.font().pixelSize(), AppTheme::captionTextSize());
+    EXPECT_EQ(small.sizeHint(), QSize(metrics.horizontalAdvance(QStringLiteral("Go")) + 24, metrics.height() + 10));
+}
+
+TEST(KitWidgetsTest, SwitchFlipsOnlyOnTheSwitchAndRestsFourFromTheEnd)
+{
+    AccentSwitchToggleStyle* toggle = nullptr;
+    std::unique_ptr<QWidget> row(AccentSwitchToggleStyle::withLabel(QStringLiteral("Launch at login"), &toggle));
+    row->resize(300, 30);
+    row->show();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Launch at login"));
+    auto* label = row->findChild<KitLabel*>();
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_FALSE(toggle->isChecked());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(toggle->isChecked());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return toggle->knobOffset() == 8.0; }));
+    // (54 - 30) / 2 - 8 = 4 from the track's end.
+    EXPECT_EQ((54 - 30) / 2.0 - toggle->knobOffset(), 4.0);
+    toggle->setFocus();
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_FALSE(toggle->isChecked());
+}
+
+TEST(KitWidgetsTest, TextFieldLayoutTextAndCommit)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* untitled = new AppTextField(QString(), QStringLiteral("Search"), std::nullopt);
+    auto* withHelp = new AppTextField(QStringLiteral("Name"), QStringLiteral("My list"), QString());
+    AppTextField::Options red;
+    red.borderWidth = 2;
+    red.borderColor = DynamicColor::fixed(Qt::red);
+    auto* bordered = new AppTextField(QStringLiteral("Key"), QString(), std::nullopt, red);
+    layout->addWidget(untitled);
+    layout->addWidget(withHelp);
+    layout->addWidget(bordered);
+    activate(window);
+
+    // No title: no label and the input starts at the top of the control.
+    EXPECT_EQ(untitled->label(), nullptr);
+    EXPECT_EQ(untitled->frame()->y(), 0);
+    // An empty help text still has its row.
+    ASSERT_NE(withHelp->help(), nullptr);
+    EXPECT_TRUE(withHelp->help()->text().isEmpty());
+    EXPECT_EQ(withHelp->input()->accessibleName(), QStringLiteral("Name"));
+    EXPECT_EQ(untitled->input()->accessibleName(), QStringLiteral("Search"));
+    // The border colour and width belong to that field alone.
+    EXPECT_EQ(bordered->frame()->borderColor(Appearance::light), QColor(Qt::red));
+    EXPECT_EQ(bordered->frame()->borderWidth(), 2);
+    EXPECT_EQ(withHelp->frame()->borderColor(Appearance::light), AppTheme::themeBorderLight());
+
+    int commits = 0;
+    QStringList changes;
+    QObject::connect(withHelp, &AppTextField::committed, [&] { ++commits; });
+    QObject::connect(withHelp, &AppTextField::textChanged, [&](const QString& text) { changes << text; });
+    withHelp->input()->setFocus();
+    QTest::keyClicks(withHelp->input(), QStringLiteral("ab"));
+    EXPECT_EQ(changes, (QStringList{QStringLiteral("a"), QStringLiteral("ab")}));
+    QTest::keyClick(withHelp->input(), Qt::Key_Return);
+    EXPECT_EQ(commits, 1);
+    QTest::keyClicks(withHelp->input(), QStringLiteral("c"));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    processEvents();
+    EXPECT_EQ(commits, 2);
+
+    // The same text from outside leaves the caret; another replaces the contents.
+    withHelp->input()->setCursorPosition(1);
+    withHelp->setText(QStringLiteral("abc"));
+    EXPECT_EQ(withHelp->input()->cursorPosition(), 1);
+    withHelp->setText(QStringLiteral("xyz"));
+    EXPECT_EQ(withHelp->text(), QStringLiteral("xyz"));
+
+    // Disabled: shows its text, takes no typing.
+    withHelp->setDisabled(true);
+    withHelp->input()->setFocus();
+    QTest::keyClicks(withHelp->input(), QStringLiteral("q"));
+    EXPECT_EQ(withHelp->text(), QStringLiteral("xyz"));
+}
+
+TEST(KitWidgetsTest, EditorPlaceholderFollowsTheText)
+{
+    AppTextEditor editor(QString(), QStringLiteral("Describe the list"), std::nullopt);
+    editor.resize(300, 120);
+    editor.show();
+    EXPECT_EQ(editor.label(), nullptr);
+    EXPECT_TRUE(editor.placeholderLabel()->isVisible());
+    EXPECT_TRUE(editor.placeholderLabel()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    editor.editor()->setFocus();
+    QTest::keyClicks(editor.editor(), QStringLiteral("x"));
+    EXPECT_FALSE(editor.placeholderLabel()->isVisible());
+    QTest::keyClick(editor.editor(), Qt::Key_Backspace);
+    EXPECT_TRUE(editor.placeholderLabel()->isVisible());
+    editor.setText(QStringLiteral("kept"));
+    editor.setDisabled(true);
+    QTest::keyClicks(editor.editor(), QStringLiteral("z"));
+    EXPECT_EQ(editor.text(), QStringLiteral("kept"));
+    EXPECT_TRUE(editor.editor()->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST(KitWidgetsTest, BackdropLayersAndCardHeadings)
+{
+    LoftWindowBackdrop backdrop(true);
+    KitAppearance::apply(&backdrop, Appearance::dark);
+    EXPECT_NEAR(backdrop.tintColor().alphaF(), 0.2, 0.005);
+    backdrop.setReduceTransparency(true);
+    EXPECT_EQ(backdrop.tintColor(), QColor(18, 18, 18));
+    EXPECT_EQ(backdrop.baseLayerColor(), QColor(18, 18, 18));
+    backdrop.setReduceTransparency(false);
+    backdrop.setTransparent(false);
+    EXPECT_EQ(backdrop.tintColor(), rgba(18, 18, 18, 0.54));
+    KitAppearance::apply(&backdrop, Appearance::light);
+    EXPECT_EQ(backdrop.tintColor(), rgba(250, 250, 250, 0.6));
+
+    // A section card without title or subtitle holds only its content, without the 16 gap.
+    LoftSectionCard bare(std::nullopt, std::nullopt, 18, 16);
+    EXPECT_EQ(bare.titleLabel(), nullptr);
+    EXPECT_EQ(bare.subtitleLabel(), nullptr);
+    auto* content = new QWidget;
+    content->setFixedHeight(40);
+    bare.bodyLayout()->addWidget(content);
+    EXPECT_EQ(bare.sizeHint().height(), 40 + 32);
+    LoftSectionCard titled(QStringLiteral("Words"), QStringLiteral("Custom words you dictate"), 18, 16);
+    EXPECT_TRUE(titled.subtitleLabel()->wordWrap());
+}
+
+TEST(KitWidgetsTest, PillButtonIsAsWideAsItsLabelPlus32)
+{
+    LoftPillButton plain(QStringLiteral("A rather long title that must not be cut"), QString(), false, false);
+    const QFontMetrics metrics(plain.font());
+    EXPECT_EQ(plain.sizeHint().width(), metrics.horizontalAdvance(plain.text()) + 32);
+    EXPECT_EQ(plain.minimumSizeHint().width(), plain.sizeHint().width());
+    LoftPillButton withSymbol(QStringLiteral("Add"), QStringLiteral("heart"), true, true);
+    EXPECT_GT(withSymbol.sizeHint().width(), QFontMetrics(withSymbol.font()).horizontalAdvance(QStringLiteral("Add")) + 32);
+    EXPECT_EQ(withSymbol.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+}
+
+TEST(KitWidgetsTest, DialogChromeDismissesOnDoneAndEscape)
+{
+    int dismissed = 0;
+    LoftDialogChrome chrome(QStringLiteral("Tasks"), QStringLiteral("More from Quillvoice."), QStringLiteral("checklist"), true,
+                            [&] { ++dismissed; });
+    chrome.resize(400, 300);
+    activate(chrome);
+    ASSERT_NE(chrome.doneButton(), nullptr);
+    QTest::mouseClick(chrome.doneButton(), Qt::LeftButton);
+    EXPECT_EQ(dismissed, 1);
+    QTest::keyClick(&chrome, Qt::Key_Escape);
+    EXPECT_EQ(dismissed, 2);
+
+    LoftDialogChrome noDone(QStringLiteral("Export"), std::nullopt, QStringLiteral("square.and.arrow.up"), false, [&] { ++dismissed; });
+    activate(noDone);
+    EXPECT_EQ(noDone.doneButton(), nullptr);
+    EXPECT_EQ(noDone.findChild<QPushButton*>(), nullptr);
+    EXPECT_EQ(noDone.subtitleLabel(), nullptr);
+    QTest::keyClick(&noDone, Qt::Key_Return);
+    EXPECT_EQ(dismissed, 2);
+    QTest::keyClick(&noDone, Qt::Key_Escape);
+    EXPECT_EQ(dismissed, 3);
+}
+
+// A window with a band of `band` pixels above the content area where the reader sits.
+struct BandWindow {
+    QWidget window;
+    QWidget* band;
+    QVBoxLayout* layout;
+    explicit BandWindow(int bandHeight)
+        : band(new QWidget)
+        , layout(new QVBoxLayout(&window))
+    {
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        band->setFixedHeight(bandHeight);
+        layout->addWidget(band);
+        window.resize(300, 200);
+    }
+};
+
+TEST(KitWidgetsTest, TitlebarReaderReportsChangesOfTheBandOnly)
+{
+    QList<qreal> reports;
+    BandWindow first(28);
+    auto* reader = new LoftTitlebarHeightReader([&](qreal height) { reports << height; });
+    first.layout->addWidget(reader);
+    first.layout->addStretch();
+    first.window.show();
+    processEvents();
+    EXPECT_EQ(reports, QList<qreal>{28});
+    first.window.resize(500, 400);
+    processEvents();
+    EXPECT_EQ(reports, QList<qreal>{28});
+    first.band->setFixedHeight(52);
+    first.layout->activate();
+    processEvents();
+    EXPECT_EQ(reports, (QList<qreal>{28, 52}));
+
+    // A new closure takes the later reports; the update measures again.
+    QList<qreal> second;
+    first.band->setFixedHeight(40);
+    first.layout->activate();
+    reader->setOnChange([&](qreal height) { second << height; });
+    processEvents();
+    EXPECT_EQ(second.value(0), 40);
+
+    // Moved into another window: only that window is observed.
+    BandWindow other(0);
+    other.layout->addWidget(reader);
+    other.window.show();
+    processEvents();
+    EXPECT_EQ(reader->observedWindow(), &other.window);
+    const qsizetype before = second.size();
+    first.band->setFixedHeight(70);
+    first.window.resize(600, 500);
+    processEvents();
+    // No band in the new window (height 0): nothing reported.
+    EXPECT_EQ(second.size(), before);
+}
+
+TEST(KitWidgetsTest, EverySymbolTheScreensNameIsBundled)
+{
+    for (const char* name : {"chart.xyaxis.line", "note.text", "person.2", "text.badge.checkmark", "arrow.left.arrow.right",
+                             "book.closed", "arrow.up.circle", "clock.arrow.circlepath", "slider.horizontal.3",
+                             "chart.bar.xaxis.ascending", "checklist", "sparkles.rectangle.stack", "square.grid.2x2",
+                             "sidebar.left", "heart", "sun.max", "moon", "ellipsis.circle", "rectangle.on.rectangle",
+                             "text.word.spacing", "waveform", "clock", "wand.and.sparkles"}) {
+        EXPECT_TRUE(Icons::hasBundled(QString::fromLatin1(name))) << name;
+        const QImage image = Icons::tinted(QString::fromLatin1(name), 16, Qt::red).toImage();
+        ASSERT_FALSE(image.isNull()) << name;
+        bool inked = false;
+        for (int y = 0; y < image.height() && !inked; ++y)
+            for (int x = 0; x < image.width() && !inked; ++x)
+                inked = qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_TRUE(inked) << name;
+    }
+}
+
+} // namespace
