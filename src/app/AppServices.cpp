@@ -29,9 +29,13 @@
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
 #include "notes/NotesManager.h"
+#include "onboarding/DefaultModelCheck.h"
+#include "onboarding/DemoDataManager.h"
+#include "onboarding/OnboardingManager.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/AppPaths.h"
+#include "platform/DemoNetworkBlocker.h"
 #include "platform/NetworkAccess.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtOneShotTimer.h"
@@ -94,6 +98,8 @@ AppServices::AppServices()
     // 1. The log, before anything can write to it.
     m_logger = std::make_unique<OldLoggingService>(AppPaths::logFile());
     m_logHandler = std::make_unique<LogMessageHandler>(*m_logger);
+    // Demo mode says so in the log before anything could make a request.
+    DemoNetworkBlocker::activateIfDemoMode();
 
     // 2. Process-wide platform state.
     m_userDefaults = std::make_unique<UserDefaults>(AppPaths::userDefaultsFile());
@@ -206,6 +212,13 @@ AppServices::AppServices()
     m_updateAlerts = std::make_unique<UpdateAlertPresenter>(*updater);
     m_updateManager = std::make_unique<UpdateManager>(
         std::move(updater), UpdateManager::RunMode{AppEnvironment::isDemoMode(), AppEnvironment::isRunningUnitTests()}, [] {});
+
+    // 11. Onboarding: the example content of the first run, and whether onboarding is complete
+    // (decided now, from the stored flags and the default speech model on disk).
+    m_demoData = std::make_unique<DemoDataManager>(*m_userDefaults, *m_notes, *m_tasks, *m_modeDatabase, *m_modesViewModel, *m_scheduler);
+    m_onboarding = std::make_unique<OnboardingManager>(
+        *m_userDefaults, DefaultModelCheck(modelsDirectory, AppPaths::resourcesFolder(), WhisperModelCatalog::defaultModels()),
+        [models = m_modelManager.get()] { return models->switchToLocalMode(); }, *m_demoData, *m_scheduler);
 }
 
 AppServices::~AppServices()
@@ -215,6 +228,10 @@ AppServices::~AppServices()
     m_modelDownloader->shutDown();
     QThreadPool::globalInstance()->waitForDone();
     m_databaseWorker->finish();
+
+    // 11. Onboarding.
+    m_onboarding.reset();
+    m_demoData.reset();
 
     // 10. Application-wide services.
     m_updateManager.reset();

@@ -27,6 +27,7 @@ class LocalTranscriptionDatabase;
 class LocalTranscriptionInitializer;
 class LocalTranscriptionManager;
 class LogMessageHandler;
+class DemoDataManager;
 class ModeDatabase;
 class ModeProcessingService;
 class ModeSelectionCoordinator;
@@ -35,6 +36,7 @@ class ModelBundleManager;
 class ModelDownloader;
 class NemoCheckpointImporter;
 class NotesManager;
+class OnboardingManager;
 class NotificationCenter;
 class OldLoggingService;
 class OpenAIService;
@@ -74,9 +76,10 @@ class X11FrontmostApplication;
 //   9. shortcuts and text delivery: the desktop's keyboard, clipboard, window in front and
 //      the global shortcuts and the recording indicator;
 //  10. the application-wide services: the updater (which checks quietly at start) and its
-//      alerts.
+//      alerts;
+//  11. onboarding: the one-time example content and the onboarding state.
 // The destructor first waits for the background jobs (model loading, transcription, store
-// work), then ends the groups from 10 back to 2, and writes "Application stopped" before it
+// work), then ends the groups from 11 back to 2, and writes "Application stopped" before it
 // flushes and closes the log last.
 //
 // Adding a service:
@@ -160,6 +163,8 @@ public:
     UnifiedRecordingIndicatorWindow& recordingIndicator() const { return *m_recordingIndicator; }
 
     UpdateManager& updateManager() const { return *m_updateManager; }
+    DemoDataManager& demoData() const { return *m_demoData; }
+    OnboardingManager& onboarding() const { return *m_onboarding; }
 
 private:
     // 1. The log.
@@ -228,4 +233,7 @@ private:
     // 10. Application-wide services.
     std::unique_ptr<UpdateManager> m_updateManager;
     std::unique_ptr<UpdateAlertPresenter> m_updateAlerts;
+    // 11. Onboarding.
+    std::unique_ptr<DemoDataManager> m_demoData;
+    std::unique_ptr<OnboardingManager> m_onboarding;
 };

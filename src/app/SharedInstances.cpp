@@ -16,6 +16,8 @@
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
 #include "notes/NotesManager.h"
+#include "onboarding/DemoDataManager.h"
+#include "onboarding/OnboardingManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "processing/DictionaryManager.h"
@@ -82,3 +84,5 @@ KeyboardShortcutService& KeyboardShortcutService::shared() { return AppServices:
 UnifiedRecordingIndicatorWindow& UnifiedRecordingIndicatorWindow::shared() { return AppServices::instance().recordingIndicator(); }
 
 UpdateManager& UpdateManager::shared() { return AppServices::instance().updateManager(); }
+DemoDataManager& DemoDataManager::shared() { return AppServices::instance().demoData(); }
+OnboardingManager& OnboardingManager::shared() { return AppServices::instance().onboarding(); }

@@ -9,7 +9,7 @@ BlockedNetworkReply::BlockedNetworkReply(QNetworkAccessManager::Operation operat
     setUrl(request.url());
     setOperation(operation);
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    setError(QNetworkReply::OperationNotImplementedError, QStringLiteral("Network access is disabled in demo mode."));
+    setError(QNetworkReply::NetworkSessionFailedError, QString::fromLatin1(offlineMessage));
     setFinished(true);
     // Signals go out from the event loop, after the caller has connected to them.
     QTimer::singleShot(0, this, [this] {

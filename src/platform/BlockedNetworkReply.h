@@ -2,11 +2,13 @@
 
 #include <QNetworkReply>
 
-// A reply that fails at once without touching the network; demo mode answers every HTTP(S)
-// request with one.
+// A reply that fails at once without touching the network, as a request fails on a computer that
+// is not connected: demo mode answers every web request with one.
 class BlockedNetworkReply : public QNetworkReply {
     Q_OBJECT
 public:
+    static constexpr const char* offlineMessage = "The Internet connection appears to be offline (network access is blocked in demo mode).";
+
     BlockedNetworkReply(QNetworkAccessManager::Operation operation, const QNetworkRequest& request, QObject* parent);
 
     void abort() override;

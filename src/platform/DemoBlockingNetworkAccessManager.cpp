@@ -8,10 +8,16 @@ DemoBlockingNetworkAccessManager::DemoBlockingNetworkAccessManager(QObject* pare
 {
 }
 
+bool DemoBlockingNetworkAccessManager::isBlockedScheme(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ws")
+        || scheme == QLatin1String("wss");
+}
+
 QNetworkReply* DemoBlockingNetworkAccessManager::createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoingData)
 {
-    const QString scheme = request.url().scheme().toLower();
-    if (AppEnvironment::isDemoMode() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+    if (AppEnvironment::isDemoMode() && isBlockedScheme(request.url()))
         return new BlockedNetworkReply(operation, request, this);
     return QNetworkAccessManager::createRequest(operation, request, outgoingData);
 }
