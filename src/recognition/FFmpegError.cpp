@@ -16,6 +16,8 @@ QString FFmpegError::localizedDescription() const
         return QStringLiteral("Unsupported audio format: ") + m_detail;
     case Kind::binaryNotFound:
         return QStringLiteral("Bundled ffmpeg binary is missing from the app bundle. Please reinstall Quillvoice.");
+    case Kind::cancelled:
+        return QStringLiteral("The conversion was cancelled.");
     }
     return {};
 }

@@ -8,7 +8,7 @@
 // A failure of media normalisation, with the text shown to the user.
 class FFmpegError : public std::exception {
 public:
-    enum class Kind { conversionFailed, unsupportedFormat, binaryNotFound };
+    enum class Kind { conversionFailed, unsupportedFormat, binaryNotFound, cancelled };
 
     explicit FFmpegError(Kind kind, const QString& detail = {});
 

@@ -50,11 +50,11 @@ QString FFmpegService::locateBinary() const
     throw FFmpegError(FFmpegError::Kind::binaryNotFound);
 }
 
-QCoro::Task<QString> FFmpegService::run(QStringList arguments)
+QCoro::Task<QString> FFmpegService::run(QStringList arguments, CancelFlag cancelled)
 {
     const QString binary = locateBinary();
     // (The background task is named: g++ 12 destroys a lambda temporary inside co_await twice.)
-    QCoro::Task<QString> running = recognition::runInBackground([binary, arguments] {
+    QCoro::Task<QString> running = recognition::runInBackground([binary, arguments, cancelled] {
         QProcess process;
         process.setProgram(binary);
         process.setArguments(arguments);
@@ -64,7 +64,18 @@ QCoro::Task<QString> FFmpegService::run(QStringList arguments)
         if (!process.waitForStarted(-1))
             throw FFmpegError(FFmpegError::Kind::conversionFailed, process.errorString());
         // Standard error is read into the process's buffer while it runs, so it never blocks.
-        process.waitForFinished(-1);
+        // The wait wakes ten times a second to look for a cancellation.
+        while (!process.waitForFinished(100)) {
+            if (process.state() == QProcess::NotRunning)
+                break;
+            if (cancelled && cancelled->load()) {
+                process.kill();
+                process.waitForFinished(-1);
+                throw FFmpegError(FFmpegError::Kind::cancelled);
+            }
+        }
+        if (cancelled && cancelled->load())
+            throw FFmpegError(FFmpegError::Kind::cancelled);
         const QByteArray output = process.readAllStandardError();
         const QString text = QString::fromUtf8(output);
         const int status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -103,7 +114,7 @@ QStringList FFmpegService::normalizeArguments(const QString& input, const QStrin
 }
 
 QCoro::Task<FFmpegService::NormalizedFiles> FFmpegService::normalize(QString input, QString workingFolder, QString archiveFolder,
-                                                                     QString baseName)
+                                                                     QString baseName, CancelFlag cancelled)
 {
     createFolder(workingFolder);
     createFolder(archiveFolder);
@@ -118,18 +129,34 @@ QCoro::Task<FFmpegService::NormalizedFiles> FFmpegService::normalize(QString inp
     elapsed.start();
 
     bool retryWithBuiltInOpus = false;
+    bool wasCancelled = false;
     try {
-        co_await run(arguments);
+        co_await run(arguments, cancelled);
     } catch (const FFmpegError& error) {
-        if (error.kind() != FFmpegError::Kind::conversionFailed || !error.detail().contains(QLatin1String("Unknown encoder 'libopus'")))
+        if (error.kind() == FFmpegError::Kind::cancelled)
+            wasCancelled = true;
+        else if (error.kind() != FFmpegError::Kind::conversionFailed || !error.detail().contains(QLatin1String("Unknown encoder 'libopus'")))
             throw;
-        retryWithBuiltInOpus = true;
+        else
+            retryWithBuiltInOpus = true;
     }
     if (retryWithBuiltInOpus) {
         QFile::remove(workingWAV);
         QFile::remove(archiveOgg);
         arguments.replaceInStrings(QRegularExpression(QStringLiteral("^libopus$")), QStringLiteral("opus"));
-        co_await run(arguments);
+        try {
+            co_await run(arguments, cancelled);
+        } catch (const FFmpegError& error) {
+            if (error.kind() != FFmpegError::Kind::cancelled)
+                throw;
+            wasCancelled = true;
+        }
+    }
+    if (wasCancelled) {
+        // The killed process may have written parts of both files.
+        QFile::remove(workingWAV);
+        QFile::remove(archiveOgg);
+        throw FFmpegError(FFmpegError::Kind::cancelled);
     }
 
     qCInfo(lcRecognition).noquote() << QStringLiteral("### [FFmpegService] NORMALIZE done in %1s").arg(static_cast<double>(elapsed.elapsed()) / 1000.0, 0, 'f', 2);

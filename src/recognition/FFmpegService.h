@@ -5,12 +5,19 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
+#include <memory>
+
 // Turns an imported audio or video file into a 16 kHz mono 16-bit working WAV for the recogniser
 // and a compact Ogg/Opus archive copy, with one run of the `ffmpeg` program. The program is looked
 // for among the application's files first, then on the system. Each run is started and waited for
 // on the thread pool; the caller's coroutine waits without blocking its thread.
 class FFmpegService {
 public:
+    // Set by the caller to stop a run: the ffmpeg process is killed within about a tenth of a
+    // second and the run throws FFmpegError(cancelled).
+    using CancelFlag = std::shared_ptr<const std::atomic<bool>>;
+
     struct NormalizedFiles {
         QString workingWAV;
         QString archiveOgg;
@@ -26,10 +33,11 @@ public:
 
     // Writes "<workingFolder>/<baseName>.wav" and "<archiveFolder>/<baseName>.ogg" (both folders
     // are created). Throws FFmpegError, or std::filesystem::filesystem_error when a folder cannot
-    // be created.
-    QCoro::Task<NormalizedFiles> normalize(QString input, QString workingFolder, QString archiveFolder, QString baseName);
+    // be created. A cancelled run leaves neither file behind.
+    QCoro::Task<NormalizedFiles> normalize(QString input, QString workingFolder, QString archiveFolder, QString baseName,
+                                           CancelFlag cancelled = {});
     // Runs ffmpeg once and answers what it wrote to its standard error. Throws FFmpegError.
-    QCoro::Task<QString> run(QStringList arguments);
+    QCoro::Task<QString> run(QStringList arguments, CancelFlag cancelled = {});
     // The executable to run; throws FFmpegError(binaryNotFound).
     QString locateBinary() const;
 

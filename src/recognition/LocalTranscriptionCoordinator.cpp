@@ -181,14 +181,15 @@ QCoro::Task<> LocalTranscriptionCoordinator::setCurrentLocalModel(WhisperModel m
     co_return;
 }
 
-QCoro::Task<> LocalTranscriptionCoordinator::saveTranscription(QString text, std::optional<QString> audioFile, bool remote, double duration)
+QCoro::Task<> LocalTranscriptionCoordinator::saveTranscription(QString text, std::optional<QString> audioFile, bool remote, double duration,
+                                                               QString language)
 {
     LocalTranscription entry;
     entry.id = UuidText::make();
     entry.text = text;
     entry.audioFileURL = audioFile;
     entry.duration = duration;
-    entry.language = QStringLiteral("en");
+    entry.language = language.isEmpty() ? QStringLiteral("en") : language;
     entry.modelUsed = remote ? QStringLiteral("Remote API") : (m_currentLocalModel ? m_currentLocalModel->name : QStringLiteral("Unknown"));
     entry.createdAt = m_clock();
     entry.updatedAt = m_clock();

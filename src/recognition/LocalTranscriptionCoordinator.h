@@ -75,10 +75,11 @@ public:
     // Makes the model the only default row of the model table, publishes it and selects it in the
     // recogniser front. Throws the database's error when the model's own row cannot be stored.
     QCoro::Task<> setCurrentLocalModel(WhisperModel model);
-    // Stores one history entry (`remote`: the text did not come from the on-device recogniser),
-    // counts it in the statistics and starts the usage sync. Throws the history store's error;
-    // nothing is counted then.
-    QCoro::Task<> saveTranscription(QString text, std::optional<QString> audioFile, bool remote, double duration);
+    // Stores one history entry (`remote`: the text did not come from the on-device recogniser;
+    // `language`: the code of the spoken language), counts it in the statistics and starts the
+    // usage sync. Throws the history store's error; nothing is counted then.
+    QCoro::Task<> saveTranscription(QString text, std::optional<QString> audioFile, bool remote, double duration,
+                                    QString language = QStringLiteral("en"));
 
 signals:
     void isLocalModeEnabledChanged();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/AudioPlayer.h"
+
+class QAudioOutput;
+class QMediaPlayer;
+
+// A player over Qt Multimedia (QMediaPlayer with a QAudioOutput on the default device).
+class QtAudioPlayer final : public AudioPlayer {
+    Q_OBJECT
+
+public:
+    explicit QtAudioPlayer(const QString& filePath, QObject* parent = nullptr);
+    ~QtAudioPlayer() override;
+
+    void play() override;
+    void pause() override;
+    void seekToStart() override;
+    bool isAtEnd() const override;
+
+private:
+    QMediaPlayer* m_player;
+    QAudioOutput* m_output;
+};
+
+class QtAudioPlayerFactory final : public AudioPlayerFactory {
+public:
+    std::unique_ptr<AudioPlayer> makePlayer(const QString& filePath) override;
+};
