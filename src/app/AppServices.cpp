@@ -53,6 +53,8 @@
 #include "processing/ParserService.h"
 #include "processing/TasksAPI.h"
 #include "processing/ToolSettingsManager.h"
+#include "settings/ToolSettingsStore.h"
+#include "settings/providers/ProviderConnection.h"
 #include "recognition/FFmpegService.h"
 #include "recognition/LocalTranscriptionCoordinator.h"
 #include "recognition/LocalTranscriptionInitializer.h"
@@ -146,6 +148,9 @@ AppServices::AppServices()
     m_modeProcessing = std::make_unique<ModeProcessingService>(*m_userDefaults, *m_modeSelection, *m_modeEdits);
     m_parser = std::make_unique<ParserService>(*m_database, *m_userDefaults, *m_notificationCenter, *m_chat, *m_notes, *m_tasks, *m_activity);
     m_parser->setModeProcessor([engine = m_modeProcessing.get()](QString text) { return engine->processText(std::move(text)); });
+    // The AI provider's connection (its key, test request and verified flag) and the AI Edit switch.
+    m_providerConnection = std::make_unique<ProviderConnection>(*m_userDefaults, *m_notificationCenter, *m_keychain, *m_chat);
+    m_toolSettingsStore = std::make_unique<ToolSettingsStore>(*m_userDefaults);
 
     // 7. Speech recognition. The recogniser front restores the chosen speech model and loads it in
     // the background; the downloader is ready for onboarding. The coordinator and the model choice
@@ -271,6 +276,8 @@ AppServices::~AppServices()
     m_whisper.reset();
     m_parakeet.reset();
     // 6. Text processing.
+    m_toolSettingsStore.reset();
+    m_providerConnection.reset();
     m_parser.reset();
     m_modeProcessing.reset();
     m_modeEdits.reset();

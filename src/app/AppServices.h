@@ -42,10 +42,12 @@ class OldLoggingService;
 class OpenAIService;
 class ParakeetTranscriptionService;
 class ParserService;
+class ProviderConnection;
 class TagsManager;
 class TasksAPI;
 class TasksManager;
 class ToolSettingsManager;
+class ToolSettingsStore;
 class UnifiedModelManager;
 class UserDefaults;
 class WhisperModelCatalog;
@@ -67,7 +69,8 @@ class X11FrontmostApplication;
 //      speech-model list);
 //   5. the stores of notes, statistics, tasks and tags;
 //   6. the text processing: tool settings, chat client, dictionary, the AI modes (their store,
-//      the modes list over the application in front, the override, the engine), parser;
+//      the modes list over the application in front, the override, the engine), parser, the AI
+//      provider's connection and the AI Edit switch;
 //   7. speech recognition: the Parakeet service and the recogniser front (which starts loading
 //      the chosen model), shipped models, ffmpeg, the model downloader, the local transcription
 //      coordinator and the speech-model choice, and their start-up;
@@ -138,6 +141,8 @@ public:
     ModeSelectionCoordinator& modeSelection() const { return *m_modeSelection; }
     ModeProcessingService& modeProcessing() const { return *m_modeProcessing; }
     ParserService& parser() const { return *m_parser; }
+    ProviderConnection& providerConnection() const { return *m_providerConnection; }
+    ToolSettingsStore& toolSettingsStore() const { return *m_toolSettingsStore; }
 
     ParakeetTranscriptionService& parakeet() const { return *m_parakeet; }
     WhisperService& whisper() const { return *m_whisper; }
@@ -199,6 +204,8 @@ private:
     std::unique_ptr<TasksAPI> m_modeEdits;
     std::unique_ptr<ModeProcessingService> m_modeProcessing;
     std::unique_ptr<ParserService> m_parser;
+    std::unique_ptr<ProviderConnection> m_providerConnection;
+    std::unique_ptr<ToolSettingsStore> m_toolSettingsStore;
     // 7. Speech recognition.
     std::unique_ptr<ParakeetTranscriptionService> m_parakeet;
     std::unique_ptr<WhisperService> m_whisper;

@@ -25,6 +25,8 @@
 #include "processing/OpenAIService.h"
 #include "processing/ParserService.h"
 #include "processing/ToolSettingsManager.h"
+#include "settings/ToolSettingsStore.h"
+#include "settings/providers/ProviderConnection.h"
 #include "recognition/FFmpegService.h"
 #include "recognition/LocalTranscriptionCoordinator.h"
 #include "recognition/LocalTranscriptionInitializer.h"
@@ -60,6 +62,8 @@ TagsManager& TagsManager::shared() { return AppServices::instance().tags(); }
 
 ToolSettingsManager& ToolSettingsManager::shared() { return AppServices::instance().toolSettings(); }
 OpenAIService& OpenAIService::shared() { return AppServices::instance().chat(); }
+ProviderConnection& ProviderConnection::shared() { return AppServices::instance().providerConnection(); }
+ToolSettingsStore& ToolSettingsStore::shared() { return AppServices::instance().toolSettingsStore(); }
 DictionaryManager& DictionaryManager::shared() { return AppServices::instance().dictionary(); }
 QString DictionaryManager::correctDictionaryWords(const QString& text) { return correctDictionaryWords(text, AppServices::instance().userDefaults()); }
 ModeDatabase& ModeDatabase::shared() { return AppServices::instance().modeDatabase(); }

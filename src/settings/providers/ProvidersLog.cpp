@@ -1,0 +1,3 @@
+#include "settings/providers/ProvidersLog.h"
+
+Q_LOGGING_CATEGORY(lcProviders, "qv.providers")

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The log category of the AI provider and tool settings: "qv.providers".
+Q_DECLARE_LOGGING_CATEGORY(lcProviders)
