@@ -315,6 +315,11 @@ AppServices::~AppServices()
     g_instance = nullptr;
 }
 
+Scheduler& AppServices::scheduler() const
+{
+    return *m_scheduler;
+}
+
 AppServices& AppServices::instance()
 {
     if (g_instance == nullptr) {

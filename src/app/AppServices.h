@@ -13,6 +13,7 @@ class PermissionService;
 class QtAudioInputDevices;
 class QtAudioSampleSourceFactory;
 class QtSoundEffectLibrary;
+class Scheduler;
 class SettingsManager;
 class SoundEffectService;
 class SystemScheduler;
@@ -154,6 +155,7 @@ public:
     LocalTranscriptionInitializer& transcriptionInitializer() const { return *m_transcriptionInitializer; }
 
     SettingsManager& settings() const { return *m_settings; }
+    Scheduler& scheduler() const;
     LocalAudioLevelMonitor& levelMonitor() const { return *m_levelMonitor; }
     PermissionService& permissions() const { return *m_permissions; }
     SoundEffectService& sounds() const { return *m_sounds; }

@@ -1,12 +1,18 @@
+#include "app/AppScreens.h"
 #include "app/AppServices.h"
 #include "app/ApplicationLog.h"
+#include "app/AppDelegate.h"
+#include "app/QuillvoiceApp.h"
+#include "appcore/views/LicenceBootstrap.h"
+#include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
+#include "platform/AppPaths.h"
+#include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignalWatcher.h"
+#include "platform/UserDefaults.h"
 #include "recognition/LocalTranscriptionInitializer.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
@@ -14,6 +20,23 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quillvoice"));
     QApplication::setOrganizationName(QStringLiteral("Quillvoice"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLVOICE_VERSION));
+    // Closing the main window leaves the application running (the tray brings it back).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // One instance: a later start asks the running one to come forward and ends before it
+    // touches the log, the database, the recordings or any window.
+    SingleInstanceGuard instance(QStringLiteral("quillvoice"));
+    if (!instance.claim())
+        return 0;
+
+    // The terms come before everything else; declining ends the process here.
+    {
+        UserDefaults defaults(AppPaths::userDefaultsFile());
+        const LicenceBootstrap::Outcome terms = LicenceBootstrap::run(AppPaths::resourcesFolder(), defaults, AppEnvironment::isRunningUnitTests(),
+                                                                      AppEnvironment::isFullAppInTests(), LicenceBootstrap::windowPrompt());
+        if (!terms.proceed)
+            return terms.exitCode;
+    }
 
     // Every service, store and manager, built in order; they end in reverse when main returns,
     // after the window and before the application object.
@@ -23,13 +46,11 @@ int main(int argc, char** argv)
     TerminationSignalWatcher quitOnTermination([] { QCoreApplication::quit(); });
     AppLog::write(lcApp(), "main()", QStringLiteral("Application started"));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quillvoice"));
-    window.resize(1020, 640);
-    window.setMinimumSize(1020, 640);
-    window.setMaximumSize(1600, 1200);
-    window.setCentralWidget(new QLabel(QStringLiteral("Quillvoice"), &window));
-    window.show();
+    QuillvoiceApp quillvoice(services, makeMainSceneParts(services));
+    QObject::connect(&instance, &SingleInstanceGuard::activationRequested, &quillvoice, [&quillvoice] {
+        AppLog::write(lcApp(), "main()", QStringLiteral("Another start handed over to this instance"));
+        quillvoice.delegate().showMainWindow();
+    });
     // With the main window: the models shipped with the application, the model table's default
     // and the local transcription coordinator (which brings up the speech-model choice).
     services.transcriptionInitializer().initialize();

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class UserDefaults;
+
+// The clean-up of old recordings that the user can switch on ("autoDeleteOldRecordings") with a
+// retention in days ("recordingRetentionDays"). History rows and their texts are never touched.
+class RecordingRetention {
+public:
+    // The moment before which recordings go: `now` minus the retention in days, or absent when
+    // the clean-up is off or the retention is below one day.
+    static std::optional<QDateTime> cutoff(const UserDefaults& defaults, const QDateTime& now);
+
+    // Removes every entry directly in `folder` (hidden ones skipped, sub-folders whole) whose
+    // creation time can be read and lies strictly before `cutoff`. An entry without a readable
+    // creation time stays; a failed removal is skipped; a folder that cannot be listed ends the
+    // walk. Answers how many entries went. Runs on any thread.
+    static int deleteRecordings(const QString& folder, const QDateTime& cutoff);
+};
