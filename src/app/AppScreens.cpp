@@ -1,10 +1,17 @@
 #include "app/AppScreens.h"
 
 #include "app/AppServices.h"
+#include "onboarding/DemoDataManager.h"
+#include "onboarding/OnboardingManager.h"
 
 MainSceneParts makeMainSceneParts(AppServices& services)
 {
-    (void)services;
     MainSceneParts parts;
+    OnboardingManager& onboarding = services.onboarding();
+    parts.hasCompletedOnboarding = [&onboarding] { return onboarding.hasCompletedOnboarding(); };
+    // The flag changes when the completion has stored it; the scene follows the flag's signal.
+    parts.completeOnboarding = [&onboarding] { (void)onboarding.completeOnboarding(); };
+    parts.refreshOnboardingState = [&onboarding] { onboarding.refreshOnboardingState(); };
+    parts.createDemoDataIfNeeded = [&services] { services.demoData().createDemoDataIfNeeded(); };
     return parts;
 }

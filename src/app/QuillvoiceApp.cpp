@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "appcore/UpdateManager.h"
+#include "onboarding/OnboardingManager.h"
 #include "platform/AppEnvironment.h"
 #include "platform/Scheduler.h"
 #include "platform/linux/X11WindowHints.h"
@@ -31,6 +32,7 @@ QuillvoiceApp::QuillvoiceApp(AppServices& services, MainSceneParts parts, QObjec
     const bool quiet = AppEnvironment::isDemoMode() || AppEnvironment::isRunningUnitTests();
     m_scene = std::make_unique<MainSceneWindow>(*m_delegate, services.userDefaults(), services.scheduler(), std::move(parts), quiet);
     m_scene->setMenuBar(buildMainMenu(*m_delegate, m_scene.get()));
+    connect(&services.onboarding(), &OnboardingManager::hasCompletedOnboardingChanged, m_scene.get(), &MainSceneWindow::refreshStage);
     m_delegate->setMainWindow(m_scene.get());
     m_scene->show();
 
