@@ -1,6 +1,7 @@
 #include "app/AppScreens.h"
 
 #include "app/AppServices.h"
+#include "app/MainWindowPages.h"
 #include "onboarding/DemoDataManager.h"
 #include "onboarding/OnboardingManager.h"
 
@@ -12,6 +13,7 @@ MainSceneParts makeMainSceneParts(AppServices& services)
     // The flag changes when the completion has stored it; the scene follows the flag's signal.
     parts.completeOnboarding = [&onboarding] { (void)onboarding.completeOnboarding(); };
     parts.refreshOnboardingState = [&onboarding] { onboarding.refreshOnboardingState(); };
+    parts.shell = [&services] { return makeMainWindowContent(services); };
     parts.createDemoDataIfNeeded = [&services] { services.demoData().createDemoDataIfNeeded(); };
     return parts;
 }

@@ -124,8 +124,8 @@ TEST(KitGalleryTest, RendersInLightAndDarkWithNothingClippedOrUnnamed)
         const QString suffix = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
         EXPECT_TRUE(screenrender::savePng(root.get(), QStringLiteral("kit-gallery-%1.png").arg(suffix)));
         EXPECT_TRUE(screenrender::savePng(root.get(), QStringLiteral("kit-gallery-%1@2x.png").arg(suffix), 2.0));
-        EXPECT_EQ(screenrender::clippedTexts(root.get()), QStringList());
-        EXPECT_EQ(screenrender::unnamedControls(root.get()), QStringList());
+        EXPECT_EQ(screenrender::listed(screenrender::clippedTexts(root.get())), "");
+        EXPECT_EQ(screenrender::listed(screenrender::unnamedControls(root.get())), "");
     }
 }
 

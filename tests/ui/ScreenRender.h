@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <string>
+
 namespace screenrender {
 
 inline QString artefactPath(const QString& name)
@@ -84,6 +86,12 @@ inline QStringList unnamedControls(QWidget* root)
             unnamed << QStringLiteral("%1 is not reachable by Tab").arg(control->objectName());
     }
     return unnamed;
+}
+
+// A list for a test message: one entry a line.
+inline std::string listed(const QStringList& entries)
+{
+    return entries.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace screenrender

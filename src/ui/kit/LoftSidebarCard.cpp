@@ -30,11 +30,6 @@ LoftSidebarCard::LoftSidebarCard(const QString& title, const QString& subtitle, 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void LoftSidebarCard::nextCheckState()
-{
-    setChecked(true);
-}
-
 QSize LoftSidebarCard::sizeHint() const
 {
     const int texts = QFontMetrics(titleFont()).height() + 1 + QFontMetrics(subtitleFont()).height();

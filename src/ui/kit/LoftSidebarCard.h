@@ -4,7 +4,8 @@
 
 // A navigation card of a sidebar: an icon tile (34 square) beside a title (14 semibold) and a
 // subtitle (12), on a rounded card filled with the primary text colour while selected. It is a
-// checkable button: checked means selected, which accessibility clients read as its state.
+// checkable button: checked means selected, which accessibility clients read as its state. Put
+// the cards of one list in an exclusive QButtonGroup, so that one stays selected.
 class LoftSidebarCard : public QAbstractButton {
     Q_OBJECT
 public:
@@ -20,8 +21,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Clicking a selected card keeps it selected.
-    void nextCheckState() override;
 
 private:
     QString m_subtitle;

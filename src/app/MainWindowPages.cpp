@@ -1,0 +1,26 @@
+#include "app/MainWindowPages.h"
+
+#include "activity/DashboardViewModel.h"
+#include "app/AppServices.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/QuillvoiceDashboard.h"
+#include "ui/shell/RootView.h"
+
+#include <memory>
+
+ShellPages mainWindowPages(AppServices& services)
+{
+    ShellPages pages;
+    pages.setPage(QuillvoiceDestination::activity, [&services](ContentView& shell) -> QWidget* {
+        auto model = std::make_unique<DashboardViewModel>(services.activity(), services.databaseWorker(), services.notificationCenter());
+        return new QuillvoiceDashboard(
+            std::move(model), [&shell] { shell.select(QuillvoiceDestination::history); },
+            [&shell] { shell.select(QuillvoiceDestination::settings); }, [&shell] { shell.select(QuillvoiceDestination::settings); });
+    });
+    return pages;
+}
+
+QWidget* makeMainWindowContent(AppServices& services)
+{
+    return new RootView(new ContentView(mainWindowPages(services), services.userDefaults(), services.notificationCenter()));
+}

@@ -1,0 +1,124 @@
+#include "ui/shell/ContentToolbar.h"
+
+#include "settings/SidebarTab.h"
+#include "ui/AppTheme.h"
+#include "ui/LoftPalette.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitAppearance.h"
+#include "ui/kit/KitLabel.h"
+#include "ui/kit/KitPainter.h"
+#include "ui/kit/PaletteBinding.h"
+#include "ui/kit/SymbolToolButton.h"
+#include "ui/shell/ContentView.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QUrl>
+
+const char* const ContentToolbar::supportAddress = "https://www.buymeacoffee.com/quillvoice";
+
+ContentToolbar::ContentToolbar(ContentView& shell, const std::function<QWidget*(QWidget*)>& shareButton, QWidget* parent)
+    : QWidget(parent)
+    , m_shell(shell)
+    , m_sidebarButton(new SymbolToolButton(QStringLiteral("sidebar.left"), tr("Hide Sidebar"), this))
+    , m_version(new KitLabel(ContentView::appVersionText(), AppTheme::font(12, QFont::DemiBold), LoftPalette::secondaryText(), this))
+    , m_supportButton(new QToolButton(this))
+    , m_appearanceButton(new SymbolToolButton(QStringLiteral("sun.max"), tr("Use Light Appearance"), this))
+    , m_moreButton(new SymbolToolButton(QStringLiteral("ellipsis.circle"), tr("More"), this))
+    , m_moreMenu(new QMenu(this))
+    , m_transparentAction(nullptr)
+{
+    setObjectName(QStringLiteral("contentToolbar"));
+    setMinimumHeight(52);
+    m_sidebarButton->setObjectName(QStringLiteral("toolbar.sidebar"));
+    m_sidebarButton->setAutoRaise(true);
+    m_version->setObjectName(QStringLiteral("toolbar.version"));
+    m_version->setAccessibleName(tr("Version %1").arg(m_version->text()));
+
+    m_supportButton->setObjectName(QStringLiteral("toolbar.support"));
+    m_supportButton->setText(tr("Support"));
+    m_supportButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_supportButton->setFont(AppTheme::font(12, QFont::DemiBold));
+    m_supportButton->setToolTip(tr("Support Quillvoice on Buy Me a Coffee"));
+    m_supportButton->setAccessibleName(tr("Support Quillvoice on Buy Me a Coffee"));
+    m_supportButton->setFocusPolicy(Qt::StrongFocus);
+    m_supportButton->setCursor(Qt::PointingHandCursor);
+    PaletteBinding::bind(m_supportButton, QPalette::ButtonText, LoftPalette::primaryText());
+    connect(m_supportButton, &QToolButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(supportAddress))); });
+
+    m_appearanceButton->setObjectName(QStringLiteral("toolbar.appearance"));
+    m_appearanceButton->setAutoRaise(true);
+    m_moreButton->setObjectName(QStringLiteral("toolbar.more"));
+    m_moreButton->setAutoRaise(true);
+    connect(m_moreButton, &QToolButton::clicked, this,
+            [this] { m_moreMenu->popup(m_moreButton->mapToGlobal(QPoint(m_moreButton->width() - m_moreMenu->sizeHint().width(), m_moreButton->height()))); });
+    m_moreMenu->setObjectName(QStringLiteral("toolbar.moreMenu"));
+
+    m_transparentAction = m_moreMenu->addAction(tr("Transparent Window"));
+    m_transparentAction->setObjectName(QStringLiteral("toolbar.more.transparentWindow"));
+    m_transparentAction->setCheckable(true);
+    connect(m_transparentAction, &QAction::toggled, this, [this](bool on) {
+        if (on != m_shell.isTransparentWindow())
+            m_shell.setTransparentWindow(on);
+    });
+    m_moreMenu->addSeparator();
+    m_moreMenu->addSection(tr("More"));
+    for (SidebarTab tab : allSidebarTabs()) {
+        QAction* action = m_moreMenu->addAction(sidebarTabTitle(tab));
+        action->setObjectName(QStringLiteral("toolbar.more.") + sidebarTabTitle(tab).toLower());
+        action->setData(QVariant::fromValue(tab));
+        connect(action, &QAction::triggered, this, [this, tab] { m_shell.openLegacyTab(tab); });
+    }
+    connect(m_moreMenu, &QMenu::aboutToShow, this, [this] {
+        KitAppearance::apply(m_moreMenu, m_shell.appearance());
+        const QColor ink = LoftPalette::primaryText().resolve(m_shell.appearance());
+        m_transparentAction->setIcon(Icons::tintedIcon(QStringLiteral("rectangle.on.rectangle"), 16, ink));
+        for (QAction* action : m_moreMenu->actions()) {
+            if (action->data().metaType() == QMetaType::fromType<SidebarTab>())
+                action->setIcon(Icons::tintedIcon(sidebarTabSymbol(action->data().value<SidebarTab>()), 16, ink));
+        }
+    });
+
+    connect(m_sidebarButton, &QToolButton::clicked, this, [this] { m_shell.setSidebarVisible(!m_shell.isSidebarVisible()); });
+    connect(m_appearanceButton, &QToolButton::clicked, this, [this] { m_shell.setDarkMode(!m_shell.isDarkMode()); });
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    row->addWidget(m_sidebarButton);
+    row->addSpacing(4);
+    row->addWidget(m_version);
+    row->addStretch();
+    row->addWidget(m_supportButton);
+    if (shareButton) {
+        row->addSpacing(8);
+        if (QWidget* share = shareButton(this))
+            row->addWidget(share);
+    }
+    row->addSpacing(8);
+    row->addWidget(m_appearanceButton);
+    row->addWidget(m_moreButton);
+
+    connect(&m_shell, &ContentView::sidebarVisibilityChanged, this, &ContentToolbar::refresh);
+    connect(&m_shell, &ContentView::appearanceChanged, this, &ContentToolbar::refresh);
+    refresh();
+}
+
+void ContentToolbar::refresh()
+{
+    const QString sidebarLabel = m_shell.isSidebarVisible() ? tr("Hide Sidebar") : tr("Show Sidebar");
+    m_sidebarButton->setToolTip(sidebarLabel);
+    m_sidebarButton->setAccessibleName(sidebarLabel);
+    m_sidebarButton->setEnabled(!m_shell.isMeetingWorkspaceOpen());
+
+    const bool dark = m_shell.isDarkMode();
+    m_appearanceButton->setSymbol(dark ? QStringLiteral("sun.max") : QStringLiteral("moon"));
+    const QString appearanceLabel = dark ? tr("Use Light Appearance") : tr("Use Dark Appearance");
+    m_appearanceButton->setToolTip(appearanceLabel);
+    m_appearanceButton->setAccessibleName(appearanceLabel);
+
+    const QSignalBlocker blocker(m_transparentAction);
+    m_transparentAction->setChecked(m_shell.isTransparentWindow());
+    m_supportButton->setIcon(Icons::tintedIcon(QStringLiteral("heart"), 14, LoftPalette::primaryText().resolve(m_shell.appearance())));
+}

@@ -1,0 +1,297 @@
+#include "ScreenRender.h"
+#include "TestSupport.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "settings/NotificationNames.h"
+#include "settings/UserDefaultsKeys.h"
+#include "ui/kit/KitLabel.h"
+#include "ui/kit/LoftDialogChrome.h"
+#include "ui/kit/LoftSidebarCard.h"
+#include "ui/kit/SymbolTile.h"
+#include "ui/kit/SymbolToolButton.h"
+#include "ui/shell/ContentToolbar.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/EmptyDestinationPage.h"
+#include "ui/shell/LoftLegacySheet.h"
+#include "ui/shell/MainContent.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+using testsupport::processEvents;
+using testsupport::waitUntil;
+
+namespace {
+
+struct Shell {
+    testsupport::TempFolder folder;
+    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
+    NotificationCenter notifications;
+    QStringList built;
+    std::unique_ptr<ContentView> view;
+
+    explicit Shell(bool withPages = true)
+    {
+        ShellPages pages;
+        if (withPages) {
+            // A history page and a task board that say who they are.
+            pages.setPage(QuillvoiceDestination::history, [this](ContentView&) {
+                built << QStringLiteral("history");
+                auto* page = new QWidget;
+                page->setObjectName(QStringLiteral("historyPage"));
+                return page;
+            });
+            pages.setLegacyPage(SidebarTab::tasks, [this](ContentView&) {
+                built << QStringLiteral("tasks");
+                auto* page = new QWidget;
+                page->setObjectName(QStringLiteral("taskBoard"));
+                return page;
+            });
+        }
+        view = std::make_unique<ContentView>(std::move(pages), defaults, notifications);
+        view->resize(1088, 699);
+        view->show();
+    }
+    void navigate(const QVariant& object) { notifications.post(QLatin1String(NotificationNames::navigateToTab), object); }
+    LoftLegacySheet* sheet() const { return view->legacySheet(); }
+};
+
+TEST(ShellTest, DestinationsAndTabsInOrderWithTheirRawValues)
+{
+    const QList<QuillvoiceDestination> all = Destinations::all();
+    ASSERT_EQ(all.size(), 9);
+    QStringList raw;
+    for (QuillvoiceDestination destination : all) {
+        raw << Destinations::rawValue(destination);
+        EXPECT_EQ(Destinations::fromRawValue(Destinations::rawValue(destination)), destination);
+    }
+    EXPECT_EQ(raw, (QStringList{"activity", "notes", "meetings", "styles", "wordReplacements", "dictionary", "importFile", "history",
+                                "settings"}));
+    for (const char* text : {"Activity", "notesV4", "", " history", "importfile"})
+        EXPECT_FALSE(Destinations::fromRawValue(QString::fromLatin1(text)).has_value()) << text;
+    EXPECT_EQ(Destinations::title(QuillvoiceDestination::wordReplacements), QStringLiteral("Replacements"));
+
+    QStringList titles;
+    for (SidebarTab tab : allSidebarTabs())
+        titles << sidebarTabTitle(tab);
+    EXPECT_EQ(titles, (QStringList{"Activity", "Notes", "Tasks", "Tools", "Import", "History", "Settings", "Hub"}));
+}
+
+TEST(ShellTest, NavigateToTabReachesTheRightPage)
+{
+    Shell shell;
+    const struct {
+        SidebarTab tab;
+        QuillvoiceDestination expected;
+    } routes[] = {{SidebarTab::history, QuillvoiceDestination::history},
+                  {SidebarTab::notesV4, QuillvoiceDestination::notes},
+                  {SidebarTab::tools, QuillvoiceDestination::settings},
+                  {SidebarTab::transcribe, QuillvoiceDestination::importFile},
+                  {SidebarTab::localTranscription, QuillvoiceDestination::settings},
+                  {SidebarTab::activity, QuillvoiceDestination::activity}};
+    for (const auto& route : routes) {
+        shell.navigate(QVariant::fromValue(route.tab));
+        EXPECT_EQ(shell.view->selection(), route.expected) << sidebarTabTitle(route.tab).toStdString();
+        EXPECT_TRUE(shell.view->sidebarCard(route.expected)->isChecked());
+        EXPECT_EQ(shell.sheet(), nullptr);
+    }
+    // The registered page is built for its destination; the others are empty pages named so.
+    shell.navigate(QVariant::fromValue(SidebarTab::history));
+    EXPECT_EQ(shell.view->currentPage()->objectName(), QStringLiteral("historyPage"));
+    QPointer<QWidget> history = shell.view->currentPage();
+    shell.navigate(QVariant::fromValue(SidebarTab::transcribe));
+    EXPECT_EQ(shell.view->currentPage()->objectName(), QStringLiteral("emptyPage.importFile"));
+    // Switching discarded the previous page with its state.
+    EXPECT_TRUE(history.isNull());
+
+    // No object, a text naming a tab, or a number: nothing changes.
+    for (const QVariant& object : {QVariant(), QVariant(QStringLiteral("tasks")), QVariant(2)}) {
+        shell.navigate(object);
+        EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::importFile);
+        EXPECT_EQ(shell.sheet(), nullptr);
+    }
+}
+
+TEST(ShellTest, ShowSettingsSelectsSettingsAndLeavesItAlone)
+{
+    Shell shell;
+    shell.notifications.post(QLatin1String(NotificationNames::showSettings));
+    EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::settings);
+    QPointer<QWidget> page = shell.view->currentPage();
+    shell.notifications.post(QLatin1String(NotificationNames::showSettings), QStringLiteral("any object"));
+    EXPECT_EQ(shell.view->currentPage(), page.data());
+}
+
+TEST(ShellTest, TasksAndHelpOpenTheLegacySheetAndKeepTheSelection)
+{
+    Shell shell;
+    shell.view->select(QuillvoiceDestination::dictionary);
+    shell.navigate(QVariant::fromValue(SidebarTab::tasks));
+    ASSERT_NE(shell.sheet(), nullptr);
+    EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::dictionary);
+    EXPECT_EQ(shell.view->legacyDestination(), SidebarTab::tasks);
+    EXPECT_EQ(shell.sheet()->chrome()->titleLabel()->text(), QStringLiteral("Tasks"));
+    EXPECT_EQ(shell.sheet()->chrome()->subtitleLabel()->text(), QStringLiteral("More from Quillvoice."));
+    EXPECT_EQ(shell.sheet()->chrome()->symbolTile()->symbol(), QStringLiteral("checklist"));
+    EXPECT_EQ(shell.sheet()->content()->page()->objectName(), QStringLiteral("taskBoard"));
+    EXPECT_EQ(shell.sheet()->windowModality(), Qt::WindowModal);
+    // 10 from the sides, 12 from the top, 22 from the bottom.
+    EXPECT_EQ(shell.sheet()->content()->layout()->contentsMargins(), QMargins(10, 12, 10, 22));
+
+    // Done closes it and the selection stays; a second request opens it afresh.
+    QTest::mouseClick(shell.sheet()->chrome()->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shell.sheet() == nullptr; }));
+    EXPECT_FALSE(shell.view->legacyDestination().has_value());
+    EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::dictionary);
+    shell.navigate(QVariant::fromValue(SidebarTab::tasks));
+    ASSERT_NE(shell.sheet(), nullptr);
+    EXPECT_EQ(shell.built.count(QStringLiteral("tasks")), 2);
+
+    // Help while the task board is open: the sheet turns to the help page (no page of its own
+    // yet: an empty one, named so). Escape closes it.
+    shell.navigate(QVariant::fromValue(SidebarTab::help));
+    ASSERT_NE(shell.sheet(), nullptr);
+    EXPECT_EQ(shell.sheet()->chrome()->titleLabel()->text(), QStringLiteral("Hub"));
+    EXPECT_EQ(shell.sheet()->chrome()->symbolTile()->symbol(), QStringLiteral("square.grid.2x2"));
+    EXPECT_EQ(shell.sheet()->content()->page()->objectName(), QStringLiteral("emptyPage.help"));
+    shell.sheet()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.sheet()));
+    QTest::keyClick(shell.sheet(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shell.sheet() == nullptr; }));
+    EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::dictionary);
+}
+
+TEST(ShellTest, ToolbarActsOnTheShellAndTheStoredSettings)
+{
+    Shell shell;
+    ContentToolbar* toolbar = shell.view->toolbar();
+    EXPECT_EQ(toolbar->sidebarButton()->accessibleName(), QStringLiteral("Hide Sidebar"));
+    QTest::mouseClick(toolbar->sidebarButton(), Qt::LeftButton);
+    EXPECT_FALSE(shell.view->isSidebarVisible());
+    EXPECT_EQ(toolbar->sidebarButton()->accessibleName(), QStringLiteral("Show Sidebar"));
+    ASSERT_TRUE(waitUntil([&] { return !shell.view->sidebarColumn()->isVisible(); }));
+    QTest::mouseClick(toolbar->sidebarButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shell.view->sidebarColumn()->width() == 240; }));
+
+    // An open meeting workspace hides the sidebar and disables the button; closing it brings the
+    // sidebar back only while the user still wants it.
+    shell.view->setMeetingWorkspaceOpen(true);
+    EXPECT_FALSE(shell.view->sidebarColumn()->isVisible());
+    EXPECT_FALSE(toolbar->sidebarButton()->isEnabled());
+    shell.view->setMeetingWorkspaceOpen(false);
+    EXPECT_TRUE(shell.view->sidebarColumn()->isVisible());
+    EXPECT_TRUE(toolbar->sidebarButton()->isEnabled());
+
+    // The appearance button writes the stored choice and turns the shell at once.
+    shell.view->setDarkMode(true);
+    EXPECT_EQ(toolbar->appearanceButton()->accessibleName(), QStringLiteral("Use Light Appearance"));
+    EXPECT_EQ(toolbar->appearanceButton()->symbol(), QStringLiteral("sun.max"));
+    QTest::mouseClick(toolbar->appearanceButton(), Qt::LeftButton);
+    EXPECT_FALSE(shell.defaults.boolValue(QLatin1String(UserDefaultsKeys::selectedTheme)));
+    EXPECT_EQ(appearanceOf(shell.view->palette()), Appearance::light);
+    EXPECT_EQ(toolbar->appearanceButton()->accessibleName(), QStringLiteral("Use Dark Appearance"));
+    EXPECT_EQ(toolbar->appearanceButton()->symbol(), QStringLiteral("moon"));
+
+    // The see-through switch is stored; it starts on.
+    EXPECT_TRUE(toolbar->transparentWindowAction()->isChecked());
+    toolbar->transparentWindowAction()->trigger();
+    EXPECT_FALSE(shell.defaults.boolValue(QLatin1String(UserDefaultsKeys::quillVoiceTransparentWindow)));
+    EXPECT_FALSE(shell.view->isTransparent());
+
+    // The "More" entries route like the notification.
+    const auto trigger = [&](const char* name) {
+        QAction* action = toolbar->moreMenu()->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        action->trigger();
+    };
+    trigger("toolbar.more.import");
+    EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::importFile);
+    trigger("toolbar.more.tools");
+    EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::settings);
+    trigger("toolbar.more.hub");
+    ASSERT_NE(shell.sheet(), nullptr);
+    EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::settings);
+    shell.sheet()->reject();
+}
+
+TEST(ShellTest, StoredChoicesSurviveANewShell)
+{
+    testsupport::TempFolder folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
+    NotificationCenter notifications;
+    {
+        ContentView first(ShellPages(), defaults, notifications);
+        EXPECT_TRUE(first.isTransparentWindow());
+        first.setTransparentWindow(false);
+        first.setDarkMode(false);
+    }
+    ContentView second(ShellPages(), defaults, notifications);
+    EXPECT_FALSE(second.isTransparentWindow());
+    EXPECT_FALSE(second.isDarkMode());
+    EXPECT_EQ(second.selection(), QuillvoiceDestination::activity);
+}
+
+TEST(ShellTest, VersionText)
+{
+    EXPECT_EQ(ContentView::appVersionText(QStringLiteral("2.3"), QStringLiteral("41")), QStringLiteral("v2.3.41"));
+    EXPECT_EQ(ContentView::appVersionText(QString(), QString()), QStringLiteral("v1.0.1"));
+}
+
+TEST(ShellTest, KeyboardReachesEverySidebarCard)
+{
+    Shell shell;
+    shell.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.view.get()));
+    LoftSidebarCard* history = shell.view->sidebarCard(QuillvoiceDestination::history);
+    history->setFocus();
+    QTest::keyClick(history, Qt::Key_Space);
+    EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::history);
+    EXPECT_TRUE(history->isChecked());
+    // Exactly one card is selected.
+    int selected = 0;
+    for (QuillvoiceDestination destination : Destinations::all())
+        selected += shell.view->sidebarCard(destination)->isChecked() ? 1 : 0;
+    EXPECT_EQ(selected, 1);
+    // Clicking the selected card keeps it selected.
+    QTest::keyClick(history, Qt::Key_Space);
+    EXPECT_TRUE(history->isChecked());
+}
+
+// The shell in each appearance, at its smallest and its ideal size, at 100 % and 200 %, with
+// nothing cut off and every control named.
+TEST(ShellTest, RendersInLightAndDarkAtEverySize)
+{
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        Shell shell(false);
+        shell.view->setDarkMode(appearance == Appearance::dark);
+        shell.view->select(QuillvoiceDestination::dictionary);
+        const QString suffix = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (const QSize size : {QSize(820, 560), QSize(1088, 699)}) {
+            shell.view->resize(size);
+            processEvents();
+            shell.view->grab();
+            const QString name = QStringLiteral("shell-%1-%2x%3").arg(suffix).arg(size.width()).arg(size.height());
+            EXPECT_TRUE(screenrender::savePng(shell.view.get(), name + QStringLiteral(".png")));
+            EXPECT_EQ(screenrender::listed(screenrender::clippedTexts(shell.view.get())), "") << name.toStdString();
+            EXPECT_EQ(screenrender::listed(screenrender::unnamedControls(shell.view.get())), "") << name.toStdString();
+        }
+        EXPECT_TRUE(screenrender::savePng(shell.view.get(), QStringLiteral("shell-%1@2x.png").arg(suffix), 2.0));
+
+        shell.navigate(QVariant::fromValue(SidebarTab::help));
+        ASSERT_NE(shell.sheet(), nullptr);
+        shell.sheet()->resize(920, 620);
+        processEvents();
+        EXPECT_TRUE(screenrender::savePng(shell.sheet(), QStringLiteral("legacy-sheet-%1.png").arg(suffix)));
+        EXPECT_EQ(screenrender::listed(screenrender::clippedTexts(shell.sheet())), "");
+        EXPECT_EQ(screenrender::listed(screenrender::unnamedControls(shell.sheet())), "");
+        shell.sheet()->reject();
+    }
+}
+
+} // namespace
