@@ -95,7 +95,7 @@ void ActivityDailyChart::paintEvent(QPaintEvent*)
     painter.drawLine(QPointF(plot.left(), plot.bottom() - 0.5), QPointF(plot.right(), plot.bottom() - 0.5));
     if (m_data.isEmpty() || most == 0) {
         painter.setPen(faint);
-        painter.drawText(plot, Qt::AlignCenter, tr("No dictation in the last %n day(s)", nullptr, m_days));
+        painter.drawText(plot, Qt::AlignCenter, m_days == 1 ? tr("No dictation today") : tr("No dictation in the last %1 days").arg(m_days));
     }
 
     const qreal slot = plot.width() / all.size();

@@ -41,7 +41,8 @@ QSize LoftSidebarCard::sizeHint() const
 
 QSize LoftSidebarCard::minimumSizeHint() const
 {
-    return QSize(2 * horizontalPadding + tileSize + 12 + 40, sizeHint().height());
+    // The texts are one line each and are meant to be read whole.
+    return sizeHint();
 }
 
 void LoftSidebarCard::paintEvent(QPaintEvent*)

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -163,6 +164,11 @@ QWidget* ContentView::buildSidebar()
     connect(m_cards, &QButtonGroup::idClicked, this, [this](int id) { select(static_cast<QuillvoiceDestination>(id)); });
     layout->addStretch();
     scroll->setWidget(column);
+    // In a short window the scroll bar takes the place of the right padding, so that the cards
+    // keep their width and no subtitle is cut.
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, column, [layout](int, int maximum) {
+        layout->setContentsMargins(16, 12, maximum > 0 ? 4 : 16, 12);
+    });
     return scroll;
 }
 
