@@ -99,7 +99,7 @@ bool WelcomeViewModel::isSkipMicrophoneOffered() const
 QString WelcomeViewModel::microphoneDescription() const
 {
     if (m_microphoneStatus == PermissionStatus::denied)
-        return QStringLiteral("No microphone found. Connect one to dictate; you can finish setting up without it");
+        return QStringLiteral("No microphone found. Connect one to dictate");
     return QStringLiteral("Captures your voice for transcription");
 }
 
