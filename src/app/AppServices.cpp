@@ -156,11 +156,14 @@ AppServices::AppServices()
     // the background; the downloader is ready for onboarding. The coordinator and the model choice
     // need each other: the coordinator asks for the choice only when it needs it.
     const QString modelsDirectory = m_localStorage->storageConfiguration().modelsDirectory;
+    m_defaultSpeechModels = WhisperModelCatalog::defaultModels();
+    for (WhisperModel& model : m_defaultSpeechModels)
+        model.downloadURL = ServiceEndpoints::speechModelUrl(QUrl(model.downloadURL)).toString();
     m_parakeet = std::make_unique<ParakeetTranscriptionService>(*m_userDefaults, [] { return std::make_unique<ParakeetRecognizer>(); });
     m_whisper = std::make_unique<WhisperService>(*m_parakeet, modelsDirectory, AppPaths::resourcesFolder(), *m_userDefaults, *m_notificationCenter,
-                                                 std::make_unique<QtOneShotTimer>(), WhisperModelCatalog::defaultModels());
+                                                 std::make_unique<QtOneShotTimer>(), m_defaultSpeechModels);
     m_modelBundles = std::make_unique<ModelBundleManager>(modelsDirectory, AppPaths::resourcesFolder(), *m_notificationCenter,
-                                                          WhisperModelCatalog::defaultModels());
+                                                          m_defaultSpeechModels);
     m_ffmpeg = std::make_unique<FFmpegService>(AppPaths::resourcesFolder());
     m_checkpointImporter = std::make_unique<NemoCheckpointImporter>();
     ModelDownloader::Configuration downloads;
@@ -222,7 +225,7 @@ AppServices::AppServices()
     // (decided now, from the stored flags and the default speech model on disk).
     m_demoData = std::make_unique<DemoDataManager>(*m_userDefaults, *m_notes, *m_tasks, *m_modeDatabase, *m_modesViewModel, *m_scheduler);
     m_onboarding = std::make_unique<OnboardingManager>(
-        *m_userDefaults, DefaultModelCheck(modelsDirectory, AppPaths::resourcesFolder(), WhisperModelCatalog::defaultModels()),
+        *m_userDefaults, DefaultModelCheck(modelsDirectory, AppPaths::resourcesFolder(), m_defaultSpeechModels),
         [models = m_modelManager.get()] { return models->switchToLocalMode(); }, *m_demoData, *m_scheduler);
 }
 

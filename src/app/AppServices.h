@@ -1,5 +1,9 @@
 #pragma once
 
+#include "storage/WhisperModel.h"
+
+#include <QList>
+
 #include <memory>
 
 class ActivityManager;
@@ -128,6 +132,8 @@ public:
     LocalStorageManager& localStorage() const { return *m_localStorage; }
     LocalTranscriptionManager& transcriptionManager() const { return *m_transcriptionManager; }
     WhisperModelCatalog& modelCatalog() const { return *m_modelCatalog; }
+    // The catalogue's default local models, with the download address the environment may name.
+    const QList<WhisperModel>& defaultSpeechModels() const { return m_defaultSpeechModels; }
 
     NotesManager& notes() const { return *m_notes; }
     ActivityManager& activity() const { return *m_activity; }
@@ -190,6 +196,7 @@ private:
     std::unique_ptr<LocalStorageManager> m_localStorage;
     std::unique_ptr<LocalTranscriptionManager> m_transcriptionManager;
     std::unique_ptr<WhisperModelCatalog> m_modelCatalog;
+    QList<WhisperModel> m_defaultSpeechModels;
     // 5. Notes, statistics, tasks and tags.
     std::unique_ptr<NotesManager> m_notes;
     std::unique_ptr<ActivityManager> m_activity;

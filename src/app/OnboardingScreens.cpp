@@ -1,9 +1,10 @@
 #include "app/OnboardingScreens.h"
 
 #include "app/AppServices.h"
+#include "appcore/SoftwareUpdater.h"
+#include "appcore/UpdateManager.h"
 #include "capture/KeyboardShortcutService.h"
 #include "onboarding/DefaultModelCheck.h"
-#include "onboarding/OnboardingManager.h"
 #include "onboarding/TutorialKeyCaps.h"
 #include "onboarding/WelcomeViewModel.h"
 #include "onboarding/views/LoadingView.h"
@@ -15,34 +16,22 @@
 #include "storage/UnifiedModelRegistry.h"
 #include "storage/WhisperModelCatalog.h"
 
-#include <QPointer>
-
-#include <qcoro/qcorotask.h>
-
-namespace {
-
-QCoro::Task<> completeThenFinish(OnboardingManager& onboarding, QPointer<QWidget> screen, std::function<void()> onFinished)
+WelcomeView* OnboardingScreens::makeWelcomeView(AppServices& services, std::function<void()> onComplete, QWidget* parent)
 {
-    co_await onboarding.completeOnboarding();
-    if (screen && onFinished)
-        onFinished();
-}
-
-} // namespace
-
-WelcomeView* OnboardingScreens::makeWelcomeView(AppServices& services, AutomaticUpdatesSetting updates, std::function<void()> onFinished,
-                                                QWidget* parent)
-{
+    SoftwareUpdater* updater = services.updateManager().updaterController();
+    AutomaticUpdatesSetting updates{[updater] { return updater->automaticallyChecksForUpdates(); },
+                                    [updater](bool on) { updater->setAutomaticallyChecksForUpdates(on); }};
     const QString modelsDirectory = services.localStorage().storageConfiguration().modelsDirectory;
     auto* model = new WelcomeViewModel(
         WelcomeViewModel::Services{services.permissions(), services.modelDownloader(), services.notificationCenter(), services.modelManager(),
                                    services.scheduler()},
-        DefaultModelCheck(modelsDirectory, AppPaths::resourcesFolder(), WhisperModelCatalog::defaultModels()),
-        WhisperModelCatalog::defaultModels(), UnifiedModelRegistry::models(), std::move(updates));
+        DefaultModelCheck(modelsDirectory, AppPaths::resourcesFolder(), services.defaultSpeechModels()), services.defaultSpeechModels(),
+        UnifiedModelRegistry::models(), std::move(updates));
     auto* view = new WelcomeView(*model, parent);
     model->setParent(view);
-    QObject::connect(view, &WelcomeView::completed, view, [&services, view, onFinished = std::move(onFinished)] {
-        completeThenFinish(services.onboarding(), view, onFinished);
+    QObject::connect(view, &WelcomeView::completed, view, [onComplete = std::move(onComplete)] {
+        if (onComplete)
+            onComplete();
     });
     return view;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "onboarding/AutomaticUpdatesSetting.h"
-
 #include <functional>
 
 class AppServices;
@@ -9,13 +7,12 @@ class LoadingView;
 class QWidget;
 class WelcomeView;
 
-// The onboarding screens built over the application's services, for the main window's root.
+// The onboarding screens built over the application's services, for the main scene.
 class OnboardingScreens {
 public:
-    // The welcome screen with its state; `onFinished` runs once the user is done with it and the
-    // onboarding completion (flags, local model, example content) has run.
-    static WelcomeView* makeWelcomeView(AppServices& services, AutomaticUpdatesSetting updates, std::function<void()> onFinished,
-                                        QWidget* parent = nullptr);
+    // The welcome screen with its state, its switch bound to the updater's automatic checks;
+    // `onComplete` runs once, when the user is done with it.
+    static WelcomeView* makeWelcomeView(AppServices& services, std::function<void()> onComplete, QWidget* parent = nullptr);
     // The start tutorial screen, showing the recording shortcut stored now.
     static LoadingView* makeLoadingView(AppServices& services, std::function<void()> onComplete, QWidget* parent = nullptr);
 };

@@ -26,6 +26,11 @@ QUrl ServiceEndpoints::apiBaseUrl()
     return fromEnvironment("QUILLVOICE_API_BASE_URL", QStringLiteral("https://api.quillvoice.app/"));
 }
 
+QUrl ServiceEndpoints::speechModelUrl(const QUrl& published)
+{
+    return fromEnvironment("QUILLVOICE_SPEECH_MODEL_URL", published.toString());
+}
+
 QString ServiceEndpoints::webSiteDomain()
 {
     return QStringLiteral("quillvoice.app");
