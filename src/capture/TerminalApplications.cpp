@@ -38,7 +38,7 @@ bool isTerminal(const std::optional<FrontmostApplication::Identity>& application
 {
     if (!application)
         return false;
-    return terminalNames.contains(application->localizedName)
+    return terminalNames.contains(application->localizedName) || terminalNames.contains(application->windowClass)
         || terminalIdentifiers.contains(application->bundleIdentifier);
 }
 

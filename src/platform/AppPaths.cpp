@@ -40,6 +40,14 @@ QString AppPaths::userDefaultsFile()
     return QDir(config).filePath(QStringLiteral("quillvoice/quillvoice.ini"));
 }
 
+QString AppPaths::cacheFolder()
+{
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir(homeFolder()).filePath(QStringLiteral(".cache"));
+    return QDir(cache).filePath(QStringLiteral("quillvoice"));
+}
+
 QString AppPaths::temporaryFolder()
 {
     return QDir::tempPath();

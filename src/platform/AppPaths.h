@@ -17,6 +17,8 @@ public:
     static QString logFile();
     // The INI file behind the standard user defaults.
     static QString userDefaultsFile();
+    // The application's cache: $XDG_CACHE_HOME/quillvoice (~/.cache/quillvoice by default).
+    static QString cacheFolder();
     // The system's temporary folder.
     static QString temporaryFolder();
     // Files shipped with the application: <install prefix>/share/quillvoice beside bin/.

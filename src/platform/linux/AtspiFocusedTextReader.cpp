@@ -1,8 +1,6 @@
-// libatspi first: its GLib headers use names that Qt defines as macros.
-#include <atspi/atspi.h>
+#include "platform/linux/AtspiSupport.h"
 
 #include "platform/linux/AtspiFocusedTextReader.h"
-#include "platform/PlatformLog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,77 +9,13 @@
 
 #include <unistd.h>
 
+using namespace AtspiSupport;
+
 namespace {
 
 constexpr int callTimeoutMs = 1000;
 constexpr int maximumNodesVisited = 4000;
 constexpr int maximumDepth = 40;
-
-// State of the one thread that talks to libatspi.
-struct AtspiThreadState {
-    bool initialised = false;
-    bool available = false;
-    GMainContext* context = nullptr;
-};
-thread_local AtspiThreadState threadState;
-
-// Connects on first use; later, takes the messages that arrived in between off the connection.
-bool prepare()
-{
-    AtspiThreadState& state = threadState;
-    if (!state.initialised) {
-        state.initialised = true;
-        const int result = atspi_init();
-        state.available = result == 0 || result == 1;
-        if (state.available) {
-            // Messages that are not answers are dispatched here, on this thread, not by the main
-            // thread's loop.
-            state.context = g_main_context_new();
-            atspi_set_main_context(state.context);
-            atspi_set_timeout(callTimeoutMs, callTimeoutMs);
-        } else {
-            qCWarning(lcPlatform) << "The accessibility bus could not be reached.";
-        }
-    }
-    if (state.context) {
-        while (g_main_context_iteration(state.context, FALSE)) {
-        }
-    }
-    return state.available;
-}
-
-template<typename T>
-struct Unref {
-    void operator()(T* object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template<typename T>
-using Ref = std::unique_ptr<T, Unref<T>>;
-
-bool hasState(AtspiAccessible* accessible, AtspiStateType type)
-{
-    const Ref<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
-    return states && atspi_state_set_contains(states.get(), type);
-}
-
-Ref<AtspiAccessible> child(AtspiAccessible* parent, int index)
-{
-    GError* error = nullptr;
-    Ref<AtspiAccessible> result(atspi_accessible_get_child_at_index(parent, index, &error));
-    g_clear_error(&error);
-    return result;
-}
-
-int childCount(AtspiAccessible* accessible)
-{
-    GError* error = nullptr;
-    const int count = atspi_accessible_get_child_count(accessible, &error);
-    g_clear_error(&error);
-    return std::max(count, 0);
-}
 
 Ref<AtspiAccessible> findFocused(AtspiAccessible* node, int depth, int& visited)
 {
@@ -111,10 +45,7 @@ Ref<AtspiAccessible> focusedAccessible()
         const Ref<AtspiAccessible> application = child(desktop.get(), a);
         if (!application)
             continue;
-        GError* error = nullptr;
-        const guint process = atspi_accessible_get_process_id(application.get(), &error);
-        g_clear_error(&error);
-        if (process == ownProcess)
+        if (processId(application.get()) == ownProcess)
             continue;
         const int windows = childCount(application.get());
         for (int w = 0; w < windows; ++w) {
@@ -216,24 +147,19 @@ bool accessibilityEnabled()
 
 } // namespace
 
-AtspiFocusedTextReader::AtspiFocusedTextReader()
-{
-    m_thread.setMaxThreadCount(1);
-    // Keeps its one thread: libatspi's connection belongs to it.
-    m_thread.setExpiryTimeout(-1);
-}
+AtspiFocusedTextReader::AtspiFocusedTextReader() = default;
 
 AtspiFocusedTextReader::~AtspiFocusedTextReader()
 {
-    m_thread.waitForDone();
+    AtspiSupport::thread().waitForDone();
 }
 
 QFuture<bool> AtspiFocusedTextReader::isTrusted()
 {
-    return QtConcurrent::run(&m_thread, [] { return accessibilityEnabled() && prepare(); });
+    return QtConcurrent::run(&AtspiSupport::thread(), [] { return accessibilityEnabled() && prepare(); });
 }
 
 QFuture<std::optional<FocusedTextElement>> AtspiFocusedTextReader::focusedElement()
 {
-    return QtConcurrent::run(&m_thread, [] { return readFocusedElement(); });
+    return QtConcurrent::run(&AtspiSupport::thread(), [] { return readFocusedElement(); });
 }

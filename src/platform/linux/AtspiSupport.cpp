@@ -1,0 +1,89 @@
+#include "platform/linux/AtspiSupport.h"
+
+#include "platform/PlatformLog.h"
+
+#include <algorithm>
+
+namespace AtspiSupport {
+
+namespace {
+
+constexpr int callTimeoutMs = 1000;
+
+struct ThreadState {
+    bool initialised = false;
+    bool available = false;
+    GMainContext* context = nullptr;
+};
+thread_local ThreadState threadState;
+
+} // namespace
+
+QThreadPool& thread()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
+bool prepare()
+{
+    ThreadState& state = threadState;
+    if (!state.initialised) {
+        state.initialised = true;
+        const int result = atspi_init();
+        state.available = result == 0 || result == 1;
+        if (state.available) {
+            // Messages that are not answers are dispatched here, on this thread, not by the main
+            // thread's loop.
+            state.context = g_main_context_new();
+            atspi_set_main_context(state.context);
+            atspi_set_timeout(callTimeoutMs, callTimeoutMs);
+        } else {
+            qCWarning(lcPlatform) << "The accessibility bus could not be reached.";
+        }
+    }
+    if (state.context) {
+        while (g_main_context_iteration(state.context, FALSE)) {
+        }
+    }
+    return state.available;
+}
+
+bool hasState(AtspiAccessible* accessible, AtspiStateType type)
+{
+    const Ref<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
+    return states && atspi_state_set_contains(states.get(), type);
+}
+
+Ref<AtspiAccessible> child(AtspiAccessible* parent, int index)
+{
+    GError* error = nullptr;
+    Ref<AtspiAccessible> result(atspi_accessible_get_child_at_index(parent, index, &error));
+    g_clear_error(&error);
+    return result;
+}
+
+int childCount(AtspiAccessible* accessible)
+{
+    GError* error = nullptr;
+    const int count = atspi_accessible_get_child_count(accessible, &error);
+    g_clear_error(&error);
+    return std::max(count, 0);
+}
+
+guint processId(AtspiAccessible* accessible)
+{
+    GError* error = nullptr;
+    const guint process = atspi_accessible_get_process_id(accessible, &error);
+    const bool failed = error != nullptr;
+    g_clear_error(&error);
+    return failed ? 0 : process;
+}
+
+} // namespace AtspiSupport

@@ -1,0 +1,39 @@
+#pragma once
+
+// libatspi first: its GLib headers use names that Qt defines as macros.
+#include <atspi/atspi.h>
+
+#include <QThreadPool>
+
+#include <memory>
+
+// What the readers of the AT-SPI accessibility bus share. libatspi keeps one connection per
+// process and dispatches on the main context it was given, so every call to it runs on one
+// thread of the process, never on the main thread, and waits at most one second for an answer.
+namespace AtspiSupport {
+
+// The one thread that talks to libatspi. It is never retired, since the connection belongs to it.
+QThreadPool& thread();
+
+// Connects on first use; later, takes the messages that arrived in between off the connection.
+// False when the accessibility bus cannot be reached. Only on thread().
+bool prepare();
+
+template<typename T>
+struct Unref {
+    void operator()(T* object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template<typename T>
+using Ref = std::unique_ptr<T, Unref<T>>;
+
+bool hasState(AtspiAccessible* accessible, AtspiStateType type);
+Ref<AtspiAccessible> child(AtspiAccessible* parent, int index);
+int childCount(AtspiAccessible* accessible);
+// Nothing when the call fails.
+guint processId(AtspiAccessible* accessible);
+
+} // namespace AtspiSupport
