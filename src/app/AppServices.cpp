@@ -8,7 +8,9 @@
 #include "platform/HotKeyCenter.h"
 #include "platform/linux/AtspiFocusedTextReader.h"
 #include "platform/linux/QtPasteboard.h"
+#include "platform/linux/AtspiBrowserAddressReader.h"
 #include "platform/linux/X11FrontmostApplication.h"
+#include "platform/linux/XdgInstalledApplications.h"
 #include "platform/linux/X11HotKeyGrabber.h"
 #include "platform/linux/XTestKeystrokeSender.h"
 #include "activity/ActivityManager.h"
@@ -25,9 +27,14 @@
 #include "app/LogMessageHandler.h"
 #include "app/OldLoggingService.h"
 #include "library/TagsManager.h"
+#include "modes/AppDetectionService.h"
+#include "modes/AppIconService.h"
+#include "modes/ContextManager.h"
+#include "modes/FaviconService.h"
 #include "modes/ModeDatabase.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
+#include "modes/UnifiedSearchService.h"
 #include "notes/NotesManager.h"
 #include "onboarding/DefaultModelCheck.h"
 #include "onboarding/DemoDataManager.h"
@@ -78,6 +85,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QIcon>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -106,6 +114,7 @@ AppServices::AppServices()
     // 2. Process-wide platform state.
     m_userDefaults = std::make_unique<UserDefaults>(AppPaths::userDefaultsFile());
     m_notificationCenter = std::make_unique<NotificationCenter>();
+    m_scheduler = std::make_unique<SystemScheduler>();
 
     // 3. The database, opened at start even before a store needs it.
     m_database = std::make_unique<DatabaseManager>(AppPaths::dataFolder());
@@ -135,14 +144,22 @@ AppServices::AppServices()
     m_toolSettings = std::make_unique<ToolSettingsManager>(*m_database);
     m_chat = std::make_unique<OpenAIService>(*m_userDefaults, OpenAIService::vaultKeySource(*m_keychain));
     m_dictionary = std::make_unique<DictionaryManager>(*m_userDefaults, *m_notificationCenter);
-    // The AI modes: the modes list matches against the application in front (read from the
-    // window system); the engine is the parser's last stage.
+    // The AI modes: the installed applications from their desktop files, the window in front
+    // named by them, and a browser's address from the accessibility bus make the context that
+    // the modes list reads every two seconds and the engine at each dictation; the icons of
+    // applications and websites serve the modes editor; the engine is the parser's last stage.
     m_modeDatabase = std::make_unique<ModeDatabase>(*m_database, *m_userDefaults);
-    m_frontmostApplication = std::make_unique<X11FrontmostApplication>();
-    m_modesViewModel = std::make_unique<ModesViewModel>(*m_modeDatabase, [front = m_frontmostApplication.get()] {
-        const std::optional<FrontmostApplication::Identity> identity = front->frontmost();
-        return ModeContext{identity ? identity->localizedName : QString(), QString()};
-    });
+    m_installedApplications = std::make_unique<XdgInstalledApplications>(QStringList{QIcon::themeName(), QStringLiteral("Adwaita")});
+    m_frontmostApplication = std::make_unique<X11FrontmostApplication>(m_installedApplications.get());
+    m_browserAddresses = std::make_unique<AtspiBrowserAddressReader>();
+    m_contextManager = std::make_unique<ContextManager>(*m_frontmostApplication, *m_browserAddresses);
+    m_modesViewModel = std::make_unique<ModesViewModel>(
+        *m_modeDatabase, [context = m_contextManager.get()] { return context->getCurrentContext(); }, *m_scheduler);
+    m_appDetection = std::make_unique<AppDetectionService>(*m_installedApplications);
+    m_appIcons = std::make_unique<AppIconService>(*m_installedApplications);
+    m_applicationSearch = std::make_unique<UnifiedSearchService>(*m_appDetection, *m_appIcons);
+    m_favicons = std::make_unique<FaviconService>(&NetworkAccess::createManager,
+                                                  FaviconService::Configuration{QDir(AppPaths::cacheFolder()).filePath(QStringLiteral("favicons"))});
     m_modeSelection = std::make_unique<ModeSelectionCoordinator>(*m_transcriptionDatabase, *m_modesViewModel, *m_notificationCenter);
     m_modeEdits = std::make_unique<TasksAPI>(*m_chat, *m_userDefaults);
     m_modeProcessing = std::make_unique<ModeProcessingService>(*m_userDefaults, *m_modeSelection, *m_modeEdits);
@@ -183,7 +200,6 @@ AppServices::AppServices()
     // wake signal of logind, and the dictation's recorder, which pre-warms the sound system five
     // seconds from now and records into the user's private recordings folder.
     m_settings = std::make_unique<SettingsManager>(*m_userDefaults);
-    m_scheduler = std::make_unique<SystemScheduler>();
     m_audioSources = std::make_unique<QtAudioSampleSourceFactory>();
     m_audioInputs = std::make_unique<QtAudioInputDevices>();
     m_wakeNotifier = std::make_unique<LogindWakeNotifier>();
@@ -265,7 +281,6 @@ AppServices::~AppServices()
     m_wakeNotifier.reset();
     m_audioInputs.reset();
     m_audioSources.reset();
-    m_scheduler.reset();
     m_settings.reset();
 
     // 7. Speech recognition.
@@ -285,8 +300,15 @@ AppServices::~AppServices()
     m_modeProcessing.reset();
     m_modeEdits.reset();
     m_modeSelection.reset();
+    m_favicons.reset();
+    m_applicationSearch.reset();
+    m_appIcons.reset();
+    m_appDetection.reset();
     m_modesViewModel.reset();
+    m_contextManager.reset();
+    m_browserAddresses.reset();
     m_frontmostApplication.reset();
+    m_installedApplications.reset();
     m_modeDatabase.reset();
     m_dictionary.reset();
     m_chat.reset();
@@ -306,6 +328,7 @@ AppServices::~AppServices()
     m_databaseWorker.reset();
     m_database.reset();
     // 2. The user defaults are written back.
+    m_scheduler.reset();
     m_notificationCenter.reset();
     m_userDefaults.reset();
 

@@ -7,6 +7,13 @@
 #include <memory>
 
 class ActivityManager;
+class AppDetectionService;
+class AppIconService;
+class AtspiBrowserAddressReader;
+class ContextManager;
+class FaviconService;
+class UnifiedSearchService;
+class XdgInstalledApplications;
 class AtspiFocusedTextReader;
 class AudioRecorderService;
 class DesktopSettingsLauncher;
@@ -68,14 +75,15 @@ class X11FrontmostApplication;
 //
 // Order of construction (the constructor):
 //   1. the log file, installed as Qt's message handler, so every later line reaches it;
-//   2. the user defaults and the notification centre;
+//   2. the user defaults, the notification centre and the scheduler;
 //   3. the database connection and the history store;
 //   4. the credential vault and the stores over the history (recordings folder, history list,
 //      speech-model list);
 //   5. the stores of notes, statistics, tasks and tags;
 //   6. the text processing: tool settings, chat client, dictionary, the AI modes (their store,
-//      the modes list over the application in front, the override, the engine), parser, the AI
-//      provider's connection and the AI Edit switch;
+//      the installed applications, the window in front and a browser's address, the modes
+//      list over them, the icons of applications and websites, the override, the engine),
+//      parser, the AI provider's connection and the AI Edit switch;
 //   7. speech recognition: the Parakeet service and the recogniser front (which starts loading
 //      the chosen model), shipped models, ffmpeg, the model downloader, the local transcription
 //      coordinator and the speech-model choice, and their start-up;
@@ -144,7 +152,13 @@ public:
     OpenAIService& chat() const { return *m_chat; }
     DictionaryManager& dictionary() const { return *m_dictionary; }
     ModeDatabase& modeDatabase() const { return *m_modeDatabase; }
+    XdgInstalledApplications& installedApplications() const { return *m_installedApplications; }
+    ContextManager& contextManager() const { return *m_contextManager; }
     ModesViewModel& modesViewModel() const { return *m_modesViewModel; }
+    AppDetectionService& appDetection() const { return *m_appDetection; }
+    AppIconService& appIcons() const { return *m_appIcons; }
+    UnifiedSearchService& applicationSearch() const { return *m_applicationSearch; }
+    FaviconService& favicons() const { return *m_favicons; }
     ModeSelectionCoordinator& modeSelection() const { return *m_modeSelection; }
     ModeProcessingService& modeProcessing() const { return *m_modeProcessing; }
     ParserService& parser() const { return *m_parser; }
@@ -186,6 +200,8 @@ private:
     // 2. Process-wide platform state.
     std::unique_ptr<UserDefaults> m_userDefaults;
     std::unique_ptr<NotificationCenter> m_notificationCenter;
+    // Monotonic time and timers of the services that wait or poll.
+    std::unique_ptr<SystemScheduler> m_scheduler;
     // 3. The database.
     std::unique_ptr<DatabaseManager> m_database;
     // The one thread for the stores' heavier database work, which the screens await.
@@ -207,8 +223,15 @@ private:
     std::unique_ptr<OpenAIService> m_chat;
     std::unique_ptr<DictionaryManager> m_dictionary;
     std::unique_ptr<ModeDatabase> m_modeDatabase;
+    std::unique_ptr<XdgInstalledApplications> m_installedApplications;
     std::unique_ptr<X11FrontmostApplication> m_frontmostApplication;
+    std::unique_ptr<AtspiBrowserAddressReader> m_browserAddresses;
+    std::unique_ptr<ContextManager> m_contextManager;
     std::unique_ptr<ModesViewModel> m_modesViewModel;
+    std::unique_ptr<AppDetectionService> m_appDetection;
+    std::unique_ptr<AppIconService> m_appIcons;
+    std::unique_ptr<UnifiedSearchService> m_applicationSearch;
+    std::unique_ptr<FaviconService> m_favicons;
     std::unique_ptr<ModeSelectionCoordinator> m_modeSelection;
     std::unique_ptr<TasksAPI> m_modeEdits;
     std::unique_ptr<ModeProcessingService> m_modeProcessing;
@@ -227,7 +250,6 @@ private:
     std::unique_ptr<LocalTranscriptionInitializer> m_transcriptionInitializer;
     // 8. Capture.
     std::unique_ptr<SettingsManager> m_settings;
-    std::unique_ptr<SystemScheduler> m_scheduler;
     std::unique_ptr<QtAudioSampleSourceFactory> m_audioSources;
     std::unique_ptr<QtAudioInputDevices> m_audioInputs;
     std::unique_ptr<LogindWakeNotifier> m_wakeNotifier;

@@ -12,9 +12,13 @@
 #include "app/OldLoggingService.h"
 #include "appcore/UpdateManager.h"
 #include "library/TagsManager.h"
+#include "modes/AppIconService.h"
+#include "modes/ContextManager.h"
+#include "modes/FaviconService.h"
 #include "modes/ModeDatabase.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
+#include "modes/UnifiedSearchService.h"
 #include "notes/NotesManager.h"
 #include "onboarding/DemoDataManager.h"
 #include "onboarding/OnboardingManager.h"
@@ -68,6 +72,10 @@ DictionaryManager& DictionaryManager::shared() { return AppServices::instance().
 QString DictionaryManager::correctDictionaryWords(const QString& text) { return correctDictionaryWords(text, AppServices::instance().userDefaults()); }
 ModeDatabase& ModeDatabase::shared() { return AppServices::instance().modeDatabase(); }
 ModesViewModel& ModesViewModel::shared() { return AppServices::instance().modesViewModel(); }
+ContextManager& ContextManager::shared() { return AppServices::instance().contextManager(); }
+AppIconService& AppIconService::shared() { return AppServices::instance().appIcons(); }
+UnifiedSearchService& UnifiedSearchService::shared() { return AppServices::instance().applicationSearch(); }
+FaviconService& FaviconService::shared() { return AppServices::instance().favicons(); }
 ModeSelectionCoordinator& ModeSelectionCoordinator::shared() { return AppServices::instance().modeSelection(); }
 ModeProcessingService& ModeProcessingService::shared() { return AppServices::instance().modeProcessing(); }
 ParserService& ParserService::shared() { return AppServices::instance().parser(); }

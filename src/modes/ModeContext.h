@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 
 #include <functional>
@@ -13,5 +14,5 @@ struct ModeContext {
     bool operator==(const ModeContext& other) const = default;
 };
 
-// Reads the context of this moment; may be called from any thread.
-using ModeContextSource = std::function<ModeContext()>;
+// Reads the context of this moment; the result may arrive later, from another thread.
+using ModeContextSource = std::function<QFuture<ModeContext>()>;

@@ -6,6 +6,8 @@
 #include "settings/NotificationNames.h"
 #include "storage/LocalTranscriptionDatabase.h"
 
+#include <QFuture>
+
 ModeSelectionCoordinator::ModeSelectionCoordinator(LocalTranscriptionDatabase& database, ModesViewModel& modes,
                                                    NotificationCenter& notifications, QObject* parent)
     : QObject(parent)
@@ -30,27 +32,41 @@ QList<Mode> ModeSelectionCoordinator::availableModes() const
     return m_availableModes;
 }
 
-std::optional<Mode> ModeSelectionCoordinator::effectiveMode() const
+QFuture<std::optional<Mode>> ModeSelectionCoordinator::effectiveMode() const
 {
-    QList<Mode> modes;
-    {
-        const std::lock_guard lock(m_mutex);
-        modes = m_availableModes;
-        if (m_selectedModeOverride) {
-            for (const Mode& mode : std::as_const(modes)) {
-                if (mode.id == *m_selectedModeOverride)
-                    return mode;
-            }
+    if (std::optional<Mode> forced = overrideMode())
+        return QtFuture::makeReadyFuture(std::move(forced));
+    const ModeContextSource& source = m_modesViewModel.contextSource();
+    if (!source)
+        return QtFuture::makeReadyFuture(effectiveMode(ModeContext{}));
+    // The list as it is now: the answer may come on another thread, after this object has gone.
+    return source().then(QtFuture::Launch::Sync, [modes = availableModes()](const ModeContext& context) {
+        return ModesViewModel::findMatchingMode(modes, context.app, context.website);
+    });
+}
+
+std::optional<Mode> ModeSelectionCoordinator::effectiveMode(const ModeContext& context) const
+{
+    if (std::optional<Mode> forced = overrideMode())
+        return forced;
+    return ModesViewModel::findMatchingMode(availableModes(), context.app, context.website);
+}
+
+std::optional<Mode> ModeSelectionCoordinator::overrideMode() const
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_selectedModeOverride) {
+        for (const Mode& mode : std::as_const(m_availableModes)) {
+            if (mode.id == *m_selectedModeOverride)
+                return mode;
         }
     }
-    const ModeContextSource& source = m_modesViewModel.contextSource();
-    const ModeContext context = source ? source() : ModeContext{};
-    return ModesViewModel::findMatchingMode(modes, context.app, context.website);
+    return std::nullopt;
 }
 
 QString ModeSelectionCoordinator::effectiveModeName() const
 {
-    const std::optional<Mode> mode = effectiveMode();
+    const std::optional<Mode> mode = effectiveMode(m_modesViewModel.currentContext());
     return mode ? mode->name : QStringLiteral("Mode OFF");
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "modes/Mode.h"
+#include "modes/ModeContext.h"
+
+#include <QFuture>
 
 #include <QList>
 #include <QObject>
@@ -35,9 +38,14 @@ public:
     int selectedIndex() const { return m_selectedIndex; }
 
     // The override when its mode is listed, else the first mode matching the context of this
-    // moment (application rule, then website rule), else none.
-    std::optional<Mode> effectiveMode() const;
-    // The name of that mode, "Mode OFF" when there is none.
+    // moment (application rule, then website rule), else none. The context is read anew, so the
+    // answer may arrive later.
+    QFuture<std::optional<Mode>> effectiveMode() const;
+    // The same decision for a context already read.
+    std::optional<Mode> effectiveMode(const ModeContext& context) const;
+    // The name of the mode that applies by the context the modes list read last (at most two
+    // seconds ago), so that showing it never waits for other programs; "Mode OFF" when there is
+    // none.
     QString effectiveModeName() const;
 
     void setModeOverride(const Mode& mode);
@@ -60,6 +68,8 @@ signals:
 
 private:
     void setSelectedIndex(int index);
+    // The override's mode when it is listed.
+    std::optional<Mode> overrideMode() const;
 
     LocalTranscriptionDatabase& m_database;
     ModesViewModel& m_modesViewModel;

@@ -6,6 +6,8 @@
 #include "processing/TasksAPI.h"
 #include "settings/UserDefaultsKeys.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <exception>
 
 ModeProcessingService::ModeProcessingService(UserDefaults& defaults, ModeSelectionCoordinator& selection, TasksAPI& edits)
@@ -26,7 +28,7 @@ QCoro::Task<QString> ModeProcessingService::processText(QString text)
 {
     if (!m_defaults.boolValue(QLatin1String(UserDefaultsKeys::stylesModuleEnabled)))
         co_return text;
-    const std::optional<Mode> mode = m_selection.effectiveMode();
+    const std::optional<Mode> mode = co_await m_selection.effectiveMode();
     if (!mode)
         co_return text;
     co_return co_await processTextWithMode(std::move(text), *mode);

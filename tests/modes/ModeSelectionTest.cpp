@@ -3,10 +3,13 @@
 #include "modes/ModeDatabase.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
+#include "platform/ManualScheduler.h"
 #include "platform/UuidText.h"
 #include "storage/LocalTranscriptionDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <QFuture>
 
 #include <memory>
 
@@ -32,7 +35,7 @@ protected:
         store.reset();
         store = std::make_unique<ModeDatabase>(*env.database, env.defaults, env.time.clock());
         transcriptions = std::make_unique<LocalTranscriptionDatabase>(*env.database);
-        viewModel = std::make_unique<ModesViewModel>(*store, [this] { return context; });
+        viewModel = std::make_unique<ModesViewModel>(*store, [this] { return QtFuture::makeReadyFuture(context); }, scheduler);
         coordinator = std::make_unique<ModeSelectionCoordinator>(*transcriptions, *viewModel, env.notifications);
     }
 
@@ -53,10 +56,18 @@ protected:
         return mode;
     }
 
-    QString effectiveName() { return coordinator->effectiveModeName(); }
+    // The mode for the context of this moment, as the engine asks for it.
+    QString effectiveName()
+    {
+        QFuture<std::optional<Mode>> mode = coordinator->effectiveMode();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return mode.isFinished(); }));
+        const std::optional<Mode> result = mode.result();
+        return result ? result->name : QStringLiteral("Mode OFF");
+    }
 
     testsupport::StoreEnvironment env;
     ModeContext context;
+    ManualScheduler scheduler;
     std::unique_ptr<ModeDatabase> store;
     std::unique_ptr<LocalTranscriptionDatabase> transcriptions;
     std::unique_ptr<ModesViewModel> viewModel;

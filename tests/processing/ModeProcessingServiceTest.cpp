@@ -9,6 +9,7 @@
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
 #include "notes/NotesManager.h"
+#include "platform/ManualScheduler.h"
 #include "platform/UuidText.h"
 #include "processing/ModeProcessingService.h"
 #include "processing/OpenAIService.h"
@@ -19,6 +20,8 @@
 #include "tasks/TasksManager.h"
 
 #include <gtest/gtest.h>
+
+#include <QFuture>
 
 using testsupport::awaitTask;
 
@@ -33,7 +36,7 @@ protected:
         , edits(chat, env.defaults)
         , store(*env.database, env.defaults, env.time.clock())
         , transcriptions(*env.database)
-        , viewModel(store, [this] { return context; })
+        , viewModel(store, [this] { return QtFuture::makeReadyFuture(context); }, scheduler)
         , coordinator(transcriptions, viewModel, env.notifications)
         , engine(env.defaults, coordinator, edits)
     {
@@ -63,6 +66,7 @@ protected:
     ModeDatabase store;
     LocalTranscriptionDatabase transcriptions;
     ModeContext context{QStringLiteral("Thunderbird"), QString()};
+    ManualScheduler scheduler;
     ModesViewModel viewModel;
     ModeSelectionCoordinator coordinator;
     ModeProcessingService engine;

@@ -10,7 +10,7 @@
 class QTcpServer;
 class QTcpSocket;
 
-// A small HTTP/1.1 server on 127.0.0.1 that serves model files. Each path answers with a queue of
+// A small HTTP/1.1 server on 127.0.0.1 that serves files (models, website icons). Each path answers with a queue of
 // responses, one per request (the last one repeats); every request path is recorded.
 class ModelFileServer : public QObject {
     Q_OBJECT

@@ -1,0 +1,55 @@
+#include "modes/AppIconService.h"
+
+#include "platform/InstalledApplications.h"
+
+#include <QPointer>
+
+AppIconService::AppIconService(const InstalledApplications& installed, QObject* parent)
+    : QObject(parent)
+    , m_installed(installed)
+{
+}
+
+std::optional<QString> AppIconService::icon(const QString& app)
+{
+    const auto found = m_cache.constFind(app);
+    if (found != m_cache.cend())
+        return *found;
+    resolveIcon(app);
+    return std::nullopt;
+}
+
+void AppIconService::resolveIcon(const QString& app)
+{
+    if (app.isEmpty())
+        return;
+    const QList<DesktopApplication> applications = m_installed.applications();
+    QString id = app;
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(int(qstrlen(".desktop")));
+    const DesktopApplication* chosen = nullptr;
+    for (const DesktopApplication& application : applications) {
+        if (application.id == id) {
+            chosen = &application;
+            break;
+        }
+    }
+    if (!chosen) {
+        for (const DesktopApplication& application : applications) {
+            if (application.name == app && (!chosen || chosen->noDisplay))
+                chosen = &application;
+        }
+    }
+    if (!chosen)
+        return;
+    const QString file = m_installed.iconFile(chosen->icon);
+    if (file.isEmpty())
+        return;
+    QMetaObject::invokeMethod(this, [this, file, app] { cacheIcon(file, app); }, Qt::QueuedConnection);
+}
+
+void AppIconService::cacheIcon(const QString& iconFile, const QString& app)
+{
+    m_cache.insert(app, iconFile);
+    emit cacheChanged(app);
+}
