@@ -37,7 +37,7 @@ struct FirstRunStores {
         activity = std::make_unique<ActivityManager>(*env.database, env.worker, env.defaults, env.notifications, *notes, env.time.clock());
         tasks = std::make_unique<TasksManager>(*env.database, env.worker, env.defaults, env.notifications, *activity, env.time.clock());
         modes = std::make_unique<ModeDatabase>(*env.database, env.defaults, env.time.clock());
-        modesList = std::make_unique<ModesViewModel>(*modes, [] { return ModeContext{}; });
+        modesList = std::make_unique<ModesViewModel>(*modes, [] { return QtFuture::makeReadyFuture(ModeContext{}); }, scheduler);
         demo = std::make_unique<DemoDataManager>(env.defaults, *notes, *tasks, *modes, *modesList, scheduler);
     }
 

@@ -4,8 +4,6 @@
 
 #include <QtConcurrent>
 
-#include <unistd.h>
-
 using namespace AtspiSupport;
 
 namespace {
@@ -71,26 +69,13 @@ QString readAddress(qint64 processId)
 {
     if (!prepare())
         return {};
-    const Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop)
-        return {};
-    const guint ownProcess = guint(getpid());
-    const int applications = childCount(desktop.get());
-    for (int a = 0; a < applications; ++a) {
-        const Ref<AtspiAccessible> application = child(desktop.get(), a);
-        if (!application)
-            continue;
-        const guint process = AtspiSupport::processId(application.get());
-        if (process == ownProcess || (processId > 0 && qint64(process) != processId))
-            continue;
-        const int windows = childCount(application.get());
-        for (int w = 0; w < windows; ++w) {
-            const Ref<AtspiAccessible> window = child(application.get(), w);
-            if (window && hasState(window.get(), ATSPI_STATE_ACTIVE))
-                return findAddress(window.get());
-        }
-    }
-    return {};
+    QString address;
+    // The first active window of the process is its front one.
+    visitActiveWindows(processId, [&address](AtspiAccessible* window) {
+        address = findAddress(window);
+        return true;
+    });
+    return address;
 }
 
 } // namespace

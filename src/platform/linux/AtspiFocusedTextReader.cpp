@@ -7,8 +7,6 @@
 #include <QDBusVariant>
 #include <QtConcurrent>
 
-#include <unistd.h>
-
 using namespace AtspiSupport;
 
 namespace {
@@ -36,28 +34,13 @@ Ref<AtspiAccessible> findFocused(AtspiAccessible* node, int depth, int& visited)
 
 Ref<AtspiAccessible> focusedAccessible()
 {
-    const Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop)
-        return {};
-    const guint ownProcess = guint(getpid());
-    const int applications = childCount(desktop.get());
-    for (int a = 0; a < applications; ++a) {
-        const Ref<AtspiAccessible> application = child(desktop.get(), a);
-        if (!application)
-            continue;
-        if (processId(application.get()) == ownProcess)
-            continue;
-        const int windows = childCount(application.get());
-        for (int w = 0; w < windows; ++w) {
-            const Ref<AtspiAccessible> window = child(application.get(), w);
-            if (!window || !hasState(window.get(), ATSPI_STATE_ACTIVE))
-                continue;
-            int visited = 0;
-            if (Ref<AtspiAccessible> found = findFocused(window.get(), 0, visited))
-                return found;
-        }
-    }
-    return {};
+    Ref<AtspiAccessible> focused;
+    visitActiveWindows(0, [&focused](AtspiAccessible* window) {
+        int visited = 0;
+        focused = findFocused(window, 0, visited);
+        return focused != nullptr;
+    });
+    return focused;
 }
 
 std::optional<QString> textBetween(AtspiText* text, int start, int end)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace AtspiSupport {
 
 namespace {
@@ -84,6 +86,29 @@ guint processId(AtspiAccessible* accessible)
     const bool failed = error != nullptr;
     g_clear_error(&error);
     return failed ? 0 : process;
+}
+
+void visitActiveWindows(qint64 processId, const std::function<bool(AtspiAccessible* window)>& visit)
+{
+    const Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop)
+        return;
+    const guint ownProcess = guint(getpid());
+    const int applications = childCount(desktop.get());
+    for (int a = 0; a < applications; ++a) {
+        const Ref<AtspiAccessible> application = child(desktop.get(), a);
+        if (!application)
+            continue;
+        const guint process = AtspiSupport::processId(application.get());
+        if (process == ownProcess || (processId > 0 && qint64(process) != processId))
+            continue;
+        const int windows = childCount(application.get());
+        for (int w = 0; w < windows; ++w) {
+            const Ref<AtspiAccessible> window = child(application.get(), w);
+            if (window && hasState(window.get(), ATSPI_STATE_ACTIVE) && visit(window.get()))
+                return;
+        }
+    }
 }
 
 } // namespace AtspiSupport

@@ -5,6 +5,7 @@
 
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 
 // What the readers of the AT-SPI accessibility bus share. libatspi keeps one connection per
@@ -35,5 +36,9 @@ Ref<AtspiAccessible> child(AtspiAccessible* parent, int index);
 int childCount(AtspiAccessible* accessible);
 // Nothing when the call fails.
 guint processId(AtspiAccessible* accessible);
+
+// Calls `visit` with each active window of the applications on the bus other than this process
+// (only those of process `processId` when it is not 0) until it answers true.
+void visitActiveWindows(qint64 processId, const std::function<bool(AtspiAccessible* window)>& visit);
 
 } // namespace AtspiSupport
