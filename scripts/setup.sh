@@ -14,6 +14,8 @@ packages=(
   libpocketsphinx-dev pocketsphinx-en-us pocketsphinx-testdata
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3
+  # the fuzz targets: clang with libFuzzer and the sanitizer run-times
+  clang libclang-rt-14-dev
   # the private desktop session of the tests, and test fixtures
   xvfb xauth openbox x11-utils dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils gnome-keyring
   libsecret-tools espeak-ng sox ffmpeg qpdf fonts-dejavu-core

@@ -27,3 +27,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # the clipboard exchange with the separate paste-target program has lost a format once in many
 # runs (the selection-capture restore test); the log keeps the first failure for reading.
 bash scripts/test-session.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"
+
+# Every parser of outside input under libFuzzer for a bounded time (QV_FUZZ_SECONDS each).
+bash scripts/fuzz.sh

@@ -43,15 +43,6 @@ bool isTransferFailure(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
-ProviderError errorForStatus(int status, const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    const QJsonValue message = document.object().value(QLatin1String("error")).toObject().value(QLatin1String("message"));
-    if (document.isObject() && message.isString())
-        return ProviderError::apiError(status, message.toString());
-    return ProviderError::apiError(status, QStringLiteral("API Error"));
-}
-
 } // namespace
 
 OpenAIService::OpenAIService(UserDefaults& defaults, ApiKeySource keySource, const QUrl& baseUrl)
@@ -176,7 +167,7 @@ QCoro::Task<QString> OpenAIService::chat(QList<ChatMessage> messages, std::optio
     const int status = statusAttribute.toInt();
     const QByteArray data = reply->readAll();
     if (status >= 400)
-        throw errorForStatus(status, data);
+        throw ProviderError::fromErrorReply(status, data);
 
     const ChatResponse response = ChatResponse::decode(data);
     if (response.choices.isEmpty())

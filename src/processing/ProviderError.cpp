@@ -1,5 +1,8 @@
 #include "processing/ProviderError.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 ProviderError::ProviderError(Kind kind, const QString& description, int statusCode, const QString& message, ProviderType provider)
     : ChatRequestError(description)
     , m_kind(kind)
@@ -12,6 +15,15 @@ ProviderError::ProviderError(Kind kind, const QString& description, int statusCo
 ProviderError ProviderError::apiError(int statusCode, const QString& message)
 {
     return ProviderError(Kind::apiError, QStringLiteral("API Error (%1): %2").arg(statusCode).arg(message), statusCode, message);
+}
+
+ProviderError ProviderError::fromErrorReply(int statusCode, const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonValue message = document.object().value(QLatin1String("error")).toObject().value(QLatin1String("message"));
+    if (document.isObject() && message.isString())
+        return apiError(statusCode, message.toString());
+    return apiError(statusCode, QStringLiteral("API Error"));
 }
 
 ProviderError ProviderError::networkError(const QString& underlyingDescription)

@@ -3,6 +3,7 @@
 #include "processing/ChatRequestError.h"
 #include "storage/ProviderType.h"
 
+#include <QByteArray>
 #include <QString>
 
 // The chat client's own errors, one user text per case. The client raises apiError, networkError
@@ -20,6 +21,9 @@ public:
 
     // "API Error (<code>): <message>"
     static ProviderError apiError(int statusCode, const QString& message);
+    // apiError for a reply of an unsuccessful status: the message of the body's
+    // {"error": {"message": ...}}, or "API Error" when the body carries none (an HTML page, say).
+    static ProviderError fromErrorReply(int statusCode, const QByteArray& body);
     // "Network error: <underlying description>"
     static ProviderError networkError(const QString& underlyingDescription);
     static ProviderError invalidAudioFile();

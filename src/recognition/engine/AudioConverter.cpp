@@ -7,6 +7,7 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -105,8 +106,13 @@ std::vector<float> AudioConverter::readFile(const QString& path)
 
     MonoResampler resampler(info.samplerate);
     std::vector<float> output;
-    if (info.frames > 0)
-        output.reserve(static_cast<std::size_t>(static_cast<double>(info.frames) * sampleRate / info.samplerate) + 16);
+    // The header's length is a claim, not a fact: reserve for at most ten minutes of output and let
+    // a longer file grow the buffer as its samples really arrive.
+    constexpr double reservedSamplesAtMost = 10.0 * 60.0 * sampleRate;
+    if (info.frames > 0) {
+        const double claimed = static_cast<double>(info.frames) * sampleRate / info.samplerate;
+        output.reserve(static_cast<std::size_t>(std::min(claimed, reservedSamplesAtMost)) + 16);
+    }
     constexpr sf_count_t blockFrames = 8192;
     std::vector<float> block(static_cast<std::size_t>(blockFrames) * info.channels);
     std::vector<float> mono;

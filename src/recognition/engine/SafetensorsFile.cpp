@@ -187,12 +187,23 @@ void SafetensorsFile::readHeader()
             || end > m_size - dataStart)
             throw damaged(QStringLiteral("the data of tensor %1 lies outside the file").arg(name));
         const std::size_t bytesPerElement = elementSize(entry.dtype);
-        if (bytesPerElement != 0 && end - begin != elements * bytesPerElement)
+        // Divided rather than multiplied: 2^62 elements of eight bytes would wrap round to a
+        // size that matches an empty range.
+        if (bytesPerElement != 0
+            && ((end - begin) % bytesPerElement != 0 || (end - begin) / bytesPerElement != elements))
             throw damaged(QStringLiteral("the data of tensor %1 does not match its shape").arg(name));
         entry.begin = dataStart + static_cast<std::size_t>(begin);
         entry.end = dataStart + static_cast<std::size_t>(end);
         m_entries.emplace(name.toStdString(), std::move(entry));
     }
+}
+
+std::map<std::string, std::vector<std::int64_t>> SafetensorsFile::describedShapes() const
+{
+    std::map<std::string, std::vector<std::int64_t>> shapes;
+    for (const auto& [name, entry] : m_entries)
+        shapes.emplace(name, entry.shape);
+    return shapes;
 }
 
 const SafetensorsFile::Entry& SafetensorsFile::entry(const std::string& name) const
@@ -217,7 +228,8 @@ FloatTensor SafetensorsFile::tensor(const std::string& name, const std::vector<s
 
     if (found.dtype == "F32") {
         std::vector<float> values(byteCount / sizeof(float));
-        std::memcpy(values.data(), bytes, byteCount);
+        if (byteCount != 0) // an empty tensor's vector has no storage to copy into
+            std::memcpy(values.data(), bytes, byteCount);
         releasePages(bytes, byteCount);
         return FloatTensor(found.shape, values);
     }

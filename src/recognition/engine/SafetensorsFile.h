@@ -29,6 +29,8 @@ public:
     // The tensor with exactly the expected shape. The mapping's pages of the tensor go back to the
     // kernel, so the weights do not stay in memory twice.
     FloatTensor tensor(const std::string& name, const std::vector<std::int64_t>& expectedShape) const;
+    // Every tensor the header describes, by name, with the shape it gives.
+    std::map<std::string, std::vector<std::int64_t>> describedShapes() const;
     // The tensors of the file that `tensor` has not been asked for, in name order.
     std::vector<std::string> unreadTensorNames() const;
 

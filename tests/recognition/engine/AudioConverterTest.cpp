@@ -71,6 +71,19 @@ TEST(AudioConverterTest, RefusesWhatItCannotConvert)
     EXPECT_EQ(speechtest::errorKind([] { AudioConverter::convert(std::vector<float>(4), 1, 0); }), Kind::invalidAudio);
 }
 
+TEST(AudioConverterTest, AHeadersClaimedLengthIsNotTakenOnTrust)
+{
+    // An Ogg stream whose header promises more samples than memory could hold: it is read for what
+    // the file really holds, or refused, never allocated up front.
+    std::vector<float> samples;
+    try {
+        samples = AudioConverter::readFile(speechtest::fixturePath(QStringLiteral("hostile/ogg-claiming-endless-length.ogg")));
+    } catch (const SpeechRecognizerError& error) {
+        EXPECT_EQ(error.kind(), Kind::audioFileUnreadable);
+    }
+    EXPECT_LT(samples.size(), 16000u * 60u);
+}
+
 TEST(AudioConverterTest, ReadsWavFilesOfAnyRateAndChannels)
 {
     testsupport::TempFolder folder;

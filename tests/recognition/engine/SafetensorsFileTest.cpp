@@ -38,6 +38,7 @@ TEST(SafetensorsFileTest, ReadsFloat32AndWidensHalfPrecision)
             {"f16", "F16", {6}, speechtest::halfBytes({0x3c00, 0xc000, 0x7bff, 0x0001, 0x8000, 0x7c00})},
             // 1, -3, 3.140625
             {"bf16", "BF16", {3}, speechtest::halfBytes({0x3f80, 0xc040, 0x4049})},
+            {"empty", "F32", {0, 3}, QByteArray()},
         }));
 
     const FloatTensor f32 = file->tensor("f32", {2, 2});
@@ -55,6 +56,8 @@ TEST(SafetensorsFileTest, ReadsFloat32AndWidensHalfPrecision)
     EXPECT_EQ(bf16[0], 1.0f);
     EXPECT_EQ(bf16[1], -3.0f);
     EXPECT_EQ(bf16[2], 3.140625f);
+
+    EXPECT_EQ(file->tensor("empty", {0, 3}).size(), 0u);
 }
 
 TEST(SafetensorsFileTest, ReportsEachBrokenFileAsItsOwnError)
@@ -85,6 +88,12 @@ TEST(SafetensorsFileTest, ReportsEachBrokenFileAsItsOwnError)
             Kind::modelFileDamaged},
         {"offsets that disagree with the shape",
             editTensor([](QJsonObject& t) { t.insert(QStringLiteral("shape"), QJsonArray{3}); }),
+            Kind::modelFileDamaged},
+        {"a shape whose byte count wraps round to the empty range",
+            editTensor([](QJsonObject& t) {
+                t.insert(QStringLiteral("shape"), QJsonArray{2147483648.0, 2147483648.0});
+                t.insert(QStringLiteral("data_offsets"), QJsonArray{0, 0});
+            }),
             Kind::modelFileDamaged},
     };
     for (const Case& c : cases) {
