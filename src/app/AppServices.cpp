@@ -1,5 +1,13 @@
 #include "app/AppServices.h"
 
+#include "app/AppCoordinator.h"
+#include "app/AudioRecorderDictationRecorder.h"
+#include "app/MessageBoxDictationAlertPresenter.h"
+#include "capture/ClipboardService.h"
+#include "capture/TranscriptionService.h"
+#include "capture/UnifiedRecordingCoordinator.h"
+#include "capture/views/ClipboardAccessibilityAlert.h"
+
 #include "capture/AudioFileRecorder.h"
 #include "capture/KeyboardShortcutService.h"
 #include "capture/LocalAudioLevelMonitor.h"
@@ -243,6 +251,29 @@ AppServices::AppServices()
     m_onboarding = std::make_unique<OnboardingManager>(
         *m_userDefaults, DefaultModelCheck(modelsDirectory, AppPaths::resourcesFolder(), m_defaultSpeechModels),
         [models = m_modelManager.get()] { return models->switchToLocalMode(); }, *m_demoData, *m_scheduler);
+
+    // 12. The dictation: the coordinator ties the recorder, the recogniser, the parser and the
+    // clipboard delivery together and registers the shortcut handlers.
+    m_recordingState = std::make_unique<UnifiedRecordingCoordinator>();
+    m_clipboard = std::make_unique<ClipboardService>(*m_settings, *m_userDefaults, *m_pasteboard, *m_keystrokes, *m_frontmostApplication);
+    m_clipboardAlert = std::make_unique<ClipboardAccessibilityAlert>(*m_clipboard);
+    m_selectionCapture = std::make_unique<TranscriptionService>(*m_pasteboard, *m_keystrokes, *m_accessibility, *m_frontmostApplication);
+    m_recorderAdapter = std::make_unique<AudioRecorderDictationRecorder>(*m_dictationRecorder);
+    m_dictationAlerts = std::make_unique<MessageBoxDictationAlertPresenter>();
+    AppCoordinator::Environment dictation;
+    dictation.showIndicator = [indicator = m_recordingIndicator.get()](bool isRecording, bool isProcessing,
+                                                                     AppCoordinator::TranscriptionMode mode) {
+        indicator->showIndicator(isRecording, isProcessing, mode);
+    };
+    dictation.hideIndicator = [indicator = m_recordingIndicator.get()] { indicator->hideIndicator(); };
+    dictation.hasCompletedOnboarding = [onboarding = m_onboarding.get()] { return onboarding->hasCompletedOnboarding(); };
+    dictation.demoMode = AppEnvironment::isDemoMode();
+    m_coordinator = std::make_unique<AppCoordinator>(
+        AppCoordinator::Services{*m_userDefaults, *m_notificationCenter, *m_scheduler, *m_settings, *m_recorderAdapter, *m_clipboard,
+                                 *m_selectionCapture, *m_keyboardShortcuts, *m_permissions, *m_sounds, *m_recordingState,
+                                 *m_transcriptionCoordinator, *m_modelManager, *m_whisper, *m_transcriptionDatabase, *m_parser,
+                                 *m_toolSettings, *m_dictationAlerts},
+        std::move(dictation));
 }
 
 AppServices::~AppServices()
@@ -252,6 +283,15 @@ AppServices::~AppServices()
     m_modelDownloader->shutDown();
     QThreadPool::globalInstance()->waitForDone();
     m_databaseWorker->finish();
+
+    // 12. The dictation.
+    m_coordinator.reset();
+    m_dictationAlerts.reset();
+    m_recorderAdapter.reset();
+    m_selectionCapture.reset();
+    m_clipboardAlert.reset();
+    m_clipboard.reset();
+    m_recordingState.reset();
 
     // 11. Onboarding.
     m_onboarding.reset();

@@ -93,9 +93,11 @@ class X11FrontmostApplication;
 //      the global shortcuts and the recording indicator;
 //  10. the application-wide services: the updater (which checks quietly at start) and its
 //      alerts;
-//  11. onboarding: the one-time example content and the onboarding state.
+//  11. onboarding: the one-time example content and the onboarding state;
+//  12. the dictation: the recording state, the clipboard delivery, the selection capture and the
+//      dictation coordinator, which registers the shortcut handlers.
 // The destructor first waits for the background jobs (model loading, transcription, store
-// work), then ends the groups from 11 back to 2, and writes "Application stopped" before it
+// work), then ends the groups from 12 back to 2, and writes "Application stopped" before it
 // flushes and closes the log last.
 //
 // Adding a service:
@@ -108,10 +110,17 @@ class X11FrontmostApplication;
 //   - reset it in the destructor at the mirrored place: later built, earlier ended (capture and
 //     recognition first, so no recording or transcription outlives the stores it writes to);
 //   - when the class offers a shared() accessor, define it in SharedInstances.cpp as one line.
+class AppCoordinator;
+class AudioRecorderDictationRecorder;
+class ClipboardAccessibilityAlert;
+class ClipboardService;
 class HotKeyCenter;
 class UpdateAlertPresenter;
 class UpdateManager;
 class KeyboardShortcutService;
+class MessageBoxDictationAlertPresenter;
+class TranscriptionService;
+class UnifiedRecordingCoordinator;
 class QtPasteboard;
 class UnifiedRecordingIndicatorWindow;
 class X11HotKeyGrabber;
@@ -192,6 +201,10 @@ public:
     UpdateManager& updateManager() const { return *m_updateManager; }
     DemoDataManager& demoData() const { return *m_demoData; }
     OnboardingManager& onboarding() const { return *m_onboarding; }
+    UnifiedRecordingCoordinator& recordingState() const { return *m_recordingState; }
+    ClipboardService& clipboard() const { return *m_clipboard; }
+    TranscriptionService& selectionCapture() const { return *m_selectionCapture; }
+    AppCoordinator& coordinator() const { return *m_coordinator; }
 
 private:
     // 1. The log.
@@ -274,4 +287,12 @@ private:
     // 11. Onboarding.
     std::unique_ptr<DemoDataManager> m_demoData;
     std::unique_ptr<OnboardingManager> m_onboarding;
+    // 12. The dictation.
+    std::unique_ptr<UnifiedRecordingCoordinator> m_recordingState;
+    std::unique_ptr<ClipboardService> m_clipboard;
+    std::unique_ptr<ClipboardAccessibilityAlert> m_clipboardAlert;
+    std::unique_ptr<TranscriptionService> m_selectionCapture;
+    std::unique_ptr<AudioRecorderDictationRecorder> m_recorderAdapter;
+    std::unique_ptr<MessageBoxDictationAlertPresenter> m_dictationAlerts;
+    std::unique_ptr<AppCoordinator> m_coordinator;
 };

@@ -2,6 +2,7 @@
 // the composition root built. They are defined here, not beside their classes, so that nothing
 // outside src/app/ can reach them: a library or test that calls one does not link.
 #include "activity/ActivityManager.h"
+#include "app/AppCoordinator.h"
 #include "app/AppServices.h"
 #include "capture/LocalAudioLevelMonitor.h"
 #include "capture/PermissionService.h"
@@ -98,3 +99,4 @@ UnifiedRecordingIndicatorWindow& UnifiedRecordingIndicatorWindow::shared() { ret
 UpdateManager& UpdateManager::shared() { return AppServices::instance().updateManager(); }
 DemoDataManager& DemoDataManager::shared() { return AppServices::instance().demoData(); }
 OnboardingManager& OnboardingManager::shared() { return AppServices::instance().onboarding(); }
+AppCoordinator& AppCoordinator::shared() { return AppServices::instance().coordinator(); }

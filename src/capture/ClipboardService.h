@@ -61,6 +61,8 @@ public:
     bool isTerminalFrontmost() const;
 
     bool isCheckingPermission() const { return m_isCheckingPermission; }
+    // The clipboard it writes.
+    Pasteboard& pasteboard() const { return m_pasteboard; }
 
     // The state every instance shares for the run: the backup, its token and the restore flag.
     struct SharedState {

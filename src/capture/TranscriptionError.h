@@ -23,6 +23,10 @@ public:
     explicit TranscriptionError(Kind kind);
 
     Kind kind() const { return m_kind; }
+    // The status code of apiError and serverError; 0 otherwise.
+    int statusCode() const { return m_statusCode; }
+    // The message of apiError, the underlying error's description of networkError.
+    const QString& message() const { return m_text; }
     QString errorDescription() const;
 
 private:

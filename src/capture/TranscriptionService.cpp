@@ -101,6 +101,13 @@ void TranscriptionService::sendCopyKeystroke()
     m_keystrokes.send(terminal ? KeystrokeSender::Chord::terminalCopy : KeystrokeSender::Chord::copy);
 }
 
+void TranscriptionService::clearCapture()
+{
+    forgetOriginalClipboard();
+    m_capturedSelectedTextForCopy.reset();
+    m_successfullyCapturedSelectedText = false;
+}
+
 void TranscriptionService::forgetOriginalClipboard()
 {
     m_originalClipboardBeforeAIEdit.reset();

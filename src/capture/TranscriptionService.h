@@ -30,6 +30,8 @@ public:
 
     QCoro::Task<> captureSelectedText(bool allowClipboardFallback);
     void restoreOriginalClipboard();
+    // Forgets the capture: no selection, no clipboard kept for a restore.
+    void clearCapture();
     QCoro::Task<std::optional<QString>> readSelectedTextViaAccessibility();
     // Control+C, or Control+Shift+C in a terminal, where Control+C would interrupt the program.
     void sendCopyKeystroke();

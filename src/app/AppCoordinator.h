@@ -1,0 +1,255 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "app/DictationAlert.h"
+#include "app/DictationOutputSession.h"
+#include "capture/UnifiedRecordingCoordinator.h"
+#include "settings/SidebarTab.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class ClipboardService;
+class DictationRecorder;
+class KeyboardShortcutService;
+class LocalTranscriptionCoordinator;
+class LocalTranscriptionDatabase;
+class NotificationCenter;
+class ParserService;
+class PermissionService;
+class Scheduler;
+class SettingsManager;
+class SoundEffectService;
+class ToolSettingsManager;
+class TranscriptionError;
+class TranscriptionService;
+class UnifiedModelManager;
+class UserDefaults;
+class WhisperService;
+
+// The one dictation coordinator: every dictation passes through it, from the hold-to-record
+// shortcut (or a toggle request of the menu or the recording indicator) to the text pasted at the
+// cursor of the application in front. It starts and stops the recorder, tracks the dictation in
+// appState, mirrors that state to the recording indicator, transcribes the recording on the
+// device, saves the raw text to the history, post-processes it, delivers it with the clipboard
+// restored afterwards, and reports failures with their alerts.
+//
+// Every dictation has its own generation (outputSession); each step after a wait checks that its
+// dictation is still current and not cancelled, so a late result never reaches a newer dictation.
+// Main thread only; nothing here blocks it: waits are timers of the scheduler or coroutines.
+//
+// The operations are split by concern: AppCoordinator.cpp (construction, observers, state
+// changes), AppCoordinatorRecording.cpp (toggle, start, stop), AppCoordinatorShortcuts.cpp (press
+// and release rules), AppCoordinatorTranscription.cpp (after the stop), AppCoordinatorDelivery.cpp
+// (post-processing and delivery) and AppCoordinatorFailures.cpp (errors, watchdog, forced stop).
+class AppCoordinator : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(AppState appState READ appState NOTIFY appStateChanged)
+    Q_PROPERTY(QString transcribedText READ transcribedText NOTIFY transcribedTextChanged)
+
+public:
+    using TranscriptionMode = UnifiedRecordingCoordinator::TranscriptionMode;
+
+    // What the coordinator stands on; everything outlives it.
+    struct Services {
+        UserDefaults& defaults;
+        NotificationCenter& notifications;
+        Scheduler& scheduler;
+        SettingsManager& settings;
+        DictationRecorder& recorder;
+        ClipboardService& clipboard;
+        // The selection capture before a voice edit.
+        TranscriptionService& selection;
+        KeyboardShortcutService& shortcuts;
+        PermissionService& permissions;
+        SoundEffectService& sounds;
+        UnifiedRecordingCoordinator& recordingState;
+        LocalTranscriptionCoordinator& localTranscription;
+        UnifiedModelManager& models;
+        WhisperService& recogniser;
+        LocalTranscriptionDatabase& transcriptionDatabase;
+        ParserService& parser;
+        ToolSettingsManager& toolSettings;
+        DictationAlertPresenter& alerts;
+    };
+
+    // The recording indicator and the rest of the application around the coordinator.
+    struct Environment {
+        // Shows the floating indicator with the recording flag, the processing flag and the mode.
+        std::function<void(bool isRecording, bool isProcessing, TranscriptionMode mode)> showIndicator;
+        std::function<void()> hideIndicator;
+        // Shows the main window (opening one when none is open); may be empty.
+        std::function<void()> openMainWindow;
+        // Whether onboarding was completed (the launch permission check waits for it).
+        std::function<bool()> hasCompletedOnboarding;
+        bool demoMode = false;
+    };
+
+    static constexpr double holdTapThreshold = 0.5;
+    static constexpr qint64 hideIndicatorDelayMs = 50;
+    static constexpr qint64 startGuardMs = 200;
+    static constexpr double processingWatchdogSeconds = 120.0;
+    static constexpr qint64 errorReturnToIdleMs = 3000;
+    static constexpr qint64 launchPermissionDelayMs = 500;
+    static constexpr qint64 languageRestoreDelayMs = 500;
+    static constexpr qint64 settingsNavigationDelayMs = 300;
+    static constexpr qint64 remoteIndicatorCheckMs = 500;
+    static constexpr double clipboardRestoreDelay = 0.01;
+
+    // The texts of the dictation's failures and alerts.
+    static const QString failedToStartRecording;
+    static const QString noAudioFileCreated;
+    static const QString emptyTranscription;
+    static const QString noSpeechDetected;
+    static const QString parakeetNotReady;
+
+    AppCoordinator(Services services, Environment environment, QObject* parent = nullptr);
+    ~AppCoordinator() override;
+
+    // The application's instance (defined by the application, which builds it).
+    static AppCoordinator& shared();
+
+    AppState appState() const { return m_appState; }
+    QString transcribedText() const { return m_transcribedText; }
+    std::optional<QString> pendingCreatePromptText() const { return m_pendingCreatePromptText; }
+    std::optional<QString> pendingCreateTaskText() const { return m_pendingCreateTaskText; }
+    const DictationOutputSession& outputSession() const { return m_outputSession; }
+    std::optional<TranscriptionMode> lockedTranscriptionMode() const { return m_lockedTranscriptionMode; }
+    bool pendingTalvoEdit() const { return m_pendingTalvoEdit; }
+    bool isStartingRecording() const { return m_isStartingRecording; }
+    bool holdLatched() const { return m_holdLatched; }
+    bool holdStartPending() const { return m_holdStartPending; }
+    bool hasProcessingWatchdog() const { return m_processingWatchdogTask.has_value(); }
+    bool hasHideIndicatorTask() const { return m_hideIndicatorTask.has_value(); }
+    SettingsManager& settings() const { return m_services.settings; }
+
+    // Monotonic milliseconds (of the scheduler) at which the stages of the last dictation ended:
+    // the stop accepted, the recorder stopped, recognition begun and answered, the raw text saved,
+    // post-processing done and the text handed to the clipboard for the paste. -1 when not reached.
+    struct StageTimes {
+        qint64 stopAccepted = -1;
+        qint64 recorderStopped = -1;
+        qint64 recognitionStarted = -1;
+        qint64 recognitionFinished = -1;
+        qint64 historySaved = -1;
+        qint64 postProcessed = -1;
+        qint64 delivered = -1;
+    };
+    const StageTimes& stageTimes() const { return m_stageTimes; }
+
+    // Registers the hold-to-record, secondary-language and voice-edit shortcut handlers (nothing
+    // in demo mode). The application calls it again whenever it becomes active.
+    void registerHotkeyHandlers();
+    QCoro::Task<> checkPermissionsOnLaunch();
+    void navigateToTab(SidebarTab tab);
+
+    // Recording control.
+    void handleToggleRecordingRequest(bool userCancelled);
+    void toggleRecording(bool userCancelled);
+    void startRecording();
+    void stopRecording(bool force);
+
+    // The shortcut rules.
+    void handleHoldToRecordPressed(bool talvoEdit);
+    void handleHoldToRecordReleased();
+    void secondaryLanguagePressed();
+    void secondaryLanguageReleased();
+    void talvoEditPressed();
+    void talvoEditReleased();
+
+    // After the stop.
+    QCoro::Task<> processRecording();
+
+    // Failures, watchdog and cancellation.
+    void forceStopRecording();
+    void startProcessingWatchdog(double seconds);
+    void hideRecordingIndicator();
+    void showAlert(const QString& title, const QString& message);
+    void showTalvoEditNotConfiguredAlert(bool toolEnabled, bool hasKey);
+
+    // Whether the output of the dictation with this generation may still be delivered.
+    bool isOutputSessionCurrent(int generation) const;
+    bool isFastModeEnabled() const;
+    // Whether `text` begins with one of `phrases` (longest first), followed by any separators.
+    static bool textBeginsWithAnyPhrase(const QStringList& phrases, const QString& text);
+
+    static const QStringList copyNoteCommandPhrases;
+    static const QStringList createNoteCommandPhrases;
+    static const QStringList createTaskCommandPhrases;
+
+signals:
+    void appStateChanged(const AppState& state);
+    void transcribedTextChanged(const QString& text);
+    void pendingCreatePromptTextChanged();
+    void pendingCreateTaskTextChanged();
+
+private:
+    // A local transcription's outcome: the text and duration, or the failure.
+    struct LocalOutcome;
+
+    void setAppState(const AppState& state);
+    void handleAppStateChange();
+    void cancelHideIndicatorTask();
+    void showIndicator(bool isRecording, bool isProcessing, TranscriptionMode mode);
+    void observeRecorder();
+    void addObservers();
+    void recorderRecordingChanged(bool isRecording);
+    void recorderErrorChanged();
+    void runLater(std::function<void()> work);
+    void setTranscribedText(const QString& text);
+
+    bool isSpeechModelReady();
+    void showModelMissing();
+    QCoro::Task<> runRecorderStart();
+    QCoro::Task<> runRecorderStop();
+    QCoro::Task<> showRecorderStartFailure();
+    void showNoSelectionAlert();
+    bool isTalvoEditAvailable() const;
+    bool isProviderVerified() const;
+
+    QCoro::Task<LocalOutcome> transcribeLocally(QString audioFile);
+    QCoro::Task<> handleTranscriptionError(TranscriptionError error);
+    QCoro::Task<> postProcess(QString text, std::optional<QString> audioFile, std::optional<double> duration, int expectedGeneration);
+    QCoro::Task<QString> parseWithCapturedSelection(QString text);
+    void deliverResult(const QString& rawText, const QString& text, const std::optional<QString>& audioFile,
+                       const std::optional<double>& duration, int expectedGeneration);
+    bool isAIEditCaptureActive() const;
+    void clearAIEditCapture();
+    void restoreAfterDelivery(bool captureActive);
+    void presentAlert(DictationAlert alert, std::function<void(int)> answered = {});
+
+    Services m_services;
+    Environment m_env;
+
+    bool m_pendingTalvoEdit = false;
+    bool m_talvoEditKeyDown = false;
+    qint64 m_recordingStopTimeMs = 0;
+    qint64 m_backendRequestStartTimeMs = 0;
+    qint64 m_backendResponseTimeMs = 0;
+    AppState m_appState = AppState::idle();
+    QString m_transcribedText;
+    std::optional<QString> m_pendingCreatePromptText;
+    std::optional<QString> m_pendingCreateTaskText;
+    // The delayed hide of the indicator and the processing watchdog, by the number that keeps
+    // them apart; a task whose number is no longer stored here was cancelled.
+    std::optional<quint64> m_hideIndicatorTask;
+    std::optional<quint64> m_processingWatchdogTask;
+    quint64 m_nextTaskNumber = 1;
+    DictationOutputSession m_outputSession;
+    bool m_isProcessingToggleRequest = false;
+    bool m_isStartingRecording = false;
+    std::optional<TranscriptionMode> m_lockedTranscriptionMode;
+    bool m_holdStartPending = false;
+    bool m_holdReleasedBeforeStart = false;
+    bool m_holdLatched = false;
+    bool m_holdPressedSinceLatch = false;
+    StageTimes m_stageTimes;
+    QList<quint64> m_observers;
+};

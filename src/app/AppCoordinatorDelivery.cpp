@@ -1,0 +1,223 @@
+// Post-processing and delivery: fast mode or the full parser, the free clean-ups in a fixed
+// order, then the text announced, put on the clipboard and pasted into the application in front,
+// with the user's clipboard restored afterwards. Wake-word create commands are done by the parser
+// and pasted nowhere. Every step first checks that its dictation is still the current one.
+#include "app/AppCoordinator.h"
+
+#include "capture/ClipboardService.h"
+#include "capture/TranscriptionService.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "processing/DictionaryManager.h"
+#include "processing/FillerWordRemoval.h"
+#include "processing/ParserService.h"
+#include "processing/PunctuationCleanup.h"
+#include "processing/TextPatterns.h"
+#include "processing/ToolSettingsManager.h"
+#include "recognition/LocalTranscriptionCoordinator.h"
+#include "settings/NotificationNames.h"
+#include "settings/UserDefaultsKeys.h"
+
+#include <QRegularExpression>
+
+const QStringList AppCoordinator::copyNoteCommandPhrases = {
+    QStringLiteral("talvo copy note"), QStringLiteral("talvo, copy note"), QStringLiteral("talvo copy, note"),
+    QStringLiteral("talvo, copy, note")};
+const QStringList AppCoordinator::createNoteCommandPhrases = {
+    QStringLiteral("talvo create note"), QStringLiteral("talvo, create note"), QStringLiteral("talvo create, note"),
+    QStringLiteral("talvo, create, note")};
+const QStringList AppCoordinator::createTaskCommandPhrases = {
+    QStringLiteral("talvo create task"), QStringLiteral("talvo, create task"), QStringLiteral("talvo create, task"),
+    QStringLiteral("talvo, create, task")};
+
+namespace {
+
+const QString separatorClass = QStringLiteral("[ \\t\\n\\r\\f.,:;!?-]*");
+const QString failureMarker = QStringLiteral("❌");
+
+} // namespace
+
+bool AppCoordinator::textBeginsWithAnyPhrase(const QStringList& phrases, const QString& text)
+{
+    QStringList ordered = phrases;
+    TextPatterns::sortByLengthDescending(ordered);
+    for (const QString& phrase : std::as_const(ordered)) {
+        const QRegularExpression pattern =
+            TextPatterns::cached(QStringLiteral("^") + QRegularExpression::escape(phrase.trimmed()) + separatorClass, true);
+        if (!pattern.isValid())
+            continue;
+        const QRegularExpressionMatch match = pattern.match(text);
+        if (match.hasMatch() && match.capturedStart() == 0)
+            return true;
+    }
+    return false;
+}
+
+bool AppCoordinator::isOutputSessionCurrent(int generation) const
+{
+    return m_outputSession.generation == generation && !m_outputSession.isCancelled;
+}
+
+bool AppCoordinator::isFastModeEnabled() const
+{
+    const std::optional<ToolSetting> setting = m_services.toolSettings.getToolSetting(QStringLiteral("fast_mode"));
+    return setting && setting->isEnabled;
+}
+
+bool AppCoordinator::isAIEditCaptureActive() const
+{
+    return m_services.selection.originalClipboardBeforeAIEdit().has_value() && m_services.selection.successfullyCapturedSelectedText();
+}
+
+void AppCoordinator::clearAIEditCapture()
+{
+    m_services.selection.clearCapture();
+}
+
+QCoro::Task<QString> AppCoordinator::parseWithCapturedSelection(QString text)
+{
+    ParserService& parser = m_services.parser;
+    parser.capturedSelectedText = m_services.selection.capturedSelectedTextForCopy();
+    co_return co_await parser.parse(text);
+}
+
+QCoro::Task<> AppCoordinator::postProcess(QString text, std::optional<QString> audioFile, std::optional<double> duration,
+                                          int expectedGeneration)
+{
+    if (!isOutputSessionCurrent(expectedGeneration))
+        co_return;
+    m_lockedTranscriptionMode.reset();
+    const bool fastMode = isFastModeEnabled();
+    QString working = text;
+    if (m_pendingTalvoEdit) {
+        working = QStringLiteral("talvo edit ") + text;
+        m_pendingTalvoEdit = false;
+    }
+    const bool removeFillers = m_services.defaults.boolValue(QLatin1String(UserDefaultsKeys::cleanUpDictation));
+
+    QString processed;
+    if (!fastMode) {
+        const bool skipPunctuation = isAIEditCaptureActive();
+        const QPointer<AppCoordinator> self(this);
+        const QString parsed = co_await parseWithCapturedSelection(working);
+        if (!self || !isOutputSessionCurrent(expectedGeneration))
+            co_return;
+        processed = cleanUpPunctuation(parsed, skipPunctuation);
+        if (removeFillers)
+            processed = removeFillerWords(processed);
+    } else {
+        processed = removeFillers ? removeFillerWords(working) : working;
+    }
+    processed = DictionaryManager::correctDictionaryWords(processed, m_services.defaults);
+    m_stageTimes.postProcessed = m_services.scheduler.nowMs();
+
+    if (isOutputSessionCurrent(expectedGeneration))
+        deliverResult(text, processed, audioFile, duration, expectedGeneration);
+}
+
+void AppCoordinator::restoreAfterDelivery(bool captureActive)
+{
+    if (captureActive)
+        m_services.selection.restoreOriginalClipboard();
+    else
+        m_services.clipboard.restoreGlobalClipboard(clipboardRestoreDelay);
+}
+
+void AppCoordinator::deliverResult(const QString& rawText, const QString& text, const std::optional<QString>& audioFile,
+                                   const std::optional<double>& duration, int expectedGeneration)
+{
+    if (!isOutputSessionCurrent(expectedGeneration))
+        return;
+
+    // Only the wake-word command forms are consumed by the parser; a dictation that merely
+    // begins with "create" is delivered like any other.
+    const QString raw = rawText.trimmed();
+    const bool isCreateCommand = textBeginsWithAnyPhrase(copyNoteCommandPhrases, raw)
+        || textBeginsWithAnyPhrase(createNoteCommandPhrases, raw) || textBeginsWithAnyPhrase(createTaskCommandPhrases, raw);
+
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(failureMarker)) {
+        const QString message = trimmed.mid(failureMarker.size()).trimmed();
+        restoreAfterDelivery(isAIEditCaptureActive());
+        setAppState(AppState::error(message));
+        showAlert(QStringLiteral("Quillvoice Couldn't Complete That"), message);
+        return;
+    }
+
+    setTranscribedText(text);
+    LocalTranscriptionCoordinator& local = m_services.localTranscription;
+    if (!local.isLocalTranscriptionReady()) {
+        [](LocalTranscriptionCoordinator& store, QString saved, std::optional<QString> file, double seconds) -> QCoro::Task<> {
+            try {
+                co_await store.saveTranscription(saved, file, true, seconds);
+            } catch (...) {
+                // The text was delivered; a history row that cannot be stored is not worth an alert.
+            }
+        }(local, text, audioFile, duration.value_or(0));
+    }
+
+    QVariantMap info{{QLatin1String(NotificationUserInfoKeys::text), text},
+                     {QLatin1String(NotificationUserInfoKeys::isLocalTranscription), local.isLocalModeEnabled()}};
+    if (duration)
+        info.insert(QLatin1String(NotificationUserInfoKeys::duration), *duration);
+    m_services.notifications.post(QLatin1String(NotificationNames::transcriptionReceived), {}, info);
+    if (local.isLocalTranscriptionReady())
+        m_services.notifications.post(QLatin1String(NotificationNames::localProcessingCompleted));
+    setAppState(AppState::success(text));
+
+    const bool captureActive = isAIEditCaptureActive();
+    if (isCreateCommand) {
+        // The parser did the command's work and left nothing to paste. A command it did not
+        // consume did not complete: the user is told, and the dictation stays in the history.
+        if (m_services.defaults.boolValue(QLatin1String(UserDefaultsKeys::alsoKeepOnClipboard))) {
+            m_services.clipboard.clearGlobalClipboardBackup();
+            clearAIEditCapture();
+        } else {
+            restoreAfterDelivery(captureActive);
+        }
+        if (!trimmed.isEmpty()) {
+            const QString message = QStringLiteral("The voice command couldn't be completed. Your dictation is saved in History.");
+            setAppState(AppState::error(message));
+            showAlert(QStringLiteral("Quillvoice Couldn't Complete That"), message);
+            return;
+        }
+    } else if (trimmed.isEmpty()) {
+        setAppState(AppState::error(emptyTranscription));
+        m_services.clipboard.restoreGlobalClipboard(clipboardRestoreDelay);
+        return;
+    } else if (isOutputSessionCurrent(expectedGeneration) && m_services.clipboard.copyToClipboard(text)) {
+        const qint64 changeCount = m_services.clipboard.pasteboard().changeCount();
+        const QPointer<ClipboardService> clipboard(&m_services.clipboard);
+        const QPointer<AppCoordinator> self(this);
+        auto isCurrent = [self, expectedGeneration] { return self && self->isOutputSessionCurrent(expectedGeneration); };
+        auto restore = [self, captureActive] {
+            if (self)
+                self->restoreAfterDelivery(captureActive);
+        };
+        auto finished = [self](bool kept) {
+            if (self && kept)
+                self->clearAIEditCapture();
+        };
+        m_services.clipboard.scheduleAfter(ClipboardService::pasteDelayAfterCopy, [clipboard, self, changeCount, isCurrent, restore, finished] {
+            if (!clipboard)
+                return;
+            if (self && isCurrent())
+                self->m_stageTimes.delivered = self->m_services.scheduler.nowMs();
+            clipboard->performScheduledPaste(changeCount, isCurrent, restore, finished);
+        });
+    } else {
+        showAlert(QStringLiteral("Transcription Saved"),
+                  QStringLiteral("Could not copy the completed transcription to the clipboard. It remains available in History."));
+    }
+
+    setAppState(AppState::idle());
+    cancelHideIndicatorTask();
+    if (!local.isLocalTranscriptionReady()) {
+        m_services.scheduler.callAfter(remoteIndicatorCheckMs, this, [this] {
+            if (m_appState.is(AppState::Case::idle))
+                hideRecordingIndicator();
+        });
+    }
+}

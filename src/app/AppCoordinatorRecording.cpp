@@ -1,0 +1,238 @@
+// Recording control: the toggle request, the toggle with its speech-model check, the start with
+// the clipboard and selection capture, and the stop that hands the recording to the processing.
+#include "app/AppCoordinator.h"
+
+#include "app/DictationRecorder.h"
+#include "capture/ClipboardService.h"
+#include "capture/PermissionService.h"
+#include "capture/SoundEffectService.h"
+#include "capture/TranscriptionService.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/UuidText.h"
+#include "recognition/LocalTranscriptionCoordinator.h"
+#include "recognition/UnifiedModelManager.h"
+#include "recognition/WhisperService.h"
+#include "settings/NotificationNames.h"
+#include "settings/SettingsManager.h"
+#include "settings/UserDefaultsKeys.h"
+
+void AppCoordinator::handleToggleRecordingRequest(bool userCancelled)
+{
+    if (m_isProcessingToggleRequest)
+        return;
+    m_isProcessingToggleRequest = true;
+    if (m_appState.isAtRest())
+        m_pendingTalvoEdit = false;
+    toggleRecording(userCancelled);
+    m_isProcessingToggleRequest = false;
+}
+
+bool AppCoordinator::isSpeechModelReady()
+{
+    UnifiedModelManager& models = m_services.models;
+    if (models.isSelectedModelDownloaded())
+        return true;
+    if (models.switchToLocalMode())
+        return true;
+    for (const UnifiedModel& model : models.availableModels()) {
+        if (model.type != UnifiedModelType::local || !m_services.recogniser.isModelDownloaded(UuidText::upper(model.id)))
+            continue;
+        models.selectModel(model);
+        return true;
+    }
+    return false;
+}
+
+void AppCoordinator::showModelMissing()
+{
+    m_services.localTranscription.showView(LocalTranscriptionCoordinator::LocalTranscriptionView::modelManagement);
+    navigateToTab(SidebarTab::localTranscription);
+    presentAlert({QStringLiteral("Speech Model Not Installed"),
+                  QStringLiteral("Quillvoice's on-device speech model isn't installed yet. Quit and reopen Quillvoice to finish setup "
+                                 "and download it."),
+                  DictationAlert::Style::warning,
+                  {QStringLiteral("OK")}});
+}
+
+void AppCoordinator::toggleRecording(bool userCancelled)
+{
+    // The model is checked only when the toggle starts a recording: a running recording can
+    // always be stopped, whatever happened to the model meanwhile.
+    if (m_appState.isAtRest() && m_services.localTranscription.isLocalModeEnabled() && !isSpeechModelReady()) {
+        runLater([this] { showModelMissing(); });
+        return;
+    }
+
+    switch (m_appState.kind()) {
+    case AppState::Case::success:
+    case AppState::Case::error:
+        setAppState(AppState::idle());
+        m_outputSession.isCancelled = false;
+        hideRecordingIndicator();
+        startRecording();
+        break;
+    case AppState::Case::idle:
+        m_outputSession.isCancelled = false;
+        startRecording();
+        break;
+    case AppState::Case::recording:
+        if (userCancelled)
+            m_outputSession.isCancelled = true;
+        stopRecording(userCancelled);
+        break;
+    case AppState::Case::processing:
+        m_outputSession.isCancelled = true;
+        setAppState(AppState::idle());
+        hideRecordingIndicator();
+        break;
+    }
+}
+
+bool AppCoordinator::isProviderVerified() const
+{
+    return m_services.models.isProviderVerified(QStringLiteral("openai"));
+}
+
+bool AppCoordinator::isTalvoEditAvailable() const
+{
+    return m_services.defaults.boolValue(QLatin1String(UserDefaultsKeys::toolAiEditEnabled)) && isProviderVerified();
+}
+
+void AppCoordinator::startRecording()
+{
+    m_outputSession.isCancelled = false;
+    if (m_isStartingRecording)
+        return;
+    m_isStartingRecording = true;
+    m_services.scheduler.callAfter(startGuardMs, this, [this] { m_isStartingRecording = false; });
+
+    ++m_outputSession.generation;
+    m_outputSession.isProcessingSlow = false;
+    m_stageTimes = {};
+
+    if (m_services.defaults.boolValue(QLatin1String(UserDefaultsKeys::alsoKeepOnClipboard)))
+        m_services.clipboard.clearGlobalClipboardBackup();
+    else
+        m_services.clipboard.preserveGlobalClipboard();
+
+    // The selection capture and the recorder's start run in a later turn of the event loop, so
+    // the press or toggle that started them returns first.
+    const bool allowCopyFallback = isTalvoEditAvailable() || m_pendingTalvoEdit;
+    runLater([this, allowCopyFallback] {
+        [](QPointer<AppCoordinator> self, bool allowFallback) -> QCoro::Task<> {
+            co_await self->m_services.selection.captureSelectedText(allowFallback);
+            if (!self)
+                co_return;
+            co_await self->runRecorderStart();
+        }(QPointer<AppCoordinator>(this), allowCopyFallback);
+    });
+}
+
+QCoro::Task<> AppCoordinator::runRecorderStart()
+{
+    const std::optional<QString> selected = m_services.selection.capturedSelectedTextForCopy();
+    if (m_pendingTalvoEdit && (!selected || selected->isEmpty())) {
+        m_pendingTalvoEdit = false;
+        m_services.clipboard.clearGlobalClipboardBackup();
+        runLater([this] { showNoSelectionAlert(); });
+        co_return;
+    }
+
+    const TranscriptionMode mode =
+        m_services.localTranscription.isLocalTranscriptionReady() ? TranscriptionMode::local : TranscriptionMode::cloud;
+    m_lockedTranscriptionMode = mode;
+    m_services.recordingState.setRecording(true, mode);
+    showIndicator(true, false, mode);
+    cancelHideIndicatorTask();
+    m_services.sounds.playStartSound();
+
+    const QPointer<AppCoordinator> self(this);
+    const bool started = co_await m_services.recorder.startRecording();
+    if (!self)
+        co_return;
+    if (started) {
+        setAppState(AppState::recording());
+        if (m_holdStartPending) {
+            m_holdStartPending = false;
+            if (m_holdReleasedBeforeStart) {
+                m_holdReleasedBeforeStart = false;
+                m_holdLatched = true;
+                m_holdPressedSinceLatch = false;
+            }
+        }
+        runLater([this] {
+            if (m_services.localTranscription.isLocalTranscriptionReady())
+                m_services.localTranscription.setRecording(true);
+            else
+                showIndicator(true, false, TranscriptionMode::cloud);
+        });
+        co_return;
+    }
+
+    setAppState(AppState::error(failedToStartRecording));
+    m_holdStartPending = false;
+    m_holdReleasedBeforeStart = false;
+    if (m_services.localTranscription.isLocalTranscriptionReady())
+        m_services.notifications.post(QLatin1String(NotificationNames::localRecordingStopped));
+    else
+        hideRecordingIndicator();
+    co_await showRecorderStartFailure();
+}
+
+QCoro::Task<> AppCoordinator::showRecorderStartFailure()
+{
+    // Linux asks no one for microphone access: it is there when an input device is.
+    const QPointer<AppCoordinator> self(this);
+    const bool authorised = co_await m_services.permissions.refreshMicrophonePermission();
+    if (!self)
+        co_return;
+    if (authorised) {
+        showAlert(QStringLiteral("Couldn't Start Recording"),
+                  QStringLiteral("Quillvoice couldn't open your microphone. Check that an input device is connected and selected in "
+                                 "System Settings → Sound, then try again."));
+    } else {
+        showAlert(QStringLiteral("Microphone Access Is Off"),
+                  QStringLiteral("Quillvoice needs microphone access to dictate. Turn it on in System Settings → Privacy & Security → "
+                                 "Microphone, then try again."));
+    }
+}
+
+void AppCoordinator::showNoSelectionAlert()
+{
+    presentAlert({QStringLiteral("No Text Selected"),
+                  QStringLiteral("Select the text you want to edit, then press the AI Edit key again."),
+                  DictationAlert::Style::informational,
+                  {QStringLiteral("OK")}});
+}
+
+void AppCoordinator::stopRecording(bool force)
+{
+    m_recordingStopTimeMs = m_services.scheduler.nowMs();
+    const double elapsed = m_services.recorder.elapsedSeconds();
+    if (!force && m_services.settings.minimumRecordingDuration() > elapsed)
+        return;
+    m_stageTimes.stopAccepted = m_recordingStopTimeMs;
+    m_services.sounds.playStopSound();
+    setAppState(AppState::processing());
+    if (m_services.localTranscription.isLocalTranscriptionReady()) {
+        m_services.localTranscription.setRecording(false);
+        m_services.localTranscription.setProcessing(true);
+        m_services.notifications.post(QLatin1String(NotificationNames::localRecordingStopped));
+        m_services.notifications.post(QLatin1String(NotificationNames::localProcessingStarted));
+    } else {
+        showIndicator(false, true, TranscriptionMode::cloud);
+    }
+    runLater([this] { runRecorderStop(); });
+}
+
+QCoro::Task<> AppCoordinator::runRecorderStop()
+{
+    const QPointer<AppCoordinator> self(this);
+    co_await m_services.recorder.stopRecording();
+    if (!self)
+        co_return;
+    m_stageTimes.recorderStopped = m_services.scheduler.nowMs();
+    co_await processRecording();
+}

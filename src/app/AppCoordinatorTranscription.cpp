@@ -1,0 +1,157 @@
+// After the stop: the recorded file, the on-device recognition with the model's language
+// settings, the raw text saved to the history, and the hand-over to post-processing or to the
+// failure handling. A result that comes back after a cancel or after a newer dictation began is
+// dropped here.
+#include "app/AppCoordinator.h"
+
+#include "app/DictationRecorder.h"
+#include "capture/TranscriptionError.h"
+#include "platform/Scheduler.h"
+#include "platform/UuidText.h"
+#include "recognition/LocalTranscriptionCoordinator.h"
+#include "recognition/UnifiedModelManager.h"
+#include "recognition/WhisperService.h"
+#include "recognition/WhisperServiceError.h"
+#include "recognition/engine/SpeechRecognizerError.h"
+#include "storage/LocalTranscriptionDatabase.h"
+
+#include <variant>
+
+struct AppCoordinator::LocalOutcome {
+    struct Success {
+        QString text;
+        double duration = 0;
+    };
+    std::variant<Success, TranscriptionError> value;
+};
+
+namespace {
+
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SpeechRecognizerError& failure) {
+        return failure.description();
+    } catch (const std::exception& failure) {
+        return QString::fromLocal8Bit(failure.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown error");
+}
+
+} // namespace
+
+QCoro::Task<> AppCoordinator::processRecording()
+{
+    const int expectedGeneration = m_outputSession.generation;
+    const std::optional<QString> recording = m_services.recorder.validateRecordingFile();
+    if (!recording) {
+        setAppState(AppState::error(noAudioFileCreated));
+        hideRecordingIndicator();
+        co_return;
+    }
+    if (m_outputSession.isCancelled) {
+        setAppState(AppState::idle());
+        hideRecordingIndicator();
+        co_return;
+    }
+
+    setAppState(AppState::processing());
+    m_backendRequestStartTimeMs = m_services.scheduler.nowMs();
+
+    const QPointer<AppCoordinator> self(this);
+    std::optional<LocalOutcome> outcome;
+    if (m_lockedTranscriptionMode == TranscriptionMode::local) {
+        outcome = co_await transcribeLocally(*recording);
+        if (!self)
+            co_return;
+    } else {
+        outcome = LocalOutcome{TranscriptionError::apiError(404, parakeetNotReady)};
+    }
+    m_backendResponseTimeMs = m_services.scheduler.nowMs();
+
+    if (m_outputSession.generation != expectedGeneration)
+        co_return;
+    if (m_outputSession.isCancelled) {
+        setAppState(AppState::idle());
+        hideRecordingIndicator();
+        co_return;
+    }
+
+    if (const auto* failure = std::get_if<TranscriptionError>(&outcome->value)) {
+        co_await handleTranscriptionError(*failure);
+        co_return;
+    }
+    const auto& success = std::get<LocalOutcome::Success>(outcome->value);
+    co_await postProcess(success.text, *recording, success.duration, expectedGeneration);
+}
+
+QCoro::Task<AppCoordinator::LocalOutcome> AppCoordinator::transcribeLocally(QString audioFile)
+{
+    WhisperService& recogniser = m_services.recogniser;
+    const std::optional<WhisperModel> model = recogniser.selectedModel();
+    if (!model) {
+        co_return LocalOutcome{TranscriptionError::apiError(
+            500, QStringLiteral("The on-device speech model isn't set up yet. Quit and reopen Quillvoice to finish setup and download it."))};
+    }
+    if (!recogniser.isModelDownloaded(UuidText::upper(model->id))) {
+        co_return LocalOutcome{TranscriptionError::apiError(
+            500, QStringLiteral("The selected model '%1' isn't downloaded. Quit and reopen Quillvoice to finish setup and download it.")
+                     .arg(model->name))};
+    }
+
+    const std::optional<UnifiedModel> catalogueModel = m_services.models.selectedModel();
+    const QString settingsKey = catalogueModel ? catalogueModel->modelId : UuidText::upper(model->id);
+    QString language = QStringLiteral("auto");
+    bool translate = false;
+    try {
+        if (const std::optional<ModelLanguageSettings> stored = m_services.transcriptionDatabase.getModelLanguageSettings(settingsKey)) {
+            language = stored->inputLanguage;
+            translate = stored->translateToEnglish;
+        }
+    } catch (...) {
+        // Unreadable settings: detect the language, no translation.
+    }
+
+    const QPointer<AppCoordinator> self(this);
+    m_stageTimes.recognitionStarted = m_services.scheduler.nowMs();
+    std::optional<TranscriptionResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await recogniser.transcribe(audioFile, language, translate);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return LocalOutcome{TranscriptionError(TranscriptionError::Kind::unknownError)};
+    m_stageTimes.recognitionFinished = m_services.scheduler.nowMs();
+
+    if (failure) {
+        m_services.localTranscription.setRecording(false);
+        m_services.localTranscription.setProcessing(false);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const WhisperServiceError& error) {
+            QString message = error.errorDescription();
+            if (error.kind() == WhisperServiceError::Kind::transcriptionFailed) {
+                message = error.message();
+                if (message.contains(QLatin1String("No audible speech")) || message.contains(QLatin1String("No meaningful speech")))
+                    message = noSpeechDetected;
+            }
+            co_return LocalOutcome{TranscriptionError::apiError(500, message)};
+        } catch (...) {
+        }
+        co_return LocalOutcome{TranscriptionError::networkError(describe(failure))};
+    }
+
+    try {
+        co_await m_services.localTranscription.saveTranscription(result->text, audioFile, false, result->duration);
+    } catch (...) {
+        // The history row is not essential to the dictation: it goes on.
+    }
+    if (!self)
+        co_return LocalOutcome{TranscriptionError(TranscriptionError::Kind::unknownError)};
+    m_stageTimes.historySaved = m_services.scheduler.nowMs();
+    co_return LocalOutcome{LocalOutcome::Success{result->text, result->duration}};
+}

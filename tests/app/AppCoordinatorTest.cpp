@@ -1,0 +1,390 @@
+// The dictation coordinator's state machine with a recorder, a recogniser and a clock of the
+// test's own, over the real stores, parser and clipboard delivery.
+#include "DictationFixture.h"
+
+#include "settings/UserDefaultsKeys.h"
+
+#include <gtest/gtest.h>
+
+using dictationtest::Dictation;
+using testsupport::waitUntil;
+
+void PrintTo(const AppState& state, std::ostream* out)
+{
+    static const char* names[] = {"idle", "recording", "processing", "success", "error"};
+    *out << names[static_cast<int>(state.kind())] << "(" << state.text().toStdString() << ")";
+}
+
+namespace {
+
+// Runs "press", "release", "wait <ms>", "toggle", "cancel" and "start" (the recorder's held
+// start answers) in order.
+void run(Dictation& d, const QStringList& steps)
+{
+    for (const QString& step : steps) {
+        if (step == QLatin1String("press"))
+            d.press();
+        else if (step == QLatin1String("release"))
+            d.release();
+        else if (step == QLatin1String("toggle"))
+            d.toggle(false);
+        else if (step == QLatin1String("cancel"))
+            d.toggle(true);
+        else if (step == QLatin1String("start")) {
+            d.recorder.releaseStart();
+            d.settle();
+        } else if (step.startsWith(QLatin1String("wait ")))
+            d.advance(step.mid(5).toLongLong());
+        else
+            ADD_FAILURE() << "unknown step " << step.toStdString();
+    }
+}
+
+} // namespace
+
+TEST(AppCoordinator, PressAndReleaseRules)
+{
+    struct Case {
+        const char* name;
+        QStringList steps;
+        bool holdStarts;
+        AppState::Case afterSteps;
+        bool latched;
+        bool delivered;
+    };
+    const QList<Case> cases = {
+        {"holding two seconds records and delivers", {"press", "wait 2000", "release"}, false, AppState::Case::processing, false, true},
+        {"a short tap latches", {"press", "wait 200", "release", "wait 3000"}, false, AppState::Case::recording, true, false},
+        {"a tap, then a press and release later stop", {"press", "wait 200", "release", "wait 3000", "press", "release"}, false,
+         AppState::Case::processing, false, true},
+        {"a quick double tap cancels", {"press", "wait 100", "release", "wait 100", "press", "release"}, false, AppState::Case::idle,
+         false, false},
+        {"a release before the recorder started latches once it starts", {"press", "release", "start"}, true, AppState::Case::recording,
+         true, false},
+        {"a press while held does nothing", {"press", "wait 1000", "press", "wait 1000"}, false, AppState::Case::recording, false, false},
+        {"a release while latched without a press is ignored", {"press", "wait 100", "release", "wait 1000", "release"}, false,
+         AppState::Case::recording, true, false},
+        {"a menu toggle is refused before the minimum duration", {"toggle", "wait 300", "toggle"}, false, AppState::Case::recording, false,
+         false},
+        {"a cancel stops at once and delivers nothing", {"toggle", "wait 100", "cancel"}, false, AppState::Case::idle, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dictation d;
+        d.recorder.holdStarts = c.holdStarts;
+        d.recognizer->enqueue(QStringLiteral("hello there"));
+        d.start();
+        run(d, c.steps);
+        if (c.afterSteps == AppState::Case::processing) {
+            ASSERT_TRUE(d.waitForPaste());
+            EXPECT_EQ(d.pasteboard.text(), QStringLiteral("hello there "));
+            EXPECT_EQ(d.state(), AppState::idle());
+            EXPECT_EQ(d.historyRows(), 1);
+        } else {
+            ASSERT_TRUE(d.waitForState(AppState(c.afterSteps == AppState::Case::idle ? AppState::idle() : AppState::recording())));
+            d.advance(1000);
+            EXPECT_EQ(d.state().kind(), c.afterSteps);
+            EXPECT_EQ(d.coordinator->holdLatched(), c.latched);
+            EXPECT_TRUE(d.keystrokes.sent.isEmpty());
+            EXPECT_TRUE(d.postedNamed(QStringLiteral("TranscriptionReceived")).isEmpty());
+        }
+        EXPECT_EQ(!d.keystrokes.sent.isEmpty(), c.delivered);
+        EXPECT_EQ(d.recorder.starts, 1);
+    }
+}
+
+TEST(AppCoordinator, DeliveryPastesTheProcessedTextAndAnnouncesIt)
+{
+    Dictation d;
+    d.recognizer->enqueue(QStringLiteral("um so the meeting is at noon"));
+    d.env.defaults.setBool(QLatin1String(UserDefaultsKeys::cleanUpDictation), true);
+    d.start();
+    run(d, {"press", "wait 2000", "release"});
+    ASSERT_TRUE(d.waitForPaste());
+    EXPECT_EQ(d.pasteboard.text(), QStringLiteral("So the meeting is at noon "));
+    EXPECT_EQ(d.coordinator->transcribedText(), QStringLiteral("So the meeting is at noon"));
+
+    // The raw transcript is the history row; the announcement carries the final text.
+    EXPECT_EQ(d.store.loadTranscriptions().first().text, QStringLiteral("um so the meeting is at noon"));
+    const QList<Notification> received = d.postedNamed(QStringLiteral("TranscriptionReceived"));
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().userInfo.value(QStringLiteral("text")).toString(), QStringLiteral("So the meeting is at noon"));
+    EXPECT_DOUBLE_EQ(received.first().userInfo.value(QStringLiteral("duration")).toDouble(), 2.0);
+    EXPECT_TRUE(received.first().userInfo.value(QStringLiteral("isLocalTranscription")).toBool());
+
+    // The state passed through success to idle; the clipboard comes back once the paste is read.
+    ASSERT_GE(d.states.size(), 2);
+    EXPECT_EQ(d.states.at(d.states.size() - 2), AppState::success(QStringLiteral("So the meeting is at noon")));
+    d.pasteboard.readByAnotherApplication();
+    d.advance(600);
+    EXPECT_EQ(d.pasteboard.text(), QStringLiteral("the user's clipboard"));
+    EXPECT_TRUE(d.postedNames().contains(QStringLiteral("LocalProcessingCompleted")));
+}
+
+TEST(AppCoordinator, CommandsAndTextsThatOnlyLookLikeThem)
+{
+    struct Case {
+        const char* name;
+        QString spoken;
+        bool breakNotes;
+        bool pasted;
+        AppState::Case finalState;
+        QString alert;
+    };
+    const QList<Case> cases = {
+        {"a text beginning with \"Created\" is pasted", QStringLiteral("Created the file yesterday"), false, true, AppState::Case::idle, {}},
+        {"a text beginning with \"create\" is pasted", QStringLiteral("create a meeting agenda"), false, true, AppState::Case::idle, {}},
+        {"a voice note is made and nothing pasted", QStringLiteral("Talvo, create note. Buy milk and eggs."), false, false,
+         AppState::Case::idle, {}},
+        {"a voice note that could not be stored is a failure", QStringLiteral("Talvo, create note. Buy milk and eggs."), true, false,
+         AppState::Case::error, QStringLiteral("Quillvoice Couldn't Complete That")},
+        {"a hallucination leaves nothing to paste", QStringLiteral("Thank you for watching."), false, false, AppState::Case::error, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dictation d;
+        if (c.breakNotes) {
+            ASSERT_TRUE(d.env.execute(QStringLiteral("DROP TABLE notes")));
+        }
+        d.recognizer->enqueue(c.spoken);
+        d.start();
+        run(d, {"press", "wait 2000", "release"});
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                d.advance(10);
+                return !d.postedNamed(QStringLiteral("TranscriptionReceived")).isEmpty() || d.state().is(AppState::Case::error);
+            },
+            10000));
+        d.advance(1000);
+        EXPECT_EQ(!d.keystrokes.sent.isEmpty(), c.pasted);
+        EXPECT_EQ(d.state().kind(), c.finalState) << d.state().text().toStdString();
+        EXPECT_EQ(d.alerts.titles(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+        if (!c.pasted) {
+            EXPECT_EQ(d.pasteboard.text(), QStringLiteral("the user's clipboard"));
+        }
+        EXPECT_EQ(d.historyRows(), 1);
+    }
+}
+
+TEST(AppCoordinator, ACancelDuringProcessingDropsTheLateResult)
+{
+    Dictation d;
+    d.recognizer->setOpen(false);
+    d.recognizer->enqueue(QStringLiteral("the first dictation"));
+    d.recognizer->enqueue(QStringLiteral("the second dictation"));
+    d.start();
+    run(d, {"press", "wait 2000", "release"});
+    ASSERT_TRUE(waitUntil([&] { return d.recognizer->waitingCount() == 1; }));
+    EXPECT_EQ(d.state(), AppState::processing());
+
+    d.toggle(true);
+    EXPECT_EQ(d.state(), AppState::idle());
+    // With the local model ready the indicator ends its processing display on this notice.
+    EXPECT_EQ(d.postedNames().last(), QStringLiteral("LocalProcessingCompleted"));
+
+    // A new dictation begins before the first one's text comes back.
+    run(d, {"press", "wait 100"});
+    ASSERT_TRUE(d.waitForState(AppState::recording()));
+    d.recognizer->setOpen(true);
+    ASSERT_TRUE(waitUntil([&] { return d.historyRows() == 1; }));
+    d.advance(1000);
+    EXPECT_EQ(d.state(), AppState::recording());
+    EXPECT_TRUE(d.keystrokes.sent.isEmpty());
+    EXPECT_TRUE(d.postedNamed(QStringLiteral("TranscriptionReceived")).isEmpty());
+
+    // The second dictation delivers its own text only.
+    run(d, {"wait 2000", "release"});
+    ASSERT_TRUE(d.waitForPaste());
+    EXPECT_EQ(d.pasteboard.text(), QStringLiteral("the second dictation "));
+}
+
+TEST(AppCoordinator, TheWatchdogFiresOnceAndTheDictationStillDelivers)
+{
+    Dictation d;
+    d.recognizer->setOpen(false);
+    d.recognizer->enqueue(QStringLiteral("slow but sure"));
+    d.start();
+    run(d, {"press", "wait 2000", "release"});
+    ASSERT_TRUE(waitUntil([&] { return d.recognizer->waitingCount() == 1; }));
+
+    d.advance(119999);
+    EXPECT_TRUE(d.postedNamed(QStringLiteral("ShowNotification")).isEmpty());
+    d.advance(1);
+    const QList<Notification> notices = d.postedNamed(QStringLiteral("ShowNotification"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().userInfo.value(QStringLiteral("title")).toString(), QStringLiteral("Still Processing"));
+    EXPECT_TRUE(d.coordinator->outputSession().isProcessingSlow);
+    d.advance(300000);
+    EXPECT_EQ(d.postedNamed(QStringLiteral("ShowNotification")).size(), 1);
+
+    d.recognizer->setOpen(true);
+    ASSERT_TRUE(d.waitForPaste());
+    EXPECT_EQ(d.pasteboard.text(), QStringLiteral("slow but sure "));
+
+    // A dictation cancelled at 119 seconds posts no notice.
+    d.recognizer->setOpen(false);
+    d.recognizer->enqueue(QStringLiteral("never mind"));
+    run(d, {"press", "wait 2000", "release"});
+    ASSERT_TRUE(waitUntil([&] { return d.recognizer->waitingCount() == 1; }));
+    d.advance(119000);
+    d.toggle(true);
+    d.advance(10000);
+    EXPECT_EQ(d.postedNamed(QStringLiteral("ShowNotification")).size(), 1);
+    EXPECT_FALSE(d.coordinator->hasProcessingWatchdog());
+}
+
+TEST(AppCoordinator, FailuresShowTheirTextsAndReturnToIdleOnlyFromThemselves)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Dictation&)> arrange;
+        QString message;
+        QString alert;
+        bool backToIdle;
+    };
+    const QList<Case> cases = {
+        {"the recogniser fails", [](Dictation& d) { d.recognizer->enqueue(SpeechRecognizerError(SpeechRecognizerError::Kind::invalidAudio)); },
+         QStringLiteral("Network error: ") + SpeechRecognizerError::description(SpeechRecognizerError::Kind::invalidAudio),
+         QStringLiteral("Dictation Failed"), true},
+        {"local transcription is off", [](Dictation& d) { d.localTranscription.setLocalModeEnabled(false); }, AppCoordinator::parakeetNotReady,
+         QStringLiteral("Dictation Failed"), true},
+        {"nothing was recorded", [](Dictation& d) { d.recorder.fileRecorded = false; }, AppCoordinator::noAudioFileCreated, {}, false},
+        {"the recogniser heard nothing", [](Dictation& d) { d.recognizer->enqueue(QString()); }, AppCoordinator::emptyTranscription, {},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dictation d;
+        c.arrange(d);
+        d.start();
+        run(d, {"press", "wait 2000", "release"});
+        ASSERT_TRUE(d.waitForState(AppState::error(c.message))) << d.state().text().toStdString();
+        d.settle();
+        EXPECT_EQ(d.alerts.titles(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+        EXPECT_FALSE(d.indicatorVisible && !d.localTranscription.isLocalTranscriptionReady());
+        d.advance(AppCoordinator::errorReturnToIdleMs);
+        EXPECT_EQ(d.state(), c.backToIdle ? AppState::idle() : AppState::error(c.message));
+    }
+
+    // A dictation begun within the three seconds keeps recording when they are over.
+    Dictation d;
+    d.localTranscription.setLocalModeEnabled(false);
+    d.start();
+    run(d, {"press", "wait 2000", "release"});
+    ASSERT_TRUE(d.waitForState(AppState::error(AppCoordinator::parakeetNotReady)));
+    run(d, {"wait 1000", "press"});
+    ASSERT_TRUE(d.waitForState(AppState::recording()));
+    d.advance(AppCoordinator::errorReturnToIdleMs);
+    EXPECT_EQ(d.state(), AppState::recording());
+    EXPECT_TRUE(d.recorder.isRecording());
+}
+
+TEST(AppCoordinator, RecorderFailuresBecomeErrors)
+{
+    Dictation d;
+    d.recorder.startSucceeds = false;
+    d.start();
+    run(d, {"press"});
+    ASSERT_TRUE(d.waitForState(AppState::error(AppCoordinator::failedToStartRecording)));
+    ASSERT_TRUE(waitUntil([&] {
+        d.settle();
+        return !d.alerts.shown.isEmpty();
+    }));
+    EXPECT_EQ(d.alerts.titles(), QStringList{QStringLiteral("Couldn't Start Recording")});
+    EXPECT_FALSE(d.coordinator->holdStartPending());
+
+    d.recorder.startSucceeds = true;
+    run(d, {"release", "wait 250", "press"});
+    ASSERT_TRUE(d.waitForState(AppState::recording()));
+    d.recorder.fail(AudioRecorderError::setupFailed);
+    ASSERT_TRUE(d.waitForState(AppState::error(QStringLiteral("Failed to set up audio recording."))));
+}
+
+TEST(AppCoordinator, TheModelIsCheckedWhenARecordingStartsNeverWhenOneStops)
+{
+    Dictation d;
+    d.start();
+    run(d, {"toggle", "wait 1000"});
+    ASSERT_TRUE(d.waitForState(AppState::recording()));
+
+    // The model disappears while recording: the recording can still be stopped.
+    ASSERT_TRUE(QDir(d.modelsFolder()).removeRecursively());
+    d.recognizer->enqueue(QStringLiteral("unused"));
+    d.toggle(false);
+    EXPECT_EQ(d.recorder.stops, 1);
+    ASSERT_TRUE(d.waitForState(AppState::error(
+        QStringLiteral("The selected model 'Parakeet TDT 0.6b' isn't downloaded. Quit and reopen Quillvoice to finish setup and download it."))));
+    d.advance(AppCoordinator::errorReturnToIdleMs);
+
+    // The next start is refused with the alert and the model page.
+    const AppState before = d.state();
+    d.advance(AppCoordinator::startGuardMs);
+    d.toggle(false);
+    d.settle();
+    EXPECT_EQ(d.state(), before);
+    EXPECT_EQ(d.recorder.starts, 1);
+    EXPECT_TRUE(d.alerts.titles().contains(QStringLiteral("Speech Model Not Installed")));
+    const QList<Notification> navigation = d.postedNamed(QStringLiteral("NavigateToTab"));
+    ASSERT_EQ(navigation.size(), 1);
+    EXPECT_EQ(navigation.first().object.value<SidebarTab>(), SidebarTab::localTranscription);
+}
+
+TEST(AppCoordinator, StartsCloserThanTheGuardCountOnce)
+{
+    Dictation d;
+    d.start();
+    const int generation = d.coordinator->outputSession().generation;
+    d.coordinator->startRecording();
+    d.advance(100);
+    d.coordinator->startRecording();
+    EXPECT_EQ(d.coordinator->outputSession().generation, generation + 1);
+    d.advance(150);
+    d.coordinator->startRecording();
+    EXPECT_EQ(d.coordinator->outputSession().generation, generation + 2);
+    d.settle();
+}
+
+TEST(AppCoordinator, SecondaryLanguageAndVoiceEditShortcuts)
+{
+    Dictation d;
+    d.env.defaults.setString(QLatin1String(UserDefaultsKeys::localTranscriptionLanguage), QStringLiteral("fr"));
+    d.start();
+    d.coordinator->secondaryLanguagePressed();
+    EXPECT_EQ(d.env.defaults.stringValue(QLatin1String(UserDefaultsKeys::localTranscriptionLanguage)), QStringLiteral("es"));
+    d.settle();
+    ASSERT_TRUE(d.waitForState(AppState::recording()));
+    d.advance(1000);
+    d.coordinator->secondaryLanguageReleased();
+    d.advance(499);
+    EXPECT_EQ(d.env.defaults.stringValue(QLatin1String(UserDefaultsKeys::localTranscriptionLanguage)), QStringLiteral("es"));
+    d.advance(1);
+    EXPECT_EQ(d.env.defaults.stringValue(QLatin1String(UserDefaultsKeys::localTranscriptionLanguage)), QStringLiteral("fr"));
+
+    // The voice edit without its tool switched on explains itself; "Open Settings" goes to the
+    // page that fixes it.
+    Dictation e;
+    e.alerts.answer = 0;
+    e.start();
+    e.coordinator->talvoEditPressed();
+    e.settle();
+    e.coordinator->talvoEditReleased();
+    e.advance(AppCoordinator::settingsNavigationDelayMs);
+    EXPECT_EQ(e.recorder.starts, 0);
+    ASSERT_EQ(e.alerts.titles(), QStringList{QStringLiteral("Talvo Edit Not Configured")});
+    EXPECT_TRUE(e.alerts.shown.first().message.startsWith(QStringLiteral("Talvo Edit requires an OpenAI API key and the AI Edit tool")));
+    EXPECT_EQ(e.env.defaults.stringValue(QLatin1String(UserDefaultsKeys::pendingSettingsTab)), QStringLiteral("providers"));
+    const QList<Notification> navigation = e.postedNamed(QStringLiteral("NavigateToTab"));
+    ASSERT_EQ(navigation.size(), 1);
+    EXPECT_EQ(navigation.first().object.value<SidebarTab>(), SidebarTab::localTranscription);
+}
+
+TEST(AppCoordinator, DemoModeRegistersNoShortcutsAndAsksNothing)
+{
+    Dictation d;
+    d.start(true, true);
+    EXPECT_FALSE(d.shortcuts.holdToRecordRegistered());
+    Dictation e;
+    e.start();
+    EXPECT_TRUE(e.shortcuts.holdToRecordRegistered());
+    EXPECT_TRUE(e.shortcuts.talvoEditRegistered());
+}

@@ -1,0 +1,415 @@
+#pragma once
+
+// The dictation coordinator over real services in a temporary home, with a recorder, a
+// recogniser and a clock of the test's own: the recorder answers its start when the test says so
+// and records for as long as the manual scheduler has moved on; the recogniser answers each
+// transcription with the next queued text once its gate is open; the clipboard, keys, window in
+// front, shortcuts and sounds are the platform's in-memory doubles.
+
+#include "AwaitTask.h"
+#include "StoreEnvironment.h"
+
+#include "activity/ActivityManager.h"
+#include "app/AppCoordinator.h"
+#include "app/DictationRecorder.h"
+#include "capture/ClipboardService.h"
+#include "capture/KeyboardShortcutService.h"
+#include "capture/PermissionAlert.h"
+#include "capture/PermissionService.h"
+#include "capture/SoundEffectService.h"
+#include "capture/TranscriptionService.h"
+#include "capture/UnifiedRecordingCoordinator.h"
+#include "notes/NotesManager.h"
+#include "platform/AudioInputDevices.h"
+#include "platform/FakeSoundEffectLibrary.h"
+#include "platform/FixedFrontmostApplication.h"
+#include "platform/HotKeyCenter.h"
+#include "platform/InMemoryFocusedTextReader.h"
+#include "platform/InMemoryHotKeyGrabber.h"
+#include "platform/InMemoryPasteboard.h"
+#include "platform/InMemorySecretStore.h"
+#include "platform/ManualScheduler.h"
+#include "platform/QtOneShotTimer.h"
+#include "platform/RecordingKeystrokeSender.h"
+#include "platform/SettingsLauncher.h"
+#include "processing/OpenAIService.h"
+#include "processing/ParserService.h"
+#include "processing/ToolSettingsManager.h"
+#include "recognition/LocalTranscriptionCoordinator.h"
+#include "recognition/ParakeetTranscriptionService.h"
+#include "recognition/UnifiedModelManager.h"
+#include "recognition/WhisperService.h"
+#include "recognition/engine/SpeechRecognizer.h"
+#include "recognition/engine/SpeechRecognizerError.h"
+#include "settings/SettingsManager.h"
+#include "storage/KeychainManager.h"
+#include "storage/LocalStorageManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "storage/LocalTranscriptionManager.h"
+#include "storage/UnifiedModelRegistry.h"
+#include "storage/WhisperModelCatalog.h"
+#include "tasks/TasksManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThreadPool>
+
+#include <qcoro/qcorosignal.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace dictationtest {
+
+// Records for as long as the scheduler has moved on since its start; the start answers at once
+// or when the test releases it.
+class TestRecorder final : public DictationRecorder {
+    Q_OBJECT
+public:
+    TestRecorder(Scheduler& scheduler, QString file)
+        : m_scheduler(scheduler)
+        , m_file(std::move(file))
+    {
+    }
+
+    QCoro::Task<bool> startRecording() override
+    {
+        ++starts;
+        if (holdStarts) {
+            co_await qCoro(this, &TestRecorder::startReleased);
+        }
+        if (!startSucceeds) {
+            m_error = AudioRecorderError::setupFailed;
+            co_return false;
+        }
+        m_startedMs = m_scheduler.nowMs();
+        m_recording = true;
+        writeFile();
+        emit isRecordingChanged(true);
+        co_return true;
+    }
+    QCoro::Task<> stopRecording() override
+    {
+        ++stops;
+        m_recording = false;
+        emit isRecordingChanged(false);
+        co_return;
+    }
+    std::optional<QString> validateRecordingFile() const override
+    {
+        if (!fileRecorded || !QFile::exists(m_file))
+            return std::nullopt;
+        return m_file;
+    }
+    double elapsedSeconds() const override
+    {
+        return m_recording ? static_cast<double>(m_scheduler.nowMs() - m_startedMs) / 1000.0 : 0.0;
+    }
+    std::optional<AudioRecorderError> recordingError() const override { return m_error; }
+
+    void releaseStart() { emit startReleased(); }
+    void fail(AudioRecorderError error)
+    {
+        m_error = error;
+        emit recordingErrorChanged();
+    }
+    bool isRecording() const { return m_recording; }
+
+    bool holdStarts = false;
+    bool startSucceeds = true;
+    bool fileRecorded = true;
+    int starts = 0;
+    int stops = 0;
+
+signals:
+    void startReleased();
+
+private:
+    void writeFile()
+    {
+        QFile file(m_file);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(32044, '\0'));
+    }
+
+    Scheduler& m_scheduler;
+    QString m_file;
+    qint64 m_startedMs = 0;
+    bool m_recording = false;
+    std::optional<AudioRecorderError> m_error;
+};
+
+// Answers each transcription with the next queued text (or error) once the gate is open.
+class GatedRecognizer final : public SpeechRecognizer {
+public:
+    struct Control {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = true;
+        int waiting = 0;
+        std::deque<std::variant<QString, SpeechRecognizerError>> outcomes;
+
+        void setOpen(bool value)
+        {
+            {
+                std::lock_guard lock(mutex);
+                open = value;
+            }
+            changed.notify_all();
+        }
+        int waitingCount()
+        {
+            std::lock_guard lock(mutex);
+            return waiting;
+        }
+        void enqueue(std::variant<QString, SpeechRecognizerError> outcome)
+        {
+            std::lock_guard lock(mutex);
+            outcomes.push_back(std::move(outcome));
+        }
+    };
+
+    explicit GatedRecognizer(std::shared_ptr<Control> control)
+        : m_control(std::move(control))
+    {
+    }
+    void loadModels(const QString&) override { m_loaded = true; }
+    bool isReady() const override { return m_loaded; }
+    SpeechRecognitionResult transcribe(const QString&, SpeechAudioSource) override
+    {
+        std::unique_lock lock(m_control->mutex);
+        ++m_control->waiting;
+        m_control->changed.wait(lock, [this] { return m_control->open; });
+        --m_control->waiting;
+        if (m_control->outcomes.empty())
+            throw SpeechRecognizerError(SpeechRecognizerError::Kind::invalidAudio, QStringLiteral("nothing queued"));
+        auto outcome = m_control->outcomes.front();
+        m_control->outcomes.pop_front();
+        if (auto* error = std::get_if<SpeechRecognizerError>(&outcome))
+            throw *error;
+        SpeechRecognitionResult result;
+        result.text = std::get<QString>(outcome);
+        result.duration = 2.0;
+        return result;
+    }
+    SpeechRecognitionResult transcribe(std::span<const float>, SpeechAudioSource source) override { return transcribe(QString(), source); }
+    void release() override { m_loaded = false; }
+
+private:
+    std::shared_ptr<Control> m_control;
+    std::atomic<bool> m_loaded{false};
+};
+
+class NoPermissionAlerts final : public PermissionAlertPresenter {
+public:
+    QCoro::Task<bool> present(PermissionAlert alert) override
+    {
+        shown.append(alert.messageText);
+        co_return false;
+    }
+    QStringList shown;
+};
+
+// Records the alerts and answers each with the button the test chose.
+class RecordingAlerts final : public DictationAlertPresenter {
+public:
+    QCoro::Task<int> present(DictationAlert alert) override
+    {
+        shown.append(alert);
+        co_return answer;
+    }
+    QStringList titles() const
+    {
+        QStringList result;
+        for (const DictationAlert& alert : shown)
+            result.append(alert.title);
+        return result;
+    }
+    QList<DictationAlert> shown;
+    int answer = 1;
+};
+
+struct Dictation {
+    Dictation()
+        : recordingFile(env.folder.filePath(QStringLiteral("recording.wav")))
+        , settings(env.defaults)
+        , recorder(scheduler, recordingFile)
+        , clipboard(settings, env.defaults, pasteboard, keystrokes, frontmost)
+        , selection(pasteboard, keystrokes, accessibility, frontmost)
+        , hotKeys(env.defaults, grabber)
+        , shortcuts(hotKeys, env.time.clock())
+        , permissions(inputs, accessibility, launcher, permissionAlerts, scheduler)
+        , sounds(env.defaults, soundLibrary, env.folder.path())
+        , store(*env.database)
+        , storage(store, LocalStorageConfiguration(env.folder.filePath(QStringLiteral("recordings")), modelsFolder()), env.time.clock())
+        , history(store, storage, env.worker, env.time.clock())
+        , notes(*env.database, env.worker, env.defaults, env.notifications, env.time.clock())
+        , activity(*env.database, env.worker, env.defaults, env.notifications, notes, env.time.clock())
+        , tasks(*env.database, env.worker, env.defaults, env.notifications, activity, env.time.clock())
+        , chat(env.defaults, [](const QString&) { return std::optional<QString>(); })
+        , parser(*env.database, env.defaults, env.notifications, chat, notes, tasks, activity)
+        , toolSettings(*env.database)
+        , parakeet(env.defaults, [control = recognizer] { return std::make_unique<GatedRecognizer>(control); })
+        , whisper(parakeet, modelsFolder(), env.folder.filePath(QStringLiteral("resources")), env.defaults, env.notifications,
+                  std::make_unique<QtOneShotTimer>(), WhisperModelCatalog::defaultModels())
+        , keychain(env.defaults, std::make_unique<InMemorySecretStore>())
+        , localTranscription(store, history, storage, whisper, activity, env.defaults, env.notifications, [this] { return models.get(); },
+                             {}, env.time.clock())
+    {
+        ClipboardService::resetSharedState();
+        clipboard.scheduleAfter = [this](double seconds, std::function<void()> block) {
+            scheduler.callAfter(qRound64(seconds * 1000), &clipboard, std::move(block));
+        };
+        pasteboard.setText(QStringLiteral("the user's clipboard"));
+        QDir().mkpath(QDir(modelsFolder()).filePath(WhisperModelCatalog::defaultModels().first().fileName));
+        models = std::make_unique<UnifiedModelManager>(store, whisper, localTranscription, keychain, env.defaults, env.notifications,
+                                                       UnifiedModelRegistry::models());
+        testsupport::processEvents();
+        models->selectModel(UnifiedModelRegistry::models().first());
+        testsupport::waitUntil([this] { return localTranscription.isLocalTranscriptionReady() && parakeet.isLoaded(); }, 20000);
+        env.notifications.addObserver(QString(), nullptr, [this](const Notification& n) { notifications.append(n); });
+    }
+
+    ~Dictation()
+    {
+        recognizer->setOpen(true);
+        coordinator.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        testsupport::processEvents();
+    }
+
+    // Builds the coordinator (after the test has set up what its construction reads).
+    AppCoordinator& start(bool onboardingDone = true, bool demoMode = false)
+    {
+        AppCoordinator::Environment environment;
+        environment.showIndicator = [this](bool isRecording, bool isProcessing, AppCoordinator::TranscriptionMode) {
+            indicator.append(isRecording ? QStringLiteral("recording") : isProcessing ? QStringLiteral("processing") : QStringLiteral("shown"));
+            indicatorVisible = true;
+        };
+        environment.hideIndicator = [this] {
+            indicator.append(QStringLiteral("hidden"));
+            indicatorVisible = false;
+        };
+        environment.hasCompletedOnboarding = [onboardingDone] { return onboardingDone; };
+        environment.demoMode = demoMode;
+        coordinator = std::make_unique<AppCoordinator>(
+            AppCoordinator::Services{env.defaults, env.notifications, scheduler, settings, recorder, clipboard, selection, shortcuts,
+                                     permissions, sounds, recordingState, localTranscription, *models, whisper, store, parser,
+                                     toolSettings, alerts},
+            std::move(environment));
+        QObject::connect(coordinator.get(), &AppCoordinator::appStateChanged, coordinator.get(),
+                         [this](const AppState& state) { states.append(state); });
+        return *coordinator;
+    }
+
+    QString modelsFolder() const { return env.folder.filePath(QStringLiteral("models")); }
+
+    // Runs what is queued on the main thread, and moves the manual clock on by `ms`.
+    void advance(qint64 ms) { scheduler.advance(ms); }
+    void settle() { scheduler.settle(); }
+
+    void post(const char* name, const QVariantMap& userInfo = {})
+    {
+        env.notifications.post(QLatin1String(name), {}, userInfo);
+        settle();
+    }
+    void press(bool talvoEdit = false)
+    {
+        QVariantMap info;
+        if (talvoEdit)
+            info.insert(QStringLiteral("talvoEdit"), true);
+        post("HoldToRecordPressed", info);
+        settle();
+    }
+    void release() { post("HoldToRecordReleased"); }
+    void toggle(bool userCancelled)
+    {
+        post("ToggleRecordingRequest", {{QStringLiteral("userCancelled"), userCancelled}});
+    }
+
+    AppState state() const { return coordinator->appState(); }
+    // Waits (on the event loop, the manual clock standing still) until the state is `expected`.
+    bool waitForState(const AppState& expected, int timeoutMs = 10000)
+    {
+        return testsupport::waitUntil(
+            [&] {
+                scheduler.settle();
+                return coordinator->appState() == expected;
+            },
+            timeoutMs);
+    }
+    // Waits until the dictation's text was pasted (Control+V sent), running the clipboard's delays.
+    bool waitForPaste(int timeoutMs = 10000)
+    {
+        return testsupport::waitUntil(
+            [&] {
+                scheduler.advance(10);
+                return !keystrokes.sent.isEmpty();
+            },
+            timeoutMs);
+    }
+    QStringList postedNames() const
+    {
+        QStringList names;
+        for (const Notification& n : notifications)
+            names.append(n.name);
+        return names;
+    }
+    QList<Notification> postedNamed(const QString& name) const
+    {
+        QList<Notification> found;
+        for (const Notification& n : notifications) {
+            if (n.name == name)
+                found.append(n);
+        }
+        return found;
+    }
+    int historyRows() { return static_cast<int>(env.scalar("SELECT COUNT(*) FROM local_transcriptions")); }
+
+    testsupport::StoreEnvironment env;
+    QString recordingFile;
+    ManualScheduler scheduler;
+    SettingsManager settings;
+    TestRecorder recorder;
+    InMemoryPasteboard pasteboard;
+    RecordingKeystrokeSender keystrokes;
+    FixedFrontmostApplication frontmost;
+    InMemoryFocusedTextReader accessibility;
+    ClipboardService clipboard;
+    TranscriptionService selection;
+    InMemoryHotKeyGrabber grabber;
+    HotKeyCenter hotKeys;
+    KeyboardShortcutService shortcuts;
+    FixedAudioInputDevices inputs;
+    RecordingSettingsLauncher launcher;
+    NoPermissionAlerts permissionAlerts;
+    PermissionService permissions;
+    FakeSoundEffectLibrary soundLibrary;
+    SoundEffectService sounds;
+    UnifiedRecordingCoordinator recordingState;
+    LocalTranscriptionDatabase store;
+    LocalStorageManager storage;
+    LocalTranscriptionManager history;
+    NotesManager notes;
+    ActivityManager activity;
+    TasksManager tasks;
+    OpenAIService chat;
+    ParserService parser;
+    ToolSettingsManager toolSettings;
+    std::shared_ptr<GatedRecognizer::Control> recognizer = std::make_shared<GatedRecognizer::Control>();
+    ParakeetTranscriptionService parakeet;
+    WhisperService whisper;
+    KeychainManager keychain;
+    LocalTranscriptionCoordinator localTranscription;
+    std::unique_ptr<UnifiedModelManager> models;
+    RecordingAlerts alerts;
+    std::unique_ptr<AppCoordinator> coordinator;
+
+    QStringList indicator;
+    bool indicatorVisible = false;
+    QList<AppState> states;
+    QList<Notification> notifications;
+};
+
+} // namespace dictationtest
