@@ -230,18 +230,11 @@ public:
     int answer = 1;
 };
 
-struct Dictation {
-    Dictation()
-        : recordingFile(env.folder.filePath(QStringLiteral("recording.wav")))
-        , settings(env.defaults)
-        , recorder(scheduler, recordingFile)
-        , clipboard(settings, env.defaults, pasteboard, keystrokes, frontmost)
-        , selection(pasteboard, keystrokes, accessibility, frontmost)
-        , hotKeys(env.defaults, grabber)
-        , shortcuts(hotKeys, env.time.clock())
-        , permissions(inputs, accessibility, launcher, permissionAlerts, scheduler)
-        , sounds(env.defaults, soundLibrary, env.folder.path())
-        , store(*env.database)
+// The stores, parser and recognition of a dictation over a temporary home, with the recogniser
+// the test chooses behind the Parakeet service.
+struct DictationStores {
+    explicit DictationStores(ParakeetTranscriptionService::RecognizerFactory makeRecognizer)
+        : store(*env.database)
         , storage(store, LocalStorageConfiguration(env.folder.filePath(QStringLiteral("recordings")), modelsFolder()), env.time.clock())
         , history(store, storage, env.worker, env.time.clock())
         , notes(*env.database, env.worker, env.defaults, env.notifications, env.time.clock())
@@ -250,27 +243,119 @@ struct Dictation {
         , chat(env.defaults, [](const QString&) { return std::optional<QString>(); })
         , parser(*env.database, env.defaults, env.notifications, chat, notes, tasks, activity)
         , toolSettings(*env.database)
-        , parakeet(env.defaults, [control = recognizer] { return std::make_unique<GatedRecognizer>(control); })
+        , parakeet(env.defaults, std::move(makeRecognizer))
         , whisper(parakeet, modelsFolder(), env.folder.filePath(QStringLiteral("resources")), env.defaults, env.notifications,
                   std::make_unique<QtOneShotTimer>(), WhisperModelCatalog::defaultModels())
         , keychain(env.defaults, std::make_unique<InMemorySecretStore>())
         , localTranscription(store, history, storage, whisper, activity, env.defaults, env.notifications, [this] { return models.get(); },
                              {}, env.time.clock())
     {
+        env.notifications.addObserver(QString(), nullptr, [this](const Notification& n) { notifications.append(n); });
+    }
+
+    QString modelsFolder() const { return env.folder.filePath(QStringLiteral("models")); }
+    // Where the Parakeet model is looked for; a folder there counts as installed.
+    QString installedModelFolder() const { return QDir(modelsFolder()).filePath(WhisperModelCatalog::defaultModels().first().fileName); }
+
+    // Chooses the Parakeet model (installed by the caller) and waits until it is loaded.
+    bool selectParakeet()
+    {
+        models = std::make_unique<UnifiedModelManager>(store, whisper, localTranscription, keychain, env.defaults, env.notifications,
+                                                       UnifiedModelRegistry::models());
+        testsupport::processEvents();
+        models->selectModel(UnifiedModelRegistry::models().first());
+        return testsupport::waitUntil([this] { return localTranscription.isLocalTranscriptionReady() && parakeet.isLoaded(); }, 30000);
+    }
+
+    QStringList postedNames() const
+    {
+        QStringList names;
+        for (const Notification& n : notifications)
+            names.append(n.name);
+        return names;
+    }
+    QList<Notification> postedNamed(const QString& name) const
+    {
+        QList<Notification> found;
+        for (const Notification& n : notifications) {
+            if (n.name == name)
+                found.append(n);
+        }
+        return found;
+    }
+    int historyRows() { return static_cast<int>(env.scalar("SELECT COUNT(*) FROM local_transcriptions")); }
+
+    testsupport::StoreEnvironment env;
+    LocalTranscriptionDatabase store;
+    LocalStorageManager storage;
+    LocalTranscriptionManager history;
+    NotesManager notes;
+    ActivityManager activity;
+    TasksManager tasks;
+    OpenAIService chat;
+    ParserService parser;
+    ToolSettingsManager toolSettings;
+    ParakeetTranscriptionService parakeet;
+    WhisperService whisper;
+    KeychainManager keychain;
+    LocalTranscriptionCoordinator localTranscription;
+    std::unique_ptr<UnifiedModelManager> models;
+    QList<Notification> notifications;
+};
+
+// The coordinator's environment as the tests watch it: the indicator's calls and the states.
+struct Observed {
+    AppCoordinator::Environment environment(bool onboardingDone = true, bool demoMode = false)
+    {
+        AppCoordinator::Environment result;
+        result.showIndicator = [this](bool isRecording, bool isProcessing, AppCoordinator::TranscriptionMode) {
+            indicator.append(isRecording ? QStringLiteral("recording") : isProcessing ? QStringLiteral("processing") : QStringLiteral("shown"));
+            indicatorVisible = true;
+        };
+        result.hideIndicator = [this] {
+            indicator.append(QStringLiteral("hidden"));
+            indicatorVisible = false;
+        };
+        result.hasCompletedOnboarding = [onboardingDone] { return onboardingDone; };
+        result.demoMode = demoMode;
+        return result;
+    }
+    void watch(AppCoordinator& coordinator)
+    {
+        QObject::connect(&coordinator, &AppCoordinator::appStateChanged, &coordinator, [this](const AppState& state) { states.append(state); });
+    }
+
+    QStringList indicator;
+    bool indicatorVisible = false;
+    QList<AppState> states;
+};
+
+// The gate of the recognisers the Parakeet service makes; built before the stores that use it.
+struct GatedRecognition {
+    std::shared_ptr<GatedRecognizer::Control> recognizer = std::make_shared<GatedRecognizer::Control>();
+};
+
+struct Dictation : GatedRecognition, DictationStores, Observed {
+    Dictation()
+        : DictationStores([control = recognizer] { return std::make_unique<GatedRecognizer>(control); })
+        , recordingFile(env.folder.filePath(QStringLiteral("recording.wav")))
+        , settings(env.defaults)
+        , recorder(scheduler, recordingFile)
+        , clipboard(settings, env.defaults, pasteboard, keystrokes, frontmost)
+        , selection(pasteboard, keystrokes, accessibility, frontmost)
+        , hotKeys(env.defaults, grabber)
+        , shortcuts(hotKeys, env.time.clock())
+        , permissions(inputs, accessibility, launcher, permissionAlerts, scheduler)
+        , sounds(env.defaults, soundLibrary, env.folder.path())
+    {
         ClipboardService::resetSharedState();
         clipboard.scheduleAfter = [this](double seconds, std::function<void()> block) {
             scheduler.callAfter(qRound64(seconds * 1000), &clipboard, std::move(block));
         };
         pasteboard.setText(QStringLiteral("the user's clipboard"));
-        QDir().mkpath(QDir(modelsFolder()).filePath(WhisperModelCatalog::defaultModels().first().fileName));
-        models = std::make_unique<UnifiedModelManager>(store, whisper, localTranscription, keychain, env.defaults, env.notifications,
-                                                       UnifiedModelRegistry::models());
-        testsupport::processEvents();
-        models->selectModel(UnifiedModelRegistry::models().first());
-        testsupport::waitUntil([this] { return localTranscription.isLocalTranscriptionReady() && parakeet.isLoaded(); }, 20000);
-        env.notifications.addObserver(QString(), nullptr, [this](const Notification& n) { notifications.append(n); });
+        QDir().mkpath(installedModelFolder());
+        selectParakeet();
     }
-
     ~Dictation()
     {
         recognizer->setOpen(true);
@@ -282,28 +367,14 @@ struct Dictation {
     // Builds the coordinator (after the test has set up what its construction reads).
     AppCoordinator& start(bool onboardingDone = true, bool demoMode = false)
     {
-        AppCoordinator::Environment environment;
-        environment.showIndicator = [this](bool isRecording, bool isProcessing, AppCoordinator::TranscriptionMode) {
-            indicator.append(isRecording ? QStringLiteral("recording") : isProcessing ? QStringLiteral("processing") : QStringLiteral("shown"));
-            indicatorVisible = true;
-        };
-        environment.hideIndicator = [this] {
-            indicator.append(QStringLiteral("hidden"));
-            indicatorVisible = false;
-        };
-        environment.hasCompletedOnboarding = [onboardingDone] { return onboardingDone; };
-        environment.demoMode = demoMode;
         coordinator = std::make_unique<AppCoordinator>(
             AppCoordinator::Services{env.defaults, env.notifications, scheduler, settings, recorder, clipboard, selection, shortcuts,
                                      permissions, sounds, recordingState, localTranscription, *models, whisper, store, parser,
                                      toolSettings, alerts},
-            std::move(environment));
-        QObject::connect(coordinator.get(), &AppCoordinator::appStateChanged, coordinator.get(),
-                         [this](const AppState& state) { states.append(state); });
+            environment(onboardingDone, demoMode));
+        watch(*coordinator);
         return *coordinator;
     }
-
-    QString modelsFolder() const { return env.folder.filePath(QStringLiteral("models")); }
 
     // Runs what is queued on the main thread, and moves the manual clock on by `ms`.
     void advance(qint64 ms) { scheduler.advance(ms); }
@@ -314,19 +385,9 @@ struct Dictation {
         env.notifications.post(QLatin1String(name), {}, userInfo);
         settle();
     }
-    void press(bool talvoEdit = false)
-    {
-        QVariantMap info;
-        if (talvoEdit)
-            info.insert(QStringLiteral("talvoEdit"), true);
-        post("HoldToRecordPressed", info);
-        settle();
-    }
+    void press() { post("HoldToRecordPressed"); }
     void release() { post("HoldToRecordReleased"); }
-    void toggle(bool userCancelled)
-    {
-        post("ToggleRecordingRequest", {{QStringLiteral("userCancelled"), userCancelled}});
-    }
+    void toggle(bool userCancelled) { post("ToggleRecordingRequest", {{QStringLiteral("userCancelled"), userCancelled}}); }
 
     AppState state() const { return coordinator->appState(); }
     // Waits (on the event loop, the manual clock standing still) until the state is `expected`.
@@ -349,25 +410,7 @@ struct Dictation {
             },
             timeoutMs);
     }
-    QStringList postedNames() const
-    {
-        QStringList names;
-        for (const Notification& n : notifications)
-            names.append(n.name);
-        return names;
-    }
-    QList<Notification> postedNamed(const QString& name) const
-    {
-        QList<Notification> found;
-        for (const Notification& n : notifications) {
-            if (n.name == name)
-                found.append(n);
-        }
-        return found;
-    }
-    int historyRows() { return static_cast<int>(env.scalar("SELECT COUNT(*) FROM local_transcriptions")); }
 
-    testsupport::StoreEnvironment env;
     QString recordingFile;
     ManualScheduler scheduler;
     SettingsManager settings;
@@ -388,28 +431,8 @@ struct Dictation {
     FakeSoundEffectLibrary soundLibrary;
     SoundEffectService sounds;
     UnifiedRecordingCoordinator recordingState;
-    LocalTranscriptionDatabase store;
-    LocalStorageManager storage;
-    LocalTranscriptionManager history;
-    NotesManager notes;
-    ActivityManager activity;
-    TasksManager tasks;
-    OpenAIService chat;
-    ParserService parser;
-    ToolSettingsManager toolSettings;
-    std::shared_ptr<GatedRecognizer::Control> recognizer = std::make_shared<GatedRecognizer::Control>();
-    ParakeetTranscriptionService parakeet;
-    WhisperService whisper;
-    KeychainManager keychain;
-    LocalTranscriptionCoordinator localTranscription;
-    std::unique_ptr<UnifiedModelManager> models;
     RecordingAlerts alerts;
     std::unique_ptr<AppCoordinator> coordinator;
-
-    QStringList indicator;
-    bool indicatorVisible = false;
-    QList<AppState> states;
-    QList<Notification> notifications;
 };
 
 } // namespace dictationtest

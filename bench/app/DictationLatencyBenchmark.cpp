@@ -1,0 +1,235 @@
+// From the end of a dictation's recording (the recorder's stop returned, its 1.25-second tail
+// recorded) to the text standing in the field of another application, for a 5-second utterance,
+// twenty times: the dictation coordinator over the real history database, parser and clipboard
+// delivery into the paste target program, with a recogniser that reads and converts the recorded
+// file like the engine and then answers a fixed text, so that the recogniser's own time can be
+// left out. Prints the median of every stage. Run inside the test session:
+//   bash scripts/test-session.sh build/ci/bench/app/qv_dictation_benchmark
+#include "DictationFixture.h"
+#include "PasteTargetProcess.h"
+
+#include "platform/linux/AtspiFocusedTextReader.h"
+#include "platform/linux/QtPasteboard.h"
+#include "platform/linux/X11FrontmostApplication.h"
+#include "platform/linux/XTestKeystrokeSender.h"
+#include "recognition/engine/AudioConverter.h"
+
+#include <QApplication>
+#include <QDataStream>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+qint64 monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+double milliseconds(qint64 nanoseconds)
+{
+    return double(nanoseconds) / 1e6;
+}
+
+// Records nothing itself: its stop leaves a 5-second 16 kHz WAV file of a spoken-level tone,
+// as the microphone recorder leaves one after its tail.
+class UtteranceRecorder final : public DictationRecorder {
+public:
+    explicit UtteranceRecorder(QString file)
+        : m_file(std::move(file))
+    {
+    }
+    QCoro::Task<bool> startRecording() override
+    {
+        m_recording = true;
+        emit isRecordingChanged(true);
+        co_return true;
+    }
+    QCoro::Task<> stopRecording() override
+    {
+        QFile file(m_file);
+        if (file.open(QIODevice::WriteOnly)) {
+            const int samples = 5 * 16000;
+            QByteArray data(samples * 2, '\0');
+            for (int i = 0; i < samples; ++i) {
+                const qint16 value = qint16(3000.0 * std::sin(2.0 * M_PI * 220.0 * i / 16000.0));
+                data[2 * i] = char(value & 0xff);
+                data[2 * i + 1] = char((value >> 8) & 0xff);
+            }
+            QDataStream out(&file);
+            out.setByteOrder(QDataStream::LittleEndian);
+            out.writeRawData("RIFF", 4);
+            out << quint32(36 + data.size());
+            out.writeRawData("WAVEfmt ", 8);
+            out << quint32(16) << quint16(1) << quint16(1) << quint32(16000) << quint32(32000) << quint16(2) << quint16(16);
+            out.writeRawData("data", 4);
+            out << quint32(data.size());
+            out.writeRawData(data.constData(), int(data.size()));
+        }
+        m_recording = false;
+        stoppedNs = monotonicNanoseconds();
+        emit isRecordingChanged(false);
+        co_return;
+    }
+    std::optional<QString> validateRecordingFile() const override { return m_file; }
+    double elapsedSeconds() const override { return m_recording ? 5.0 : 0.0; }
+    std::optional<AudioRecorderError> recordingError() const override { return std::nullopt; }
+
+    qint64 stoppedNs = 0;
+
+private:
+    QString m_file;
+    bool m_recording = false;
+};
+
+// Reads and converts the file as the engine does, then answers at once.
+struct Timing {
+    std::atomic<qint64> conversionNs{0};
+    std::atomic<qint64> callNs{0};
+};
+
+class ConvertingRecognizer final : public SpeechRecognizer {
+public:
+    explicit ConvertingRecognizer(std::shared_ptr<Timing> timing)
+        : m_timing(std::move(timing))
+    {
+    }
+    void loadModels(const QString&) override { m_loaded = true; }
+    bool isReady() const override { return m_loaded; }
+    SpeechRecognitionResult transcribe(const QString& audioFile, SpeechAudioSource) override
+    {
+        const qint64 began = monotonicNanoseconds();
+        const std::vector<float> samples = AudioConverter::readFile(audioFile);
+        m_timing->conversionNs = monotonicNanoseconds() - began;
+        SpeechRecognitionResult result;
+        result.text = QStringLiteral("so the quarterly numbers look good and we should ship the release on friday");
+        result.duration = double(samples.size()) / 16000.0;
+        m_timing->callNs = monotonicNanoseconds() - began;
+        return result;
+    }
+    SpeechRecognitionResult transcribe(std::span<const float>, SpeechAudioSource) override { return {}; }
+    void release() override { m_loaded = false; }
+
+private:
+    std::shared_ptr<Timing> m_timing;
+    std::atomic<bool> m_loaded{false};
+};
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    return testsupport::waitUntil(condition, timeoutMs);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Nothing of the user's own home is touched.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    QApplication app(argc, argv);
+    constexpr int dictations = 20;
+
+    auto timing = std::make_shared<Timing>();
+    dictationtest::DictationStores stores([timing] { return std::make_unique<ConvertingRecognizer>(timing); });
+    QDir().mkpath(stores.installedModelFolder());
+    if (!stores.selectParakeet()) {
+        std::fprintf(stderr, "the model did not load\n");
+        return 1;
+    }
+
+    SystemScheduler scheduler;
+    SettingsManager settings(stores.env.defaults);
+    UtteranceRecorder recorder(stores.env.folder.filePath(QStringLiteral("utterance.wav")));
+    QtPasteboard pasteboard;
+    XTestKeystrokeSender keystrokes;
+    X11FrontmostApplication frontmost;
+    AtspiFocusedTextReader accessibility;
+    ClipboardService clipboard(settings, stores.env.defaults, pasteboard, keystrokes, frontmost);
+    TranscriptionService selection(pasteboard, keystrokes, accessibility, frontmost);
+    InMemoryHotKeyGrabber grabber;
+    HotKeyCenter hotKeys(stores.env.defaults, grabber);
+    KeyboardShortcutService shortcuts(hotKeys, systemClock());
+    FixedAudioInputDevices inputs;
+    RecordingSettingsLauncher launcher;
+    dictationtest::NoPermissionAlerts permissionAlerts;
+    PermissionService permissions(inputs, accessibility, launcher, permissionAlerts, scheduler);
+    FakeSoundEffectLibrary soundLibrary;
+    SoundEffectService sounds(stores.env.defaults, soundLibrary, stores.env.folder.path());
+    UnifiedRecordingCoordinator recordingState;
+    dictationtest::RecordingAlerts alerts;
+    dictationtest::Observed observed;
+    AppCoordinator coordinator(AppCoordinator::Services{stores.env.defaults, stores.env.notifications, scheduler, settings, recorder,
+                                                        clipboard, selection, shortcuts, permissions, sounds, recordingState,
+                                                        stores.localTranscription, *stores.models, stores.whisper, stores.store,
+                                                        stores.parser, stores.toolSettings, alerts},
+                               observed.environment(false));
+
+    PasteTargetProcess target;
+    if (!target.start()) {
+        std::fprintf(stderr, "the paste target did not start: %s\n", qPrintable(target.errors()));
+        return 1;
+    }
+
+    std::vector<double> total, stop, conversion, recognition, save, processing, paste, excluded;
+    QString expected;
+    for (int run = 0; run < dictations; ++run) {
+        target.command(QStringLiteral("clear"), QStringLiteral("cleared"));
+        waitFor([] { return false; }, 250);
+        coordinator.toggleRecording(false);
+        if (!waitFor([&] { return coordinator.appState() == AppState::recording(); }, 5000)) {
+            std::fprintf(stderr, "the recording did not start\n");
+            return 1;
+        }
+        waitFor([] { return false; }, 250);
+        const qint64 stopAskedNs = monotonicNanoseconds();
+        coordinator.toggleRecording(false);
+        if (!waitFor([&] { return !coordinator.transcribedText().isEmpty() && coordinator.appState() == AppState::idle(); }, 10000)) {
+            std::fprintf(stderr, "no text was delivered\n");
+            return 1;
+        }
+        expected = coordinator.transcribedText() + QLatin1Char(' ');
+        const std::optional<PasteTargetProcess::FieldText> shown = target.waitForFieldText(expected, 5000);
+        if (!shown) {
+            std::fprintf(stderr, "the text did not arrive in the field\n");
+            return 1;
+        }
+        const AppCoordinator::StageTimes& t = coordinator.stageTimes();
+        const qint64 fromEnd = shown->monotonicNs - recorder.stoppedNs;
+        total.push_back(milliseconds(fromEnd));
+        excluded.push_back(milliseconds(fromEnd - timing->callNs + timing->conversionNs));
+        stop.push_back(milliseconds(recorder.stoppedNs - stopAskedNs));
+        conversion.push_back(milliseconds(timing->conversionNs));
+        recognition.push_back(double(t.recognitionFinished - t.recognitionStarted) - milliseconds(timing->callNs - timing->conversionNs));
+        save.push_back(double(t.historySaved - t.recognitionFinished));
+        processing.push_back(double(t.postProcessed - t.historySaved));
+        paste.push_back(milliseconds(shown->monotonicNs) - milliseconds(recorder.stoppedNs) - double(t.postProcessed - t.recorderStopped));
+        waitFor([] { return false; }, 600);
+    }
+
+    std::printf("dictation of a 5-second utterance, %d runs, medians in ms\n", dictations);
+    std::printf("  end of recording to text in the field, recogniser's own decoding left out: %.1f\n", median(excluded));
+    std::printf("  end of recording to text in the field, all included:                      %.1f\n", median(total));
+    std::printf("  stop (recorder stop call, tail already recorded):                         %.1f\n", median(stop));
+    std::printf("  conversion (read and resample the WAV file):                              %.1f\n", median(conversion));
+    std::printf("  recognition around the recogniser (front, threads, result):               %.1f\n", median(recognition));
+    std::printf("  history save (row, audio copy, statistics):                               %.1f\n", median(save));
+    std::printf("  post-processing (parser, clean-ups, dictionary):                          %.1f\n", median(processing));
+    std::printf("  paste (clipboard, Control+V, the target's read):                          %.1f\n", median(paste));
+    std::printf("  delivered text: %s\n", qPrintable(expected));
+    return 0;
+}
