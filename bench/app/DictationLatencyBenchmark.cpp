@@ -214,7 +214,7 @@ int main(int argc, char** argv)
         excluded.push_back(milliseconds(fromEnd - timing->callNs + timing->conversionNs));
         stop.push_back(milliseconds(recorder.stoppedNs - stopAskedNs));
         conversion.push_back(milliseconds(timing->conversionNs));
-        recognition.push_back(double(t.recognitionFinished - t.recognitionStarted) - milliseconds(timing->callNs - timing->conversionNs));
+        recognition.push_back(double(t.recognitionFinished - t.recognitionStarted) - milliseconds(timing->callNs));
         save.push_back(double(t.historySaved - t.recognitionFinished));
         processing.push_back(double(t.postProcessed - t.historySaved));
         paste.push_back(milliseconds(shown->monotonicNs) - milliseconds(recorder.stoppedNs) - double(t.postProcessed - t.recorderStopped));
@@ -226,7 +226,7 @@ int main(int argc, char** argv)
     std::printf("  end of recording to text in the field, all included:                      %.1f\n", median(total));
     std::printf("  stop (recorder stop call, tail already recorded):                         %.1f\n", median(stop));
     std::printf("  conversion (read and resample the WAV file):                              %.1f\n", median(conversion));
-    std::printf("  recognition around the recogniser (front, threads, result):               %.1f\n", median(recognition));
+    std::printf("  recognition front around the recogniser (model check, thread, result):   %.1f\n", median(recognition));
     std::printf("  history save (row, audio copy, statistics):                               %.1f\n", median(save));
     std::printf("  post-processing (parser, clean-ups, dictionary):                          %.1f\n", median(processing));
     std::printf("  paste (clipboard, Control+V, the target's read):                          %.1f\n", median(paste));
