@@ -5,6 +5,7 @@
 // file like the engine and then answers a fixed text, so that the recogniser's own time can be
 // left out. Prints the median of every stage. Run inside the test session:
 //   bash scripts/test-session.sh build/ci/bench/app/qv_dictation_benchmark
+// With --model=<Parakeet model folder> the engine itself recognises, on 8 compute threads.
 #include "DictationFixture.h"
 #include "PasteTargetProcess.h"
 
@@ -12,13 +13,15 @@
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/X11FrontmostApplication.h"
 #include "platform/linux/XTestKeystrokeSender.h"
+#include "capture/WavFileWriter.h"
 #include "recognition/engine/AudioConverter.h"
+#include "recognition/engine/ParakeetRecognizer.h"
 
 #include <QApplication>
-#include <QDataStream>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -53,25 +56,13 @@ public:
     }
     QCoro::Task<> stopRecording() override
     {
-        QFile file(m_file);
-        if (file.open(QIODevice::WriteOnly)) {
-            const int samples = 5 * 16000;
-            QByteArray data(samples * 2, '\0');
-            for (int i = 0; i < samples; ++i) {
-                const qint16 value = qint16(3000.0 * std::sin(2.0 * M_PI * 220.0 * i / 16000.0));
-                data[2 * i] = char(value & 0xff);
-                data[2 * i + 1] = char((value >> 8) & 0xff);
-            }
-            QDataStream out(&file);
-            out.setByteOrder(QDataStream::LittleEndian);
-            out.writeRawData("RIFF", 4);
-            out << quint32(36 + data.size());
-            out.writeRawData("WAVEfmt ", 8);
-            out << quint32(16) << quint16(1) << quint16(1) << quint32(16000) << quint32(32000) << quint16(2) << quint16(16);
-            out.writeRawData("data", 4);
-            out << quint32(data.size());
-            out.writeRawData(data.constData(), int(data.size()));
-        }
+        std::vector<std::int16_t> samples(5 * 16000);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = std::int16_t(3000.0 * std::sin(2.0 * M_PI * 220.0 * double(i) / 16000.0));
+        WavFileWriter writer;
+        if (writer.open(m_file, 16000, 1))
+            writer.write(samples.data(), std::int64_t(samples.size()));
+        writer.close();
         m_recording = false;
         stoppedNs = monotonicNanoseconds();
         emit isRecordingChanged(false);
@@ -144,9 +135,22 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     constexpr int dictations = 20;
 
+    QString modelFolder;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument.startsWith(QLatin1String("--model=")))
+            modelFolder = argument.mid(8);
+    }
     auto timing = std::make_shared<Timing>();
-    dictationtest::DictationStores stores([timing] { return std::make_unique<ConvertingRecognizer>(timing); });
-    QDir().mkpath(stores.installedModelFolder());
+    dictationtest::DictationStores stores([timing, engine = !modelFolder.isEmpty()]() -> std::unique_ptr<SpeechRecognizer> {
+        if (engine)
+            return std::make_unique<ParakeetRecognizer>(8);
+        return std::make_unique<ConvertingRecognizer>(timing);
+    });
+    if (modelFolder.isEmpty())
+        QDir().mkpath(stores.installedModelFolder());
+    else if (!QDir().mkpath(stores.modelsFolder()) || !QFile::link(modelFolder, stores.installedModelFolder()))
+        return 1;
     if (!stores.selectParakeet()) {
         std::fprintf(stderr, "the model did not load\n");
         return 1;
@@ -222,7 +226,10 @@ int main(int argc, char** argv)
     }
 
     std::printf("dictation of a 5-second utterance, %d runs, medians in ms\n", dictations);
-    std::printf("  end of recording to text in the field, recogniser's own decoding left out: %.1f\n", median(excluded));
+    if (modelFolder.isEmpty())
+        std::printf("  end of recording to text in the field, recogniser's own decoding left out: %.1f\n", median(excluded));
+    else
+        std::printf("  (the engine on 8 threads recognises; conversion is inside its recognition below)\n");
     std::printf("  end of recording to text in the field, all included:                      %.1f\n", median(total));
     std::printf("  stop (recorder stop call, tail already recorded):                         %.1f\n", median(stop));
     std::printf("  conversion (read and resample the WAV file):                              %.1f\n", median(conversion));

@@ -8,6 +8,7 @@
 #include "RealCapture.h"
 
 #include "app/AudioRecorderDictationRecorder.h"
+#include "capture/WavFileWriter.h"
 #include "platform/linux/AtspiFocusedTextReader.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/X11FrontmostApplication.h"
@@ -17,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDataStream>
+#include <cstring>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -40,20 +41,16 @@ void key(KeySym keysym, bool down)
 bool writeWav(const QString& raw, const QString& wav)
 {
     QFile input(raw);
-    QFile output(wav);
-    if (!input.open(QIODevice::ReadOnly) || !output.open(QIODevice::WriteOnly))
+    if (!input.open(QIODevice::ReadOnly))
         return false;
     const QByteArray data = input.readAll();
-    QDataStream out(&output);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + data.size());
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(16000) << quint32(32000) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(data.size());
-    out.writeRawData(data.constData(), int(data.size()));
-    return out.status() == QDataStream::Ok;
+    std::vector<std::int16_t> samples(std::size_t(data.size() / 2));
+    std::memcpy(samples.data(), data.constData(), samples.size() * sizeof(std::int16_t));
+    WavFileWriter writer;
+    if (!writer.open(wav, 16000, 1) || !writer.write(samples.data(), std::int64_t(samples.size())))
+        return false;
+    writer.close();
+    return true;
 }
 
 } // namespace
