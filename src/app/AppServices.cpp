@@ -252,14 +252,20 @@ AppServices::AppServices()
         *m_userDefaults, DefaultModelCheck(modelsDirectory, AppPaths::resourcesFolder(), m_defaultSpeechModels),
         [models = m_modelManager.get()] { return models->switchToLocalMode(); }, *m_demoData, *m_scheduler);
 
-    // 12. The dictation: the coordinator ties the recorder, the recogniser, the parser and the
-    // clipboard delivery together and registers the shortcut handlers.
+    // 12. The dictation: what the coordinator stands on. The application delegate has the
+    // coordinator itself made (createCoordinator()) once launching has finished.
     m_recordingState = std::make_unique<UnifiedRecordingCoordinator>();
     m_clipboard = std::make_unique<ClipboardService>(*m_settings, *m_userDefaults, *m_pasteboard, *m_keystrokes, *m_frontmostApplication);
     m_clipboardAlert = std::make_unique<ClipboardAccessibilityAlert>(*m_clipboard);
     m_selectionCapture = std::make_unique<TranscriptionService>(*m_pasteboard, *m_keystrokes, *m_accessibility, *m_frontmostApplication);
     m_recorderAdapter = std::make_unique<AudioRecorderDictationRecorder>(*m_dictationRecorder);
     m_dictationAlerts = std::make_unique<MessageBoxDictationAlertPresenter>();
+}
+
+void AppServices::createCoordinator()
+{
+    if (m_coordinator)
+        return;
     AppCoordinator::Environment dictation;
     dictation.showIndicator = [indicator = m_recordingIndicator.get()](bool isRecording, bool isProcessing,
                                                                      AppCoordinator::TranscriptionMode mode) {

@@ -94,8 +94,8 @@ class X11FrontmostApplication;
 //  10. the application-wide services: the updater (which checks quietly at start) and its
 //      alerts;
 //  11. onboarding: the one-time example content and the onboarding state;
-//  12. the dictation: the recording state, the clipboard delivery, the selection capture and the
-//      dictation coordinator, which registers the shortcut handlers.
+//  12. the dictation: the recording state, the clipboard delivery, the selection capture; the
+//      dictation coordinator itself when the delegate asks for it (createCoordinator()).
 // The destructor first waits for the background jobs (model loading, transcription, store
 // work), then ends the groups from 12 back to 2, and writes "Application stopped" before it
 // flushes and closes the log last.
@@ -204,6 +204,10 @@ public:
     UnifiedRecordingCoordinator& recordingState() const { return *m_recordingState; }
     ClipboardService& clipboard() const { return *m_clipboard; }
     TranscriptionService& selectionCapture() const { return *m_selectionCapture; }
+    // Builds the dictation coordinator, which ties the recorder, the recogniser, the parser and
+    // the clipboard delivery together and registers the shortcut handlers; once.
+    void createCoordinator();
+    // Only after createCoordinator().
     AppCoordinator& coordinator() const { return *m_coordinator; }
 
 private:

@@ -1,7 +1,9 @@
 #include "app/QuillvoiceApp.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppCoordinator.h"
 #include "app/AppServices.h"
+#include "capture/KeyboardShortcutService.h"
 #include "appcore/UpdateManager.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/AppEnvironment.h"
@@ -19,6 +21,11 @@ QuillvoiceApp::QuillvoiceApp(AppServices& services, MainSceneParts parts, QObjec
     : QObject(parent)
 {
     AppDelegate::LaunchSteps steps;
+    steps.createCoordinator = [&services] { services.createCoordinator(); };
+    steps.reregisterShortcutHandlers = [&services] {
+        services.keyboardShortcuts().unregisterRecordingShortcuts();
+        services.coordinator().registerHotkeyHandlers();
+    };
     steps.checkForUpdates = [&services] { services.updateManager().checkForUpdates(); };
     steps.setTaskbarHidden = [](QWidget* window, bool hidden) { X11WindowHints::setSkipTaskbar(window->windowHandle(), hidden); };
     AppDelegate::Environment environment;
