@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/MainWindowPages.h"
+#include "appcore/QuillvoiceTelemetryService.h"
 #include "onboarding/DemoDataManager.h"
 #include "onboarding/OnboardingManager.h"
 
@@ -15,5 +16,7 @@ MainSceneParts makeMainSceneParts(AppServices& services)
     parts.refreshOnboardingState = [&onboarding] { onboarding.refreshOnboardingState(); };
     parts.shell = [&services] { return makeMainWindowContent(services); };
     parts.createDemoDataIfNeeded = [&services] { services.demoData().createDemoDataIfNeeded(); };
+    parts.reportInstallation = [&services] { (void)services.telemetry().reportInstallationIfNeeded(); };
+    parts.startUsageSync = [&services] { services.startUsageSync(); };
     return parts;
 }

@@ -28,6 +28,8 @@
 #include "capture/SoundEffectService.h"
 #include "capture/views/MessageBoxPermissionAlertPresenter.h"
 #include "app/ApplicationLog.h"
+#include "appcore/AnalyticsSyncService.h"
+#include "appcore/QuillvoiceTelemetryService.h"
 #include "appcore/ServiceEndpoints.h"
 #include "appcore/SoftwareUpdater.h"
 #include "appcore/UpdateManager.h"
@@ -198,7 +200,7 @@ AppServices::AppServices()
                                                           &NetworkAccess::createManager);
     m_transcriptionCoordinator = std::make_unique<LocalTranscriptionCoordinator>(
         *m_transcriptionDatabase, *m_transcriptionManager, *m_localStorage, *m_whisper, *m_activity, *m_userDefaults, *m_notificationCenter,
-        [this] { return m_modelManager.get(); });
+        [this] { return m_modelManager.get(); }, [this] { startUsageSync(); });
     m_modelManager = std::make_unique<UnifiedModelManager>(*m_transcriptionDatabase, *m_whisper, *m_transcriptionCoordinator, *m_keychain,
                                                            *m_userDefaults, *m_notificationCenter, UnifiedModelRegistry::models());
     m_transcriptionInitializer = std::make_unique<LocalTranscriptionInitializer>(*m_transcriptionDatabase, *m_modelCatalog, *m_modelBundles);
@@ -234,8 +236,19 @@ AppServices::AppServices()
     m_keyboardShortcuts = std::make_unique<KeyboardShortcutService>(*m_hotKeys, systemClock());
     m_recordingIndicator = std::make_unique<UnifiedRecordingIndicatorWindow>(*m_keyboardShortcuts, *m_levelMonitor, *m_notificationCenter);
 
-    // 10. Application-wide services. The updater reads the feed through the network layer (so
-    // demo mode blocks it too), is not started in demo mode, and checks quietly now.
+    // 10. Application-wide services. The usage reports go out only while statistics sharing is
+    // on, never in demo mode or a test host; the statistics store and the history save start the
+    // sync too. The updater reads the feed through the network layer (so demo mode blocks it
+    // too), is not started in demo mode, and checks quietly now.
+    QuillvoiceTelemetryService::Configuration reports;
+    reports.baseURL = ServiceEndpoints::apiBaseUrl();
+    reports.appVersion = QCoreApplication::applicationVersion();
+    m_telemetry = std::make_unique<QuillvoiceTelemetryService>(
+        *m_userDefaults, &NetworkAccess::createManager, reports,
+        QuillvoiceTelemetryService::enabledRule([db = m_transcriptionDatabase.get()] { return db->isStatsEnabled(); },
+                                                AppEnvironment::isRunningUnitTests()));
+    m_analyticsSync = std::make_unique<AnalyticsSyncService>(*m_transcriptionDatabase, *m_databaseWorker, *m_userDefaults, *m_telemetry);
+    m_activity->setUsageSyncStarter([this] { startUsageSync(); });
     SoftwareUpdater::Configuration updates;
     updates.feedUrl = ServiceEndpoints::updateFeedUrl();
     updates.currentVersion = QCoreApplication::applicationVersion();
@@ -243,7 +256,7 @@ AppServices::AppServices()
                                                      systemClock());
     m_updateAlerts = std::make_unique<UpdateAlertPresenter>(*updater);
     m_updateManager = std::make_unique<UpdateManager>(
-        std::move(updater), UpdateManager::RunMode{AppEnvironment::isDemoMode(), AppEnvironment::isRunningUnitTests()}, [] {});
+        std::move(updater), UpdateManager::RunMode{AppEnvironment::isDemoMode(), AppEnvironment::isRunningUnitTests()}, [this] { startUsageSync(); });
 
     // 11. Onboarding: the example content of the first run, and whether onboarding is complete
     // (decided now, from the stored flags and the default speech model on disk).
@@ -306,6 +319,9 @@ AppServices::~AppServices()
     // 10. Application-wide services.
     m_updateManager.reset();
     m_updateAlerts.reset();
+    m_activity->setUsageSyncStarter({});
+    m_analyticsSync.reset();
+    m_telemetry.reset();
 
     // 9. Shortcuts and text delivery.
     m_recordingIndicator.reset();
@@ -385,6 +401,12 @@ AppServices::~AppServices()
     m_logger.reset();
 
     g_instance = nullptr;
+}
+
+void AppServices::startUsageSync()
+{
+    if (m_analyticsSync)
+        (void)m_analyticsSync->syncIfNeeded();
 }
 
 Scheduler& AppServices::scheduler() const

@@ -115,6 +115,8 @@ class AudioRecorderDictationRecorder;
 class ClipboardAccessibilityAlert;
 class ClipboardService;
 class HotKeyCenter;
+class AnalyticsSyncService;
+class QuillvoiceTelemetryService;
 class UpdateAlertPresenter;
 class UpdateManager;
 class KeyboardShortcutService;
@@ -198,7 +200,11 @@ public:
     KeyboardShortcutService& keyboardShortcuts() const { return *m_keyboardShortcuts; }
     UnifiedRecordingIndicatorWindow& recordingIndicator() const { return *m_recordingIndicator; }
 
+    QuillvoiceTelemetryService& telemetry() const { return *m_telemetry; }
+    AnalyticsSyncService& analyticsSync() const { return *m_analyticsSync; }
     UpdateManager& updateManager() const { return *m_updateManager; }
+    // Starts the usage sync without waiting for it (the starters check demo mode and test hosts).
+    void startUsageSync();
     DemoDataManager& demoData() const { return *m_demoData; }
     OnboardingManager& onboarding() const { return *m_onboarding; }
     UnifiedRecordingCoordinator& recordingState() const { return *m_recordingState; }
@@ -286,6 +292,8 @@ private:
     std::unique_ptr<KeyboardShortcutService> m_keyboardShortcuts;
     std::unique_ptr<UnifiedRecordingIndicatorWindow> m_recordingIndicator;
     // 10. Application-wide services.
+    std::unique_ptr<QuillvoiceTelemetryService> m_telemetry;
+    std::unique_ptr<AnalyticsSyncService> m_analyticsSync;
     std::unique_ptr<UpdateManager> m_updateManager;
     std::unique_ptr<UpdateAlertPresenter> m_updateAlerts;
     // 11. Onboarding.

@@ -11,6 +11,8 @@
 #include "capture/KeyboardShortcutService.h"
 #include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "app/OldLoggingService.h"
+#include "appcore/AnalyticsSyncService.h"
+#include "appcore/QuillvoiceTelemetryService.h"
 #include "appcore/UpdateManager.h"
 #include "library/TagsManager.h"
 #include "modes/AppIconService.h"
@@ -97,6 +99,8 @@ KeyboardShortcutService& KeyboardShortcutService::shared() { return AppServices:
 UnifiedRecordingIndicatorWindow& UnifiedRecordingIndicatorWindow::shared() { return AppServices::instance().recordingIndicator(); }
 
 UpdateManager& UpdateManager::shared() { return AppServices::instance().updateManager(); }
+QuillvoiceTelemetryService& QuillvoiceTelemetryService::shared() { return AppServices::instance().telemetry(); }
+AnalyticsSyncService& AnalyticsSyncService::shared() { return AppServices::instance().analyticsSync(); }
 DemoDataManager& DemoDataManager::shared() { return AppServices::instance().demoData(); }
 OnboardingManager& OnboardingManager::shared() { return AppServices::instance().onboarding(); }
 AppCoordinator& AppCoordinator::shared() { return AppServices::instance().coordinator(); }
