@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/NotificationNames.h"
 #include "settings/UserDefaultsKeys.h"
+#include "ui/ThemePalette.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftDialogChrome.h"
 #include "ui/kit/LoftSidebarCard.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -235,6 +237,23 @@ TEST(ShellTest, StoredChoicesSurviveANewShell)
     EXPECT_FALSE(second.isTransparentWindow());
     EXPECT_FALSE(second.isDarkMode());
     EXPECT_EQ(second.selection(), QuillvoiceDestination::activity);
+}
+
+// Without a stored choice the shell takes the desktop's appearance and follows its changes; a
+// choice made with the toolbar then holds.
+TEST(ShellTest, AppearanceFollowsTheDesktopUntilTheUserChooses)
+{
+    const QPalette desktop = QApplication::palette();
+    Shell shell(false);
+    QApplication::setPalette(ThemePalette::make(Appearance::dark));
+    EXPECT_TRUE(shell.view->isDarkMode());
+    EXPECT_EQ(appearanceOf(shell.view->palette()), Appearance::dark);
+    QApplication::setPalette(ThemePalette::make(Appearance::light));
+    EXPECT_EQ(appearanceOf(shell.view->palette()), Appearance::light);
+    shell.view->setDarkMode(true);
+    QApplication::setPalette(ThemePalette::make(Appearance::light));
+    EXPECT_EQ(appearanceOf(shell.view->palette()), Appearance::dark);
+    QApplication::setPalette(desktop);
 }
 
 TEST(ShellTest, VersionText)

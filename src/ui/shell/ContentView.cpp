@@ -111,6 +111,8 @@ ContentView::ContentView(ShellPages pages, UserDefaults& defaults, NotificationC
     notifications.addObserver(QLatin1String(NotificationNames::showSettings), this,
                               [this](const Notification&) { select(QuillvoiceDestination::settings); });
 
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
     applyAppearance();
     showPage();
 }
@@ -348,12 +350,12 @@ void ContentView::applyAppearance()
     emit appearanceChanged();
 }
 
-bool ContentView::event(QEvent* event)
+bool ContentView::eventFilter(QObject* watched, QEvent* event)
 {
     // The desktop switched between light and dark: follow it unless the user chose.
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
         applyAppearance();
-    return LoftWindowBackdrop::event(event);
+    return LoftWindowBackdrop::eventFilter(watched, event);
 }
 
 void ContentView::paintEvent(QPaintEvent* event)
