@@ -46,6 +46,7 @@ run_target() {
     fuzz_safetensors) dictionary=(-dict=fuzz/dictionaries/safetensors.dict) ;;
     fuzz_nemo_config) dictionary=(-dict=fuzz/dictionaries/nemo_config.dict) ;;
     fuzz_appcast) dictionary=(-dict=fuzz/dictionaries/appcast.dict) ;;
+    fuzz_desktop_file) dictionary=(-dict=fuzz/dictionaries/desktop_file.dict) ;;
     fuzz_state_dict_pickle) dictionary=(-dict=fuzz/dictionaries/pickle.dict) ;;
     fuzz_model_config | fuzz_vocabulary | fuzz_chat_reply | fuzz_task_reply | fuzz_notes_backup | \
     fuzz_tasks_backup | fuzz_key_vault | fuzz_shortcut)
