@@ -32,7 +32,7 @@ LAYERS = [
     ("storage", ["storage", "settings"]),
     ("services", ["capture", "recognition", "recognition/engine", "processing", "modes", "notes",
                   "tasks", "library", "activity", "meeting", "appcore"]),
-    ("view-models", ["history", "onboarding", "help", "settings/providers"]),
+    ("view-models", ["history", "onboarding", "help", "settings/providers", "settings/pages", "settings/menubar"]),
     ("views", ["ui", "*/views"]),
     ("app", ["app"]),
 ]

@@ -7,6 +7,8 @@
 #include "platform/FocusedTextReader.h"
 #include "platform/SettingsLauncher.h"
 
+#include <qcoro/qcorofuture.h>
+
 namespace {
 
 constexpr qint64 accessibilityRecheckDelayMs = 1000;
@@ -65,6 +67,13 @@ void PermissionService::clearCache()
 QCoro::Task<bool> PermissionService::refreshMicrophonePermission()
 {
     co_return readMicrophone();
+}
+
+QCoro::Task<bool> PermissionService::refreshAccessibilityPermission()
+{
+    const bool granted = co_await m_accessibility.isTrusted();
+    m_accessibilityAnswer = CachedAnswer{granted, m_scheduler.nowMs()};
+    co_return granted;
 }
 
 QCoro::Task<bool> PermissionService::requestMicrophonePermission()

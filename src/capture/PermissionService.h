@@ -38,6 +38,9 @@ public:
 
     // Reads the microphone state again, caches and answers it; shows nothing.
     QCoro::Task<bool> refreshMicrophonePermission();
+    // Asks the accessibility service again without holding up the main thread, caches and
+    // answers it; shows nothing.
+    QCoro::Task<bool> refreshAccessibilityPermission();
     // Reads the state again; when it is missing, shows the microphone alert and answers false
     // once it is closed.
     QCoro::Task<bool> requestMicrophonePermission();

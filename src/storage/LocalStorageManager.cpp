@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -345,17 +346,45 @@ void LocalStorageManager::cleanupOldRecordings()
     }
 }
 
-void LocalStorageManager::deleteAllRecordings()
+LocalStorageManager::RemovalReport LocalStorageManager::deleteAllRecordings()
 {
+    return removeRecordings([](const QString&) { return true; });
+}
+
+LocalStorageManager::RemovalReport LocalStorageManager::removeRecordingsCreatedBefore(const QDateTime& cutoff)
+{
+    return removeRecordings([&cutoff](const QString& item) {
+        const QFileInfo info(item);
+        QDateTime created = info.birthTime();
+        if (!created.isValid())
+            created = info.lastModified();
+        return created.isValid() && created < cutoff;
+    });
+}
+
+LocalStorageManager::RemovalReport LocalStorageManager::removeRecordings(const std::function<bool(const QString&)>& selected)
+{
+    RemovalReport report;
     const auto items = visibleContents(toPath(m_configuration.recordingsDirectory));
-    if (!items)
-        return;
+    if (!items) {
+        std::error_code error;
+        // A folder that does not exist holds nothing to remove.
+        report.folderReadable = !fs::exists(toPath(m_configuration.recordingsDirectory), error) && !error;
+        if (!report.folderReadable)
+            diagnose(QStringLiteral("LocalStorageManager: Error cleaning up recordings: the folder cannot be read"));
+        return report;
+    }
     for (const fs::path& item : *items) {
+        if (!selected(QString::fromStdString(item.string())))
+            continue;
         std::error_code error;
         fs::remove_all(item, error);
         if (error) {
-            diagnose(QStringLiteral("LocalStorageManager: Error cleaning up recordings: %1").arg(QString::fromStdString(error.message())));
-            return;
+            diagnose(QStringLiteral("LocalStorageManager: Error cleaning up recordings: %1: %2").arg(nameOf(item), QString::fromStdString(error.message())));
+            report.remainingNames.append(nameOf(item));
+        } else {
+            ++report.removedCount;
         }
     }
+    return report;
 }

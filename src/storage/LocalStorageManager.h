@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -34,6 +35,15 @@ public:
         qint64 modelsSize = 0;
         int modelCount = 0;
         qint64 totalSize = 0;
+    };
+
+    // What a removal of recordings did: how many items went, and the names of those it was asked
+    // to remove that are still there (nothing listed when the folder could not be read at all).
+    struct RemovalReport {
+        int removedCount = 0;
+        QStringList remainingNames;
+        bool folderReadable = true;
+        bool complete() const { return folderReadable && remainingNames.isEmpty(); }
     };
 
     static constexpr int cleanupIntervalSeconds = 3600;
@@ -77,9 +87,14 @@ public:
     // lies more than maxRecordingAge before now. Does nothing when automatic clean-up is off.
     void cleanupOldRecordings();
 
-    // Removes every item directly in the recordings folder (not hidden), in name order, stopping
-    // at the first one that cannot be removed. History rows are not touched.
-    void deleteAllRecordings();
+    // Removes every item directly in the recordings folder (not hidden), in name order, going on
+    // past an item that cannot be removed. History rows are not touched.
+    RemovalReport deleteAllRecordings();
+
+    // Removes every item directly in the recordings folder (not hidden) created before `cutoff`
+    // (its creation time where the file system keeps one, else its last modification), going on
+    // past an item that cannot be removed. History rows are not touched.
+    RemovalReport removeRecordingsCreatedBefore(const QDateTime& cutoff);
 
     // The hourly clean-up timer; null until it was started (or when automatic clean-up is off).
     QTimer* cleanupTimer() const { return m_cleanupTimer; }
@@ -93,6 +108,7 @@ signals:
 private:
     QDateTime now() const;
     void startCleanupTimer();
+    RemovalReport removeRecordings(const std::function<bool(const QString& path)>& selected);
 
     LocalTranscriptionDatabase& m_database;
     LocalStorageConfiguration m_configuration;

@@ -587,6 +587,19 @@ bool LocalTranscriptionDatabase::isStatsEnabled()
     return statement.int64(0) != 0;
 }
 
+void LocalTranscriptionDatabase::setStatsEnabled(bool enabled)
+{
+    auto lock = m_database.lock();
+    SqlStatement(m_database.db(), "INSERT OR IGNORE INTO local_settings (id) VALUES (1);").exec();
+    SqlStatement statement(m_database.db(), "UPDATE local_settings SET stats_enabled = ?, updated_at = CURRENT_TIMESTAMP WHERE id = 1;");
+    if (!statement.isValid()) {
+        log(QStringLiteral("ERROR: Failed to prepare stats setting statement"), "setStatsEnabled(_:)");
+        return;
+    }
+    statement.bindInt64(1, enabled ? 1 : 0);
+    statement.exec();
+}
+
 std::optional<QDateTime> LocalTranscriptionDatabase::getLastStatsSync()
 {
     auto lock = m_database.lock();

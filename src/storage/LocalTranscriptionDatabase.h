@@ -66,6 +66,8 @@ public:
 
     // Statistics-sync state.
     bool isStatsEnabled();
+    // Creates row 1 when missing and stores the choice; a failure is only diagnosed.
+    void setStatsEnabled(bool enabled);
     std::optional<QDateTime> getLastStatsSync();
     QList<LocalTranscription> getUnsyncedTranscriptions();
     void updateLastStatsSync(const QDateTime& time);
