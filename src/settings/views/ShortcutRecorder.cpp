@@ -1,0 +1,78 @@
+#include "settings/views/ShortcutRecorder.h"
+
+#include "platform/GlobalShortcutKeys.h"
+#include "platform/HotKeyCenter.h"
+
+#include <QKeyEvent>
+
+#include <utility>
+
+ShortcutRecorder::ShortcutRecorder(HotKeyCenter& hotKeys, QString shortcutName, QWidget* parent)
+    : QPushButton(parent)
+    , m_hotKeys(hotKeys)
+    , m_name(std::move(shortcutName))
+{
+    setObjectName(QStringLiteral("shortcutRecorder.") + m_name);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumWidth(96);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QPushButton::clicked, this, &ShortcutRecorder::startRecording);
+    showStoredShortcut();
+}
+
+void ShortcutRecorder::startRecording()
+{
+    m_recording = true;
+    setText(QStringLiteral("Type shortcut…"));
+    setAccessibleDescription(QStringLiteral("Press the new key combination, Escape to keep the old one, Backspace to clear it"));
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_recording) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    const int key = event->key();
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        stopRecording();
+        return;
+    }
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && event->modifiers() == Qt::NoModifier) {
+        m_hotKeys.setShortcut(m_name, std::nullopt);
+        stopRecording();
+        return;
+    }
+    // A modifier alone: keep waiting for the key that goes with it.
+    if (key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_AltGr)
+        return;
+    if (const auto shortcut = GlobalShortcutKeys::fromKeyPress(key, event->modifiers())) {
+        m_hotKeys.setShortcut(m_name, shortcut);
+        stopRecording();
+        return;
+    }
+    setText(QStringLiteral("Add Ctrl or Alt…"));
+}
+
+void ShortcutRecorder::focusOutEvent(QFocusEvent* event)
+{
+    if (m_recording)
+        stopRecording();
+    QPushButton::focusOutEvent(event);
+}
+
+void ShortcutRecorder::stopRecording()
+{
+    m_recording = false;
+    setAccessibleDescription(QString());
+    showStoredShortcut();
+}
+
+void ShortcutRecorder::showStoredShortcut()
+{
+    const auto shortcut = m_hotKeys.shortcut(m_name);
+    const QString text = shortcut ? GlobalShortcutKeys::displayText(*shortcut) : QString();
+    setText(text.isEmpty() ? QStringLiteral("Record Shortcut") : text);
+    setAccessibleName(QStringLiteral("Shortcut: ") + (text.isEmpty() ? QStringLiteral("none") : text));
+}
