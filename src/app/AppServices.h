@@ -189,7 +189,6 @@ public:
     Scheduler& scheduler() const;
     LocalAudioLevelMonitor& levelMonitor() const { return *m_levelMonitor; }
     PermissionService& permissions() const { return *m_permissions; }
-    SystemScheduler& scheduler() const { return *m_scheduler; }
     DesktopSettingsLauncher& settingsLauncher() const { return *m_settingsLauncher; }
     SoundEffectService& sounds() const { return *m_sounds; }
     AudioRecorderService& dictationRecorder() const { return *m_dictationRecorder; }

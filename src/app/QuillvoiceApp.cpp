@@ -9,6 +9,12 @@
 #include "platform/AppEnvironment.h"
 #include "platform/Scheduler.h"
 #include "platform/linux/X11WindowHints.h"
+#include "modes/ModeSelectionCoordinator.h"
+#include "modes/ModesViewModel.h"
+#include "platform/HotKeyCenter.h"
+#include "platform/SettingsLauncher.h"
+#include "settings/views/MainView.h"
+#include "settings/views/StatusBarController.h"
 #include "storage/LocalStorageManager.h"
 
 #include <QAction>
@@ -28,6 +34,14 @@ QuillvoiceApp::QuillvoiceApp(AppServices& services, MainSceneParts parts, QObjec
     };
     steps.checkForUpdates = [&services] { services.updateManager().checkForUpdates(); };
     steps.setTaskbarHidden = [](QWidget* window, bool hidden) { X11WindowHints::setSkipTaskbar(window->windowHandle(), hidden); };
+    // The tray icon with its menu, the quick-controls popover and the detached panel.
+    steps.setupStatusBar = [this, &services] {
+        m_statusBar = std::make_unique<StatusBarController>(
+            services.notificationCenter(), services.userDefaults(), services.scheduler(), [this, &services] {
+                return new MainView(MainView::Services{services.hotKeys(), services.modeSelection(), services.modesViewModel(),
+                                                       services.settingsLauncher(), [this] { m_delegate->showMainWindow(); }});
+            });
+    };
     AppDelegate::Environment environment;
     environment.testHost = AppEnvironment::isRunningUnitTests();
     environment.demoMode = AppEnvironment::isDemoMode();
@@ -49,6 +63,7 @@ QuillvoiceApp::QuillvoiceApp(AppServices& services, MainSceneParts parts, QObjec
 
 QuillvoiceApp::~QuillvoiceApp()
 {
+    m_statusBar.reset();
     m_delegate->applicationWillTerminate();
     m_delegate->setMainWindow(nullptr);
     m_scene.reset();

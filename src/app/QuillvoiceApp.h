@@ -9,6 +9,7 @@
 class AppDelegate;
 class AppServices;
 class QMenuBar;
+class StatusBarController;
 
 // The application object: after the terms step (run by the entry point before anything else)
 // it has the delegate made, builds the main scene with its menu, and lets launch finish once the
@@ -21,6 +22,8 @@ public:
 
     AppDelegate& delegate() const { return *m_delegate; }
     MainSceneWindow& scene() const { return *m_scene; }
+    // The tray presence; none until launch has set it up.
+    StatusBarController* statusBar() const { return m_statusBar.get(); }
 
     // The menu bar: the application menu (about, update check, preferences, hide, quit), "File"
     // with "Close", and an empty "View".
@@ -29,4 +32,5 @@ public:
 private:
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MainSceneWindow> m_scene;
+    std::unique_ptr<StatusBarController> m_statusBar;
 };

@@ -6,14 +6,20 @@
 #include <QDir>
 #include <QFileInfo>
 
+qint64 RecordingRetention::effectiveDays(const UserDefaults& defaults)
+{
+    const qint64 days = defaults.integerValue(QLatin1String(UserDefaultsKeys::recordingRetentionDays));
+    return days < 1 ? defaultDays : days;
+}
+
 std::optional<QDateTime> RecordingRetention::cutoff(const UserDefaults& defaults, const QDateTime& now)
 {
     if (!defaults.boolValue(QLatin1String(UserDefaultsKeys::autoDeleteOldRecordings)))
         return std::nullopt;
-    const qint64 days = defaults.integerValue(QLatin1String(UserDefaultsKeys::recordingRetentionDays));
-    if (days < 1)
+    const QDateTime cutoff = now.addDays(-effectiveDays(defaults));
+    if (!cutoff.isValid())
         return std::nullopt;
-    return now.addDays(-days);
+    return cutoff;
 }
 
 int RecordingRetention::deleteRecordings(const QString& folder, const QDateTime& cutoff)

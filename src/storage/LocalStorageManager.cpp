@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -348,22 +347,6 @@ void LocalStorageManager::cleanupOldRecordings()
 
 LocalStorageManager::RemovalReport LocalStorageManager::deleteAllRecordings()
 {
-    return removeRecordings([](const QString&) { return true; });
-}
-
-LocalStorageManager::RemovalReport LocalStorageManager::removeRecordingsCreatedBefore(const QDateTime& cutoff)
-{
-    return removeRecordings([&cutoff](const QString& item) {
-        const QFileInfo info(item);
-        QDateTime created = info.birthTime();
-        if (!created.isValid())
-            created = info.lastModified();
-        return created.isValid() && created < cutoff;
-    });
-}
-
-LocalStorageManager::RemovalReport LocalStorageManager::removeRecordings(const std::function<bool(const QString&)>& selected)
-{
     RemovalReport report;
     const auto items = visibleContents(toPath(m_configuration.recordingsDirectory));
     if (!items) {
@@ -375,8 +358,6 @@ LocalStorageManager::RemovalReport LocalStorageManager::removeRecordings(const s
         return report;
     }
     for (const fs::path& item : *items) {
-        if (!selected(QString::fromStdString(item.string())))
-            continue;
         std::error_code error;
         fs::remove_all(item, error);
         if (error) {

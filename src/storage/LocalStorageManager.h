@@ -91,10 +91,6 @@ public:
     // past an item that cannot be removed. History rows are not touched.
     RemovalReport deleteAllRecordings();
 
-    // Removes every item directly in the recordings folder (not hidden) created before `cutoff`
-    // (its creation time where the file system keeps one, else its last modification), going on
-    // past an item that cannot be removed. History rows are not touched.
-    RemovalReport removeRecordingsCreatedBefore(const QDateTime& cutoff);
 
     // The hourly clean-up timer; null until it was started (or when automatic clean-up is off).
     QTimer* cleanupTimer() const { return m_cleanupTimer; }
@@ -108,7 +104,6 @@ signals:
 private:
     QDateTime now() const;
     void startCleanupTimer();
-    RemovalReport removeRecordings(const std::function<bool(const QString& path)>& selected);
 
     LocalTranscriptionDatabase& m_database;
     LocalStorageConfiguration m_configuration;

@@ -22,19 +22,25 @@ void touch(const QString& path)
 
 } // namespace
 
-TEST(RecordingRetention, RunsOnlyWhenSwitchedOnWithAtLeastOneDay)
+TEST(RecordingRetention, RunsOnlyWhenSwitchedOnWithThePeriodTheSettingsPageShows)
 {
     testsupport::TempFolder folder;
     UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
     const QDateTime now(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC);
     EXPECT_FALSE(RecordingRetention::cutoff(defaults, now));
     defaults.setBool(QLatin1String(UserDefaultsKeys::autoDeleteOldRecordings), true);
-    // Never stored reads as 0 days: nothing is deleted.
+    // A period never picked, or stored below one day, is the 30 days the page shows.
+    EXPECT_EQ(RecordingRetention::cutoff(defaults, now), now.addDays(-30));
+    for (const qint64 stored : {qint64(0), qint64(-4)}) {
+        defaults.setInteger(QLatin1String(UserDefaultsKeys::recordingRetentionDays), stored);
+        EXPECT_EQ(RecordingRetention::cutoff(defaults, now), now.addDays(-30));
+    }
+    for (const qint64 stored : {qint64(7), qint64(45)}) {
+        defaults.setInteger(QLatin1String(UserDefaultsKeys::recordingRetentionDays), stored);
+        EXPECT_EQ(RecordingRetention::cutoff(defaults, now), now.addDays(-stored));
+    }
+    defaults.setBool(QLatin1String(UserDefaultsKeys::autoDeleteOldRecordings), false);
     EXPECT_FALSE(RecordingRetention::cutoff(defaults, now));
-    defaults.setInteger(QLatin1String(UserDefaultsKeys::recordingRetentionDays), 0);
-    EXPECT_FALSE(RecordingRetention::cutoff(defaults, now));
-    defaults.setInteger(QLatin1String(UserDefaultsKeys::recordingRetentionDays), 7);
-    EXPECT_EQ(RecordingRetention::cutoff(defaults, now), now.addDays(-7));
 }
 
 TEST(RecordingRetention, DeletesEntriesCreatedBeforeTheCutoffAndKeepsHiddenOnes)

@@ -7,12 +7,12 @@
 #include "AwaitTask.h"
 #include "TestSupport.h"
 
+#include "appcore/LaunchAtLoginService.h"
 #include "capture/PermissionAlert.h"
 #include "capture/PermissionService.h"
 #include "platform/AudioInputDevices.h"
 #include "platform/InMemoryFocusedTextReader.h"
 #include "platform/InMemorySecretStore.h"
-#include "platform/LaunchAtLoginService.h"
 #include "platform/ManualScheduler.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SettingsLauncher.h"

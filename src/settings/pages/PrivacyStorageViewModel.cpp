@@ -1,8 +1,9 @@
 #include "settings/pages/PrivacyStorageViewModel.h"
 
+#include "appcore/LaunchAtLoginService.h"
+#include "appcore/RecordingRetention.h"
 #include "capture/PermissionService.h"
 #include "platform/AppEnvironment.h"
-#include "platform/LaunchAtLoginService.h"
 #include "platform/Scheduler.h"
 #include "platform/SettingsLauncher.h"
 #include "platform/UserDefaults.h"
@@ -46,7 +47,6 @@ PrivacyStorageViewModel::PrivacyStorageViewModel(UserDefaults& defaults, Permiss
     , m_storageManager(storage)
     , m_database(database)
     , m_stats(std::move(stats))
-    , m_retention(defaults)
 {
     connect(&m_launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &PrivacyStorageViewModel::launchAtLoginChanged);
     // Another screen that changes the recordings (a deleted history entry) refreshes the figures.
@@ -169,15 +169,25 @@ QCoro::Task<> PrivacyStorageViewModel::refreshStorage()
     emit storageChanged();
 }
 
+bool PrivacyStorageViewModel::autoDeleteOldRecordings() const
+{
+    return m_defaults.boolValue(QLatin1String(UserDefaultsKeys::autoDeleteOldRecordings));
+}
+
 void PrivacyStorageViewModel::setAutoDeleteOldRecordings(bool enabled)
 {
-    m_retention.setAutoDeleteEnabled(enabled);
+    m_defaults.setBool(QLatin1String(UserDefaultsKeys::autoDeleteOldRecordings), enabled);
     emit retentionChanged();
+}
+
+qint64 PrivacyStorageViewModel::retentionDays() const
+{
+    return RecordingRetention::effectiveDays(m_defaults);
 }
 
 void PrivacyStorageViewModel::setRetentionDays(int days)
 {
-    m_retention.setDays(days);
+    m_defaults.setInteger(QLatin1String(UserDefaultsKeys::recordingRetentionDays), days);
     emit retentionChanged();
 }
 

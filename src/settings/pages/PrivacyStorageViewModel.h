@@ -1,6 +1,5 @@
 #pragma once
 
-#include "settings/pages/RecordingRetention.h"
 #include "storage/LocalStorageManager.h"
 
 #include <QObject>
@@ -76,10 +75,11 @@ public:
     QCoro::Task<> refreshStorage();
 
     // Automatic deletion of old recordings.
-    bool autoDeleteOldRecordings() const { return m_retention.autoDeleteEnabled(); }
+    bool autoDeleteOldRecordings() const;
     void setAutoDeleteOldRecordings(bool enabled);
-    // The period the page shows and the clean-up at launch applies.
-    qint64 retentionDays() const { return m_retention.effectiveDays(); }
+    // The period the page shows and the clean-up at launch applies (30 days when none was
+    // picked).
+    qint64 retentionDays() const;
     void setRetentionDays(int days);
 
     // Removes every recording (history entries stay), going on past any that cannot be removed.
@@ -111,7 +111,6 @@ private:
     LocalStorageManager& m_storageManager;
     LocalTranscriptionDatabase& m_database;
     StatsReporting m_stats;
-    RecordingRetention m_retention;
 
     bool m_microphoneGranted = false;
     bool m_accessibilityGranted = false;
