@@ -54,7 +54,7 @@ struct MenuBarFixture {
     MenuBarFixture()
         : modeStore(*env.database, env.defaults, env.time.clock())
         , transcriptions(*env.database)
-        , modes(modeStore, [] { return ModeContext{}; })
+        , modes(modeStore, [] { return QtFuture::makeReadyFuture(ModeContext{}); }, scheduler)
         , modeSelection(transcriptions, modes, env.notifications)
         , hotKeys(env.defaults, grabber)
     {
@@ -82,6 +82,7 @@ struct MenuBarFixture {
     }
 
     testsupport::StoreEnvironment env;
+    ManualScheduler scheduler;
     ModeDatabase modeStore;
     LocalTranscriptionDatabase transcriptions;
     ModesViewModel modes;
@@ -89,7 +90,6 @@ struct MenuBarFixture {
     InMemoryHotKeyGrabber grabber;
     HotKeyCenter hotKeys;
     RecordingSettingsLauncher launcher;
-    ManualScheduler scheduler;
     int mainWindowOpened = 0;
     QList<QPointer<MainView>> views;
 };
