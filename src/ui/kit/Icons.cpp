@@ -40,6 +40,17 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("send-to-symbolic")},
         {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
         {QStringLiteral("questionmark.circle"), QStringLiteral("help-about-symbolic")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic")},
+        {QStringLiteral("play.fill"), QStringLiteral("media-playback-start-symbolic")},
+        {QStringLiteral("pause.fill"), QStringLiteral("media-playback-pause-symbolic")},
+        {QStringLiteral("arrow.down.to.line"), QStringLiteral("document-save-symbolic")},
+        {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find-symbolic")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear-symbolic")},
+        {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning-symbolic")},
+        {QStringLiteral("arrow.right"), QStringLiteral("go-next-symbolic")},
     };
     return names;
 }

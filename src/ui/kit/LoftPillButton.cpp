@@ -27,6 +27,17 @@ LoftPillButton::LoftPillButton(const QString& title, const QString& symbol, bool
     setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void LoftPillButton::setLabel(const QString& title, const QString& symbol)
+{
+    if (title == text() && symbol == m_symbol)
+        return;
+    m_symbol = symbol;
+    setText(title);
+    setAccessibleName(title);
+    updateGeometry();
+    update();
+}
+
 void LoftPillButton::setProminent(bool prominent)
 {
     m_prominent = prominent;
@@ -66,6 +77,9 @@ void LoftPillButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A disabled button looks it: the whole button faded.
+    if (!isEnabled())
+        painter.setOpacity(0.4);
     const Appearance appearance = KitPainter::appearance(this);
     const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
     const QPainterPath shape = KitPainter::capsule(area);

@@ -12,6 +12,9 @@ public:
     LoftPillButton(const QString& title, const QString& symbol, bool prominent, bool fullWidth, QWidget* parent = nullptr);
 
     QString symbol() const { return m_symbol; }
+    // Changes the label (a button that reads "Copied!" for a moment, or "Formatting..." without
+    // its symbol while it works).
+    void setLabel(const QString& title, const QString& symbol);
     bool isProminent() const { return m_prominent; }
     void setProminent(bool prominent);
 

@@ -1,0 +1,139 @@
+#include "history/views/FullWidthTranscriptionCard.h"
+
+#include "history/TranscriptionRowText.h"
+#include "history/views/TranscriptionListModel.h"
+#include "ui/AppTheme.h"
+#include "ui/LoftPalette.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitPainter.h"
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <climits>
+
+namespace {
+
+constexpr int headerHeight = 18;
+constexpr int lineGap = 2;
+
+void drawSymbol(QPainter& painter, const QString& name, const QRect& rect, int size, const QColor& color)
+{
+    const QPixmap symbol = Icons::tinted(name, size, color, painter.device()->devicePixelRatioF());
+    const QSize shown = symbol.deviceIndependentSize().toSize();
+    painter.drawPixmap(rect.left() + (rect.width() - shown.width()) / 2, rect.top() + (rect.height() - shown.height()) / 2, symbol);
+}
+
+} // namespace
+
+FullWidthTranscriptionCard::FullWidthTranscriptionCard(TranscriptionListModel& model, std::function<bool(const QUuid&)> isPlaying, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_model(model)
+    , m_isPlaying(std::move(isPlaying))
+{
+}
+
+int FullWidthTranscriptionCard::controlsWidth(int row) const
+{
+    const bool hasAudio = m_model.audioFileSize(row).has_value();
+    return hasAudio ? 3 * controlWidth + 2 * controlSpacing : controlWidth;
+}
+
+QRect FullWidthTranscriptionCard::textRect(const QRect& row, int index) const
+{
+    const int left = row.left() + padding + iconSize + spacing;
+    const int right = row.right() - padding - controlsWidth(index) - spacing;
+    return QRect(left, row.top() + padding, std::max(40, right - left), row.height() - 2 * padding);
+}
+
+QRect FullWidthTranscriptionCard::controlRect(const QRect& row, int index, Control control) const
+{
+    const bool hasAudio = m_model.audioFileSize(index).has_value();
+    if (control != Control::copy && !hasAudio)
+        return {};
+    const int slot = control == Control::copy ? 0 : (control == Control::playPause ? 1 : 2);
+    const int left = row.right() - padding - controlsWidth(index) + 1 + slot * (controlWidth + controlSpacing);
+    return QRect(left, row.top() + padding + (minimumContentHeight - controlHeight) / 2, controlWidth, controlHeight);
+}
+
+QSize FullWidthTranscriptionCard::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int width = option.rect.width() > 0 ? option.rect.width() : 600;
+    const QRect row(0, 0, width, 1000);
+    const QRect text = textRect(row, index.row());
+    const QFontMetrics metrics(AppTheme::font(13));
+    const int textHeight = metrics.boundingRect(QRect(0, 0, text.width(), INT_MAX), Qt::TextWordWrap, m_model.entry(index.row()).text).height();
+    const int content = std::max(minimumContentHeight, headerHeight + lineGap + textHeight);
+    return QSize(width, content + 2 * padding);
+}
+
+void FullWidthTranscriptionCard::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const Appearance appearance = KitPainter::appearance(option.widget);
+    const QColor ink = LoftPalette::primaryText().resolve(appearance);
+    const QColor softInk = LoftPalette::secondaryText().resolve(appearance);
+    const QColor hairline = LoftPalette::hairline().resolve(appearance);
+    const LocalTranscription& entry = m_model.entry(index.row());
+    const QRect row = option.rect;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(row, LoftPalette::faintHairline().resolve(appearance));
+
+    drawSymbol(*painter, QStringLiteral("waveform"), QRect(row.left() + padding, row.top() + padding, iconSize, iconSize), 18, softInk);
+
+    const QRect text = textRect(row, index.row());
+    const QString date = TranscriptionRowText::dateText(entry.createdAt);
+    const QFont dateFont = AppTheme::font(14, QFont::DemiBold);
+    painter->setFont(dateFont);
+    painter->setPen(ink);
+    const int dateWidth = QFontMetrics(dateFont).horizontalAdvance(date);
+    painter->drawText(QRect(text.left(), text.top(), dateWidth + 1, headerHeight), Qt::AlignLeft | Qt::AlignBottom, date);
+    const QFont detailFont = AppTheme::font(13);
+    painter->setFont(detailFont);
+    painter->setPen(softInk);
+    const QRect detailRect(text.left() + dateWidth + 8, text.top(), std::max(0, text.width() - dateWidth - 8), headerHeight);
+    const QString detail = QFontMetrics(detailFont).elidedText(TranscriptionRowText::detailLine(entry, m_model.audioFileSize(index.row())), Qt::ElideRight, detailRect.width());
+    painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignBottom, detail);
+    painter->drawText(QRect(text.left(), text.top() + headerHeight + lineGap, text.width(), text.height() - headerHeight - lineGap),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, entry.text);
+
+    drawSymbol(*painter, QStringLiteral("doc.on.doc"), controlRect(row, index.row(), Control::copy), 16, softInk);
+    if (const QRect play = controlRect(row, index.row(), Control::playPause); !play.isEmpty()) {
+        const bool playing = m_isPlaying && m_isPlaying(entry.id);
+        const QColor accent = AppTheme::pick(appearance, AppTheme::accentDark(), AppTheme::accentLight());
+        drawSymbol(*painter, playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), play, 16, accent);
+        drawSymbol(*painter, QStringLiteral("arrow.down.to.line"), controlRect(row, index.row(), Control::save), 16, accent);
+    }
+
+    if (index.row() < m_model.rowCount() - 1) {
+        painter->setPen(QPen(hairline, 1));
+        painter->drawLine(row.left() + 16, row.bottom(), row.right() - 16, row.bottom());
+    }
+    painter->restore();
+}
+
+bool FullWidthTranscriptionCard::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const QPoint at = mouse->position().toPoint();
+    if (controlRect(option.rect, index.row(), Control::copy).contains(at)) {
+        emit copyRequested(index.row());
+        return true;
+    }
+    if (controlRect(option.rect, index.row(), Control::playPause).contains(at)) {
+        emit playPauseRequested(index.row());
+        return true;
+    }
+    if (controlRect(option.rect, index.row(), Control::save).contains(at)) {
+        emit saveRequested(index.row());
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QRect>
+#include <QStyledItemDelegate>
+#include <QUuid>
+
+#include <functional>
+
+class TranscriptionListModel;
+
+// Draws one history row: the waveform symbol, the date with the word count and recording size,
+// the whole text, and the controls (copy; play or pause and save when the recording is on disk).
+// A press on a control is reported by its signal; the row is taller as its text needs.
+class FullWidthTranscriptionCard : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int padding = 16;
+    static constexpr int spacing = 16;
+    static constexpr int iconSize = 24;
+    static constexpr int controlWidth = 20;
+    static constexpr int controlHeight = 24;
+    static constexpr int controlSpacing = 12;
+    static constexpr int minimumContentHeight = 36;
+
+    enum class Control { copy, playPause, save };
+
+    FullWidthTranscriptionCard(TranscriptionListModel& model, std::function<bool(const QUuid&)> isPlaying, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override;
+
+    // Where a control of the row sits; empty when the row does not show it.
+    QRect controlRect(const QRect& row, int index, Control control) const;
+
+signals:
+    void copyRequested(int row);
+    void playPauseRequested(int row);
+    void saveRequested(int row);
+
+private:
+    int controlsWidth(int row) const;
+    QRect textRect(const QRect& row, int index) const;
+
+    TranscriptionListModel& m_model;
+    std::function<bool(const QUuid&)> m_isPlaying;
+};

@@ -1,0 +1,279 @@
+#include "ImportFixture.h"
+
+#include "AwaitTask.h"
+#include "history/DateRange.h"
+#include "history/TranscriptionHistoryViewModel.h"
+#include "history/views/FilterChip.h"
+#include "history/views/FullWidthTranscriptionCard.h"
+#include "history/views/FullWidthTranscriptionListView.h"
+#include "ui/kit/GlassCapsuleButton.h"
+#include "ui/kit/KitAppearance.h"
+#include "ui/kit/LoftPillButton.h"
+#include "history/SimpleAudioPlayerModel.h"
+#include "history/views/DropZone.h"
+#include "history/views/TidyUpDialogView.h"
+#include "history/views/TranscribeFileView.h"
+#include "history/views/TranscriptionHistoryView.h"
+#include "history/views/TranscriptionListModel.h"
+#include "platform/InMemoryAudioPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using historytest::ImportFixture;
+using historytest::makeMedia;
+using testsupport::waitUntil;
+
+namespace {
+
+QString artefactPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral(QV_ARTEFACT_DIR));
+    return QStringLiteral(QV_ARTEFACT_DIR "/") + name;
+}
+
+// Renders the widget in the light and the dark appearance.
+void saveScreens(QWidget& widget, const QString& name)
+{
+    widget.resize(1020, 640);
+    widget.setAutoFillBackground(true);
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        KitAppearance::apply(&widget, appearance);
+        testsupport::processEvents();
+        EXPECT_TRUE(widget.grab().save(artefactPath(name + (appearance == Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")))));
+    }
+    KitAppearance::apply(&widget, Appearance::light);
+}
+
+class HistoryViewTest : public ::testing::Test {
+protected:
+    HistoryViewTest()
+        : manager(f.recognition.history)
+    {
+        const QString audio = f.recordingsFolder() + QStringLiteral("/import-A-call.ogg");
+        QDir().mkpath(f.recordingsFolder());
+        QFile file(audio);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(3400, 'o'));
+        file.close();
+        add(QStringLiteral("Quarterly budget review with the finance team. We agreed to move the launch by two weeks and keep the "
+                           "marketing spend flat until the numbers for March are in."),
+            5, audio);
+        add(QStringLiteral("Remember to call the dentist."), 60 * 24 * 2, std::nullopt);
+        add(QStringLiteral("Draft: thank-you note for the workshop speakers."), 60 * 24 * 12, std::nullopt);
+        vm = std::make_unique<TranscriptionHistoryViewModel>(manager, f.recognition.env.time.clock());
+        view = std::make_unique<TranscriptionHistoryView>(*vm, f.pasteboard, players);
+        view->resize(1020, 640);
+        view->show();
+        EXPECT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 3; }));
+    }
+    void add(const QString& text, qint64 minutesAgo, std::optional<QString> audio)
+    {
+        LocalTranscription e;
+        e.id = QUuid::createUuid();
+        e.text = text;
+        e.audioFileURL = audio;
+        e.createdAt = f.recognition.env.time.now().addSecs(-60 * minutesAgo);
+        e.updatedAt = e.createdAt;
+        f.recognition.store.saveTranscription(e);
+        const QFuture<void> loaded = f.recognition.history.loadTranscriptions();
+        EXPECT_TRUE(waitUntil([&] { return loaded.isFinished(); }));
+    }
+    QRect rowRect(int row) { return view->list().listView()->visualRect(view->list().model().index(row, 0)); }
+
+    ImportFixture f;
+    LocalTranscriptionManager& manager;
+    InMemoryAudioPlayerFactory players;
+    std::unique_ptr<TranscriptionHistoryViewModel> vm;
+    std::unique_ptr<TranscriptionHistoryView> view;
+};
+
+TEST_F(HistoryViewTest, SearchRangeAndRowControlsWork)
+{
+    saveScreens(*view, QStringLiteral("history-page"));
+
+    // Only the entry with a recording on disk has play and save.
+    auto& card = view->list().card();
+    EXPECT_FALSE(card.controlRect(rowRect(0), 0, FullWidthTranscriptionCard::Control::playPause).isEmpty());
+    EXPECT_TRUE(card.controlRect(rowRect(1), 1, FullWidthTranscriptionCard::Control::playPause).isEmpty());
+
+    QTest::mouseClick(view->list().listView()->viewport(), Qt::LeftButton, {},
+                      card.controlRect(rowRect(1), 1, FullWidthTranscriptionCard::Control::copy).center());
+    EXPECT_EQ(f.pasteboard.text().value_or(QString()), QStringLiteral("Remember to call the dentist."));
+    QTest::mouseClick(view->list().listView()->viewport(), Qt::LeftButton, {},
+                      card.controlRect(rowRect(0), 0, FullWidthTranscriptionCard::Control::playPause).center());
+    const QUuid first = view->list().model().entry(0).id;
+    ASSERT_TRUE(view->list().player(first));
+    EXPECT_TRUE(view->list().player(first)->isPlaying());
+
+    QTest::keyClicks(&view->searchField(), QStringLiteral("DENTIST"));
+    EXPECT_EQ(manager.searchText(), QStringLiteral("DENTIST"));
+    ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 1; }));
+    view->findChild<QToolButton*>(QStringLiteral("historyView.clearSearch"))->click();
+    ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 3; }));
+    EXPECT_TRUE(view->searchField().text().isEmpty());
+
+    EXPECT_EQ(view->dateRangeMenu().title(), QStringLiteral("All Time"));
+    EXPECT_FALSE(view->dateRangeMenu().isActive());
+    view->dateRangeMenu().menu()->actions().at(3)->trigger(); // Last 7 Days
+    ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 2; }));
+    EXPECT_EQ(view->dateRangeMenu().title(), QStringLiteral("Last 7 Days"));
+    EXPECT_TRUE(view->dateRangeMenu().isActive());
+
+    // Leaving the page pauses the players; coming back starts at "All Time".
+    view->hide();
+    EXPECT_FALSE(view->list().player(first)->isPlaying());
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 3; }));
+    EXPECT_EQ(vm->selectedDateRange(), DateRange::all);
+}
+
+TEST_F(HistoryViewTest, DeleteAllAsksFirstAndDeletesEveryEntry)
+{
+    view->deleteAllButton().click();
+    QMessageBox* confirmation = view->deleteAllConfirmation();
+    ASSERT_TRUE(confirmation);
+    EXPECT_EQ(confirmation->text(), QStringLiteral("Are you sure you want to delete all transcriptions? This action cannot be undone."));
+    for (QAbstractButton* button : confirmation->buttons()) {
+        if (button->text() == QStringLiteral("Cancel"))
+            button->click();
+    }
+    testsupport::processEvents();
+    EXPECT_EQ(manager.transcriptions().size(), 3);
+
+    view->dateRangeMenu().menu()->actions().at(1)->trigger(); // Today
+    view->deleteAllButton().click();
+    ASSERT_TRUE(view->deleteAllConfirmation());
+    view->deleteAllConfirmation()->findChild<QPushButton*>(QStringLiteral("historyView.confirmDeleteAll"))->click();
+    ASSERT_TRUE(waitUntil([&] { return manager.transcriptions().isEmpty() && view->list().model().rowCount() == 0; }, 20000));
+    saveScreens(*view, QStringLiteral("history-page-empty"));
+}
+
+class TranscribeFileViewTest : public ::testing::Test {
+protected:
+    TranscribeFileViewTest()
+        : view(*f.viewModel, [this](QWidget* parent) -> QDialog* {
+            ++apiKeySheets;
+            auto* sheet = new QDialog(parent);
+            sheet->setObjectName(QStringLiteral("apiKeyRequired"));
+            return sheet;
+        })
+    {
+        view.resize(1020, 640);
+        view.show();
+        testsupport::processEvents();
+    }
+    void import(const QString& text)
+    {
+        const QString mp3 = f.mediaPath(QStringLiteral("talk.mp3"));
+        QDir().mkpath(QFileInfo(mp3).absolutePath());
+        ASSERT_TRUE(makeMedia({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2"), mp3}));
+        f.script->text = text;
+        f.viewModel->handleChosenFile(mp3);
+        ASSERT_TRUE(f.waitForImport());
+    }
+
+    ImportFixture f;
+    int apiKeySheets = 0;
+    TranscribeFileView view;
+};
+
+TEST_F(TranscribeFileViewTest, ControlsFollowTheImport)
+{
+    saveScreens(view, QStringLiteral("import-page"));
+    EXPECT_FALSE(view.copyButton().isEnabled());
+    EXPECT_FALSE(view.formatButton().isEnabled());
+    EXPECT_FALSE(view.createNoteButton().isEnabled());
+    EXPECT_FALSE(view.resetButton().isEnabled());
+    EXPECT_FALSE(view.translateOption().isVisibleTo(&view));
+    EXPECT_TRUE(view.identifySpeakersOption().isEnabled());
+
+    view.languagePicker().setCurrentIndex(view.languagePicker().findData(QStringLiteral("fr")));
+    EXPECT_EQ(f.viewModel->selectedSourceLanguage(), QStringLiteral("fr"));
+
+    import(QStringLiteral("Speaker 1: welcome everyone. Speaker 2: thanks, glad to be here."));
+    EXPECT_EQ(view.transcript().toPlainText(), f.viewModel->transcribedText());
+    EXPECT_TRUE(view.completionBar().isVisibleTo(&view));
+    EXPECT_FALSE(view.progressPanel().isVisibleTo(&view));
+    EXPECT_TRUE(view.copyButton().isEnabled() && view.formatButton().isEnabled() && view.createNoteButton().isEnabled());
+    saveScreens(view, QStringLiteral("import-page-result"));
+
+    view.copyButton().click();
+    EXPECT_EQ(view.copyButton().text(), QStringLiteral("Copied!"));
+
+    // Format with speaker labels opens the dialog; Return applies.
+    view.formatButton().click();
+    ASSERT_TRUE(waitUntil([&] { return view.tidyUpDialog() != nullptr; }));
+    TidyUpDialogView* dialog = view.tidyUpDialog();
+    ASSERT_TRUE(dialog->nameField(QStringLiteral("Speaker 2")));
+    QTest::keyClicks(dialog->nameField(QStringLiteral("Speaker 2")), QStringLiteral("Ana"));
+    EXPECT_EQ(f.viewModel->speakerName(QStringLiteral("Speaker 2")), QStringLiteral("Ana"));
+    EXPECT_TRUE(dialog->grab().save(artefactPath(QStringLiteral("tidy-up-dialog-light.png"))));
+    f.server.replyWith(QStringLiteral("Welcome\n\nAna: thanks, glad to be here."));
+    QTest::keyClick(dialog->nameField(QStringLiteral("Speaker 2")), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !f.viewModel->isTidyingUp() && view.transcript().toPlainText().startsWith(QStringLiteral("Welcome")); }));
+    EXPECT_TRUE(f.server.requests().first().messageContent(0).contains(QStringLiteral("- Replace \"Speaker 2\" with \"Ana\"")));
+
+    // A failed tidy-up shows its alert until OK.
+    f.server.setHandler([](const FakeChatServer::Request&) { return FakeChatServer::Response{401, "application/json", R"({"error":{"message":"bad key"}})"}; });
+    view.formatButton().click();
+    ASSERT_TRUE(waitUntil([&] { return view.tidyUpFailedAlert() != nullptr; }));
+    EXPECT_EQ(view.tidyUpFailedAlert()->text(), QStringLiteral("Format failed: API Error (401): bad key"));
+    view.tidyUpFailedAlert()->buttons().first()->click();
+    ASSERT_TRUE(waitUntil([&] { return !f.viewModel->tidyUpError(); }));
+
+    // Without a verified key the sheet is shown instead.
+    f.openAIVerified = false;
+    view.formatButton().click();
+    ASSERT_TRUE(waitUntil([&] { return view.apiKeySheet() != nullptr; }));
+    EXPECT_EQ(apiKeySheets, 1);
+    view.apiKeySheet()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !f.viewModel->showAPIKeyModal(); }));
+
+    view.resetButton().click();
+    EXPECT_TRUE(view.transcript().toPlainText().isEmpty());
+    EXPECT_FALSE(view.completionBar().isVisibleTo(&view));
+}
+
+TEST_F(TranscribeFileViewTest, AnErrorShowsInTheActionRowAndLeavingThePageStopsTheRun)
+{
+    f.viewModel->handleDroppedItem(QUrl::fromLocalFile(f.mediaPath(QStringLiteral("missing.mp3"))));
+    EXPECT_TRUE(view.errorLabel().isVisibleTo(&view));
+    EXPECT_EQ(view.errorLabel().toolTip(), QStringLiteral("Can't find missing.mp3 — it may have moved or been deleted."));
+    saveScreens(view, QStringLiteral("import-page-error"));
+
+    // ffmpeg waits on a pipe whose writing end the test holds open.
+    const QString fifo = f.mediaPath(QStringLiteral("stream.wav"));
+    QDir().mkpath(QFileInfo(fifo).absolutePath());
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const int writer = ::open(fifo.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    f.viewModel->startTranscription(fifo);
+    EXPECT_TRUE(view.progressPanel().isVisibleTo(&view));
+    EXPECT_FALSE(view.dropZone().chooseFileButton().isEnabled());
+    EXPECT_TRUE(view.resetButton().isEnabled());
+    f.scheduler.advance(5000);
+    saveScreens(view, QStringLiteral("import-page-running"));
+    view.hide();
+    EXPECT_FALSE(f.viewModel->isTranscribing());
+    EXPECT_TRUE(waitUntil([&] { return !f.viewModel->hasRunInFlight(); }, 20000));
+    ::close(writer);
+}
+
+} // namespace
