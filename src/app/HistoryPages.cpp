@@ -9,27 +9,8 @@
 #include "platform/Scheduler.h"
 #include "platform/linux/QtAudioPlayer.h"
 #include "platform/linux/QtPasteboard.h"
-#include "recognition/UnifiedModelManager.h"
-#include "storage/KeychainManager.h"
+#include "settings/providers/ProviderConnection.h"
 #include "storage/LocalStorageManager.h"
-
-#include <QDir>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
-
-namespace {
-
-// Reads the verified flag and the key on the thread pool: the key-ring may take its time.
-QCoro::Task<bool> isOpenAIVerified(UserDefaults* defaults, KeychainManager* keychain)
-{
-    QFuture<bool> check = QtConcurrent::run([defaults, keychain] {
-        return UnifiedModelManager::isProviderVerified(QString::fromLatin1(KeychainManager::openAIProviderId), *defaults, *keychain);
-    });
-    co_return co_await check;
-}
-
-} // namespace
 
 HistoryPages::HistoryPages(AppServices& services)
     : m_services(services)
@@ -50,13 +31,12 @@ QWidget* HistoryPages::makeHistoryPage(QWidget* parent) const
 
 QWidget* HistoryPages::makeImportPage(QWidget* parent) const
 {
-    UserDefaults* defaults = &m_services.userDefaults();
-    KeychainManager* keychain = &m_services.keychain();
+    ProviderConnection* provider = &m_services.providerConnection();
     auto* viewModel = new TranscribeFileViewModel(TranscribeFileViewModel::Services{
         m_services.ffmpeg(), m_services.whisper(), m_services.transcriptionCoordinator(), m_services.modelManager(), m_services.chat(),
         *m_noteWriter, m_services.pasteboard(), m_services.userDefaults(), m_services.notificationCenter(), m_services.scheduler(),
         m_services.localStorage().storageConfiguration().recordingsDirectory,
-        [defaults, keychain] { return isOpenAIVerified(defaults, keychain); }});
+        [provider] { return provider->isProviderVerified(); }});
     auto* page = new TranscribeFileView(*viewModel, {}, parent);
     viewModel->setParent(page);
     return page;

@@ -2,6 +2,7 @@
 
 #include "activity/DashboardViewModel.h"
 #include "app/AppServices.h"
+#include "app/HistoryPages.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/QuillvoiceDashboard.h"
 #include "ui/shell/RootView.h"
@@ -17,6 +18,9 @@ ShellPages mainWindowPages(AppServices& services)
             std::move(model), [&shell] { shell.select(QuillvoiceDestination::history); },
             [&shell] { shell.select(QuillvoiceDestination::settings); }, [&shell] { shell.select(QuillvoiceDestination::settings); });
     });
+    auto history = std::make_shared<HistoryPages>(services);
+    pages.setPage(QuillvoiceDestination::history, [history](ContentView&) { return history->makeHistoryPage(nullptr); });
+    pages.setPage(QuillvoiceDestination::importFile, [history](ContentView&) { return history->makeImportPage(nullptr); });
     return pages;
 }
 
