@@ -20,7 +20,6 @@
 #include "storage/LocalTranscriptionDatabase.h"
 #include "storage/LocalTranscriptionManager.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -29,6 +28,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,39 +53,43 @@ QString sentence(int i)
     return text;
 }
 
-// Records how long each stretch of main-thread work lasts.
+// Records how long the main thread goes without coming back to its event loop: a zero-interval
+// timer fires whenever the loop is free, so the gap between two of its ticks is the length of the
+// work in between (a frame, at most, while the page is being used).
 class FrameRecorder {
 public:
-    explicit FrameRecorder(QAbstractEventDispatcher* dispatcher)
+    FrameRecorder()
     {
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
-            if (!m_busy) {
-                m_busy = true;
-                m_clock.start();
-            }
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_last >= 0)
+                m_frames.push_back((now - m_last) / 1e6);
+            m_last = now;
         });
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
-            if (m_busy) {
-                m_busy = false;
-                m_frames.push_back(m_clock.nsecsElapsed() / 1e6);
-            }
-        });
+        m_clock.start();
+        m_timer.start();
     }
-    void reset() { m_frames.clear(); }
+    void reset()
+    {
+        m_frames.clear();
+        m_last = -1;
+    }
     void report(const char* phase) const
     {
         std::vector<double> sorted = m_frames;
         std::sort(sorted.begin(), sorted.end());
         auto at = [&](double q) { return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * (sorted.size() - 1)))]; };
-        std::printf("%-8s frames %6zu   slowest %7.2f ms   p99 %6.2f ms   median %6.3f ms\n", phase, sorted.size(), sorted.empty() ? 0.0 : sorted.back(),
-                    at(0.99), at(0.5));
+        std::printf("%-8s ticks %8zu   slowest %7.2f ms   p99.9 %6.2f ms   p99 %6.3f ms\n", phase, sorted.size(), sorted.empty() ? 0.0 : sorted.back(),
+                    at(0.999), at(0.99));
         std::fflush(stdout);
     }
     double slowest() const { return m_frames.empty() ? 0.0 : *std::max_element(m_frames.begin(), m_frames.end()); }
 
 private:
+    QTimer m_timer;
     QElapsedTimer m_clock;
-    bool m_busy = false;
+    qint64 m_last = -1;
     std::vector<double> m_frames;
 };
 
@@ -95,7 +99,7 @@ bool runUntil(Done done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
 
@@ -103,7 +107,7 @@ void settle(int ms)
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 } // namespace
@@ -133,7 +137,7 @@ int main(int argc, char** argv)
     LocalTranscriptionManager manager(store, storage, worker);
     InMemoryPasteboard pasteboard;
     InMemoryAudioPlayerFactory players;
-    FrameRecorder frames(QAbstractEventDispatcher::instance());
+    FrameRecorder frames;
 
     // Open: the store loads, the page is built and shown, the list measures its rows.
     frames.reset();
@@ -146,7 +150,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the list never showed %d entries\n", kEntries);
         return 1;
     }
-    settle(1500);
+    // The list measures its rows a batch at a time; the page is open once the range stops growing.
+    QScrollBar* bar = list->verticalScrollBar();
+    for (int previous = -1; previous != bar->maximum();) {
+        previous = bar->maximum();
+        settle(3000);
+    }
     frames.report("open");
     double slowest = frames.slowest();
 
@@ -164,7 +173,6 @@ int main(int argc, char** argv)
 
     // Scroll: page by page through the whole list, each step painted.
     frames.reset();
-    QScrollBar* bar = list->verticalScrollBar();
     int steps = 0;
     while (bar->value() < bar->maximum() && steps < 4000) {
         bar->setValue(bar->value() + list->viewport()->height() / 2);
@@ -174,6 +182,7 @@ int main(int argc, char** argv)
     }
     settle(500);
     frames.report("scroll");
-    std::printf("scrolled %d half-pages; slowest main-thread frame overall: %.2f ms\n", steps, std::max(slowest, frames.slowest()));
+    std::printf("scrolled %d half-pages (%d pixels); slowest main-thread frame overall: %.2f ms\n", steps, bar->maximum(),
+                std::max(slowest, frames.slowest()));
     return 0;
 }

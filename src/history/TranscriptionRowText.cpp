@@ -8,9 +8,11 @@ namespace TranscriptionRowText {
 QString dateText(const QDateTime& createdAt, const QLocale& locale)
 {
     // The locale's short time format decides between 24-hour and AM/PM; seconds are dropped.
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
     QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-    timeFormat.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
-    const bool monthFirst = locale.dateFormat(QLocale::ShortFormat).indexOf(QLatin1Char('M')) < locale.dateFormat(QLocale::ShortFormat).indexOf(QLatin1Char('d'));
+    timeFormat.remove(seconds);
+    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+    const bool monthFirst = shortDate.indexOf(QLatin1Char('M')) < shortDate.indexOf(QLatin1Char('d'));
     const QString dateFormat = monthFirst ? QStringLiteral("MMM d") : QStringLiteral("d MMM");
     return locale.toString(createdAt.toLocalTime(), dateFormat + QStringLiteral(", ") + timeFormat.trimmed());
 }

@@ -8,6 +8,7 @@
 #include "ui/kit/KitPainter.h"
 
 #include <QAbstractItemView>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -18,9 +19,24 @@ namespace {
 constexpr int headerHeight = 18;
 constexpr int lineGap = 2;
 
+// Drawing a symbol renders its SVG; rows are painted on every scroll step, so each symbol is drawn
+// once per colour, size and pixel ratio and kept.
+QPixmap cachedSymbol(const QString& name, int size, const QColor& color, qreal ratio)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = name + QLatin1Char('/') + QString::number(size) + QLatin1Char('/') + color.name(QColor::HexArgb) + QLatin1Char('/')
+        + QString::number(ratio);
+    auto found = cache.constFind(key);
+    if (found != cache.cend())
+        return *found;
+    const QPixmap symbol = Icons::tinted(name, size, color, ratio);
+    cache.insert(key, symbol);
+    return symbol;
+}
+
 void drawSymbol(QPainter& painter, const QString& name, const QRect& rect, int size, const QColor& color)
 {
-    const QPixmap symbol = Icons::tinted(name, size, color, painter.device()->devicePixelRatioF());
+    const QPixmap symbol = cachedSymbol(name, size, color, painter.device()->devicePixelRatioF());
     const QSize shown = symbol.deviceIndependentSize().toSize();
     painter.drawPixmap(rect.left() + (rect.width() - shown.width()) / 2, rect.top() + (rect.height() - shown.height()) / 2, symbol);
 }
