@@ -56,3 +56,10 @@ QString writeScratchFile(const QString& name, const std::uint8_t* data, std::siz
 }
 
 } // namespace fuzzsupport
+
+// libFuzzer calls this once before the first input, in every target.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzsupport::initialise();
+    return 0;
+}

@@ -12,7 +12,8 @@
 
 namespace fuzzsupport {
 
-// Call once from LLVMFuzzerInitialize: also makes the process's QCoreApplication.
+// Called once by the targets' shared LLVMFuzzerInitialize: also makes the process's
+// QCoreApplication.
 void initialise();
 
 // A folder of this process, made on first use and removed at exit.

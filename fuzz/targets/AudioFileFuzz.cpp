@@ -5,12 +5,6 @@
 #include "recognition/engine/AudioConverter.h"
 #include "recognition/engine/SpeechRecognizerError.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzzsupport::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString path = fuzzsupport::writeScratchFile(QStringLiteral("audio"), data, size);

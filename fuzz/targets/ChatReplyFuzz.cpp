@@ -6,12 +6,6 @@
 #include "processing/ChatResponse.h"
 #include "processing/ProviderError.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzzsupport::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray body = fuzzsupport::bytes(data, size);

@@ -4,12 +4,6 @@
 #include "recognition/engine/ParakeetConfig.h"
 #include "recognition/engine/SpeechRecognizerError.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzzsupport::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString path = fuzzsupport::writeScratchFile(QStringLiteral("config.json"), data, size);

@@ -4,13 +4,6 @@
 
 #include <QCoreApplication>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzzsupport::initialise();
-    BackupStores::instance();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     BackupStores& stores = BackupStores::instance();

@@ -4,12 +4,6 @@
 #include "platform/GlobalShortcut.h"
 #include "platform/linux/X11KeyMap.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzzsupport::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::optional<GlobalShortcut> shortcut = GlobalShortcut::fromJson(QString::fromUtf8(fuzzsupport::bytes(data, size)));

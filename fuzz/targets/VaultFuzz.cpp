@@ -10,12 +10,6 @@
 
 #include <memory>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzzsupport::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static UserDefaults defaults(QDir(fuzzsupport::scratchFolder()).filePath(QStringLiteral("defaults.ini")));
