@@ -7,6 +7,7 @@
 #include "settings/SidebarTab.h"
 #include "storage/SqlStatement.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -118,8 +119,12 @@ TEST_F(TranscribeFileViewModelTest, GeneratedAudioAndVideoAreTranscribedAndSaved
         EXPECT_TRUE(f.recordingsIn(QStringLiteral("temp")).isEmpty());
         EXPECT_TRUE(QDir(f.recordingsFolder()).exists(QStringLiteral("temp")));
         ASSERT_TRUE(waitUntil([&] { return f.recognition.history.transcriptions().size() == imported; }));
-        const LocalTranscription entry = f.recognition.history.transcriptions().first();
-        EXPECT_EQ(entry.text, f.script->text);
+        // Two imports within one second may be listed in either order: the entry is found by its text.
+        const QList<LocalTranscription> entries = f.recognition.history.transcriptions();
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&](const LocalTranscription& e) { return e.text == f.script->text; });
+        ASSERT_NE(found, entries.end());
+        const LocalTranscription entry = *found;
         EXPECT_EQ(entry.language, QStringLiteral("de"));
         EXPECT_EQ(entry.duration, 2.0);
         // (The test's home lies in the temporary folder, so the history keeps a copy of the
