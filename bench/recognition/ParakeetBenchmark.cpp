@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QString>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,15 +38,21 @@ void resetPeakMemory()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double peakMemoryMegabytes()
+// A figure of /proc/self/status in MiB: "VmHWM:" (peak) or "VmRSS:" (now).
+double statusMegabytes(const char* key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        if (line.rfind(key, 0) == 0)
+            return std::strtod(line.c_str() + std::strlen(key), nullptr) / 1024.0;
     }
     return 0.0;
+}
+
+double peakMemoryMegabytes()
+{
+    return statusMegabytes("VmHWM:");
 }
 
 void transcribe(benchmark::State& state)
@@ -94,12 +101,16 @@ int main(int argc, char** argv)
                     "and pass --model=/tmp/parakeet-random-full.\n");
         return 0;
     }
+    const auto loadStart = std::chrono::steady_clock::now();
     try {
         model = ParakeetModel::load(folder);
     } catch (const SpeechRecognizerError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
+    std::fprintf(stderr, "loaded in %.2f s: %.0f MiB resident, %.0f MiB at the peak of loading\n",
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count(),
+        statusMegabytes("VmRSS:"), peakMemoryMegabytes());
     // One untimed run first: thread pools and first-touch page faults are not the engine's speed.
     model->transcribe(testAudio(2));
 

@@ -33,8 +33,10 @@ LinearLayer::LinearLayer(const SafetensorsFile& file, const std::string& prefix,
     weightShape.resize(2 + unitDimensions, 1);
     const std::string weightName = prefix + ".weight";
     if (precision == WeightPrecision::bfloat16) {
-        const FloatTensor weight = file.tensor(weightName, weightShape);
-        m_packed = PackedWeights(weight.data(), outputs, inputs);
+        // Packed straight from the file: the float32 weights are never held.
+        const TensorView weight = file.view(weightName, weightShape);
+        m_packed = PackedWeights(weight, outputs, inputs);
+        file.releasePages(weight);
     } else {
         m_weight = file.tensor(weightName, weightShape);
     }

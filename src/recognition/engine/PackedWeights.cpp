@@ -2,6 +2,7 @@
 
 #include "recognition/engine/Activations.h"
 #include "recognition/engine/ComputePool.h"
+#include "recognition/engine/TensorView.h"
 
 #include <immintrin.h>
 
@@ -152,21 +153,39 @@ void PackedWeights::setWideKernelEnabled(bool enabled)
     wideKernelEnabled() = enabled;
 }
 
-PackedWeights::PackedWeights(const float* weights, int outputs, int inputs)
+PackedWeights::PackedWeights(int outputs, int inputs)
     : m_inputs(inputs)
     , m_outputs(outputs)
     , m_pairs((inputs + 1) / 2)
 {
     const int panels = (outputs + panelWidth - 1) / panelWidth;
     m_panels.assign(static_cast<std::size_t>(panels) * m_pairs * panelWidth, 0u);
+}
+
+PackedWeights::PackedWeights(const float* weights, int outputs, int inputs)
+    : PackedWeights(outputs, inputs)
+{
+    for (int o = 0; o < outputs; ++o)
+        packRow(o, weights + static_cast<std::size_t>(o) * inputs);
+}
+
+PackedWeights::PackedWeights(const TensorView& weights, int outputs, int inputs)
+    : PackedWeights(outputs, inputs)
+{
+    std::vector<float> row(static_cast<std::size_t>(inputs));
     for (int o = 0; o < outputs; ++o) {
-        const float* row = weights + static_cast<std::size_t>(o) * inputs;
-        std::uint32_t* panel = m_panels.data() + static_cast<std::size_t>(o / panelWidth) * m_pairs * panelWidth;
-        for (int k = 0; k < m_pairs; ++k) {
-            const std::uint32_t even = toBfloat16(row[2 * k]);
-            const std::uint32_t odd = 2 * k + 1 < inputs ? toBfloat16(row[2 * k + 1]) : 0u;
-            panel[static_cast<std::size_t>(k) * panelWidth + o % panelWidth] = even | (odd << 16);
-        }
+        weights.read(static_cast<std::size_t>(o) * inputs, static_cast<std::size_t>(inputs), row.data());
+        packRow(o, row.data());
+    }
+}
+
+void PackedWeights::packRow(int o, const float* row)
+{
+    std::uint32_t* panel = m_panels.data() + static_cast<std::size_t>(o / panelWidth) * m_pairs * panelWidth;
+    for (int k = 0; k < m_pairs; ++k) {
+        const std::uint32_t even = toBfloat16(row[2 * k]);
+        const std::uint32_t odd = 2 * k + 1 < m_inputs ? toBfloat16(row[2 * k + 1]) : 0u;
+        panel[static_cast<std::size_t>(k) * panelWidth + o % panelWidth] = even | (odd << 16);
     }
 }
 

@@ -6,6 +6,7 @@
 namespace parakeet {
 
 class ComputePool;
+class TensorView;
 
 // The weights W [outputs, inputs] of a linear layer in bfloat16, packed once at load for the
 // matrix kernel: panels of 32 outputs, each holding, input pair by input pair, the two weights of
@@ -27,6 +28,8 @@ public:
     PackedWeights() = default;
     // `weights` is [outputs, inputs], row-major float32.
     PackedWeights(const float* weights, int outputs, int inputs);
+    // The same from a checkpoint's tensor where it lies, one row at a time.
+    PackedWeights(const TensorView& weights, int outputs, int inputs);
 
     int inputs() const { return m_inputs; }
     int outputs() const { return m_outputs; }
@@ -43,6 +46,9 @@ public:
     static float fromBfloat16(std::uint16_t bits);
 
 private:
+    PackedWeights(int outputs, int inputs);
+    void packRow(int output, const float* row);
+
     int m_inputs = 0;
     int m_outputs = 0;
     int m_pairs = 0; // input pairs, the last one padded with a zero

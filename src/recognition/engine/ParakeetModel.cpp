@@ -8,6 +8,8 @@
 #include "recognition/engine/TransducerSession.h"
 
 #include <QDir>
+
+#include <malloc.h>
 #include <QStringList>
 
 #include <algorithm>
@@ -34,8 +36,12 @@ std::shared_ptr<const ParakeetModel> ParakeetModel::load(const QString& folder)
     ParakeetConfig config = ParakeetConfig::read(directory.filePath(configFileName));
     TokenVocabulary vocabulary = TokenVocabulary::read(directory.filePath(vocabularyFileName), config.vocabularySize);
     std::shared_ptr<const SafetensorsFile> weights = SafetensorsFile::open(directory.filePath(weightsFileName));
-    return std::shared_ptr<const ParakeetModel>(
+    std::shared_ptr<const ParakeetModel> model(
         new ParakeetModel(std::move(config), std::move(vocabulary), std::move(weights)));
+    // Loading freed the buffers it packed the weights through; the allocator would keep the heap's
+    // share of them resident for the life of the process.
+    ::malloc_trim(0);
+    return model;
 }
 
 ParakeetModel::ParakeetModel(
@@ -50,6 +56,8 @@ ParakeetModel::ParakeetModel(
     , m_decoder(m_config.blankId, m_config.durations, m_config.maxSymbolsPerStep)
 {
     refuseUnusedTensors(*m_weights);
+    // Everything is copied out: the file's mapping goes, with the pages that tensors shared.
+    m_weights.reset();
 }
 
 void ParakeetModel::refuseUnusedTensors(const SafetensorsFile& weights)

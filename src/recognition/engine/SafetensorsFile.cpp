@@ -32,50 +32,6 @@ std::size_t elementSize(const std::string& dtype)
     return found == sizes.end() ? 0 : found->second;
 }
 
-float widenHalf(std::uint16_t bits)
-{
-    const std::uint32_t sign = static_cast<std::uint32_t>(bits & 0x8000u) << 16;
-    std::uint32_t exponent = (bits >> 10) & 0x1fu;
-    std::uint32_t mantissa = bits & 0x3ffu;
-    std::uint32_t result;
-    if (exponent == 0x1f) { // infinity or NaN
-        result = sign | 0x7f800000u | (mantissa << 13);
-    } else if (exponent != 0) {
-        result = sign | ((exponent + 112u) << 23) | (mantissa << 13);
-    } else if (mantissa == 0) {
-        result = sign;
-    } else { // subnormal: normalise it
-        exponent = 113;
-        while ((mantissa & 0x400u) == 0) {
-            mantissa <<= 1;
-            --exponent;
-        }
-        result = sign | (exponent << 23) | ((mantissa & 0x3ffu) << 13);
-    }
-    float value;
-    std::memcpy(&value, &result, sizeof value);
-    return value;
-}
-
-float widenBrain(std::uint16_t bits)
-{
-    const std::uint32_t wide = static_cast<std::uint32_t>(bits) << 16;
-    float value;
-    std::memcpy(&value, &wide, sizeof value);
-    return value;
-}
-
-// Hands the whole pages inside a range of the read-only mapping back to the kernel; touching them
-// again would read them from the file once more.
-void releasePages(const unsigned char* begin, std::size_t size)
-{
-    const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + pageSize - 1) / pageSize * pageSize;
-    const auto last = (reinterpret_cast<std::uintptr_t>(begin) + size) / pageSize * pageSize;
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
-
 QString shapeText(const std::vector<std::int64_t>& shape)
 {
     QStringList parts;
@@ -116,11 +72,13 @@ std::shared_ptr<const SafetensorsFile> SafetensorsFile::open(const QString& path
         ::close(descriptor);
         throw SpeechRecognizerError(Kind::modelFileDamaged, path + QStringLiteral(": no header"));
     }
-    // Populating the mapping reads the weights now: loading is the whole warm-up.
-    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
     ::close(descriptor);
     if (mapping == MAP_FAILED)
         throw SpeechRecognizerError(Kind::modelFileUnreadable, path);
+    // The kernel reads the file ahead into its cache while the tensors are unpacked one by one;
+    // only the pages of the tensor being read are in the process at a time.
+    ::madvise(mapping, size, MADV_WILLNEED);
     std::shared_ptr<SafetensorsFile> file(
         new SafetensorsFile(path, static_cast<const unsigned char*>(mapping), size));
     file->readHeader();
@@ -216,6 +174,14 @@ const SafetensorsFile::Entry& SafetensorsFile::entry(const std::string& name) co
 
 FloatTensor SafetensorsFile::tensor(const std::string& name, const std::vector<std::int64_t>& expectedShape) const
 {
+    const TensorView found = view(name, expectedShape);
+    FloatTensor values(found);
+    releasePages(found);
+    return values;
+}
+
+TensorView SafetensorsFile::view(const std::string& name, const std::vector<std::int64_t>& expectedShape) const
+{
     const Entry& found = entry(name);
     m_read.insert(name);
     if (found.shape != expectedShape) {
@@ -223,28 +189,27 @@ FloatTensor SafetensorsFile::tensor(const std::string& name, const std::vector<s
             QStringLiteral("%1 is %2, expected %3")
                 .arg(QString::fromStdString(name), shapeText(found.shape), shapeText(expectedShape)));
     }
-    const unsigned char* bytes = m_bytes + found.begin;
-    const std::size_t byteCount = found.end - found.begin;
+    static const std::map<std::string, TensorView::ElementType> types = {
+        {"F32", TensorView::ElementType::float32},
+        {"F16", TensorView::ElementType::float16},
+        {"BF16", TensorView::ElementType::bfloat16},
+    };
+    const auto type = types.find(found.dtype);
+    if (type == types.end()) {
+        throw SpeechRecognizerError(Kind::unsupportedTensorType,
+            QStringLiteral("%1 is %2").arg(QString::fromStdString(name), QString::fromStdString(found.dtype)));
+    }
+    return TensorView(type->second, m_bytes + found.begin, found.shape);
+}
 
-    if (found.dtype == "F32") {
-        std::vector<float> values(byteCount / sizeof(float));
-        if (byteCount != 0) // an empty tensor's vector has no storage to copy into
-            std::memcpy(values.data(), bytes, byteCount);
-        releasePages(bytes, byteCount);
-        return FloatTensor(found.shape, values);
-    }
-    if (found.dtype == "F16" || found.dtype == "BF16") {
-        const bool half = found.dtype == "F16";
-        std::vector<float> values(byteCount / 2);
-        for (std::size_t index = 0; index < values.size(); ++index) {
-            const auto bits = static_cast<std::uint16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
-            values[index] = half ? widenHalf(bits) : widenBrain(bits);
-        }
-        releasePages(bytes, byteCount);
-        return FloatTensor(found.shape, std::move(values));
-    }
-    throw SpeechRecognizerError(Kind::unsupportedTensorType,
-        QStringLiteral("%1 is %2").arg(QString::fromStdString(name), QString::fromStdString(found.dtype)));
+void SafetensorsFile::releasePages(const TensorView& view) const
+{
+    const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(view.bytes());
+    const auto first = (begin + pageSize - 1) / pageSize * pageSize;
+    const auto last = (begin + view.byteCount()) / pageSize * pageSize;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 std::vector<std::string> SafetensorsFile::unreadTensorNames() const

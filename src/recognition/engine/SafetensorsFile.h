@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recognition/engine/FloatTensor.h"
+#include "recognition/engine/TensorView.h"
 
 #include <QString>
 
@@ -16,9 +17,11 @@ namespace parakeet {
 
 // A safetensors checkpoint, memory-mapped: an 8-byte little-endian header length, a JSON header
 // naming each tensor's dtype, shape and byte range, then the raw data. Opening checks the whole
-// header (sizes and ranges); tensors are read by name as float32 (F32, F16 or BF16 data).
-// Every failure is a SpeechRecognizerError. Tensors are copied out of the mapping and its pages of
-// them handed back; the mapping is populated on opening, so reading the weights is part of it.
+// header (sizes and ranges); tensors are read by name as float32 (F32, F16 or BF16 data), or seen
+// where they lie so that they can be packed straight from the file. Every failure is a
+// SpeechRecognizerError. The file is read ahead on opening into the page cache, not into the
+// process: a tensor's pages enter it when the tensor is read and leave it once the tensor has been
+// copied, so the weights are never in memory twice.
 class SafetensorsFile {
 public:
     static std::shared_ptr<const SafetensorsFile> open(const QString& path);
@@ -29,6 +32,10 @@ public:
     // The tensor with exactly the expected shape. The mapping's pages of the tensor go back to the
     // kernel, so the weights do not stay in memory twice.
     FloatTensor tensor(const std::string& name, const std::vector<std::int64_t>& expectedShape) const;
+    // The same tensor where the file holds it; valid while the file is open. Hand its pages back
+    // with releasePages once it has been copied.
+    TensorView view(const std::string& name, const std::vector<std::int64_t>& expectedShape) const;
+    void releasePages(const TensorView& view) const;
     // Every tensor the header describes, by name, with the shape it gives.
     std::map<std::string, std::vector<std::int64_t>> describedShapes() const;
     // The tensors of the file that `tensor` has not been asked for, in name order.
