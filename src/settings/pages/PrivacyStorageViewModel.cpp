@@ -137,6 +137,7 @@ QCoro::Task<> PrivacyStorageViewModel::migrateKeychainVault(bool toSync)
         move.moved = keychain->migrateVault(toSync, &move.error);
         return move;
     });
+    m_background.addFuture(QFuture<void>(moving));
     const VaultMove result = co_await moving;
     if (!self)
         co_return;
@@ -162,6 +163,7 @@ QCoro::Task<> PrivacyStorageViewModel::refreshStorage()
     QPointer<PrivacyStorageViewModel> self(this);
     LocalStorageManager* storage = &m_storageManager;
     QFuture<LocalStorageManager::StorageReport> measuring = QtConcurrent::run([storage] { return storage->calculateStorageSize(); });
+    m_background.addFuture(QFuture<void>(measuring));
     const LocalStorageManager::StorageReport report = co_await measuring;
     if (!self)
         co_return;
@@ -201,6 +203,7 @@ QCoro::Task<> PrivacyStorageViewModel::deleteAllAudio()
     emit storageChanged();
     LocalStorageManager* storage = &m_storageManager;
     QFuture<LocalStorageManager::RemovalReport> deleting = QtConcurrent::run([storage] { return storage->deleteAllRecordings(); });
+    m_background.addFuture(QFuture<void>(deleting));
     const LocalStorageManager::RemovalReport report = co_await deleting;
     if (!self)
         co_return;

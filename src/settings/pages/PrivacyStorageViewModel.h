@@ -2,6 +2,7 @@
 
 #include "storage/LocalStorageManager.h"
 
+#include <QFutureSynchronizer>
 #include <QObject>
 #include <QString>
 
@@ -119,4 +120,7 @@ private:
     LocalStorageManager::StorageReport m_storage;
     bool m_deletingAudio = false;
     QString m_deleteAudioMessage;
+    // The work started on other threads uses the stores this page was given; destroying the
+    // page waits for it, so none of it outlives them. Declared last: it goes first.
+    QFutureSynchronizer<void> m_background;
 };
