@@ -5,6 +5,10 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
+# ccache keys on paths relative to the checkout, so a fresh clone elsewhere on the same machine
+# (as CI makes) reuses what earlier builds compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 bash scripts/setup.sh
 
 # Dependencies between the areas of src/ must point down; fails before a long build.
