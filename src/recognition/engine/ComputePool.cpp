@@ -1,15 +1,56 @@
 #include "recognition/engine/ComputePool.h"
 
 #include <algorithm>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace parakeet {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a thread waits busily for the next call or for the workers before it sleeps.
+constexpr auto workerSpin = std::chrono::microseconds(200);
+constexpr auto callerSpin = std::chrono::microseconds(2000);
+
+void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Waits busily until `ready()` or until `limit` has passed; says whether it became ready.
+template <typename Ready>
+bool spinUntil(Ready ready, Clock::duration limit)
+{
+    const Clock::time_point start = Clock::now();
+    for (int round = 0;; ++round) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready())
+                return true;
+            relax();
+        }
+        if (Clock::now() - start > limit)
+            return false;
+        if (round % 16 == 15)
+            std::this_thread::yield(); // let a thread that holds part of the work run on a busy machine
+    }
+}
+
+} // namespace
 
 ComputePool::ComputePool(int threadCount)
 {
     const int workers = std::max(1, threadCount) - 1;
-    m_parts.resize(static_cast<std::size_t>(workers));
     for (int index = 0; index < workers; ++index)
-        m_workers.emplace_back([this, index] { run(index); });
+        m_workers.emplace_back([this] { run(); });
 }
 
 ComputePool::~ComputePool()
@@ -17,6 +58,7 @@ ComputePool::~ComputePool()
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
+        m_generation.fetch_add(1, std::memory_order_release);
     }
     m_wake.notify_all();
     for (std::thread& worker : m_workers)
@@ -27,50 +69,70 @@ void ComputePool::parallelFor(int count, const std::function<void(int begin, int
 {
     if (count <= 0)
         return;
-    const int parts = std::clamp(count / std::max(1, grain), 1, threadCount());
-    if (parts == 1) {
+    grain = std::max(1, grain);
+    if (m_workers.empty() || count < 2 * grain) {
         work(0, count);
         return;
     }
     const std::lock_guard call(m_callMutex);
-    const auto boundary = [&](int part) { return static_cast<int>(static_cast<long long>(count) * part / parts); };
+    // A few chunks per thread: small enough to even out, large enough to keep each one's data hot.
+    const int wanted = std::min(count / grain, 4 * threadCount());
+    m_chunkSize = (count + wanted - 1) / wanted;
+    m_chunks = (count + m_chunkSize - 1) / m_chunkSize;
+    m_count = count;
+    m_work = &work;
+    m_nextChunk.store(0, std::memory_order_relaxed);
+    m_busyWorkers.store(static_cast<int>(m_workers.size()), std::memory_order_relaxed);
+    bool wakeSleepers = false;
     {
         const std::lock_guard lock(m_mutex);
-        m_work = &work;
-        for (std::size_t worker = 0; worker < m_parts.size(); ++worker) {
-            const int part = static_cast<int>(worker) + 1;
-            m_parts[worker] = part < parts ? std::make_pair(boundary(part), boundary(part + 1)) : std::make_pair(0, 0);
-        }
-        m_pending = static_cast<int>(m_parts.size());
-        ++m_generation;
+        m_generation.fetch_add(1, std::memory_order_release);
+        wakeSleepers = m_sleepingWorkers > 0;
     }
-    m_wake.notify_all();
-    work(0, boundary(1));
-    std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [this] { return m_pending == 0; });
+    if (wakeSleepers)
+        m_wake.notify_all();
+
+    takeChunks();
+
+    const auto finished = [this] { return m_busyWorkers.load(std::memory_order_acquire) == 0; };
+    if (!spinUntil(finished, callerSpin)) {
+        std::unique_lock lock(m_mutex);
+        m_callerSleeping = true;
+        m_done.wait(lock, finished);
+        m_callerSleeping = false;
+    }
     m_work = nullptr;
 }
 
-void ComputePool::run(int worker)
+void ComputePool::takeChunks()
+{
+    for (;;) {
+        const int chunk = m_nextChunk.fetch_add(1, std::memory_order_relaxed);
+        if (chunk >= m_chunks)
+            return;
+        const int begin = chunk * m_chunkSize;
+        (*m_work)(begin, std::min(m_count, begin + m_chunkSize));
+    }
+}
+
+void ComputePool::run()
 {
     unsigned long seen = 0;
     for (;;) {
-        std::pair<int, int> part;
-        const std::function<void(int, int)>* work = nullptr;
-        {
+        const auto called = [&] { return m_generation.load(std::memory_order_acquire) != seen; };
+        if (!spinUntil(called, workerSpin)) {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_stopping || m_generation != seen; });
-            if (m_stopping)
-                return;
-            seen = m_generation;
-            part = m_parts[static_cast<std::size_t>(worker)];
-            work = m_work;
+            ++m_sleepingWorkers;
+            m_wake.wait(lock, called);
+            --m_sleepingWorkers;
         }
-        if (part.first < part.second)
-            (*work)(part.first, part.second);
-        {
+        seen = m_generation.load(std::memory_order_acquire);
+        if (m_stopping.load(std::memory_order_acquire))
+            return;
+        takeChunks();
+        if (m_busyWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             const std::lock_guard lock(m_mutex);
-            if (--m_pending == 0)
+            if (m_callerSleeping)
                 m_done.notify_one();
         }
     }

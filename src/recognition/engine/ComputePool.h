@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -9,8 +10,10 @@
 namespace parakeet {
 
 // A fixed set of threads that the engine's heavy loops are split over. `parallelFor` cuts a range
-// into one contiguous part per thread, runs the first part on the calling thread and returns when
-// every part is done. Calls from several threads take turns.
+// into contiguous chunks that the calling thread and the workers take one after another, so that
+// a thread the system holds back leaves its share to the others; it returns when every chunk is
+// done. Between calls the workers wait a short while busily before they sleep, because the
+// engine's loops follow each other within microseconds. Calls from several threads take turns.
 class ComputePool {
 public:
     explicit ComputePool(int threadCount);
@@ -19,22 +22,30 @@ public:
     ComputePool& operator=(const ComputePool&) = delete;
 
     int threadCount() const { return static_cast<int>(m_workers.size()) + 1; }
-    // Calls work(begin, end) over parts of 0 ... count-1; parts are at least `grain` long.
+    // Calls work(begin, end) over chunks of 0 ... count-1; chunks are at least `grain` long.
     void parallelFor(int count, const std::function<void(int begin, int end)>& work, int grain = 1);
 
 private:
-    void run(int worker);
+    void run();
+    void takeChunks();
 
     std::vector<std::thread> m_workers;
     std::mutex m_callMutex; // one parallelFor at a time
-    std::mutex m_mutex;
+    std::mutex m_mutex; // guards sleeping and waking
     std::condition_variable m_wake;
     std::condition_variable m_done;
+    int m_sleepingWorkers = 0;
+    bool m_callerSleeping = false;
+    std::atomic<bool> m_stopping{false};
+
+    // The current call; written before m_generation is advanced.
     const std::function<void(int, int)>* m_work = nullptr;
-    std::vector<std::pair<int, int>> m_parts; // per worker; empty range when it has nothing
-    unsigned long m_generation = 0;
-    int m_pending = 0;
-    bool m_stopping = false;
+    int m_count = 0;
+    int m_chunkSize = 1;
+    int m_chunks = 0;
+    std::atomic<int> m_nextChunk{0};
+    std::atomic<int> m_busyWorkers{0};
+    std::atomic<unsigned long> m_generation{0};
 };
 
 } // namespace parakeet

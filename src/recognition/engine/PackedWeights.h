@@ -9,13 +9,14 @@ class ComputePool;
 class TensorView;
 
 // The weights W [outputs, inputs] of a linear layer in bfloat16, packed once at load for the
-// matrix kernel: panels of 32 outputs, each holding, input pair by input pair, the two weights of
+// matrix kernel: panels of 64 outputs, each holding, input pair by input pair, the two weights of
 // every output side by side. Products round the input rows to bfloat16 too and sum in float32.
-// The kernel is chosen at run time: AVX-512 BF16 dot products where the CPU has them, else
-// portable code.
+// The kernel is chosen at run time: AVX-512 BF16 dot products where the CPU has them (tiles of
+// 6 rows × 64 outputs held in registers, bias, activation and output written from there), else
+// portable code. The work is split over panels and, when there are few panels, over rows.
 class PackedWeights {
 public:
-    static constexpr int panelWidth = 32;
+    static constexpr int panelWidth = 64;
 
     enum class Activation { none, relu, silu };
     // How a result z = x·Wᵀ + b is written: y = scale·act(z), or y += scale·act(z).
@@ -52,7 +53,7 @@ private:
     int m_inputs = 0;
     int m_outputs = 0;
     int m_pairs = 0; // input pairs, the last one padded with a zero
-    std::vector<std::uint32_t> m_panels; // [panel][pair][32]: two bfloat16 per word, the even input low
+    std::vector<std::uint32_t> m_panels; // [panel][pair][64]: two bfloat16 per word, the even input low
 };
 
 } // namespace parakeet

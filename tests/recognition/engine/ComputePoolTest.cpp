@@ -1,0 +1,38 @@
+// The compute threads hand out every index of a range exactly once, in chunks of at least the
+// asked size, for any count of threads, and stay usable call after call.
+#include "recognition/engine/ComputePool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+using namespace parakeet;
+
+TEST(ComputePoolTest, RunsEveryIndexOnceInChunksOfAtLeastTheGrain)
+{
+    struct Case {
+        int count;
+        int grain;
+    };
+    const std::vector<Case> cases = {{1, 1}, {7, 1}, {7, 4}, {100, 1}, {125, 8}, {1000, 3}};
+    for (const int threads : {1, 2, 5}) {
+        ComputePool pool(threads);
+        for (int round = 0; round < 50; ++round) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(::testing::Message() << c.count << " by " << c.grain << " on " << threads << " threads");
+                std::vector<std::atomic<int>> visits(static_cast<std::size_t>(c.count));
+                std::atomic<int> shortChunks{0};
+                pool.parallelFor(c.count, [&](int begin, int end) {
+                    if (end - begin < c.grain && end != c.count)
+                        ++shortChunks;
+                    for (int i = begin; i < end; ++i)
+                        ++visits[static_cast<std::size_t>(i)];
+                }, c.grain);
+                for (int i = 0; i < c.count; ++i)
+                    ASSERT_EQ(visits[static_cast<std::size_t>(i)].load(), 1) << i;
+                EXPECT_EQ(shortChunks.load(), 0);
+            }
+        }
+    }
+}
