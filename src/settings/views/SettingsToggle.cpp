@@ -25,7 +25,6 @@ SettingsToggle::SettingsToggle(const QString& title, const QString& description,
     m_toggle->setObjectName(QStringLiteral("settingsToggle.switch"));
     m_toggle->setAccessibleDescription(description);
     m_toggle->setFocusPolicy(Qt::StrongFocus);
-    m_titleLabel->setBuddy(m_toggle);
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);

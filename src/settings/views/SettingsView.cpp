@@ -1,0 +1,193 @@
+#include "settings/views/SettingsView.h"
+
+#include "settings/pages/SettingsViewModel.h"
+#include "settings/views/QuillvoiceSettingsBackdrop.h"
+#include "ui/AppTheme.h"
+#include "ui/LoftPalette.h"
+#include "ui/kit/KitLabel.h"
+#include "ui/kit/LoftGlassCard.h"
+#include "ui/kit/LoftPageHeader.h"
+#include "ui/kit/LoftSidebarCard.h"
+#include "ui/kit/SymbolTile.h"
+#include "ui/shell/EmptyDestinationPage.h"
+
+#include <QButtonGroup>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <utility>
+
+namespace {
+
+// The name a tab's page goes by where the tab has no card of its own.
+QString pageTitle(SettingsTab tab)
+{
+    const QString title = SettingsTabs::title(tab);
+    if (!title.isEmpty())
+        return title;
+    QString raw = SettingsTabs::rawValue(tab);
+    if (!raw.isEmpty())
+        raw[0] = raw[0].toUpper();
+    return raw;
+}
+
+} // namespace
+
+SettingsView::SettingsView(SettingsViewModel& viewModel, Pages pages, QWidget* parent)
+    : QWidget(parent)
+    , m_model(viewModel)
+    , m_pages(std::move(pages))
+    , m_backdrop(new QuillvoiceSettingsBackdrop(this))
+    , m_cards(new QButtonGroup(this))
+    , m_fadeAnimation(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("settingsView"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_backdrop);
+
+    auto* content = new QVBoxLayout(m_backdrop);
+    content->setContentsMargins(24, 24, 24, 24);
+    content->setSpacing(24);
+    m_header = new LoftPageHeader(tr("Settings"), tr("Configure OpenAI, behaviour and privacy."), m_backdrop);
+    m_header->setObjectName(QStringLiteral("settingsView.header"));
+    content->addWidget(m_header);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    row->addWidget(buildSidebar());
+    m_pageArea = new LoftGlassCard(22, 0, m_backdrop);
+    m_pageArea->setObjectName(QStringLiteral("settingsView.pageArea"));
+    // A page's scroll bar stays clear of the rounded corners.
+    m_pageArea->contentLayout()->setContentsMargins(0, 8, 4, 8);
+    row->addWidget(m_pageArea, 1);
+    content->addLayout(row, 1);
+
+    m_fadeAnimation->setDuration(cardFadeMs);
+    m_fadeAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    m_fadeAnimation->setStartValue(0.0);
+    m_fadeAnimation->setEndValue(1.0);
+    connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (m_fade)
+            m_fade->setOpacity(value.toReal());
+    });
+    connect(m_fadeAnimation, &QVariantAnimation::finished, this, [this] {
+        // The page draws on its own again: an effect would keep rendering it offscreen.
+        if (m_page)
+            m_page->setGraphicsEffect(nullptr);
+        m_fade = nullptr;
+    });
+
+    connect(&m_model, &SettingsViewModel::selectedTabChanged, this, [this] {
+        const bool animated = std::exchange(m_cardClicked, false);
+        showPage(animated);
+    });
+    showPage(false);
+}
+
+QWidget* SettingsView::buildSidebar()
+{
+    auto* sidebar = new LoftGlassCard(22, 10, m_backdrop);
+    sidebar->setObjectName(QStringLiteral("settingsView.sidebar"));
+    sidebar->setFixedWidth(sidebarWidth);
+    QVBoxLayout* column = sidebar->contentLayout();
+    column->setSpacing(8);
+
+    auto* label = new QWidget(sidebar);
+    auto* labelRow = new QHBoxLayout(label);
+    labelRow->setContentsMargins(12, 8, 12, 12);
+    labelRow->setSpacing(8);
+    auto* symbol = new SymbolTile(QStringLiteral("slider.horizontal.3"), 22, 0, 20, label);
+    symbol->setColors(LoftPalette::primaryText(), LoftPalette::primaryText(), 0.0);
+    labelRow->addWidget(symbol);
+    labelRow->addWidget(new KitLabel(tr("Settings"), AppTheme::font(20, QFont::DemiBold), LoftPalette::primaryText(), label));
+    labelRow->addStretch();
+    column->addWidget(label);
+
+    m_cards->setExclusive(true);
+    for (const SettingsTab tab : SettingsTabs::allCases()) {
+        auto* card = new LoftSidebarCard(SettingsTabs::title(tab), SettingsTabs::subtitle(tab), SettingsTabs::symbol(tab), sidebar);
+        card->setObjectName(QStringLiteral("settingsView.card.") + SettingsTabs::rawValue(tab));
+        m_cards->addButton(card, static_cast<int>(tab));
+        column->addWidget(card);
+    }
+    connect(m_cards, &QButtonGroup::idClicked, this, [this](int id) {
+        const auto tab = static_cast<SettingsTab>(id);
+        m_cardClicked = true;
+        m_model.selectTab(tab);
+        m_cardClicked = false;
+        // Clicking the card of the page already shown changes nothing.
+        updateCards();
+    });
+    column->addStretch();
+
+    auto* name = new KitLabel(QStringLiteral("Quillvoice"), AppTheme::font(11, QFont::Medium), LoftPalette::tertiaryText(), sidebar);
+    name->setObjectName(QStringLiteral("settingsView.appName"));
+    name->setContentsMargins(12, 0, 12, 8);
+    column->addWidget(name);
+    return sidebar;
+}
+
+SettingsTab SettingsView::selectedTab() const
+{
+    return m_model.selectedTab();
+}
+
+LoftSidebarCard* SettingsView::card(SettingsTab tab) const
+{
+    return static_cast<LoftSidebarCard*>(m_cards->button(static_cast<int>(tab)));
+}
+
+bool SettingsView::isFading() const
+{
+    return m_fadeAnimation->state() == QAbstractAnimation::Running;
+}
+
+void SettingsView::updateCards()
+{
+    const SettingsTab selected = m_model.selectedTab();
+    // An exclusive group keeps one card checked; the pages without a card need none.
+    m_cards->setExclusive(false);
+    for (QAbstractButton* button : m_cards->buttons())
+        button->setChecked(m_cards->id(button) == static_cast<int>(selected));
+    m_cards->setExclusive(true);
+}
+
+void SettingsView::showPage(bool animated)
+{
+    updateCards();
+    m_fadeAnimation->stop();
+    m_fade = nullptr;
+    if (m_page)
+        delete m_page.data();
+
+    const SettingsTab tab = m_model.selectedTab();
+    QWidget* page = nullptr;
+    if (const PageFactory factory = m_pages.value(tab))
+        page = factory();
+    if (!page)
+        page = new EmptyDestinationPage(SettingsTabs::rawValue(tab), pageTitle(tab), SettingsTabs::symbol(tab));
+    m_page = page;
+    m_pageArea->contentLayout()->addWidget(page);
+
+    if (animated) {
+        m_fade = new QGraphicsOpacityEffect(page);
+        m_fade->setOpacity(0.0);
+        page->setGraphicsEffect(m_fade);
+        m_fadeAnimation->start();
+    }
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_model.appear();
+}
+
+void SettingsView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_model.disappear();
+}

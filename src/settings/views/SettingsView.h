@@ -1,0 +1,70 @@
+#pragma once
+
+#include "settings/pages/SettingsTab.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class LoftGlassCard;
+class LoftPageHeader;
+class LoftSidebarCard;
+class QButtonGroup;
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+class QuillvoiceSettingsBackdrop;
+class SettingsViewModel;
+
+// The settings content, the page of the main window's Settings destination: the page header,
+// a sidebar of cards for the providers, preferences, privacy and updates tabs, and the page of
+// the selected tab beside it, over a backdrop of its own. The page of a tab comes from the
+// factory given for it and is made afresh each time its tab is selected; a tab without a
+// factory shows a page saying it is not available yet.
+//
+// The selection lives in the view-model: a card click selects its tab (the new page fades in
+// over 0.2 seconds); a pending tab written by another screen is applied when the view comes on
+// screen and on each request for the Settings page while it is shown, without a fade.
+class SettingsView : public QWidget {
+    Q_OBJECT
+public:
+    using PageFactory = std::function<QWidget*()>;
+    using Pages = QHash<SettingsTab, PageFactory>;
+
+    static constexpr int sidebarWidth = 260;
+    static constexpr int cardFadeMs = 200;
+
+    SettingsView(SettingsViewModel& viewModel, Pages pages, QWidget* parent = nullptr);
+
+    SettingsViewModel& viewModel() const { return m_model; }
+    SettingsTab selectedTab() const;
+    // The page of the selected tab.
+    QWidget* currentPage() const { return m_page; }
+    // The sidebar card of a tab; none for the tabs without one.
+    LoftSidebarCard* card(SettingsTab tab) const;
+    QuillvoiceSettingsBackdrop* backdrop() const { return m_backdrop; }
+    LoftPageHeader* header() const { return m_header; }
+    // Whether the page is fading in after a card click.
+    bool isFading() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* buildSidebar();
+    void showPage(bool animated);
+    void updateCards();
+
+    SettingsViewModel& m_model;
+    Pages m_pages;
+    QuillvoiceSettingsBackdrop* m_backdrop;
+    LoftPageHeader* m_header = nullptr;
+    QButtonGroup* m_cards;
+    LoftGlassCard* m_pageArea = nullptr;
+    QPointer<QWidget> m_page;
+    QGraphicsOpacityEffect* m_fade = nullptr;
+    QVariantAnimation* m_fadeAnimation;
+    bool m_cardClicked = false;
+};
