@@ -3,10 +3,13 @@
 // 2 and 8 threads and reports, per transcription, the front-end, encoder and decoder times, the
 // real-time factor (processing time / audio time) and the process's peak resident memory during
 // the transcriptions, which includes the weights. With --hour it also transcribes 60 minutes once
-// on 8 threads.
+// on 8 threads, from a 16 kHz 16-bit WAV file written beforehand into a temporary folder and read
+// as the application reads recordings: a window at a time, never held whole. Loading reports its
+// time and memory on stderr.
 //
 //   qv_parakeet_benchmark --model=FOLDER [--hour] [Google Benchmark options]
 //   (or QV_BENCH_PARAKEET_MODEL=FOLDER)
+#include "recognition/engine/AudioFileStream.h"
 #include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/ParakeetModel.h"
 #include "recognition/engine/SpeechRecognizerError.h"
@@ -17,8 +20,11 @@
 
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,11 +61,58 @@ double peakMemoryMegabytes()
     return statusMegabytes("VmHWM:");
 }
 
-void transcribe(benchmark::State& state)
+// `seconds` of the test signal as a mono 16 kHz 16-bit WAV file, written a block at a time.
+bool writeTestWav(const QString& path, int seconds)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto dataBytes = static_cast<std::uint32_t>(seconds) * 16000u * 2u;
+    const auto word = [&file](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file.putChar(static_cast<char>((value >> (8 * i)) & 0xffu));
+    };
+    file.write("RIFF", 4);
+    word(36 + dataBytes, 4);
+    file.write("WAVEfmt ", 8);
+    word(16, 4);
+    word(1, 2); // PCM
+    word(1, 2); // mono
+    word(16000, 4);
+    word(32000, 4);
+    word(2, 2);
+    word(16, 2);
+    file.write("data", 4);
+    word(dataBytes, 4);
+    TestAudioGenerator generator;
+    std::vector<float> block(16000);
+    std::vector<std::int16_t> pcm(block.size());
+    for (int second = 0; second < seconds; ++second) {
+        generator.generate(block.data(), block.size());
+        for (std::size_t i = 0; i < block.size(); ++i)
+            pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(block[i], -1.0f, 1.0f) * 32767.0f));
+        const auto bytes = static_cast<qint64>(pcm.size() * sizeof(std::int16_t));
+        if (file.write(reinterpret_cast<const char*>(pcm.data()), bytes) != bytes)
+            return false;
+    }
+    return file.flush();
+}
+
+void transcribe(benchmark::State& state, bool fromFile)
 {
     const int seconds = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));
-    const std::vector<float> samples = testAudio(seconds);
+    std::vector<float> samples;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("test.wav"));
+    if (fromFile) {
+        if (!folder.isValid() || !writeTestWav(path, seconds)) {
+            state.SkipWithError("cannot write the test recording");
+            return;
+        }
+    } else {
+        samples = testAudio(seconds);
+    }
     ComputeThreads::set(threads);
     resetPeakMemory();
 
@@ -67,7 +120,13 @@ void transcribe(benchmark::State& state)
     std::size_t tokens = 0;
     for (auto _ : state) {
         ParakeetModel::StageTimings timings;
-        const SpeechRecognitionResult result = model->transcribe(samples, &timings);
+        SpeechRecognitionResult result;
+        if (fromFile) {
+            AudioFileStream stream(path);
+            result = model->transcribe(stream, &timings);
+        } else {
+            result = model->transcribe(samples, &timings);
+        }
         benchmark::DoNotOptimize(result.text);
         total.frontEndSeconds += timings.frontEndSeconds;
         total.encoderSeconds += timings.encoderSeconds;
@@ -114,7 +173,7 @@ int main(int argc, char** argv)
     // One untimed run first: thread pools and first-touch page faults are not the engine's speed.
     model->transcribe(testAudio(2));
 
-    benchmark::RegisterBenchmark("transcribe", transcribe)
+    benchmark::RegisterBenchmark("transcribe", transcribe, false)
         ->ArgNames({"audio_s", "threads"})
         ->Args({10, 2})
         ->Args({10, 8})
@@ -124,7 +183,7 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
     if (hour) {
-        benchmark::RegisterBenchmark("transcribe", transcribe)
+        benchmark::RegisterBenchmark("transcribe_file", transcribe, true)
             ->ArgNames({"audio_s", "threads"})
             ->Args({3600, 8})
             ->Iterations(1)

@@ -9,6 +9,7 @@
 namespace parakeet {
 
 class SafetensorsFile;
+class SampleStream;
 struct ParakeetConfig;
 
 // Log-mel features as the model was trained on them: pre-emphasis, centred frames (n_fft/2 zeros
@@ -26,6 +27,27 @@ public:
         std::vector<double> deviation; // unbiased standard deviation + 1e-5
     };
 
+    // Per-feature sums over frames, gathered block by block.
+    struct Sums {
+        std::vector<double> sums;
+        std::vector<double> squares;
+        int frames = 0;
+    };
+    // Signal samples offset ... offset + samples.size() - 1 of a signal of `length` samples.
+    struct Stretch {
+        std::span<const float> samples;
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
+    // The signal samples [first, end) that frames first ... first+count-1 read.
+    struct SampleRange {
+        std::size_t first = 0;
+        std::size_t end = 0;
+    };
+    // The statistics are gathered over blocks of this many frames, the first from frame 0: the
+    // sums then come out the same whether the samples are at hand whole or a stretch at a time.
+    static constexpr int statisticsBlockFrames = 512;
+
     MelFrontEnd(const ParakeetConfig& config, const SafetensorsFile& file);
     ~MelFrontEnd();
     MelFrontEnd(const MelFrontEnd&) = delete;
@@ -39,9 +61,26 @@ public:
     // Valid frames first ... first+count-1 of the samples: [count, features].
     Matrix compute(std::span<const float> samples, int first, int count, const Normalisation& normalisation) const;
 
+    // The same a stretch at a time, for audio that is not held whole. The stretch must hold
+    // samplesOfFrames(first, count, its length).
+    SampleRange samplesOfFrames(int first, int count, std::size_t length) const;
+    Sums startSums() const;
+    void addToSums(const Stretch& stretch, int first, int count, Sums& sums) const;
+    // The sums of a stream, read once from its start a stretch at a time; with its length and
+    // whether every sample is a finite number (the sums are meaningless when one is not).
+    struct StreamSums {
+        Sums sums;
+        std::size_t length = 0;
+        bool finite = true;
+    };
+    StreamSums sums(SampleStream& stream) const;
+    // Needs at least two frames in the sums.
+    Normalisation normalisation(const Sums& sums) const;
+    Matrix compute(const Stretch& stretch, int first, int count, const Normalisation& normalisation) const;
+
 private:
     // Log-mel energies of frames first ... first+count-1, before normalisation.
-    void logMel(std::span<const float> samples, int first, int count, Matrix& out) const;
+    void logMel(const Stretch& stretch, int first, int count, Matrix& out) const;
 
     int m_fftSize;
     int m_windowSize;

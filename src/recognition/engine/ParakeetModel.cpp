@@ -3,6 +3,9 @@
 #include "recognition/engine/ComputePool.h"
 #include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/SafetensorsFile.h"
+#include "recognition/engine/SampleStream.h"
+#include "recognition/engine/SampleStreamWindow.h"
+#include "recognition/engine/SpanSampleStream.h"
 #include "recognition/engine/SpeechRecognizer.h"
 #include "recognition/engine/SpeechRecognizerError.h"
 #include "recognition/engine/TransducerSession.h"
@@ -101,28 +104,39 @@ std::vector<ParakeetModel::Window> ParakeetModel::windows(int encodedFrames) con
 
 SpeechRecognitionResult ParakeetModel::transcribe(std::span<const float> samples, StageTimings* timings) const
 {
+    SpanSampleStream stream(samples);
+    return transcribe(stream, timings);
+}
+
+SpeechRecognitionResult ParakeetModel::transcribe(SampleStream& stream, StageTimings* timings) const
+{
     using Kind = SpeechRecognizerError::Kind;
     const Clock::time_point start = Clock::now();
-    if (samples.size() < static_cast<std::size_t>(SpeechRecognizer::minimumSampleCount)) {
-        throw SpeechRecognizerError(Kind::audioTooShort,
-            QStringLiteral("%1 samples at %2 Hz").arg(samples.size()).arg(SpeechRecognizer::sampleRate));
-    }
-    for (const float sample : samples) {
-        if (!std::isfinite(sample))
-            throw SpeechRecognizerError(Kind::invalidAudio, QStringLiteral("a sample is not a finite number"));
-    }
-
-    // Long audio goes window by window: features of the window and its context, the encoder on
-    // them, then the decoder on the kept frames, carrying its state from window to window.
     // The compute threads first: they also keep OpenBLAS on one thread, so that every product
     // of the run, the front end's included, rounds the same way from run to run.
     const std::shared_ptr<ComputePool> pool = ComputeThreads::pool();
     StageTimings measured;
     Clock::time_point stageStart = Clock::now();
-    const MelFrontEnd::Normalisation normalisation = m_frontEnd.normalisation(samples);
-    const int featureFrames = m_frontEnd.validFrameCount(samples.size());
+
+    // First reading: the length, whether every sample is a number, and the statistics of the
+    // features over all valid frames.
+    const MelFrontEnd::StreamSums sums = m_frontEnd.sums(stream);
+    const std::size_t length = sums.length;
+    if (length < static_cast<std::size_t>(SpeechRecognizer::minimumSampleCount)) {
+        throw SpeechRecognizerError(Kind::audioTooShort,
+            QStringLiteral("%1 samples at %2 Hz").arg(length).arg(SpeechRecognizer::sampleRate));
+    }
+    if (!sums.finite)
+        throw SpeechRecognizerError(Kind::invalidAudio, QStringLiteral("a sample is not a finite number"));
+    const MelFrontEnd::Normalisation normalisation = m_frontEnd.normalisation(sums.sums);
+    const int featureFrames = m_frontEnd.validFrameCount(length);
     measured.frontEndSeconds += secondsSince(stageStart);
 
+    // Then window by window: features of the window and its context, the encoder on them, then
+    // the decoder on the kept frames, carrying its state from window to window. Only the samples
+    // of the window at hand are in memory.
+    stream.rewind();
+    SampleStreamWindow reading(stream);
     const int factor = m_encoder.subsamplingFactor();
     TransducerSession session(m_prediction, m_joint);
     session.startPrediction();
@@ -131,8 +145,15 @@ SpeechRecognitionResult ParakeetModel::transcribe(std::span<const float> samples
     for (const Window& window : windows(m_encoder.encodedLength(featureFrames))) {
         stageStart = Clock::now();
         const int firstFeature = window.contextFirst * factor;
-        const int endFeature = std::min(featureFrames, window.contextEnd * factor);
-        const Matrix features = m_frontEnd.compute(samples, firstFeature, endFeature - firstFeature, normalisation);
+        const int featureCount = std::min(featureFrames, window.contextEnd * factor) - firstFeature;
+        const MelFrontEnd::SampleRange needed = m_frontEnd.samplesOfFrames(firstFeature, featureCount, length);
+        reading.dropBefore(needed.first);
+        while (reading.end() < needed.end) {
+            if (!reading.readMore())
+                throw SpeechRecognizerError(Kind::audioFileUnreadable, QStringLiteral("the audio changed while it was read"));
+        }
+        const Matrix features = m_frontEnd.compute({reading.samples(), reading.first(), length}, firstFeature,
+            featureCount, normalisation);
         measured.frontEndSeconds += secondsSince(stageStart);
 
         stageStart = Clock::now();
@@ -167,7 +188,7 @@ SpeechRecognitionResult ParakeetModel::transcribe(std::span<const float> samples
     }
     result.text = m_vocabulary.text(ids);
     result.confidence = tokens.empty() ? 0.0f : static_cast<float>(confidenceSum / static_cast<double>(tokens.size()));
-    result.duration = static_cast<double>(samples.size()) / SpeechRecognizer::sampleRate;
+    result.duration = static_cast<double>(length) / SpeechRecognizer::sampleRate;
     result.tokenTimings = std::move(timingsOfTokens);
     result.processingTime = secondsSince(start);
     if (timings)

@@ -17,6 +17,7 @@
 namespace parakeet {
 
 class SafetensorsFile;
+class SampleStream;
 
 // A Parakeet TDT model loaded from its folder (config.json, model.safetensors,
 // parakeet_vocab.json): front end, encoder, prediction and joint networks and the decoder.
@@ -44,6 +45,10 @@ public:
     // 16 kHz mono samples, at least one second of them, all finite; else a SpeechRecognizerError
     // (audioTooShort, invalidAudio). `processingTime` is the time spent here.
     SpeechRecognitionResult transcribe(std::span<const float> samples, StageTimings* timings = nullptr) const;
+    // The same from a stream, read twice (once for the statistics of the whole, once window by
+    // window) and never held whole: memory stays bounded whatever the length. A stream that
+    // ends earlier the second time is audioFileUnreadable.
+    SpeechRecognitionResult transcribe(SampleStream& stream, StageTimings* timings = nullptr) const;
 
     // The stages one by one.
     const ParakeetConfig& config() const { return m_config; }

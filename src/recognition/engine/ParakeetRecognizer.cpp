@@ -1,13 +1,15 @@
 #include "recognition/engine/ParakeetRecognizer.h"
 
-#include "recognition/engine/AudioConverter.h"
+#include "recognition/engine/AudioFileStream.h"
 #include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/ParakeetModel.h"
+#include "recognition/engine/SpanSampleStream.h"
 #include "recognition/engine/SpeechLog.h"
 #include "recognition/engine/SpeechRecognizerError.h"
 
 #include <chrono>
 
+using parakeet::AudioFileStream;
 using parakeet::ComputeThreads;
 using parakeet::ParakeetModel;
 
@@ -58,8 +60,8 @@ SpeechRecognitionResult ParakeetRecognizer::transcribe(const QString& audioFile,
 {
     const auto start = std::chrono::steady_clock::now();
     const std::shared_ptr<const ParakeetModel> model = loadedModel();
-    const std::vector<float> samples = AudioConverter::readFile(audioFile);
-    SpeechRecognitionResult result = run(*model, samples);
+    AudioFileStream stream(audioFile);
+    SpeechRecognitionResult result = run(*model, stream);
     result.processingTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
@@ -68,10 +70,11 @@ SpeechRecognitionResult ParakeetRecognizer::transcribe(std::span<const float> sa
 {
     // Every call decodes its input from a fresh state, so both sources are handled alike.
     const std::shared_ptr<const ParakeetModel> model = loadedModel();
-    return run(*model, samples);
+    parakeet::SpanSampleStream stream(samples);
+    return run(*model, stream);
 }
 
-SpeechRecognitionResult ParakeetRecognizer::run(const ParakeetModel& model, std::span<const float> samples)
+SpeechRecognitionResult ParakeetRecognizer::run(const ParakeetModel& model, parakeet::SampleStream& samples)
 {
     const std::lock_guard lock(m_runMutex);
     ComputeThreads::set(m_threadCount);

@@ -7,10 +7,12 @@
 
 namespace parakeet {
 class ParakeetModel;
+class SampleStream;
 }
 
 // The SpeechRecognizer of Parakeet TDT models over our own engine, and the engine's one public
-// header: everything behind it lives in namespace parakeet. Loading builds the new model beside
+// header: everything behind it lives in namespace parakeet. A file is read as it is transcribed,
+// never held whole, so its length does not matter to memory. Loading builds the new model beside
 // the current one and swaps it in only when it is complete. Transcriptions run one at a time, on
 // `threadCount` threads; one that is running keeps the model it started with even if another is
 // loaded or the models are released meanwhile.
@@ -30,7 +32,7 @@ public:
 
 private:
     std::shared_ptr<const parakeet::ParakeetModel> loadedModel() const;
-    SpeechRecognitionResult run(const parakeet::ParakeetModel& model, std::span<const float> samples);
+    SpeechRecognitionResult run(const parakeet::ParakeetModel& model, parakeet::SampleStream& samples);
 
     const int m_threadCount;
     mutable std::mutex m_modelMutex;

@@ -1,9 +1,12 @@
-// Long audio is taken in pieces: the front end by ranges of frames with the statistics of the
-// whole, the subsampling in chunks of output frames, the encoder in windows with context and the
-// decoder stretch by stretch. With the tiny model and windows of a few frames, every border falls
-// inside the 1.6 s recording.
+// Long audio is taken in pieces: read from its file a stretch at a time, the front end by ranges
+// of frames with the statistics of the whole, the subsampling in chunks of output frames, the
+// encoder in windows with context and the decoder stretch by stretch. With the tiny model and
+// windows of a few frames, every border falls inside the 1.6 s recording.
 #include "recognition/engine/AudioConverter.h"
+#include "recognition/engine/AudioFileStream.h"
 #include "recognition/engine/ParakeetModel.h"
+#include "recognition/engine/SpanSampleStream.h"
+#include "recognition/engine/SpeechRecognizerError.h"
 
 #include "SpeechTestSupport.h"
 #include "TestSupport.h"
@@ -41,6 +44,56 @@ std::shared_ptr<const ParakeetModel> tinyModelWithWindows(const QString& folder,
     speechtest::writeFile(path, QJsonDocument(config).toJson());
     return ParakeetModel::load(folder);
 }
+
+void expectSameTokens(const SpeechRecognitionResult& actual, const SpeechRecognitionResult& expected)
+{
+    EXPECT_EQ(actual.text, expected.text);
+    EXPECT_EQ(actual.duration, expected.duration);
+    ASSERT_TRUE(actual.tokenTimings && expected.tokenTimings);
+    ASSERT_EQ(actual.tokenTimings->size(), expected.tokenTimings->size());
+    for (std::size_t i = 0; i < expected.tokenTimings->size(); ++i) {
+        const TokenTiming& a = (*actual.tokenTimings)[i];
+        const TokenTiming& b = (*expected.tokenTimings)[i];
+        EXPECT_EQ(a.tokenId, b.tokenId) << i;
+        EXPECT_DOUBLE_EQ(a.startTime, b.startTime) << i;
+        EXPECT_DOUBLE_EQ(a.endTime, b.endTime) << i;
+        EXPECT_NEAR(a.confidence, b.confidence, 1e-5) << i;
+    }
+}
+
+// The recording `copies` times over, each time a little louder. Seven copies are 11.2 s, 140
+// encoder frames, with statistics blocks of 512 feature frames ending inside.
+std::vector<float> longRecording(const std::vector<float>& recording, int copies = 7)
+{
+    std::vector<float> audio;
+    for (int copy = 0; copy < copies; ++copy) {
+        for (const float sample : recording)
+            audio.push_back(sample * (0.6f + 0.05f * static_cast<float>(copy)));
+    }
+    return audio;
+}
+
+// Reads its samples the first time and ends early the second time, as a file cut while it is
+// transcribed would.
+class ShrinkingStream final : public SampleStream {
+public:
+    explicit ShrinkingStream(std::vector<float> samples)
+        : m_samples(std::move(samples))
+        , m_inner(m_samples)
+    {
+    }
+    void rewind() override
+    {
+        ++m_rewinds;
+        m_inner = SpanSampleStream(std::span<const float>(m_samples).first(m_rewinds > 1 ? m_samples.size() / 2 : m_samples.size()));
+    }
+    std::size_t read(float* out, std::size_t count) override { return m_inner.read(out, count); }
+
+private:
+    std::vector<float> m_samples;
+    SpanSampleStream m_inner;
+    int m_rewinds = 0;
+};
 
 class LongAudioTest : public ::testing::Test {
 protected:
@@ -119,6 +172,63 @@ TEST_F(LongAudioTest, AWordAcrossAWindowBorderIsNeitherLostNorDoubled)
         EXPECT_DOUBLE_EQ(a.endTime, b.endTime) << i;
         EXPECT_NEAR(a.confidence, b.confidence, 1e-5) << i;
     }
+}
+
+TEST_F(LongAudioTest, StatisticsGatheredFromAStreamEqualThoseOfTheWhole)
+{
+    const MelFrontEnd& frontEnd = whole->frontEnd();
+    // 22.4 s. The fourth block's frames are all there after five reads of 65,536 samples, its
+    // last samples not yet. Lengths that end the last block inside a read, and one of whole
+    // reads, whose end shows as an empty read.
+    const std::vector<float> audio = longRecording(recording, 14);
+    for (const std::size_t length : {audio.size(), audio.size() - 123, std::size_t(2) * 65536}) {
+        SCOPED_TRACE(length);
+        const std::span<const float> part = std::span<const float>(audio).first(length);
+        SpanSampleStream stream(part);
+        const MelFrontEnd::StreamSums sums = frontEnd.sums(stream);
+        EXPECT_EQ(sums.length, length);
+        EXPECT_TRUE(sums.finite);
+        const MelFrontEnd::Normalisation streamed = frontEnd.normalisation(sums.sums);
+        const MelFrontEnd::Normalisation held = frontEnd.normalisation(part);
+        EXPECT_EQ(streamed.mean, held.mean);
+        EXPECT_EQ(streamed.deviation, held.deviation);
+    }
+    std::vector<float> broken = audio;
+    broken[100000] = std::nanf("");
+    SpanSampleStream stream(broken);
+    EXPECT_FALSE(frontEnd.sums(stream).finite);
+}
+
+TEST_F(LongAudioTest, ALongFileIsReadAWindowAtATimeAndTranscribedAsWhenHeldWhole)
+{
+    testsupport::TempFolder temp;
+    const QString path = temp.filePath(QStringLiteral("long.wav"));
+    speechtest::writeWav16(path, longRecording(recording), 1, 16000);
+    const std::vector<float> samples = AudioConverter::readFile(path);
+    ASSERT_EQ(samples.size(), 7 * recording.size());
+
+    // Context as long as the audio: every window's encoder output equals the whole one's.
+    const auto windowed = tinyModelWithWindows(temp.filePath(QStringLiteral("full")), 4, 200);
+    ASSERT_EQ(windowed->windows(140).size(), 35u);
+    const SpeechRecognitionResult expected = whole->transcribe(samples);
+    ASSERT_TRUE(expected.tokenTimings);
+    ASSERT_GT(expected.tokenTimings->size(), 20u);
+    AudioFileStream file(path);
+    expectSameTokens(windowed->transcribe(file), expected);
+
+    // Short context: the file read a window at a time, letting go of what is behind, gives what
+    // the samples held whole give.
+    const auto narrow = tinyModelWithWindows(temp.filePath(QStringLiteral("narrow")), 4, 3);
+    AudioFileStream again(path);
+    expectSameTokens(narrow->transcribe(again), narrow->transcribe(samples));
+}
+
+TEST_F(LongAudioTest, AudioThatShrinksBetweenItsReadingsIsRefused)
+{
+    testsupport::TempFolder temp;
+    const auto windowed = tinyModelWithWindows(temp.filePath(QStringLiteral("model")), 4, 3);
+    ShrinkingStream stream(longRecording(recording));
+    EXPECT_EQ(speechtest::errorKind([&] { windowed->transcribe(stream); }), SpeechRecognizerError::Kind::audioFileUnreadable);
 }
 
 } // namespace
