@@ -15,11 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 using settingstest::SettingsPagesFixture;
 using testsupport::awaitTask;
 
@@ -147,61 +142,12 @@ TEST(RecordingRetentionTest, PageAndLaunchCleanUpUseTheSamePeriod)
     EXPECT_FALSE(RecordingRetention::cutoff(env.defaults, QDateTime::currentDateTime()));
 }
 
-namespace {
-
-// Makes a folder that this process cannot empty: immutable for root (who may remove anything
-// else), read-only otherwise. Undone when it goes.
-class UndeletableFolder {
-public:
-    explicit UndeletableFolder(const QString& path)
-        : m_path(path)
-    {
-        settingstest::writeFile(path + QStringLiteral("/audio.wav"));
-        if (geteuid() == 0) {
-            m_immutable = setImmutable(true);
-        } else {
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            m_readOnly = true;
-        }
-    }
-    ~UndeletableFolder()
-    {
-        if (m_immutable)
-            setImmutable(false);
-        if (m_readOnly)
-            QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    bool ready() const { return m_immutable || m_readOnly; }
-
-private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(m_path.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
-    QString m_path;
-    bool m_immutable = false;
-    bool m_readOnly = false;
-};
-
-} // namespace
-
 TEST(PrivacyStoragePage, DeleteAllAudioGoesOnPastAnUndeletableItemAndSaysWhatIsLeft)
 {
     SettingsPagesFixture env;
     settingstest::writeFile(env.recordings() + QStringLiteral("/a.wav"), QByteArray(10, 'a'));
     settingstest::writeFile(env.recordings() + QStringLiteral("/z/audio.wav"), QByteArray(10, 'z'));
-    UndeletableFolder stuck(env.recordings() + QStringLiteral("/m"));
+    settingstest::UndeletableFolder stuck(env.recordings() + QStringLiteral("/m"));
     if (!stuck.ready())
         GTEST_SKIP() << "this file system cannot make a folder undeletable";
 
