@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -122,6 +123,14 @@ struct SettingsPagesFixture {
         LocalStorageConfiguration configuration(folder.filePath(QStringLiteral("recordings")), folder.filePath(QStringLiteral("models")));
         configuration.autoCleanup = false;
         storage = std::make_unique<LocalStorageManager>(store, configuration);
+    }
+
+    // Work the page sent to the thread pool (measuring, deleting, moving the vault) ends before
+    // the folders and stores it uses go.
+    ~SettingsPagesFixture()
+    {
+        privacy.reset();
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     PrivacyStorageViewModel& page()

@@ -4,6 +4,7 @@
 #include "settings/pages/PrivacyStorageViewModel.h"
 #include "settings/views/PermissionStatusCard.h"
 #include "settings/views/SettingsPageLook.h"
+#include "settings/views/SettingsToggle.h"
 #include "ui/AppTheme.h"
 #include "ui/NamedColor.h"
 #include "ui/kit/AccentSwitchToggleStyle.h"
@@ -229,20 +230,13 @@ QWidget* PrivacyStorageSettingsView::buildStorage()
     usage->contentLayout()->addLayout(usageRow);
     body->addWidget(usage);
 
-    const QString autoDeleteTitle = tr("Auto-delete old recordings");
-    m_autoDelete = modelSwitch(autoDeleteTitle, QStringLiteral("privacyStorageSettings.autoDelete"), card);
-    auto* autoDeleteRow = new QHBoxLayout;
-    auto* autoDeleteTexts = new QVBoxLayout;
-    autoDeleteTexts->setSpacing(4);
-    autoDeleteTexts->addWidget(new KitLabel(autoDeleteTitle, AppTheme::bodyMediumFont(), NamedColor::textPrimary(), card));
-    auto* autoDeleteDescription = new KitLabel(tr("Automatically remove audio recordings older than the selected period"),
-                                               AppTheme::captionFont(), NamedColor::textSecondary(), card);
-    autoDeleteDescription->setWordWrap(true);
-    autoDeleteTexts->addWidget(autoDeleteDescription);
-    autoDeleteRow->addLayout(autoDeleteTexts, 1);
-    autoDeleteRow->addWidget(m_autoDelete);
-    body->addLayout(autoDeleteRow);
-    connect(m_autoDelete, &QAbstractButton::clicked, this, [this](bool checked) { m_model.setAutoDeleteOldRecordings(checked); });
+    m_autoDelete = new SettingsToggle(tr("Auto-delete old recordings"),
+                                      tr("Automatically remove audio recordings older than the selected period"),
+                                      {[this] { return m_model.autoDeleteOldRecordings(); },
+                                       [this](bool enabled) { m_model.setAutoDeleteOldRecordings(enabled); }},
+                                      card);
+    m_autoDelete->setObjectName(QStringLiteral("privacyStorageSettings.autoDelete"));
+    body->addWidget(m_autoDelete);
 
     m_retentionRow = new QWidget(card);
     m_retentionRow->setObjectName(QStringLiteral("privacyStorageSettings.retentionRow"));
@@ -422,7 +416,7 @@ void PrivacyStorageSettingsView::refreshStorage()
 void PrivacyStorageSettingsView::refreshRetention()
 {
     const bool autoDelete = m_model.autoDeleteOldRecordings();
-    m_autoDelete->setChecked(autoDelete);
+    m_autoDelete->refresh();
     m_retentionRow->setVisible(autoDelete);
     // A stored period that is none of the options shows no option; it stays until one is picked.
     m_retention->setCurrentIndex(m_retention->findData(int(m_model.retentionDays())));

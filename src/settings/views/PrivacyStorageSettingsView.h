@@ -11,6 +11,7 @@ class KitLabel;
 class PermissionStatusCard;
 class PrivacyStorageViewModel;
 class QComboBox;
+class SettingsToggle;
 class StyledButton;
 class SymbolTile;
 
@@ -67,7 +68,7 @@ private:
     KitLabel* m_totalSize = nullptr;
     KitLabel* m_recordingCount = nullptr;
     KitLabel* m_modelCount = nullptr;
-    AccentSwitchToggleStyle* m_autoDelete = nullptr;
+    SettingsToggle* m_autoDelete = nullptr;
     QWidget* m_retentionRow = nullptr;
     QComboBox* m_retention = nullptr;
     StyledButton* m_deleteAudio = nullptr;

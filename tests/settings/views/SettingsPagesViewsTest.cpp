@@ -14,6 +14,7 @@
 #include "settings/pages/UpdatesViewModel.h"
 #include "settings/views/PermissionStatusCard.h"
 #include "settings/views/PrivacyStorageSettingsView.h"
+#include "settings/views/SettingsToggle.h"
 #include "settings/views/UpdatesSettingsView.h"
 #include "storage/KeychainManager.h"
 #include "ui/kit/AccentSwitchToggleStyle.h"
@@ -232,6 +233,8 @@ TEST(UpdatesSettingsViewTest, VersionLineReadsTheProgramsVersion)
 namespace {
 
 struct PrivacyViewFixture : SettingsPagesFixture {
+    ~PrivacyViewFixture() { m_view.reset(); }
+
     PrivacyStorageSettingsView& view()
     {
         if (!m_view) {
@@ -301,7 +304,7 @@ TEST(PrivacyStorageSettingsViewTest, RetentionShowsAndUsesThirtyDaysUntilAPeriod
     view.show();
     EXPECT_FALSE(shown(&view, "privacyStorageSettings.retentionRow"));
 
-    QTest::mouseClick(child<QAbstractButton>(&view, "privacyStorageSettings.autoDelete"), Qt::LeftButton);
+    QTest::mouseClick(child<SettingsToggle>(&view, "privacyStorageSettings.autoDelete")->toggle(), Qt::LeftButton);
     EXPECT_TRUE(f.defaults.boolValue(QLatin1String(UserDefaultsKeys::autoDeleteOldRecordings)));
     ASSERT_TRUE(shown(&view, "privacyStorageSettings.retentionRow"));
     auto* picker = child<QComboBox>(&view, "privacyStorageSettings.retention");
@@ -319,7 +322,7 @@ TEST(PrivacyStorageSettingsViewTest, RetentionShowsAndUsesThirtyDaysUntilAPeriod
     EXPECT_EQ(RecordingRetention::effectiveDays(f.defaults), 7);
 
     // Off hides the row and keeps the period.
-    QTest::mouseClick(child<QAbstractButton>(&view, "privacyStorageSettings.autoDelete"), Qt::LeftButton);
+    QTest::mouseClick(child<SettingsToggle>(&view, "privacyStorageSettings.autoDelete")->toggle(), Qt::LeftButton);
     EXPECT_FALSE(shown(&view, "privacyStorageSettings.retentionRow"));
     EXPECT_EQ(f.defaults.integerValue(retentionKey), 7);
 
