@@ -29,6 +29,7 @@
 #include "capture/views/MessageBoxPermissionAlertPresenter.h"
 #include "app/ApplicationLog.h"
 #include "appcore/AnalyticsSyncService.h"
+#include "appcore/LaunchAtLoginService.h"
 #include "appcore/QuillvoiceTelemetryService.h"
 #include "appcore/ServiceEndpoints.h"
 #include "appcore/SoftwareUpdater.h"
@@ -249,6 +250,8 @@ AppServices::AppServices()
                                                 AppEnvironment::isRunningUnitTests()));
     m_analyticsSync = std::make_unique<AnalyticsSyncService>(*m_transcriptionDatabase, *m_databaseWorker, *m_userDefaults, *m_telemetry);
     m_activity->setUsageSyncStarter([this] { startUsageSync(); });
+    m_launchAtLogin = std::make_unique<LaunchAtLoginService>(LaunchAtLoginService::defaultAutostartFolder(),
+                                                             QCoreApplication::applicationFilePath());
     SoftwareUpdater::Configuration updates;
     updates.feedUrl = ServiceEndpoints::updateFeedUrl();
     updates.currentVersion = QCoreApplication::applicationVersion();
@@ -319,6 +322,7 @@ AppServices::~AppServices()
     // 10. Application-wide services.
     m_updateManager.reset();
     m_updateAlerts.reset();
+    m_launchAtLogin.reset();
     m_activity->setUsageSyncStarter({});
     m_analyticsSync.reset();
     m_telemetry.reset();

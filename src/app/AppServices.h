@@ -91,8 +91,8 @@ class X11FrontmostApplication;
 //      and stop sounds and the dictation's microphone recorder;
 //   9. shortcuts and text delivery: the desktop's keyboard, clipboard, window in front and
 //      the global shortcuts and the recording indicator;
-//  10. the application-wide services: the updater (which checks quietly at start) and its
-//      alerts;
+//  10. the application-wide services: the usage reports, the login item, the updater (which
+//      checks quietly at start) and its alerts;
 //  11. onboarding: the one-time example content and the onboarding state;
 //  12. the dictation: the recording state, the clipboard delivery, the selection capture; the
 //      dictation coordinator itself when the delegate asks for it (createCoordinator()).
@@ -116,6 +116,7 @@ class ClipboardAccessibilityAlert;
 class ClipboardService;
 class HotKeyCenter;
 class AnalyticsSyncService;
+class LaunchAtLoginService;
 class QuillvoiceTelemetryService;
 class UpdateAlertPresenter;
 class UpdateManager;
@@ -203,6 +204,7 @@ public:
 
     QuillvoiceTelemetryService& telemetry() const { return *m_telemetry; }
     AnalyticsSyncService& analyticsSync() const { return *m_analyticsSync; }
+    LaunchAtLoginService& launchAtLogin() const { return *m_launchAtLogin; }
     UpdateManager& updateManager() const { return *m_updateManager; }
     // Starts the usage sync without waiting for it (the starters check demo mode and test hosts).
     void startUsageSync();
@@ -295,6 +297,7 @@ private:
     // 10. Application-wide services.
     std::unique_ptr<QuillvoiceTelemetryService> m_telemetry;
     std::unique_ptr<AnalyticsSyncService> m_analyticsSync;
+    std::unique_ptr<LaunchAtLoginService> m_launchAtLogin;
     std::unique_ptr<UpdateManager> m_updateManager;
     std::unique_ptr<UpdateAlertPresenter> m_updateAlerts;
     // 11. Onboarding.

@@ -12,6 +12,7 @@
 #include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "app/OldLoggingService.h"
 #include "appcore/AnalyticsSyncService.h"
+#include "appcore/LaunchAtLoginService.h"
 #include "appcore/QuillvoiceTelemetryService.h"
 #include "appcore/UpdateManager.h"
 #include "library/TagsManager.h"
@@ -101,6 +102,7 @@ UnifiedRecordingIndicatorWindow& UnifiedRecordingIndicatorWindow::shared() { ret
 UpdateManager& UpdateManager::shared() { return AppServices::instance().updateManager(); }
 QuillvoiceTelemetryService& QuillvoiceTelemetryService::shared() { return AppServices::instance().telemetry(); }
 AnalyticsSyncService& AnalyticsSyncService::shared() { return AppServices::instance().analyticsSync(); }
+LaunchAtLoginService& LaunchAtLoginService::shared() { return AppServices::instance().launchAtLogin(); }
 DemoDataManager& DemoDataManager::shared() { return AppServices::instance().demoData(); }
 OnboardingManager& OnboardingManager::shared() { return AppServices::instance().onboarding(); }
 AppCoordinator& AppCoordinator::shared() { return AppServices::instance().coordinator(); }
