@@ -18,6 +18,12 @@ std::string layerPrefix(int index)
     return "encoder.layers." + std::to_string(index) + ".";
 }
 
+// The feed-forward and convolution modules' matrices: three quarters of the encoder's products.
+WeightPrecision moduleMatrixPrecision(const ParakeetConfig& config)
+{
+    return config.int8FeedForward ? WeightPrecision::int8 : config.precision;
+}
+
 LinearLayer::Bias layerBias(const ParakeetConfig& config)
 {
     return config.useBias ? LinearLayer::Bias::with : LinearLayer::Bias::without;
@@ -37,9 +43,9 @@ ConformerLayer::ConformerLayer(const ParakeetConfig& config, const SafetensorsFi
     const int d = m_modelDimension;
     m_convolutionNorm = LayerNorm(file, prefix + "norm_conv", d);
     m_pointwiseIn = LinearLayer::pointwiseConvolution(
-        file, prefix + "conv.pointwise_conv1", d, 2 * d, layerBias(config), 1, config.precision);
+        file, prefix + "conv.pointwise_conv1", d, 2 * d, layerBias(config), 1, moduleMatrixPrecision(config));
     m_pointwiseOut = LinearLayer::pointwiseConvolution(
-        file, prefix + "conv.pointwise_conv2", d, d, layerBias(config), 1, config.precision);
+        file, prefix + "conv.pointwise_conv2", d, d, layerBias(config), 1, moduleMatrixPrecision(config));
 
     const FloatTensor kernels = file.tensor(prefix + "conv.depthwise_conv.weight", {d, 1, m_kernelSize});
     m_depthwiseTaps.resize(static_cast<std::size_t>(m_kernelSize) * d);
@@ -75,8 +81,8 @@ ConformerLayer::FeedForward ConformerLayer::loadFeedForward(
     const std::string name = prefix + "feed_forward" + std::to_string(number);
     return FeedForward{
         LayerNorm(file, prefix + "norm_feed_forward" + std::to_string(number), d),
-        LinearLayer(file, name + ".linear1", d, hidden, layerBias(config), config.precision),
-        LinearLayer(file, name + ".linear2", hidden, d, layerBias(config), config.precision),
+        LinearLayer(file, name + ".linear1", d, hidden, layerBias(config), moduleMatrixPrecision(config)),
+        LinearLayer(file, name + ".linear2", hidden, d, layerBias(config), moduleMatrixPrecision(config)),
     };
 }
 

@@ -32,10 +32,11 @@ LinearLayer::LinearLayer(const SafetensorsFile& file, const std::string& prefix,
     std::vector<std::int64_t> weightShape = {outputs, inputs};
     weightShape.resize(2 + unitDimensions, 1);
     const std::string weightName = prefix + ".weight";
-    if (precision == WeightPrecision::bfloat16) {
+    if (precision != WeightPrecision::float32) {
         // Packed straight from the file: the float32 weights are never held.
         const TensorView weight = file.view(weightName, weightShape);
-        m_packed = PackedWeights(weight, outputs, inputs);
+        m_packed = PackedWeights(weight, outputs, inputs,
+            precision == WeightPrecision::int8 ? PackedWeights::Format::int8 : PackedWeights::Format::bfloat16);
         file.releasePages(weight);
     } else {
         m_weight = file.tensor(weightName, weightShape);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace parakeet {
@@ -23,11 +24,21 @@ std::atomic<bool>& wideKernelEnabled()
     return enabled;
 }
 
+bool cpuHasWideBase()
+{
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+}
+
 bool cpuHasBfloat16Dot()
 {
-    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")
-        && __builtin_cpu_supports("avx512bf16");
+    static const bool supported = cpuHasWideBase() && __builtin_cpu_supports("avx512bf16");
+    return supported;
+}
+
+bool cpuHasInt8Dot()
+{
+    static const bool supported = cpuHasBfloat16Dot() && __builtin_cpu_supports("avx512vnni");
     return supported;
 }
 
@@ -38,22 +49,28 @@ struct Epilogue {
     float scale;
     bool accumulate;
     int width; // outputs of the panel that exist
+    const float* weightScales; // int8: the panel's outputs' scales
+    const std::int32_t* weightOffsets; // int8: the panel's outputs' offsets
 };
 
-QV_WIDE_TARGET inline __m512 activateWide(PackedWeights::Activation activation, __m512 value)
+QV_WIDE_TARGET inline void finishWide(__m512 sum, __m512 bias, __mmask16 mask, const Epilogue& epilogue, float* out)
 {
-    switch (activation) {
-    case PackedWeights::Activation::relu: return wide::relu(value);
-    case PackedWeights::Activation::silu: return wide::silu(value);
+    __m512 value = _mm512_add_ps(sum, bias);
+    switch (epilogue.activation) {
+    case PackedWeights::Activation::relu: value = wide::relu(value); break;
+    case PackedWeights::Activation::silu: value = wide::silu(value); break;
     case PackedWeights::Activation::none: break;
     }
-    return value;
+    value = _mm512_mul_ps(value, _mm512_set1_ps(epilogue.scale));
+    if (epilogue.accumulate)
+        value = _mm512_add_ps(value, _mm512_maskz_loadu_ps(mask, out));
+    _mm512_mask_storeu_ps(out, mask, value);
 }
 
 // y[Rows][panel] = epilogue(a[Rows] · panel): `a` holds the rows' input pairs, `stride` words apart;
 // the sums stay in registers from the first pair to the output.
 template <int Rows>
-QV_WIDE_TARGET void wideTile(const std::uint32_t* a, int stride, const std::uint32_t* panel, int pairs, float* y,
+QV_WIDE_TARGET void bfloat16Tile(const std::uint32_t* a, int stride, const std::uint32_t* panel, int pairs, float* y,
     int outputStride, const Epilogue& epilogue)
 {
     __m512 sums[Rows][panelVectors];
@@ -77,45 +94,98 @@ QV_WIDE_TARGET void wideTile(const std::uint32_t* a, int stride, const std::uint
                 sums[r][v] = _mm512_dpbf16_ps(sums[r][v], input, columns[v]);
         }
     }
-    __mmask16 masks[panelVectors];
-    __m512 bias[panelVectors];
 #pragma GCC unroll 4
     for (int v = 0; v < panelVectors; ++v) {
-        masks[v] = wide::firstLanes(epilogue.width - 16 * v);
-        bias[v] = epilogue.bias ? _mm512_maskz_loadu_ps(masks[v], epilogue.bias + 16 * v) : _mm512_setzero_ps();
+        const __mmask16 mask = wide::firstLanes(epilogue.width - 16 * v);
+        if (mask == 0)
+            continue;
+        const __m512 bias = epilogue.bias ? _mm512_maskz_loadu_ps(mask, epilogue.bias + 16 * v) : _mm512_setzero_ps();
+#pragma GCC unroll 8
+        for (int r = 0; r < Rows; ++r)
+            finishWide(sums[r][v], bias, mask, epilogue, y + static_cast<std::size_t>(r) * outputStride + 16 * v);
     }
-    const __m512 scale = _mm512_set1_ps(epilogue.scale);
+}
+
+// The same with int8: `a` holds the rows' input quads as unsigned bytes, `rowScales` their scales.
+template <int Rows>
+QV_VNNI_TARGET void int8Tile(const std::uint32_t* a, int stride, const float* rowScales, const std::uint32_t* panel,
+    int quads, float* y, int outputStride, const Epilogue& epilogue)
+{
+    __m512i sums[Rows][panelVectors];
 #pragma GCC unroll 8
     for (int r = 0; r < Rows; ++r) {
-        float* out = y + static_cast<std::size_t>(r) * outputStride;
 #pragma GCC unroll 4
-        for (int v = 0; v < panelVectors; ++v) {
-            if (masks[v] == 0)
-                continue;
-            __m512 value = _mm512_mul_ps(activateWide(epilogue.activation, _mm512_add_ps(sums[r][v], bias[v])), scale);
-            if (epilogue.accumulate)
-                value = _mm512_add_ps(value, _mm512_maskz_loadu_ps(masks[v], out + 16 * v));
-            _mm512_mask_storeu_ps(out + 16 * v, masks[v], value);
+        for (int v = 0; v < panelVectors; ++v)
+            sums[r][v] = _mm512_setzero_si512();
+    }
+    for (int k = 0; k < quads; ++k) {
+        const std::uint32_t* weights = panel + static_cast<std::size_t>(k) * panelWidth;
+        __m512i columns[panelVectors];
+#pragma GCC unroll 4
+        for (int v = 0; v < panelVectors; ++v)
+            columns[v] = _mm512_loadu_si512(weights + 16 * v);
+#pragma GCC unroll 8
+        for (int r = 0; r < Rows; ++r) {
+            const __m512i input = _mm512_set1_epi32(static_cast<int>(a[static_cast<std::size_t>(r) * stride + k]));
+#pragma GCC unroll 4
+            for (int v = 0; v < panelVectors; ++v)
+                sums[r][v] = _mm512_dpbusd_epi32(sums[r][v], input, columns[v]);
+        }
+    }
+#pragma GCC unroll 4
+    for (int v = 0; v < panelVectors; ++v) {
+        const __mmask16 mask = wide::firstLanes(epilogue.width - 16 * v);
+        if (mask == 0)
+            continue;
+        const __m512 bias = epilogue.bias ? _mm512_maskz_loadu_ps(mask, epilogue.bias + 16 * v) : _mm512_setzero_ps();
+        const __m512 scales = _mm512_maskz_loadu_ps(mask, epilogue.weightScales + 16 * v);
+        const __m512i offsets = _mm512_maskz_loadu_epi32(mask, epilogue.weightOffsets + 16 * v);
+#pragma GCC unroll 8
+        for (int r = 0; r < Rows; ++r) {
+            const __m512 sum = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(sums[r][v], offsets)),
+                _mm512_mul_ps(scales, _mm512_set1_ps(rowScales[r])));
+            finishWide(sum, bias, mask, epilogue, y + static_cast<std::size_t>(r) * outputStride + 16 * v);
         }
     }
 }
 
-QV_WIDE_TARGET void wideRows(const std::uint32_t* a, int rows, int stride, const std::uint32_t* panel, int pairs,
+QV_WIDE_TARGET void bfloat16Rows(const std::uint32_t* a, int rows, int stride, const std::uint32_t* panel, int pairs,
     float* y, int outputStride, const Epilogue& epilogue)
 {
     int r = 0;
     for (; r + tileRows <= rows; r += tileRows) {
-        wideTile<tileRows>(a + static_cast<std::size_t>(r) * stride, stride, panel, pairs,
+        bfloat16Tile<tileRows>(a + static_cast<std::size_t>(r) * stride, stride, panel, pairs,
             y + static_cast<std::size_t>(r) * outputStride, outputStride, epilogue);
     }
     const std::uint32_t* rest = a + static_cast<std::size_t>(r) * stride;
     float* out = y + static_cast<std::size_t>(r) * outputStride;
     switch (rows - r) {
-    case 5: wideTile<5>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
-    case 4: wideTile<4>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
-    case 3: wideTile<3>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
-    case 2: wideTile<2>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
-    case 1: wideTile<1>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
+    case 5: bfloat16Tile<5>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
+    case 4: bfloat16Tile<4>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
+    case 3: bfloat16Tile<3>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
+    case 2: bfloat16Tile<2>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
+    case 1: bfloat16Tile<1>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
+    default: break;
+    }
+}
+
+QV_VNNI_TARGET void int8Rows(const std::uint32_t* a, int rows, int stride, const float* rowScales,
+    const std::uint32_t* panel, int quads, float* y, int outputStride, const Epilogue& epilogue)
+{
+    int r = 0;
+    for (; r + tileRows <= rows; r += tileRows) {
+        int8Tile<tileRows>(a + static_cast<std::size_t>(r) * stride, stride, rowScales + r, panel, quads,
+            y + static_cast<std::size_t>(r) * outputStride, outputStride, epilogue);
+    }
+    const std::uint32_t* rest = a + static_cast<std::size_t>(r) * stride;
+    const float* scales = rowScales + r;
+    float* out = y + static_cast<std::size_t>(r) * outputStride;
+    switch (rows - r) {
+    case 5: int8Tile<5>(rest, stride, scales, panel, quads, out, outputStride, epilogue); break;
+    case 4: int8Tile<4>(rest, stride, scales, panel, quads, out, outputStride, epilogue); break;
+    case 3: int8Tile<3>(rest, stride, scales, panel, quads, out, outputStride, epilogue); break;
+    case 2: int8Tile<2>(rest, stride, scales, panel, quads, out, outputStride, epilogue); break;
+    case 1: int8Tile<1>(rest, stride, scales, panel, quads, out, outputStride, epilogue); break;
     default: break;
     }
 }
@@ -138,6 +208,34 @@ QV_WIDE_TARGET void wideConvertRow(const float* x, int inputs, std::uint32_t* ou
     }
 }
 
+// The quantisation of one input row: the scale that maps its largest magnitude to 127.
+float rowScale(float largest)
+{
+    return largest > 0.0f && std::isfinite(largest) ? largest / 127.0f : 1.0f;
+}
+
+// One row of floats as unsigned bytes round(x / scale) + 128, four to a word, padded with 128;
+// returns the scale.
+QV_WIDE_TARGET float wideQuantizeRow(const float* x, int inputs, std::uint32_t* out)
+{
+    __m512 largest = _mm512_setzero_ps();
+    for (int i = 0; i < inputs; i += 16)
+        largest = _mm512_max_ps(largest, _mm512_abs_ps(_mm512_maskz_loadu_ps(wide::firstLanes(inputs - i), x + i)));
+    const float scale = rowScale(_mm512_reduce_max_ps(largest));
+    const __m512 inverse = _mm512_set1_ps(1.0f / scale);
+    const __m512i offset = _mm512_set1_epi32(128);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out);
+    const int padded = (inputs + 3) / 4 * 4;
+    for (int i = 0; i < padded; i += 16) {
+        const __mmask16 present = wide::firstLanes(inputs - i);
+        const __m512 values = _mm512_maskz_loadu_ps(present, x + i);
+        const __m512i levels = _mm512_mask_add_epi32(
+            offset, present, _mm512_cvtps_epi32(_mm512_mul_ps(values, inverse)), offset);
+        _mm_mask_storeu_epi8(bytes + i, wide::firstLanes(padded - i), _mm512_cvtepi32_epi8(levels));
+    }
+    return scale;
+}
+
 float lowHalf(std::uint32_t word)
 {
     return PackedWeights::fromBfloat16(static_cast<std::uint16_t>(word & 0xffffu));
@@ -158,6 +256,22 @@ void portableConvertRow(const float* x, int inputs, std::uint32_t* out)
     }
 }
 
+float portableQuantizeRow(const float* x, int inputs, std::uint32_t* out)
+{
+    float largest = 0.0f;
+    for (int i = 0; i < inputs; ++i)
+        largest = std::max(largest, std::fabs(x[i]));
+    const float scale = rowScale(largest);
+    const float inverse = 1.0f / scale;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out);
+    const int padded = (inputs + 3) / 4 * 4;
+    for (int i = 0; i < padded; ++i) {
+        const int level = i < inputs ? static_cast<int>(std::nearbyint(x[i] * inverse)) : 0;
+        bytes[i] = static_cast<std::uint8_t>(level + 128);
+    }
+    return scale;
+}
+
 float activate(PackedWeights::Activation activation, float value)
 {
     switch (activation) {
@@ -168,8 +282,17 @@ float activate(PackedWeights::Activation activation, float value)
     return value;
 }
 
-void portableRows(const std::uint32_t* a, int rows, int stride, const std::uint32_t* panel, int pairs, float* y,
-    int outputStride, const Epilogue& epilogue)
+void finishPortable(const float (&sums)[panelWidth], const Epilogue& epilogue, float* out)
+{
+    for (int j = 0; j < epilogue.width; ++j) {
+        const float value
+            = epilogue.scale * activate(epilogue.activation, sums[j] + (epilogue.bias ? epilogue.bias[j] : 0.0f));
+        out[j] = epilogue.accumulate ? out[j] + value : value;
+    }
+}
+
+void bfloat16PortableRows(const std::uint32_t* a, int rows, int stride, const std::uint32_t* panel, int pairs,
+    float* y, int outputStride, const Epilogue& epilogue)
 {
     for (int r0 = 0; r0 < rows; r0 += tileRows) {
         const int count = std::min(tileRows, rows - r0);
@@ -190,22 +313,74 @@ void portableRows(const std::uint32_t* a, int rows, int stride, const std::uint3
                     tile[r][j] += first * even[j] + second * odd[j];
             }
         }
-        for (int r = 0; r < count; ++r) {
-            float* out = y + static_cast<std::size_t>(r0 + r) * outputStride;
-            for (int j = 0; j < epilogue.width; ++j) {
-                const float value = epilogue.scale
-                    * activate(epilogue.activation, tile[r][j] + (epilogue.bias ? epilogue.bias[j] : 0.0f));
-                out[j] = epilogue.accumulate ? out[j] + value : value;
-            }
-        }
+        for (int r = 0; r < count; ++r)
+            finishPortable(tile[r], epilogue, y + static_cast<std::size_t>(r0 + r) * outputStride);
     }
 }
 
-// The input rows as bfloat16 pairs; kept per calling thread and reused from call to call.
-std::vector<std::uint32_t>& inputScratch()
+void int8PortableRows(const std::uint32_t* a, int rows, int stride, const float* rowScales,
+    const std::uint32_t* panel, int quads, float* y, int outputStride, const Epilogue& epilogue)
 {
-    thread_local std::vector<std::uint32_t> scratch;
+    for (int r = 0; r < rows; ++r) {
+        std::int32_t sums[panelWidth] = {};
+        const auto* inputs = reinterpret_cast<const std::uint8_t*>(a + static_cast<std::size_t>(r) * stride);
+        for (int k = 0; k < quads; ++k) {
+            const auto* weights = reinterpret_cast<const std::int8_t*>(panel + static_cast<std::size_t>(k) * panelWidth);
+            for (int j = 0; j < panelWidth; ++j) {
+                for (int b = 0; b < 4; ++b)
+                    sums[j] += static_cast<std::int32_t>(inputs[4 * k + b]) * weights[4 * j + b];
+            }
+        }
+        float values[panelWidth] = {};
+        for (int j = 0; j < epilogue.width; ++j) {
+            values[j] = static_cast<float>(sums[j] - epilogue.weightOffsets[j])
+                * (epilogue.weightScales[j] * rowScales[r]);
+        }
+        finishPortable(values, epilogue, y + static_cast<std::size_t>(r) * outputStride);
+    }
+}
+
+// The input rows in the kernel's form, and their scales; kept per calling thread and reused from
+// call to call.
+struct InputScratch {
+    std::vector<std::uint32_t> words;
+    std::vector<float> scales;
+};
+
+InputScratch& inputScratch()
+{
+    thread_local InputScratch scratch;
     return scratch;
+}
+
+// Runs work(panel, first row, row count) over the panels and row runs of a product, spread over
+// the pool. Wide layers give every thread enough panels; with few panels (narrow layers) the rows
+// are split too, in whole tiles.
+template <typename Work>
+void forEachTile(int rows, int outputs, ComputePool& pool, const Work& work)
+{
+    const int panels = (outputs + panelWidth - 1) / panelWidth;
+    const int tiles = (rows + tileRows - 1) / tileRows;
+    const int threads = pool.threadCount();
+    int rowParts = threads == 1 ? 1 : std::clamp((3 * threads + panels - 1) / panels, 1, tiles);
+    const int tilesPerPart = (tiles + rowParts - 1) / rowParts;
+    rowParts = (tiles + tilesPerPart - 1) / tilesPerPart;
+    pool.parallelFor(panels * rowParts, [&](int firstItem, int endItem) {
+        for (int item = firstItem; item < endItem; ++item) {
+            const int firstRow = (item % rowParts) * tilesPerPart * tileRows;
+            work(item / rowParts, firstRow, std::min(rows, firstRow + tilesPerPart * tileRows) - firstRow);
+        }
+    });
+}
+
+// Runs prepare(first, end) over the rows, on the calling thread when they are few.
+template <typename Prepare>
+void prepareRows(int rows, int inputs, ComputePool& pool, const Prepare& prepare)
+{
+    if (static_cast<long long>(rows) * inputs < (1 << 17))
+        prepare(0, rows);
+    else
+        pool.parallelFor(rows, prepare, 16);
 }
 
 } // namespace
@@ -238,24 +413,29 @@ void PackedWeights::setWideKernelEnabled(bool enabled)
     wideKernelEnabled() = enabled;
 }
 
-PackedWeights::PackedWeights(int outputs, int inputs)
+PackedWeights::PackedWeights(int outputs, int inputs, Format format)
     : m_inputs(inputs)
     , m_outputs(outputs)
-    , m_pairs((inputs + 1) / 2)
+    , m_format(format)
+    , m_groups(format == Format::int8 ? (inputs + 3) / 4 : (inputs + 1) / 2)
 {
     const int panels = (outputs + panelWidth - 1) / panelWidth;
-    m_panels.assign(static_cast<std::size_t>(panels) * m_pairs * panelWidth, 0u);
+    m_panels.assign(static_cast<std::size_t>(panels) * m_groups * panelWidth, 0u);
+    if (format == Format::int8) {
+        m_scales.assign(static_cast<std::size_t>(outputs), 1.0f);
+        m_offsets.assign(static_cast<std::size_t>(outputs), 0);
+    }
 }
 
-PackedWeights::PackedWeights(const float* weights, int outputs, int inputs)
-    : PackedWeights(outputs, inputs)
+PackedWeights::PackedWeights(const float* weights, int outputs, int inputs, Format format)
+    : PackedWeights(outputs, inputs, format)
 {
     for (int o = 0; o < outputs; ++o)
         packRow(o, weights + static_cast<std::size_t>(o) * inputs);
 }
 
-PackedWeights::PackedWeights(const TensorView& weights, int outputs, int inputs)
-    : PackedWeights(outputs, inputs)
+PackedWeights::PackedWeights(const TensorView& weights, int outputs, int inputs, Format format)
+    : PackedWeights(outputs, inputs, format)
 {
     std::vector<float> row(static_cast<std::size_t>(inputs));
     for (int o = 0; o < outputs; ++o) {
@@ -266,12 +446,32 @@ PackedWeights::PackedWeights(const TensorView& weights, int outputs, int inputs)
 
 void PackedWeights::packRow(int o, const float* row)
 {
-    std::uint32_t* panel = m_panels.data() + static_cast<std::size_t>(o / panelWidth) * m_pairs * panelWidth;
-    for (int k = 0; k < m_pairs; ++k) {
-        const std::uint32_t even = toBfloat16(row[2 * k]);
-        const std::uint32_t odd = 2 * k + 1 < m_inputs ? toBfloat16(row[2 * k + 1]) : 0u;
-        panel[static_cast<std::size_t>(k) * panelWidth + o % panelWidth] = even | (odd << 16);
+    std::uint32_t* panel = m_panels.data() + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth;
+    std::uint32_t* column = panel + o % panelWidth;
+    if (m_format == Format::bfloat16) {
+        for (int k = 0; k < m_groups; ++k) {
+            const std::uint32_t even = toBfloat16(row[2 * k]);
+            const std::uint32_t odd = 2 * k + 1 < m_inputs ? toBfloat16(row[2 * k + 1]) : 0u;
+            column[static_cast<std::size_t>(k) * panelWidth] = even | (odd << 16);
+        }
+        return;
     }
+    float largest = 0.0f;
+    for (int i = 0; i < m_inputs; ++i)
+        largest = std::max(largest, std::fabs(row[i]));
+    const float scale = rowScale(largest);
+    std::int32_t sum = 0;
+    for (int k = 0; k < m_groups; ++k) {
+        std::uint32_t word = 0;
+        for (int b = 0; b < 4 && 4 * k + b < m_inputs; ++b) {
+            const int level = std::clamp(static_cast<int>(std::nearbyint(row[4 * k + b] / scale)), -127, 127);
+            sum += level;
+            word |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(static_cast<std::int8_t>(level))) << (8 * b);
+        }
+        column[static_cast<std::size_t>(k) * panelWidth] = word;
+    }
+    m_scales[static_cast<std::size_t>(o)] = scale;
+    m_offsets[static_cast<std::size_t>(o)] = 128 * sum;
 }
 
 void PackedWeights::apply(
@@ -279,53 +479,76 @@ void PackedWeights::apply(
 {
     if (rows <= 0)
         return;
+    if (m_format == Format::int8)
+        applyInt8(x, rows, bias, y, output, pool);
+    else
+        applyBfloat16(x, rows, bias, y, output, pool);
+}
+
+void PackedWeights::applyBfloat16(
+    const float* x, int rows, const float* bias, float* y, const Output& output, ComputePool& pool) const
+{
     const bool wide = cpuHasBfloat16Dot() && wideKernelEnabled();
-    std::vector<std::uint32_t>& packed = inputScratch();
-    const std::size_t needed = static_cast<std::size_t>(rows) * m_pairs;
-    if (packed.size() < needed)
-        packed.resize(needed);
-    std::uint32_t* a = packed.data();
-    const auto convertRows = [&](int begin, int end) {
+    InputScratch& scratch = inputScratch();
+    const std::size_t needed = static_cast<std::size_t>(rows) * m_groups;
+    if (scratch.words.size() < needed)
+        scratch.words.resize(needed);
+    std::uint32_t* a = scratch.words.data();
+    prepareRows(rows, m_inputs, pool, [&](int begin, int end) {
         for (int r = begin; r < end; ++r) {
             const float* in = x + static_cast<std::size_t>(r) * m_inputs;
-            std::uint32_t* out = a + static_cast<std::size_t>(r) * m_pairs;
+            std::uint32_t* out = a + static_cast<std::size_t>(r) * m_groups;
             if (wide)
                 wideConvertRow(in, m_inputs, out);
             else
                 portableConvertRow(in, m_inputs, out);
         }
-    };
-    if (needed < (1u << 16))
-        convertRows(0, rows);
-    else
-        pool.parallelFor(rows, convertRows, 16);
+    });
+    forEachTile(rows, m_outputs, pool, [&](int p, int firstRow, int count) {
+        const int firstOutput = p * panelWidth;
+        const Epilogue epilogue{bias ? bias + firstOutput : nullptr, output.activation, output.scale,
+            output.accumulate, std::min(panelWidth, m_outputs - firstOutput), nullptr, nullptr};
+        const std::uint32_t* panel = m_panels.data() + static_cast<std::size_t>(p) * m_groups * panelWidth;
+        const std::uint32_t* in = a + static_cast<std::size_t>(firstRow) * m_groups;
+        float* out = y + static_cast<std::size_t>(firstRow) * m_outputs + firstOutput;
+        if (wide)
+            bfloat16Rows(in, count, m_groups, panel, m_groups, out, m_outputs, epilogue);
+        else
+            bfloat16PortableRows(in, count, m_groups, panel, m_groups, out, m_outputs, epilogue);
+    });
+}
 
-    // Work items: a panel and a run of rows. Wide panels give every thread enough of them; with
-    // few panels (narrow layers) the rows are split too, in whole tiles.
-    const int panels = (m_outputs + panelWidth - 1) / panelWidth;
-    const int tiles = (rows + tileRows - 1) / tileRows;
-    const int threads = pool.threadCount();
-    int rowParts = std::clamp((3 * threads + panels - 1) / panels, 1, tiles);
-    if (threads == 1)
-        rowParts = 1;
-    const int tilesPerPart = (tiles + rowParts - 1) / rowParts;
-    rowParts = (tiles + tilesPerPart - 1) / tilesPerPart;
-    pool.parallelFor(panels * rowParts, [&](int firstItem, int endItem) {
-        for (int item = firstItem; item < endItem; ++item) {
-            const int p = item / rowParts;
-            const int firstRow = (item % rowParts) * tilesPerPart * tileRows;
-            const int count = std::min(rows, firstRow + tilesPerPart * tileRows) - firstRow;
-            const int firstOutput = p * panelWidth;
-            const Epilogue epilogue{bias ? bias + firstOutput : nullptr, output.activation, output.scale,
-                output.accumulate, std::min(panelWidth, m_outputs - firstOutput)};
-            const std::uint32_t* panel = m_panels.data() + static_cast<std::size_t>(p) * m_pairs * panelWidth;
-            const std::uint32_t* in = a + static_cast<std::size_t>(firstRow) * m_pairs;
-            float* out = y + static_cast<std::size_t>(firstRow) * m_outputs + firstOutput;
-            if (wide)
-                wideRows(in, count, m_pairs, panel, m_pairs, out, m_outputs, epilogue);
-            else
-                portableRows(in, count, m_pairs, panel, m_pairs, out, m_outputs, epilogue);
+void PackedWeights::applyInt8(
+    const float* x, int rows, const float* bias, float* y, const Output& output, ComputePool& pool) const
+{
+    const bool wide = cpuHasInt8Dot() && wideKernelEnabled();
+    InputScratch& scratch = inputScratch();
+    const std::size_t needed = static_cast<std::size_t>(rows) * m_groups;
+    if (scratch.words.size() < needed)
+        scratch.words.resize(needed);
+    if (scratch.scales.size() < static_cast<std::size_t>(rows))
+        scratch.scales.resize(static_cast<std::size_t>(rows));
+    std::uint32_t* a = scratch.words.data();
+    float* rowScales = scratch.scales.data();
+    prepareRows(rows, m_inputs, pool, [&](int begin, int end) {
+        for (int r = begin; r < end; ++r) {
+            const float* in = x + static_cast<std::size_t>(r) * m_inputs;
+            std::uint32_t* out = a + static_cast<std::size_t>(r) * m_groups;
+            rowScales[r] = wide ? wideQuantizeRow(in, m_inputs, out) : portableQuantizeRow(in, m_inputs, out);
         }
+    });
+    forEachTile(rows, m_outputs, pool, [&](int p, int firstRow, int count) {
+        const int firstOutput = p * panelWidth;
+        const Epilogue epilogue{bias ? bias + firstOutput : nullptr, output.activation, output.scale,
+            output.accumulate, std::min(panelWidth, m_outputs - firstOutput), m_scales.data() + firstOutput,
+            m_offsets.data() + firstOutput};
+        const std::uint32_t* panel = m_panels.data() + static_cast<std::size_t>(p) * m_groups * panelWidth;
+        const std::uint32_t* in = a + static_cast<std::size_t>(firstRow) * m_groups;
+        float* out = y + static_cast<std::size_t>(firstRow) * m_outputs + firstOutput;
+        if (wide)
+            int8Rows(in, count, m_groups, rowScales + firstRow, panel, m_groups, out, m_outputs, epilogue);
+        else
+            int8PortableRows(in, count, m_groups, rowScales + firstRow, panel, m_groups, out, m_outputs, epilogue);
     });
 }
 

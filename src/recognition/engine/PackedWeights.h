@@ -8,12 +8,18 @@ namespace parakeet {
 class ComputePool;
 class TensorView;
 
-// The weights W [outputs, inputs] of a linear layer in bfloat16, packed once at load for the
-// matrix kernel: panels of 64 outputs, each holding, input pair by input pair, the two weights of
-// every output side by side. Products round the input rows to bfloat16 too and sum in float32.
-// The kernel is chosen at run time: AVX-512 BF16 dot products where the CPU has them (tiles of
-// 6 rows × 64 outputs held in registers, bias, activation and output written from there), else
-// portable code. The work is split over panels and, when there are few panels, over rows.
+// The weights W [outputs, inputs] of a linear layer packed once at load for the matrix kernel:
+// panels of 64 outputs, each holding, group of inputs by group, the weights of every output side
+// by side in one 32-bit word per output.
+// - bfloat16: pairs of inputs; products round the input rows to bfloat16 too and sum in float32.
+// - int8: quads of inputs; each output's weights are scaled to -127 ... 127 by their largest
+//   magnitude, each input row to 0 ... 255 (offset by 128) by its own, products sum exactly in
+//   32-bit integers and are scaled back to float32 (twice the speed of bfloat16 on CPUs with
+//   AVX-512 VNNI, a quarter of float32's memory).
+// The kernel is chosen at run time: AVX-512 BF16 or VNNI dot products where the CPU has them
+// (tiles of 6 rows × 64 outputs held in registers, bias, activation and output written from
+// there), else portable code. The work is split over panels and, when there are few panels, over
+// rows.
 class PackedWeights {
 public:
     static constexpr int panelWidth = 64;
@@ -26,11 +32,13 @@ public:
         bool accumulate = false;
     };
 
+    enum class Format { bfloat16, int8 };
+
     PackedWeights() = default;
     // `weights` is [outputs, inputs], row-major float32.
-    PackedWeights(const float* weights, int outputs, int inputs);
+    PackedWeights(const float* weights, int outputs, int inputs, Format format = Format::bfloat16);
     // The same from a checkpoint's tensor where it lies, one row at a time.
-    PackedWeights(const TensorView& weights, int outputs, int inputs);
+    PackedWeights(const TensorView& weights, int outputs, int inputs, Format format = Format::bfloat16);
 
     int inputs() const { return m_inputs; }
     int outputs() const { return m_outputs; }
@@ -39,7 +47,8 @@ public:
     // `rows` rows of x [rows, inputs] -> y [rows, outputs]; `bias` [outputs] or null.
     void apply(const float* x, int rows, const float* bias, float* y, const Output& output, ComputePool& pool) const;
 
-    // Whether this CPU runs the wide kernel; tests may turn it off to check the portable one.
+    // Whether this CPU runs the wide kernels (bfloat16 and int8); tests may turn them off to
+    // check the portable ones.
     static bool wideKernelAvailable();
     static void setWideKernelEnabled(bool enabled);
 
@@ -47,13 +56,21 @@ public:
     static float fromBfloat16(std::uint16_t bits);
 
 private:
-    PackedWeights(int outputs, int inputs);
+    PackedWeights(int outputs, int inputs, Format format);
     void packRow(int output, const float* row);
+    void applyBfloat16(const float* x, int rows, const float* bias, float* y, const Output& output,
+        ComputePool& pool) const;
+    void applyInt8(const float* x, int rows, const float* bias, float* y, const Output& output,
+        ComputePool& pool) const;
 
     int m_inputs = 0;
     int m_outputs = 0;
-    int m_pairs = 0; // input pairs, the last one padded with a zero
-    std::vector<std::uint32_t> m_panels; // [panel][pair][64]: two bfloat16 per word, the even input low
+    Format m_format = Format::bfloat16;
+    int m_groups = 0; // input pairs or quads, the last one padded with zeros
+    // [panel][group][64]: two bfloat16 per word, the even input low; or four int8, the first lowest
+    std::vector<std::uint32_t> m_panels;
+    std::vector<float> m_scales; // int8: per output, the weights' scale
+    std::vector<std::int32_t> m_offsets; // int8: per output, 128 × the sum of its integer weights
 };
 
 } // namespace parakeet

@@ -89,6 +89,10 @@ ParakeetConfig ParakeetConfig::read(const QString& path)
         config.precision = WeightPrecision::bfloat16;
     else if (weightType != QLatin1String("float32"))
         throw reader.unsupported(QStringLiteral("weight_dtype"), QStringLiteral("must be float32, float16 or bfloat16"));
+    if (config.precision != WeightPrecision::float32) {
+        config.int8FeedForward = !root.contains(QLatin1String("int8_feed_forward"))
+            || reader.boolean(root, QStringLiteral("int8_feed_forward"));
+    }
 
     const QJsonObject preprocessor = reader.object(root, QStringLiteral("preprocessor"));
     config.sampleRate = reader.integer(preprocessor, QStringLiteral("sample_rate"), 16000, 16000);

@@ -19,6 +19,9 @@ struct ParakeetConfig {
     // `weight_dtype`: float32 keeps the checkpoint's float32 weights as the reference; bfloat16
     // or float16 keeps the large matrices in bfloat16.
     WeightPrecision precision = WeightPrecision::float32;
+    // `int8_feed_forward` (true unless said otherwise, only with reduced weights): the matrices of
+    // the feed-forward and convolution modules in int8 instead of bfloat16.
+    bool int8FeedForward = false;
 
     int sampleRate = 16000;
     int fftSize = 512;

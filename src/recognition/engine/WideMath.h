@@ -6,9 +6,11 @@
 // GCC 12 takes the deliberately undefined first operand of some AVX-512 intrinsics for an
 // uninitialised value when they are inlined into functions compiled for another target.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
 #define QV_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512bf16")))
+#define QV_VNNI_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512bf16,avx512vnni")))
 
 namespace parakeet::wide {
 

@@ -1,11 +1,13 @@
-// The bfloat16 matrix kernel against a plain double-precision product of the same rounded
-// numbers, for shapes that leave partial panels, odd input counts and partial row blocks, with
-// each way of writing the output, on the wide kernel where the CPU has it and on the portable one.
+// The matrix kernels against a plain double-precision product, for shapes that leave partial
+// panels, odd input counts and partial row blocks, with each way of writing the output, on the
+// wide kernels where the CPU has them and on the portable ones: bfloat16 to float32 rounding of
+// the same rounded numbers, int8 within the error its scales allow.
 #include "recognition/engine/ComputePool.h"
 #include "recognition/engine/PackedWeights.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -39,7 +41,7 @@ TEST(PackedWeightsRounding, RoundsToNearestEven)
     EXPECT_EQ(rounded(65280.0f), 65280.0f);
 }
 
-TEST_P(PackedWeightsTest, MatchesAPlainProductOfTheRoundedNumbers)
+TEST_P(PackedWeightsTest, MatchesAPlainProduct)
 {
     if (GetParam() && !PackedWeights::wideKernelAvailable())
         GTEST_SKIP() << "this CPU has no bfloat16 dot product";
@@ -54,14 +56,17 @@ TEST_P(PackedWeightsTest, MatchesAPlainProductOfTheRoundedNumbers)
         {3, 64, 32, {Activation::relu, 1.0f, false}},
         {9, 33, 70, {Activation::silu, 1.0f, false}},
         {17, 128, 100, {Activation::none, 0.5f, true}},
+        {13, 130, 64, {Activation::silu, 2.0f, true}},
     };
     std::mt19937 random(3);
     std::normal_distribution<float> normal(0.0f, 1.0f);
+    for (const auto format : {PackedWeights::Format::bfloat16, PackedWeights::Format::int8})
     for (const int threads : {1, 3}) {
         ComputePool pool(threads);
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message()
-                << c.rows << "x" << c.inputs << "x" << c.outputs << " on " << threads << " threads");
+            const bool int8 = format == PackedWeights::Format::int8;
+            SCOPED_TRACE(::testing::Message() << (int8 ? "int8 " : "bfloat16 ") << c.rows << "x" << c.inputs << "x"
+                                              << c.outputs << " on " << threads << " threads");
             std::vector<float> x(static_cast<std::size_t>(c.rows) * c.inputs);
             std::vector<float> w(static_cast<std::size_t>(c.outputs) * c.inputs);
             std::vector<float> bias(static_cast<std::size_t>(c.outputs));
@@ -76,13 +81,31 @@ TEST_P(PackedWeightsTest, MatchesAPlainProductOfTheRoundedNumbers)
                 v = normal(random);
             const std::vector<float> before = y;
 
-            PackedWeights(w.data(), c.outputs, c.inputs).apply(x.data(), c.rows, bias.data(), y.data(), c.output, pool);
+            PackedWeights(w.data(), c.outputs, c.inputs, format)
+                .apply(x.data(), c.rows, bias.data(), y.data(), c.output, pool);
 
             for (int r = 0; r < c.rows; ++r) {
+                const float* row = x.data() + r * c.inputs;
+                // int8: each input and weight is off by at most half its row's or output's step
+                // (largest magnitude / 127); the error of z is at most the sum of those products.
+                const double inputStep = std::fabs(*std::max_element(row, row + c.inputs, [](float a, float b) {
+                    return std::fabs(a) < std::fabs(b);
+                })) / 127.0;
                 for (int o = 0; o < c.outputs; ++o) {
+                    const float* weights = w.data() + o * c.inputs;
+                    const double weightStep = std::fabs(*std::max_element(weights, weights + c.inputs,
+                        [](float a, float b) { return std::fabs(a) < std::fabs(b); })) / 127.0;
                     double z = bias[o];
-                    for (int i = 0; i < c.inputs; ++i)
-                        z += static_cast<double>(rounded(x[r * c.inputs + i])) * rounded(w[o * c.inputs + i]);
+                    double bound = 1e-4 * std::sqrt(c.inputs);
+                    for (int i = 0; i < c.inputs; ++i) {
+                        if (int8) {
+                            z += static_cast<double>(row[i]) * weights[i];
+                            bound += std::fabs(row[i]) * weightStep / 2 + std::fabs(weights[i] * inputStep) / 2
+                                + std::fabs(inputStep * weightStep) / 4;
+                        } else {
+                            z += static_cast<double>(rounded(row[i])) * rounded(weights[i]);
+                        }
+                    }
                     if (c.output.activation == Activation::relu)
                         z = std::max(z, 0.0);
                     else if (c.output.activation == Activation::silu)
@@ -90,7 +113,8 @@ TEST_P(PackedWeightsTest, MatchesAPlainProductOfTheRoundedNumbers)
                     double expected = c.output.scale * z;
                     if (c.output.accumulate)
                         expected += before[r * c.outputs + o];
-                    ASSERT_NEAR(y[r * c.outputs + o], expected, 1e-4 * std::sqrt(c.inputs)) << r << ", " << o;
+                    // SiLU and ReLU change by at most 1.1 times their input's change.
+                    ASSERT_NEAR(y[r * c.outputs + o], expected, 1.1 * std::max(1.0f, std::fabs(c.output.scale)) * bound) << r << ", " << o;
                 }
             }
         }

@@ -177,36 +177,41 @@ TEST_F(ParakeetParityTest, BiasesAndInputScalingFollowTheManifest)
     EXPECT_GT(speechtest::maxDifference(original, expectedTensor(QStringLiteral("variant.encoded"), {20, 32})), 0.01f);
 }
 
-TEST_F(ParakeetParityTest, Bfloat16WeightsStayCloseToTheReference)
+TEST_F(ParakeetParityTest, ReducedWeightsStayCloseToTheReference)
 {
-    // The same checkpoint kept in bfloat16: every frame of the encoder output points the same way
-    // as the float32 reference's, and the joint outputs of the reference's decoding steps stay
-    // close.
-    testsupport::TempFolder temp;
-    const QString folder = speechtest::copyTinyModel(temp.filePath(QStringLiteral("model")));
-    const QString configPath = QDir(folder).filePath(ParakeetModel::configFileName);
-    QJsonObject config = QJsonDocument::fromJson(speechtest::readFile(configPath)).object();
-    config.insert(QStringLiteral("weight_dtype"), QStringLiteral("bfloat16"));
-    speechtest::writeFile(configPath, QJsonDocument(config).toJson());
-    const auto reduced = ParakeetModel::load(folder);
+    // The same checkpoint kept in bfloat16, with the feed-forward and convolution matrices in
+    // int8 or in bfloat16 too: every frame of the encoder output points the same way as the
+    // float32 reference's, and the model still transcribes.
+    for (const bool int8 : {true, false}) {
+        SCOPED_TRACE(int8 ? "int8 feed-forward" : "bfloat16 throughout");
+        testsupport::TempFolder temp;
+        const QString folder = speechtest::copyTinyModel(temp.filePath(QStringLiteral("model")));
+        const QString configPath = QDir(folder).filePath(ParakeetModel::configFileName);
+        QJsonObject config = QJsonDocument::fromJson(speechtest::readFile(configPath)).object();
+        config.insert(QStringLiteral("weight_dtype"), QStringLiteral("bfloat16"));
+        config.insert(QStringLiteral("int8_feed_forward"), int8);
+        speechtest::writeFile(configPath, QJsonDocument(config).toJson());
+        const auto reduced = ParakeetModel::load(folder);
+        EXPECT_EQ(reduced->config().int8FeedForward, int8);
 
-    const Matrix encoded = reduced->encoder().encode(reduced->frontEnd().compute(recording));
-    const FloatTensor reference = expectedTensor(QStringLiteral("s25600.layer.1"), {20, 32});
-    for (int t = 0; t < encoded.rows(); ++t) {
-        double dot = 0.0;
-        double a = 0.0;
-        double b = 0.0;
-        for (int c = 0; c < encoded.cols(); ++c) {
-            const double x = encoded.at(t, c);
-            const double y = reference[static_cast<std::size_t>(t) * 32 + c];
-            dot += x * y;
-            a += x * x;
-            b += y * y;
+        const Matrix encoded = reduced->encoder().encode(reduced->frontEnd().compute(recording));
+        const FloatTensor reference = expectedTensor(QStringLiteral("s25600.layer.1"), {20, 32});
+        for (int t = 0; t < encoded.rows(); ++t) {
+            double dot = 0.0;
+            double a = 0.0;
+            double b = 0.0;
+            for (int c = 0; c < encoded.cols(); ++c) {
+                const double x = encoded.at(t, c);
+                const double y = reference[static_cast<std::size_t>(t) * 32 + c];
+                dot += x * y;
+                a += x * x;
+                b += y * y;
+            }
+            EXPECT_GT(dot / std::sqrt(a * b), 0.999) << t;
         }
-        EXPECT_GT(dot / std::sqrt(a * b), 0.999) << t;
+        const SpeechRecognitionResult result = reduced->transcribe(recording);
+        EXPECT_FALSE(result.text.isEmpty());
     }
-    const SpeechRecognitionResult result = reduced->transcribe(recording);
-    EXPECT_FALSE(result.text.isEmpty());
 }
 
 } // namespace
