@@ -1,5 +1,6 @@
 #include "app/AppScreens.h"
 
+#include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/MainWindowPages.h"
 #include "app/OnboardingScreens.h"
@@ -23,7 +24,9 @@ MainSceneParts makeMainSceneParts(AppServices& services)
     parts.loading = [&services](std::function<void()> onComplete) -> QWidget* {
         return OnboardingScreens::makeLoadingView(services, std::move(onComplete));
     };
-    parts.shell = [&services] { return makeMainWindowContent(services); };
+    parts.shell = [&services](AppDelegate& delegate) {
+        return makeMainWindowContent(services, [&delegate] { delegate.applyDockVisibility(); });
+    };
     parts.createDemoDataIfNeeded = [&services] { services.demoData().createDemoDataIfNeeded(); };
     parts.reportInstallation = [&services] { (void)services.telemetry().reportInstallationIfNeeded(); };
     parts.startUsageSync = [&services] { services.startUsageSync(); };

@@ -123,7 +123,7 @@ QWidget* MainSceneWindow::makeStageWidget(Stage stage)
         break;
     }
     if (m_parts.shell)
-        return m_parts.shell();
+        return m_parts.shell(m_delegate);
     return placeholder(QStringLiteral("mainScene.shell"), QStringLiteral("Quillvoice"));
 }
 

@@ -18,8 +18,8 @@ struct MainSceneParts {
     std::function<QWidget*(std::function<void()> onComplete)> welcome;
     // The loading view; `onComplete` is its own completion (the start tutorial's Continue).
     std::function<QWidget*(std::function<void()> onComplete)> loading;
-    // The main window shell.
-    std::function<QWidget*()> shell;
+    // The main window shell; the delegate is the one the window belongs to.
+    std::function<QWidget*(AppDelegate& delegate)> shell;
 
     // The onboarding state: whether it is complete (unset: complete), completing it, and the
     // check that sends the user back when a required component went missing.

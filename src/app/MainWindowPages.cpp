@@ -3,13 +3,14 @@
 #include "activity/DashboardViewModel.h"
 #include "app/AppServices.h"
 #include "app/HistoryPages.h"
+#include "app/SettingsPages.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/QuillvoiceDashboard.h"
 #include "ui/shell/RootView.h"
 
 #include <memory>
 
-ShellPages mainWindowPages(AppServices& services)
+ShellPages mainWindowPages(AppServices& services, std::function<void()> applyDockVisibility)
 {
     ShellPages pages;
     pages.setPage(QuillvoiceDestination::activity, [&services](ContentView& shell) -> QWidget* {
@@ -21,10 +22,13 @@ ShellPages mainWindowPages(AppServices& services)
     auto history = std::make_shared<HistoryPages>(services);
     pages.setPage(QuillvoiceDestination::history, [history](ContentView&) { return history->makeHistoryPage(nullptr); });
     pages.setPage(QuillvoiceDestination::importFile, [history](ContentView&) { return history->makeImportPage(nullptr); });
+    auto settings = std::make_shared<SettingsPages>(services, std::move(applyDockVisibility));
+    pages.setPage(QuillvoiceDestination::settings, [settings](ContentView&) { return settings->makeSettingsView(nullptr); });
     return pages;
 }
 
-QWidget* makeMainWindowContent(AppServices& services)
+QWidget* makeMainWindowContent(AppServices& services, std::function<void()> applyDockVisibility)
 {
-    return new RootView(new ContentView(mainWindowPages(services), services.userDefaults(), services.notificationCenter()));
+    return new RootView(
+        new ContentView(mainWindowPages(services, std::move(applyDockVisibility)), services.userDefaults(), services.notificationCenter()));
 }

@@ -70,8 +70,9 @@ ProviderDetailView::ProviderDetailView(ProviderConnection& connection, UserDefau
     outer->addWidget(scroll);
 
     auto* page = new QWidget(scroll);
-    page->setAutoFillBackground(false);
     scroll->setWidget(page);
+    // The scroll area fills what it is given; the card behind the page shows through instead.
+    page->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);

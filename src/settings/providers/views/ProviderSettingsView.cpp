@@ -54,6 +54,8 @@ ProviderSettingsView::ProviderSettingsView(const ProviderPageServices& services,
     m_stack->addWidget(scroll);
     auto* page = new QWidget(scroll);
     scroll->setWidget(page);
+    // The scroll area fills what it is given; the card behind the page shows through instead.
+    page->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(24);

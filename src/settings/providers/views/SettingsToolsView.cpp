@@ -46,6 +46,8 @@ SettingsToolsView::SettingsToolsView(const ProviderPageServices& services, bool 
         column->addWidget(rows);
         column->addStretch(1);
         scroll->setWidget(page);
+        // The scroll area fills what it is given; the backdrop behind the page shows through instead.
+        page->setAutoFillBackground(false);
         outer->addWidget(scroll);
     }
 

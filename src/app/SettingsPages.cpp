@@ -1,0 +1,43 @@
+#include "app/SettingsPages.h"
+
+#include "app/AppServices.h"
+#include "settings/pages/PreferencesViewModel.h"
+#include "settings/pages/SettingsViewModel.h"
+#include "settings/providers/views/ProviderPageServices.h"
+#include "settings/providers/views/ProviderSettingsView.h"
+#include "settings/views/PreferencesSettingsView.h"
+
+#include <utility>
+
+SettingsPages::SettingsPages(AppServices& services, std::function<void()> applyDockVisibility)
+    : m_services(services)
+    , m_applyDockVisibility(std::move(applyDockVisibility))
+{
+}
+
+QWidget* SettingsPages::makeSettingsView(QWidget* parent) const
+{
+    auto* viewModel = new SettingsViewModel(m_services.userDefaults(), m_services.notificationCenter(), SettingsTab::providers);
+    auto* view = new SettingsView(*viewModel, pages(), parent);
+    viewModel->setParent(view);
+    return view;
+}
+
+SettingsView::Pages SettingsPages::pages() const
+{
+    AppServices& services = m_services;
+    SettingsView::Pages pages;
+    // The AI provider page, with the AI Edit switch of the tools embedded and the provider's
+    // detail page pushed over it.
+    pages.insert(SettingsTab::providers, [&services]() -> QWidget* {
+        return new ProviderSettingsView(ProviderPageServices{services.providerConnection(), services.toolSettingsStore(), services.userDefaults(),
+                                                             services.notificationCenter(), services.scheduler()});
+    });
+    pages.insert(SettingsTab::preferences, [&services, dock = m_applyDockVisibility]() -> QWidget* {
+        auto* viewModel = new PreferencesViewModel(services.userDefaults(), dock);
+        auto* page = new PreferencesSettingsView(*viewModel, services.hotKeys());
+        viewModel->setParent(page);
+        return page;
+    });
+    return pages;
+}

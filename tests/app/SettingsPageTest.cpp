@@ -1,0 +1,108 @@
+// The Settings page of the real application: the application menu's Preferences... opens it on
+// the tab a screen left in the pending tab, the Preferences page writes the settings the program
+// reads, and the older navigation with "models" leads to the AI provider page and its detail page.
+#include "TestSupport.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppScreens.h"
+#include "app/AppServices.h"
+#include "app/MainSceneWindow.h"
+#include "app/QuillvoiceApp.h"
+#include "platform/AppPaths.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "recognition/LocalTranscriptionInitializer.h"
+#include "settings/NotificationNames.h"
+#include "settings/SidebarTab.h"
+#include "settings/UserDefaultsKeys.h"
+#include "settings/providers/views/ProviderDetailView.h"
+#include "settings/providers/views/ProviderRow.h"
+#include "settings/providers/views/ProviderSettingsView.h"
+#include "settings/views/PreferencesSettingsView.h"
+#include "settings/views/SettingsToggle.h"
+#include "settings/views/SettingsView.h"
+#include "ui/kit/AccentSwitchToggleStyle.h"
+#include "ui/shell/ContentView.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Stage = MainSceneWindow::Stage;
+
+QString key(const char* name)
+{
+    return QLatin1String(name);
+}
+
+// Demo mode (no network, no speech model needed) with the whole start-up, for this test only.
+struct DemoApplicationEnvironment {
+    DemoApplicationEnvironment()
+    {
+        qputenv("QUILLVOICE_DEMO_MODE", "1");
+        qputenv("QUILLVOICE_TESTS_FULL_APP", "1");
+    }
+    ~DemoApplicationEnvironment()
+    {
+        qunsetenv("QUILLVOICE_DEMO_MODE");
+        qunsetenv("QUILLVOICE_TESTS_FULL_APP");
+    }
+};
+
+} // namespace
+
+TEST(SettingsPage, OpensOnTheAskedTabAndItsPagesWorkOverTheRealServices)
+{
+    DemoApplicationEnvironment demo;
+    {
+        // A user who finished the onboarding; another screen asked for the preferences.
+        UserDefaults stored(AppPaths::userDefaultsFile());
+        stored.setBool(key(UserDefaultsKeys::hasCompletedOnboarding), true);
+        stored.setBool(key(UserDefaultsKeys::hasSeenOnboardingTutorial), true);
+        stored.setString(key(UserDefaultsKeys::pendingSettingsTab), QStringLiteral("preferences"));
+        stored.sync();
+    }
+    AppServices services;
+    QuillvoiceApp app(services, makeMainSceneParts(services));
+    services.transcriptionInitializer().initialize();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app.scene().stage() == Stage::shell; }, 20000));
+    auto* shell = app.scene().stageWidget()->findChild<ContentView*>();
+    ASSERT_NE(shell, nullptr);
+    const auto settingsView = [&] { return qobject_cast<SettingsView*>(shell->currentPage()); };
+
+    app.delegate().showPreferences();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settingsView() != nullptr; }, 5000));
+    EXPECT_EQ(shell->selection(), QuillvoiceDestination::settings);
+    EXPECT_EQ(settingsView()->selectedTab(), SettingsTab::preferences);
+    UserDefaults& defaults = services.userDefaults();
+    EXPECT_EQ(defaults.stringValue(key(UserDefaultsKeys::pendingSettingsTab)), std::optional<QString>(QString()));
+
+    auto* preferences = qobject_cast<PreferencesSettingsView*>(settingsView()->currentPage());
+    ASSERT_NE(preferences, nullptr);
+    QTest::mouseClick(preferences->cleanUpToggle()->toggle(), Qt::LeftButton);
+    QTest::mouseClick(preferences->hideFromTaskbarToggle()->toggle(), Qt::LeftButton);
+    EXPECT_TRUE(defaults.boolValue(key(UserDefaultsKeys::cleanUpDictation)));
+    EXPECT_TRUE(defaults.boolValue(key(UserDefaultsKeys::hideDockIcon)));
+    QTest::mouseClick(preferences->hideFromTaskbarToggle()->toggle(), Qt::LeftButton);
+    EXPECT_FALSE(defaults.boolValue(key(UserDefaultsKeys::hideDockIcon)));
+
+    // The Talvo Edit set-up's way: the tools tab of the older navigation keeps the page shown.
+    services.notificationCenter().post(QLatin1String(NotificationNames::navigateToTab), QVariant::fromValue(SidebarTab::tools));
+    EXPECT_EQ(settingsView()->selectedTab(), SettingsTab::preferences);
+
+    // The Import page's "View Models": the AI provider page, and from its card the detail page.
+    defaults.setString(key(UserDefaultsKeys::pendingSettingsTab), QStringLiteral("models"));
+    services.notificationCenter().post(QLatin1String(NotificationNames::navigateToTab),
+                                       QVariant::fromValue(SidebarTab::localTranscription));
+    auto* providers = qobject_cast<ProviderSettingsView*>(settingsView()->currentPage());
+    ASSERT_NE(providers, nullptr);
+    ASSERT_NE(providers->tools(), nullptr) << "the AI Edit switch is on the provider page";
+    QTest::mouseClick(providers->openAIRow(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return providers->detail() != nullptr && providers->detail()->isVisible(); }, 5000));
+
+    QDir().mkpath(QStringLiteral(QV_ARTEFACT_DIR));
+    EXPECT_TRUE(app.scene().grab().save(QStringLiteral(QV_ARTEFACT_DIR "/app-settings-provider-detail.png")));
+}
