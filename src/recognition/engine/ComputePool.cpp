@@ -44,6 +44,14 @@ bool spinUntil(Ready ready, Clock::duration limit)
     }
 }
 
+// Set while a thread runs a part of some pool's work: a parallelFor from inside one runs inline.
+thread_local bool insidePoolWork = false;
+
+struct InsidePoolWork {
+    InsidePoolWork() { insidePoolWork = true; }
+    ~InsidePoolWork() { insidePoolWork = false; }
+};
+
 } // namespace
 
 ComputePool::ComputePool(int threadCount)
@@ -70,7 +78,7 @@ void ComputePool::parallelFor(int count, const std::function<void(int begin, int
     if (count <= 0)
         return;
     grain = std::max(1, grain);
-    if (m_workers.empty() || count < 2 * grain) {
+    if (m_workers.empty() || count < 2 * grain || insidePoolWork) {
         work(0, count);
         return;
     }
@@ -106,6 +114,7 @@ void ComputePool::parallelFor(int count, const std::function<void(int begin, int
 
 void ComputePool::takeChunks()
 {
+    const InsidePoolWork inside;
     for (;;) {
         const int chunk = m_nextChunk.fetch_add(1, std::memory_order_relaxed);
         if (chunk >= m_chunks)

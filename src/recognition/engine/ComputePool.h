@@ -13,7 +13,8 @@ namespace parakeet {
 // into contiguous chunks that the calling thread and the workers take one after another, so that
 // a thread the system holds back leaves its share to the others; it returns when every chunk is
 // done. Between calls the workers wait a short while busily before they sleep, because the
-// engine's loops follow each other within microseconds. Calls from several threads take turns.
+// engine's loops follow each other within microseconds. Calls from several threads take turns; a
+// call from inside a part runs inline.
 class ComputePool {
 public:
     explicit ComputePool(int threadCount);

@@ -41,13 +41,21 @@ Matrix ConformerEncoder::encode(const Matrix& features, const StageObserver& obs
 
 Matrix ConformerEncoder::relativePositions(int steps, int modelDimension)
 {
+    // Row r holds position p = T-1-r: sin(p·rate_i) and cos(p·rate_i). Each next row turns the
+    // angle back by rate_i (angle difference formulas in double), instead of a sine per value.
     Matrix table(2 * steps - 1, modelDimension);
-    for (int row = 0; row < table.rows(); ++row) {
-        const double position = steps - 1 - row;
-        for (int i = 0; i < modelDimension / 2; ++i) {
-            const double rate = std::exp(-(2.0 * i) * std::log(10000.0) / modelDimension);
-            table.at(row, 2 * i) = static_cast<float>(std::sin(position * rate));
-            table.at(row, 2 * i + 1) = static_cast<float>(std::cos(position * rate));
+    for (int i = 0; i < modelDimension / 2; ++i) {
+        const double rate = std::exp(-(2.0 * i) * std::log(10000.0) / modelDimension);
+        const double stepSine = std::sin(rate);
+        const double stepCosine = std::cos(rate);
+        double sine = std::sin((steps - 1) * rate);
+        double cosine = std::cos((steps - 1) * rate);
+        for (int row = 0; row < table.rows(); ++row) {
+            table.at(row, 2 * i) = static_cast<float>(sine);
+            table.at(row, 2 * i + 1) = static_cast<float>(cosine);
+            const double nextSine = sine * stepCosine - cosine * stepSine;
+            cosine = cosine * stepCosine + sine * stepSine;
+            sine = nextSine;
         }
     }
     return table;

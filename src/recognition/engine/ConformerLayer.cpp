@@ -5,6 +5,9 @@
 #include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/ParakeetConfig.h"
 #include "recognition/engine/SafetensorsFile.h"
+#include "recognition/engine/WideMath.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <string>
@@ -22,6 +25,37 @@ std::string layerPrefix(int index)
 WeightPrecision moduleMatrixPrecision(const ParakeetConfig& config)
 {
     return config.int8FeedForward ? WeightPrecision::int8 : config.precision;
+}
+
+// GLU of one row: out[c] = in[c] · sigmoid(in[c + d]).
+QV_WIDE_TARGET void gateRowWide(const float* in, float* out, int d)
+{
+    for (int c = 0; c < d; c += 16) {
+        const __mmask16 mask = wide::firstLanes(d - c);
+        const __m512 gate = wide::sigmoid(_mm512_maskz_loadu_ps(mask, in + c + d));
+        _mm512_mask_storeu_ps(out + c, mask, _mm512_mul_ps(_mm512_maskz_loadu_ps(mask, in + c), gate));
+    }
+}
+
+// The depthwise convolution of output step t, then the folded batch norm and SiLU.
+QV_WIDE_TARGET void convolveRowWide(const float* gated, int t, int steps, int d, int kernelSize, const float* taps,
+    const float* scale, const float* shift, float* out)
+{
+    const int half = (kernelSize - 1) / 2;
+    const int firstTap = std::max(0, half - t);
+    const int endTap = std::min(kernelSize, steps - t + half);
+    for (int c = 0; c < d; c += 16) {
+        const __mmask16 mask = wide::firstLanes(d - c);
+        __m512 sum = _mm512_setzero_ps();
+        for (int tap = firstTap; tap < endTap; ++tap) {
+            const float* in = gated + static_cast<std::size_t>(t + tap - half) * d + c;
+            sum = _mm512_fmadd_ps(_mm512_maskz_loadu_ps(mask, taps + static_cast<std::size_t>(tap) * d + c),
+                _mm512_maskz_loadu_ps(mask, in), sum);
+        }
+        const __m512 normalised = _mm512_fmadd_ps(
+            sum, _mm512_maskz_loadu_ps(mask, scale + c), _mm512_maskz_loadu_ps(mask, shift + c));
+        _mm512_mask_storeu_ps(out + c, mask, wide::silu(normalised));
+    }
 }
 
 LinearLayer::Bias layerBias(const ParakeetConfig& config)
@@ -112,8 +146,13 @@ void ConformerLayer::addConvolution(Matrix& x, Workspace& workspace) const
     m_convolutionNorm.apply(x, workspace.normed);
     m_pointwiseIn.apply(workspace.normed.data(), steps, workspace.doubled.data());
     const std::shared_ptr<ComputePool> pool = ComputeThreads::pool();
+    const bool wide = PackedWeights::wideKernelAvailable();
     pool->parallelFor(steps, [&](int begin, int end) {
         for (int t = begin; t < end; ++t) {
+            if (wide) {
+                gateRowWide(workspace.doubled.row(t), workspace.gated.row(t), d);
+                continue;
+            }
             const float* in = workspace.doubled.row(t);
             float* out = workspace.gated.row(t);
             for (int c = 0; c < d; ++c)
@@ -126,6 +165,11 @@ void ConformerLayer::addConvolution(Matrix& x, Workspace& workspace) const
     pool->parallelFor(steps, [&](int begin, int end) {
         for (int t = begin; t < end; ++t) {
             float* out = workspace.convolved.row(t);
+            if (wide) {
+                convolveRowWide(workspace.gated.data(), t, steps, d, m_kernelSize, m_depthwiseTaps.data(),
+                    m_normScale.data(), m_normShift.data(), out);
+                continue;
+            }
             std::fill_n(out, d, 0.0f);
             for (int tap = 0; tap < m_kernelSize; ++tap) {
                 const int source = t + tap - half;

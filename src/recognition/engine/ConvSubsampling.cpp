@@ -1,6 +1,8 @@
 #include "recognition/engine/ConvSubsampling.h"
 
 #include "recognition/engine/Activations.h"
+#include "recognition/engine/ComputePool.h"
+#include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/ParakeetConfig.h"
 #include "recognition/engine/SafetensorsFile.h"
 
@@ -64,7 +66,7 @@ ConvSubsampling::ConvSubsampling(const ParakeetConfig& config, const Safetensors
         m_stages.push_back(Stage{
             FloatTensor({9, c}, std::move(taps)),
             file.tensor(depthwise + ".bias", {c}),
-            LinearLayer::pointwiseConvolution(file, pointwise, c, c, LinearLayer::Bias::with, 2),
+            LinearLayer::pointwiseConvolution(file, pointwise, c, c, LinearLayer::Bias::with, 2, config.precision),
         });
     }
     int frequencies = m_featureCount;
@@ -91,14 +93,22 @@ Matrix ConvSubsampling::apply(const Matrix& features, int chunkFrames) const
     const int factor = 1 << (m_stages.size() + 1);
     const int total = outputLength(features.rows());
     Matrix result(total, m_out.outputs());
-    for (int first = 0; first < total; first += chunkFrames) {
-        const int end = std::min(total, first + chunkFrames);
-        const int lead = first > 0 ? 1 : 0;
-        const int inputFirst = (first - lead) * factor;
-        const int inputEnd = std::min(features.rows(), end * factor);
-        const Matrix part = applyWhole(features.row(inputFirst), inputEnd - inputFirst);
-        std::copy_n(part.row(lead), static_cast<std::size_t>(end - first) * result.cols(), result.row(first));
-    }
+    // The chunks run side by side on the compute threads: at most chunkFrames long, shorter when
+    // that gives every thread one, but not so short that the dropped frames add up.
+    const std::shared_ptr<ComputePool> pool = ComputeThreads::pool();
+    const int frames = std::min(chunkFrames, std::max(8, (total + pool->threadCount() - 1) / pool->threadCount()));
+    const int chunks = (total + frames - 1) / frames;
+    pool->parallelFor(chunks, [&](int firstChunk, int endChunk) {
+        for (int chunk = firstChunk; chunk < endChunk; ++chunk) {
+            const int first = chunk * frames;
+            const int end = std::min(total, first + frames);
+            const int lead = first > 0 ? 1 : 0;
+            const int inputFirst = (first - lead) * factor;
+            const int inputEnd = std::min(features.rows(), end * factor);
+            const Matrix part = applyWhole(features.row(inputFirst), inputEnd - inputFirst);
+            std::copy_n(part.row(lead), static_cast<std::size_t>(end - first) * result.cols(), result.row(first));
+        }
+    });
     return result;
 }
 

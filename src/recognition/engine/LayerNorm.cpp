@@ -2,11 +2,40 @@
 
 #include "recognition/engine/ComputePool.h"
 #include "recognition/engine/ComputeThreads.h"
+#include "recognition/engine/PackedWeights.h"
 #include "recognition/engine/SafetensorsFile.h"
+#include "recognition/engine/WideMath.h"
 
 #include <cmath>
 
 namespace parakeet {
+
+namespace {
+
+// One row with AVX-512, sums in float32 over sixteen lanes.
+QV_WIDE_TARGET void normaliseRowWide(const float* in, float* out, const float* weight, const float* bias, int size)
+{
+    __m512 sum = _mm512_setzero_ps();
+    for (int c = 0; c < size; c += 16)
+        sum = _mm512_add_ps(sum, _mm512_maskz_loadu_ps(wide::firstLanes(size - c), in + c));
+    const __m512 mean = _mm512_set1_ps(_mm512_reduce_add_ps(sum) / static_cast<float>(size));
+    __m512 squares = _mm512_setzero_ps();
+    for (int c = 0; c < size; c += 16) {
+        const __mmask16 mask = wide::firstLanes(size - c);
+        const __m512 centred = _mm512_maskz_sub_ps(mask, _mm512_maskz_loadu_ps(mask, in + c), mean);
+        squares = _mm512_fmadd_ps(centred, centred, squares);
+    }
+    const __m512 scale
+        = _mm512_set1_ps(1.0f / std::sqrt(_mm512_reduce_add_ps(squares) / static_cast<float>(size) + 1e-5f));
+    for (int c = 0; c < size; c += 16) {
+        const __mmask16 mask = wide::firstLanes(size - c);
+        const __m512 normalised = _mm512_mul_ps(_mm512_sub_ps(_mm512_maskz_loadu_ps(mask, in + c), mean), scale);
+        _mm512_mask_storeu_ps(out + c, mask,
+            _mm512_fmadd_ps(normalised, _mm512_maskz_loadu_ps(mask, weight + c), _mm512_maskz_loadu_ps(mask, bias + c)));
+    }
+}
+
+} // namespace
 
 LayerNorm::LayerNorm(const SafetensorsFile& file, const std::string& prefix, int size)
     : m_size(size)
@@ -29,6 +58,11 @@ void LayerNorm::apply(const Matrix& x, Matrix& y) const
 
 void LayerNorm::normaliseRows(const Matrix& x, Matrix& y, int begin, int end) const
 {
+    if (PackedWeights::wideKernelAvailable()) {
+        for (int r = begin; r < end; ++r)
+            normaliseRowWide(x.row(r), y.row(r), m_weight.data(), m_bias.data(), m_size);
+        return;
+    }
     for (int r = begin; r < end; ++r) {
         const float* in = x.row(r);
         double sum = 0.0;

@@ -1,5 +1,6 @@
 // The compute threads hand out every index of a range exactly once, in chunks of at least the
-// asked size, for any count of threads, and stay usable call after call.
+// asked size, for any count of threads, and stay usable call after call; a call from inside a
+// chunk runs inline instead of waiting for threads that are busy with the outer call.
 #include "recognition/engine/ComputePool.h"
 
 #include <gtest/gtest.h>
@@ -35,4 +36,20 @@ TEST(ComputePoolTest, RunsEveryIndexOnceInChunksOfAtLeastTheGrain)
             }
         }
     }
+}
+
+TEST(ComputePoolTest, ACallFromInsideAChunkRunsInline)
+{
+    ComputePool pool(4);
+    std::vector<std::atomic<int>> visits(64 * 64);
+    pool.parallelFor(64, [&](int begin, int end) {
+        for (int outer = begin; outer < end; ++outer) {
+            pool.parallelFor(64, [&](int first, int last) {
+                for (int inner = first; inner < last; ++inner)
+                    ++visits[static_cast<std::size_t>(outer * 64 + inner)];
+            });
+        }
+    });
+    for (std::size_t i = 0; i < visits.size(); ++i)
+        ASSERT_EQ(visits[i].load(), 1) << i;
 }
