@@ -1,6 +1,7 @@
 // The Settings page of the real application: the application menu's Preferences... opens it on
 // the tab a screen left in the pending tab, the Preferences page writes the settings the program
-// reads, and the older navigation with "models" leads to the AI provider page and its detail page.
+// reads, and the older navigation with "models" and the provider deep link lead to the AI provider
+// page and its detail page.
 #include "TestSupport.h"
 
 #include "app/AppDelegate.h"
@@ -15,6 +16,7 @@
 #include "settings/NotificationNames.h"
 #include "settings/SidebarTab.h"
 #include "settings/UserDefaultsKeys.h"
+#include "settings/providers/ProviderDeepLink.h"
 #include "settings/providers/views/ProviderDetailView.h"
 #include "settings/providers/views/ProviderRow.h"
 #include "settings/providers/views/ProviderSettingsView.h"
@@ -22,6 +24,7 @@
 #include "settings/views/SettingsToggle.h"
 #include "settings/views/SettingsView.h"
 #include "ui/kit/AccentSwitchToggleStyle.h"
+#include "ui/kit/LoftSidebarCard.h"
 #include "ui/shell/ContentView.h"
 
 #include <QDir>
@@ -102,6 +105,15 @@ TEST(SettingsPage, OpensOnTheAskedTabAndItsPagesWorkOverTheRealServices)
     ASSERT_NE(providers->tools(), nullptr) << "the AI Edit switch is on the provider page";
     QTest::mouseClick(providers->openAIRow(), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return providers->detail() != nullptr && providers->detail()->isVisible(); }, 5000));
+
+    // A feature without a verified key sends the user to OpenAI's detail page from another tab.
+    QTest::mouseClick(settingsView()->card(SettingsTab::preferences), Qt::LeftButton);
+    ASSERT_NE(qobject_cast<PreferencesSettingsView*>(settingsView()->currentPage()), nullptr);
+    ProviderDeepLink::openProviderSettings(defaults, services.notificationCenter(), QStringLiteral("openai"));
+    providers = qobject_cast<ProviderSettingsView*>(settingsView()->currentPage());
+    ASSERT_NE(providers, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return providers->detail() != nullptr && providers->detail()->isVisible(); }, 5000));
+    EXPECT_EQ(defaults.stringValue(key(UserDefaultsKeys::pendingProviderSelection)), std::optional<QString>(QString()));
 
     QDir().mkpath(QStringLiteral(QV_ARTEFACT_DIR));
     EXPECT_TRUE(app.scene().grab().save(QStringLiteral(QV_ARTEFACT_DIR "/app-settings-provider-detail.png")));
