@@ -366,8 +366,20 @@ TEST_F(ModelDownloaderTest, RealCheckpointsAreImportedOrRefused)
     const auto imported = awaitTask(fixture.whisper->transcribe(speechFixture(QStringLiteral("speech.wav")), QStringLiteral("auto"), false), 30000);
     ASSERT_TRUE(imported.value);
 
+    // The import keeps the weight matrices in bfloat16: the reference is the tiny model run so.
+    testsupport::TempFolder temp;
+    const QString referenceFolder = temp.filePath(QStringLiteral("tiny-bfloat16"));
+    ASSERT_TRUE(copyFolder(speechFixture(QStringLiteral("tiny-model")), referenceFolder));
+    QFile config(QDir(referenceFolder).filePath(QStringLiteral("config.json")));
+    ASSERT_TRUE(config.open(QIODevice::ReadWrite));
+    QByteArray manifest = config.readAll();
+    ASSERT_TRUE(manifest.contains("\"weight_dtype\": \"float32\""));
+    manifest.replace("\"weight_dtype\": \"float32\"", "\"weight_dtype\": \"bfloat16\"");
+    config.resize(0);
+    config.write(manifest);
+    config.close();
     ParakeetRecognizer reference(1);
-    reference.loadModels(speechFixture(QStringLiteral("tiny-model")));
+    reference.loadModels(referenceFolder);
     const SpeechRecognitionResult expected = reference.transcribe(speechFixture(QStringLiteral("speech.wav")), SpeechAudioSource::system);
     EXPECT_EQ(imported.value->text, expected.text);
     EXPECT_EQ(imported.value->segments.size(), static_cast<qsizetype>(expected.tokenTimings->size()));

@@ -7,10 +7,12 @@
 #include "recognition/engine/import/StagingFolder.h"
 #include "recognition/engine/import/TorchCheckpoint.h"
 
+#include "recognition/engine/PackedWeights.h"
 #include "recognition/engine/ParakeetConfig.h"
 #include "recognition/engine/ParakeetModel.h"
 #include "recognition/engine/SpeechLog.h"
 #include "recognition/engine/SpeechRecognizerError.h"
+#include "recognition/engine/TensorView.h"
 #include "recognition/engine/TokenVocabulary.h"
 
 #include <QElapsedTimer>
@@ -32,9 +34,12 @@
 namespace {
 
 using Kind = NemoImportError::Kind;
+using parakeet::PackedWeights;
 using parakeet::ParakeetConfig;
 using parakeet::ParakeetModel;
+using parakeet::TensorView;
 using parakeet::TokenVocabulary;
+using parakeet::WeightPrecision;
 
 static_assert(std::endian::native == std::endian::little, "the weights are copied as little-endian bytes");
 
@@ -71,29 +76,6 @@ void checkCancelled(const std::atomic_bool* cancelled)
         throw NemoImportError(Kind::cancelled);
 }
 
-float halfToFloat(std::uint16_t half)
-{
-    const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000u) << 16;
-    const std::uint32_t exponent = (half >> 10) & 0x1fu;
-    std::uint32_t mantissa = half & 0x3ffu;
-    std::uint32_t bits = 0;
-    if (exponent == 0x1f) {
-        bits = sign | 0x7f800000u | (mantissa << 13);
-    } else if (exponent != 0) {
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    } else if (mantissa != 0) { // subnormal: normalise
-        std::uint32_t shift = 0;
-        while ((mantissa & 0x400u) == 0) {
-            mantissa <<= 1;
-            ++shift;
-        }
-        bits = sign | ((113 - shift) << 23) | ((mantissa & 0x3ffu) << 13);
-    } else {
-        bits = sign;
-    }
-    return std::bit_cast<float>(bits);
-}
-
 // Widens a piece of stored elements to float32.
 void widen(TensorElementType type, const unsigned char* bytes, std::size_t count, std::vector<float>& out)
 {
@@ -104,7 +86,7 @@ void widen(TensorElementType type, const unsigned char* bytes, std::size_t count
         case TensorElementType::float16: {
             std::uint16_t half = 0;
             std::memcpy(&half, bytes + 2 * index, 2);
-            out[index] = halfToFloat(half);
+            out[index] = TensorView::widenHalf(half);
             break;
         }
         case TensorElementType::bfloat16: {
@@ -124,6 +106,14 @@ void widen(TensorElementType type, const unsigned char* bytes, std::size_t count
             break;
         }
     }
+}
+
+// Rounds float32 values to bfloat16 as the engine does when it packs them.
+void narrowToBfloat16(const float* values, std::size_t count, std::vector<std::uint16_t>& out)
+{
+    out.resize(count);
+    for (std::size_t index = 0; index < count; ++index)
+        out[index] = PackedWeights::toBfloat16(values[index]);
 }
 
 QString names(const std::vector<std::string>& list)
@@ -228,7 +218,7 @@ QStringList readVocabulary(const NemoArchive& archive, const QString& named, int
     return pieces;
 }
 
-QJsonObject manifestOf(const ParakeetConfig& config)
+QJsonObject manifestOf(const ParakeetConfig& config, WeightPrecision weights)
 {
     QJsonArray durations;
     for (const int duration : config.durations)
@@ -237,7 +227,8 @@ QJsonObject manifestOf(const ParakeetConfig& config)
         {QStringLiteral("format_version"), ParakeetConfig::supportedFormatVersion},
         {QStringLiteral("architecture"), QStringLiteral("fastconformer-tdt")},
         {QStringLiteral("model_name"), config.modelName},
-        {QStringLiteral("weight_dtype"), QStringLiteral("float32")},
+        {QStringLiteral("weight_dtype"),
+            weights == WeightPrecision::bfloat16 ? QStringLiteral("bfloat16") : QStringLiteral("float32")},
         {QStringLiteral("preprocessor"), QJsonObject{
             {QStringLiteral("sample_rate"), config.sampleRate},
             {QStringLiteral("n_fft"), config.fftSize},
@@ -282,8 +273,8 @@ void writeJson(const QString& path, const QJsonObject& value)
     }
 }
 
-void importInto(
-    const QString& nemoPath, const QString& destinationFolder, const NemoImporter::Progress& progress, const std::atomic_bool* cancelled)
+void importInto(const QString& nemoPath, const QString& destinationFolder, const NemoImporter::Progress& progress,
+    const std::atomic_bool* cancelled, WeightPrecision precision)
 {
     ProgressReporter reporter(progress);
     reporter.report(0.0);
@@ -307,22 +298,34 @@ void importInto(
         const std::vector<const CheckpointTensor*> sources = matchTensors(layout, checkpoint->tensors());
 
         std::vector<SafetensorsWriter::Tensor> declared;
+        std::vector<bool> narrowed;
         double totalBytes = 0.0;
         for (std::size_t index = 0; index < layout.size(); ++index) {
-            declared.push_back(SafetensorsWriter::Tensor{layout[index].name, layout[index].shape});
+            narrowed.push_back(precision == WeightPrecision::bfloat16 && layout[index].inWeightType);
+            declared.push_back(SafetensorsWriter::Tensor{layout[index].name, layout[index].shape, narrowed.back() ? "BF16" : "F32"});
             totalBytes += static_cast<double>(sources[index]->elementCount()) * elementSize(sources[index]->type);
         }
-        SafetensorsWriter writer(staging.filePath(ParakeetModel::weightsFileName), declared, "F32", 4);
+        SafetensorsWriter writer(staging.filePath(ParakeetModel::weightsFileName), declared);
         double doneBytes = 0.0;
         std::vector<float> widened;
-        for (const CheckpointTensor* source : sources) {
+        std::vector<std::uint16_t> rounded;
+        for (std::size_t index = 0; index < sources.size(); ++index) {
+            const CheckpointTensor* source = sources[index];
+            const bool toBfloat16 = narrowed[index];
             checkpoint->readTensor(*source, [&](const unsigned char* bytes, std::size_t count) {
                 checkCancelled(cancelled);
-                if (source->type == TensorElementType::float32) {
+                if (toBfloat16 && source->type == TensorElementType::bfloat16) {
+                    writer.append(bytes, count);
+                } else if (source->type == TensorElementType::float32 && !toBfloat16) {
                     writer.append(bytes, count);
                 } else {
                     widen(source->type, bytes, count, widened);
-                    writer.append(widened.data(), widened.size() * sizeof(float));
+                    if (toBfloat16) {
+                        narrowToBfloat16(widened.data(), widened.size(), rounded);
+                        writer.append(rounded.data(), rounded.size() * sizeof(std::uint16_t));
+                    } else {
+                        writer.append(widened.data(), widened.size() * sizeof(float));
+                    }
                 }
                 doneBytes += static_cast<double>(count);
                 reporter.report(archiveShare + weightsShare * doneBytes / std::max(totalBytes, 1.0));
@@ -336,7 +339,7 @@ void importInto(
     for (int index = 0; index < pieces.size(); ++index)
         vocabulary.insert(QString::number(index), pieces[index]);
     writeJson(staging.filePath(ParakeetModel::vocabularyFileName), vocabulary);
-    writeJson(staging.filePath(ParakeetModel::configFileName), manifestOf(model.engine));
+    writeJson(staging.filePath(ParakeetModel::configFileName), manifestOf(model.engine, precision));
 
     // The engine reads back what was written, so a folder it would refuse is never put in place.
     try {
@@ -353,13 +356,13 @@ void importInto(
 
 } // namespace
 
-void NemoImporter::importModel(
-    const QString& nemoPath, const QString& destinationFolder, const Progress& progress, const std::atomic_bool* cancelled)
+void NemoImporter::importModel(const QString& nemoPath, const QString& destinationFolder, const Progress& progress,
+    const std::atomic_bool* cancelled, WeightPrecision weights)
 {
     QElapsedTimer timer;
     timer.start();
     try {
-        importInto(nemoPath, destinationFolder, progress, cancelled);
+        importInto(nemoPath, destinationFolder, progress, cancelled, weights);
     } catch (const NemoImportError& error) {
         if (error.kind() == Kind::cancelled)
             qCInfo(lcSpeech) << "model import cancelled:" << nemoPath;

@@ -2,6 +2,8 @@
 
 #include "recognition/engine/import/NemoImportError.h"
 
+#include "recognition/engine/WeightPrecision.h"
+
 #include <QString>
 
 #include <atomic>
@@ -23,6 +25,10 @@ public:
 
     // Throws NemoImportError; its userMessage() is fit to show. When `cancelled` becomes true the
     // import stops soon after with the `cancelled` kind and leaves the destination as it was.
+    // `weights` is the type the engine is to compute with: bfloat16 writes the weight matrices
+    // it multiplies in bfloat16 (half the size; the other tensors stay float32), float32 keeps
+    // every tensor in float32, the reference.
     static void importModel(const QString& nemoPath, const QString& destinationFolder, const Progress& progress = {},
-        const std::atomic_bool* cancelled = nullptr);
+        const std::atomic_bool* cancelled = nullptr,
+        parakeet::WeightPrecision weights = parakeet::WeightPrecision::bfloat16);
 };

@@ -3,14 +3,14 @@
 std::vector<ParakeetTensorLayout::Tensor> ParakeetTensorLayout::of(const parakeet::ParakeetConfig& config)
 {
     std::vector<Tensor> tensors;
-    const auto add = [&tensors](std::string name, std::vector<std::int64_t> shape) {
-        tensors.push_back(Tensor{std::move(name), std::move(shape)});
+    const auto add = [&tensors](std::string name, std::vector<std::int64_t> shape, bool inWeightType = false) {
+        tensors.push_back(Tensor{std::move(name), std::move(shape), inWeightType});
     };
     // A linear layer or a convolution of kernel 1 (`units` trailing dimensions of 1).
     const auto linear = [&add](const std::string& prefix, std::int64_t inputs, std::int64_t outputs, bool bias, int units) {
         std::vector<std::int64_t> shape = {outputs, inputs};
         shape.resize(static_cast<std::size_t>(2 + units), 1);
-        add(prefix + ".weight", shape);
+        add(prefix + ".weight", shape, true);
         if (bias)
             add(prefix + ".bias", {outputs});
     };
@@ -70,8 +70,8 @@ std::vector<ParakeetTensorLayout::Tensor> ParakeetTensorLayout::of(const parakee
     for (int index = 0; index < config.predictionLayers; ++index) {
         const std::string suffix = "_l" + std::to_string(index);
         const std::string lstm = "decoder.prediction.dec_rnn.lstm.";
-        add(lstm + "weight_ih" + suffix, {4 * h, h});
-        add(lstm + "weight_hh" + suffix, {4 * h, h});
+        add(lstm + "weight_ih" + suffix, {4 * h, h}, true);
+        add(lstm + "weight_hh" + suffix, {4 * h, h}, true);
         add(lstm + "bias_ih" + suffix, {4 * h});
         add(lstm + "bias_hh" + suffix, {4 * h});
     }

@@ -8,13 +8,12 @@
 
 #include <unistd.h>
 
-SafetensorsWriter::SafetensorsWriter(
-    const QString& path, const std::vector<Tensor>& tensors, const std::string& dtype, int elementBytes)
+SafetensorsWriter::SafetensorsWriter(const QString& path, const std::vector<Tensor>& tensors)
     : m_file(path)
 {
     QJsonObject header;
     for (const Tensor& tensor : tensors) {
-        std::uint64_t bytes = static_cast<std::uint64_t>(elementBytes);
+        std::uint64_t bytes = tensor.dtype == "BF16" ? 2 : 4;
         QJsonArray shape;
         for (const std::int64_t extent : tensor.shape) {
             bytes *= static_cast<std::uint64_t>(extent);
@@ -22,7 +21,7 @@ SafetensorsWriter::SafetensorsWriter(
         }
         header.insert(QString::fromStdString(tensor.name),
             QJsonObject{
-                {QStringLiteral("dtype"), QString::fromStdString(dtype)},
+                {QStringLiteral("dtype"), QString::fromStdString(tensor.dtype)},
                 {QStringLiteral("shape"), shape},
                 {QStringLiteral("data_offsets"),
                     QJsonArray{static_cast<qint64>(m_expectedBytes), static_cast<qint64>(m_expectedBytes + bytes)}},

@@ -16,10 +16,10 @@ public:
     struct Tensor {
         std::string name;
         std::vector<std::int64_t> shape;
+        std::string dtype; // the safetensors name: "F32" or "BF16"
     };
 
-    // `dtype` is the safetensors name ("F32") and `elementBytes` its size.
-    SafetensorsWriter(const QString& path, const std::vector<Tensor>& tensors, const std::string& dtype, int elementBytes);
+    SafetensorsWriter(const QString& path, const std::vector<Tensor>& tensors);
 
     // The next bytes of the tensors' data, in order.
     void append(const void* bytes, std::size_t count);

@@ -5,6 +5,7 @@
 #include "recognition/engine/import/ParakeetTensorLayout.h"
 
 #include "recognition/engine/AudioConverter.h"
+#include "recognition/engine/PackedWeights.h"
 #include "recognition/engine/ParakeetModel.h"
 #include "recognition/engine/SafetensorsFile.h"
 
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <bit>
 #include <cmath>
@@ -30,6 +33,8 @@ using nemotest::TarMember;
 using parakeet::FloatTensor;
 using parakeet::ParakeetModel;
 using parakeet::SafetensorsFile;
+using parakeet::TensorView;
+using parakeet::WeightPrecision;
 
 QString tinyNemo()
 {
@@ -42,10 +47,11 @@ QString tinyModel()
 }
 
 std::optional<Kind> importError(const QString& source, const QString& destination,
-    const NemoImporter::Progress& progress = {}, const std::atomic_bool* cancelled = nullptr)
+    const NemoImporter::Progress& progress = {}, const std::atomic_bool* cancelled = nullptr,
+    WeightPrecision precision = WeightPrecision::bfloat16)
 {
     try {
-        NemoImporter::importModel(source, destination, progress, cancelled);
+        NemoImporter::importModel(source, destination, progress, cancelled, precision);
     } catch (const NemoImportError& error) {
         EXPECT_FALSE(error.userMessage().isEmpty());
         return error.kind();
@@ -88,7 +94,9 @@ TEST(NemoImporterTest, ImportedTinyModelRunsLikeTheFixture)
     testsupport::TempFolder temp;
     const QString destination = temp.filePath(QStringLiteral("models/tiny"));
     std::vector<double> fractions;
-    ASSERT_EQ(importError(tinyNemo(), destination, [&fractions](double fraction) { fractions.push_back(fraction); }), std::nullopt);
+    ASSERT_EQ(importError(tinyNemo(), destination, [&fractions](double fraction) { fractions.push_back(fraction); },
+                  nullptr, WeightPrecision::float32),
+        std::nullopt);
 
     EXPECT_EQ(folderEntries(temp.filePath(QStringLiteral("models"))), QStringList{QStringLiteral("tiny")});
     EXPECT_EQ(folderEntries(destination),
@@ -186,7 +194,9 @@ TEST(NemoImporterTest, HalfPrecisionWeightsAreWidened)
             nemotest::entry(zip, "/data.pkl").replace("FloatStorage", entry.storageClass);
         });
         nemotest::writeTar(temp.filePath(QStringLiteral("half.nemo")), members);
-        ASSERT_EQ(importError(temp.filePath(QStringLiteral("half.nemo")), temp.filePath(QStringLiteral("model"))), std::nullopt);
+        ASSERT_EQ(importError(temp.filePath(QStringLiteral("half.nemo")), temp.filePath(QStringLiteral("model")), {},
+                      nullptr, WeightPrecision::float32),
+            std::nullopt);
 
         const std::shared_ptr<const SafetensorsFile> widened = SafetensorsFile::open(temp.filePath(QStringLiteral("model/model.safetensors")));
         const std::shared_ptr<const SafetensorsFile> original = SafetensorsFile::open(tinyModel() + QStringLiteral("/model.safetensors"));
@@ -199,6 +209,82 @@ TEST(NemoImporterTest, HalfPrecisionWeightsAreWidened)
                     << tensor.name << "[" << index << "]";
             }
         }
+    }
+}
+
+// By default the weight matrices the engine multiplies in bfloat16 are written in bfloat16, rounded
+// as the engine rounds them, and the rest in float32: the folder runs exactly as the float32 import
+// run in bfloat16, and stays close to the float32 reference.
+TEST(NemoImporterTest, WritesTheWeightMatricesInBfloat16)
+{
+    testsupport::TempFolder temp;
+    const QString reducedFolder = temp.filePath(QStringLiteral("bf16"));
+    const QString referenceFolder = temp.filePath(QStringLiteral("f32"));
+    ASSERT_EQ(importError(tinyNemo(), reducedFolder), std::nullopt);
+    ASSERT_EQ(importError(tinyNemo(), referenceFolder, {}, nullptr, WeightPrecision::float32), std::nullopt);
+    EXPECT_LT(QFileInfo(reducedFolder + QStringLiteral("/model.safetensors")).size(),
+        QFileInfo(referenceFolder + QStringLiteral("/model.safetensors")).size() * 3 / 4);
+
+    const std::shared_ptr<const ParakeetModel> reduced = ParakeetModel::load(reducedFolder);
+    EXPECT_EQ(reduced->config().precision, WeightPrecision::bfloat16);
+    const std::shared_ptr<const SafetensorsFile> reducedFile = SafetensorsFile::open(reducedFolder + QStringLiteral("/model.safetensors"));
+    const std::shared_ptr<const SafetensorsFile> referenceFile = SafetensorsFile::open(referenceFolder + QStringLiteral("/model.safetensors"));
+    int narrowedCount = 0;
+    for (const ParakeetTensorLayout::Tensor& tensor : ParakeetTensorLayout::of(reduced->config())) {
+        SCOPED_TRACE(tensor.name);
+        const TensorView view = reducedFile->view(tensor.name, tensor.shape);
+        const FloatTensor actual = reducedFile->tensor(tensor.name, tensor.shape);
+        const FloatTensor expected = referenceFile->tensor(tensor.name, tensor.shape);
+        ASSERT_EQ(view.elementType(), tensor.inWeightType ? TensorView::ElementType::bfloat16 : TensorView::ElementType::float32);
+        narrowedCount += tensor.inWeightType ? 1 : 0;
+        for (std::size_t index = 0; index < expected.size(); ++index) {
+            const float rounded = tensor.inWeightType ? parakeet::PackedWeights::fromBfloat16(parakeet::PackedWeights::toBfloat16(expected[index])) : expected[index];
+            ASSERT_EQ(actual[index], rounded) << index;
+        }
+    }
+    // Each layer's feed-forward, convolution and attention matrices, the subsampling's pointwise
+    // convolutions and output, the LSTM and the joint network.
+    EXPECT_EQ(narrowedCount, 2 * (2 * 2 + 2 + 5) + 2 + 1 + 2 * 2 + 3);
+
+    // The float32 import run in bfloat16, both without int8 matrices (their scales, taken from
+    // the rounded or the unrounded weights, would differ in the last bit).
+    const auto inBfloat16 = [](const QString& folder) {
+        QFile file(folder + QStringLiteral("/config.json"));
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
+        config.insert(QStringLiteral("weight_dtype"), QStringLiteral("bfloat16"));
+        config.insert(QStringLiteral("int8_feed_forward"), false);
+        file.resize(0);
+        file.write(QJsonDocument(config).toJson());
+    };
+    inBfloat16(referenceFolder);
+    inBfloat16(reducedFolder);
+    const std::shared_ptr<const ParakeetModel> roundedAtLoad = ParakeetModel::load(referenceFolder);
+    const std::shared_ptr<const ParakeetModel> roundedInFile = ParakeetModel::load(reducedFolder);
+    const std::shared_ptr<const ParakeetModel> fixture = ParakeetModel::load(tinyModel());
+
+    const std::vector<float> recording = AudioConverter::readFile(nemotest::fixturePath(QStringLiteral("speech.wav")));
+    fixture->transcribe(recording);
+    const SpeechRecognitionResult expected = roundedAtLoad->transcribe(recording);
+    const SpeechRecognitionResult actual = roundedInFile->transcribe(recording);
+    ASSERT_TRUE(expected.tokenTimings && actual.tokenTimings);
+    ASSERT_FALSE(expected.tokenTimings->empty());
+    EXPECT_EQ(actual.text, expected.text);
+    EXPECT_EQ(*actual.tokenTimings, *expected.tokenTimings);
+
+    const parakeet::Matrix encoded = reduced->encoder().encode(reduced->frontEnd().compute(recording));
+    const parakeet::Matrix reference = fixture->encoder().encode(fixture->frontEnd().compute(recording));
+    ASSERT_EQ(encoded.rows(), reference.rows());
+    for (int t = 0; t < encoded.rows(); ++t) {
+        double dot = 0.0;
+        double a = 0.0;
+        double b = 0.0;
+        for (int c = 0; c < encoded.cols(); ++c) {
+            dot += static_cast<double>(encoded.at(t, c)) * reference.at(t, c);
+            a += static_cast<double>(encoded.at(t, c)) * encoded.at(t, c);
+            b += static_cast<double>(reference.at(t, c)) * reference.at(t, c);
+        }
+        EXPECT_GT(dot / std::sqrt(a * b), 0.999) << t;
     }
 }
 
