@@ -31,7 +31,7 @@ LAYERS = [
     ("platform", ["platform"]),
     ("storage", ["storage", "settings"]),
     ("services", ["capture", "recognition", "recognition/engine", "processing", "modes", "notes",
-                  "tasks", "library", "activity", "meeting", "appcore"]),
+                  "tasks", "library", "activity", "meeting", "appcore", "help/account"]),
     ("view-models", ["history", "onboarding", "help", "settings/providers", "settings/pages", "settings/menubar"]),
     ("views", ["ui", "*/views"]),
     ("app", ["app"]),

@@ -7,6 +7,7 @@
 #include "onboarding/views/LoadingView.h"
 #include "onboarding/views/WelcomeView.h"
 #include "appcore/QuillvoiceTelemetryService.h"
+#include "help/account/AuthService.h"
 #include "onboarding/DemoDataManager.h"
 #include "onboarding/OnboardingManager.h"
 
@@ -30,5 +31,8 @@ MainSceneParts makeMainSceneParts(AppServices& services)
     parts.createDemoDataIfNeeded = [&services] { services.demoData().createDemoDataIfNeeded(); };
     parts.reportInstallation = [&services] { (void)services.telemetry().reportInstallationIfNeeded(); };
     parts.startUsageSync = [&services] { services.startUsageSync(); };
+    // The account service exists with the root; the root looks for the stored token once more
+    // (on the service's worker), which also moves a legacy one that appeared since.
+    parts.ensureAccountService = [] { (void)AuthService::shared().readStoredAuthToken(); };
     return parts;
 }

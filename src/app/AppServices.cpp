@@ -7,6 +7,8 @@
 #include "capture/TranscriptionService.h"
 #include "capture/UnifiedRecordingCoordinator.h"
 #include "capture/views/ClipboardAccessibilityAlert.h"
+#include "help/account/APIService.h"
+#include "help/account/AuthService.h"
 
 #include "capture/AudioFileRecorder.h"
 #include "capture/KeyboardShortcutService.h"
@@ -260,6 +262,11 @@ AppServices::AppServices()
     m_updateAlerts = std::make_unique<UpdateAlertPresenter>(*updater);
     m_updateManager = std::make_unique<UpdateManager>(
         std::move(updater), UpdateManager::RunMode{AppEnvironment::isDemoMode(), AppEnvironment::isRunningUnitTests()}, [this] { startUsageSync(); });
+    // The account: the service looks for a stored token in the vault now and, when there is one,
+    // fetches the profile (skipped while local transcription is on) and every hour after.
+    m_apiService = std::make_unique<APIService>(&NetworkAccess::createManager);
+    m_account = std::make_unique<AuthService>(*m_keychain, *m_userDefaults, *m_notificationCenter, *m_scheduler, *m_apiService,
+                                              [local = m_transcriptionCoordinator.get()] { return local->isLocalModeEnabled(); });
 
     // 11. Onboarding: the example content of the first run, and whether onboarding is complete
     // (decided now, from the stored flags and the default speech model on disk).
@@ -320,6 +327,8 @@ AppServices::~AppServices()
     m_demoData.reset();
 
     // 10. Application-wide services.
+    m_account.reset();
+    m_apiService.reset();
     m_updateManager.reset();
     m_updateAlerts.reset();
     m_launchAtLogin.reset();

@@ -92,7 +92,8 @@ class X11FrontmostApplication;
 //   9. shortcuts and text delivery: the desktop's keyboard, clipboard, window in front and
 //      the global shortcuts and the recording indicator;
 //  10. the application-wide services: the usage reports, the login item, the updater (which
-//      checks quietly at start) and its alerts;
+//      checks quietly at start) and its alerts, the account API's client and the account
+//      service (which looks for a stored account token at once);
 //  11. onboarding: the one-time example content and the onboarding state;
 //  12. the dictation: the recording state, the clipboard delivery, the selection capture; the
 //      dictation coordinator itself when the delegate asks for it (createCoordinator()).
@@ -117,6 +118,8 @@ class ClipboardService;
 class HotKeyCenter;
 class AnalyticsSyncService;
 class LaunchAtLoginService;
+class APIService;
+class AuthService;
 class QuillvoiceTelemetryService;
 class UpdateAlertPresenter;
 class UpdateManager;
@@ -206,6 +209,8 @@ public:
     AnalyticsSyncService& analyticsSync() const { return *m_analyticsSync; }
     LaunchAtLoginService& launchAtLogin() const { return *m_launchAtLogin; }
     UpdateManager& updateManager() const { return *m_updateManager; }
+    APIService& apiService() const { return *m_apiService; }
+    AuthService& account() const { return *m_account; }
     // Starts the usage sync without waiting for it (the starters check demo mode and test hosts).
     void startUsageSync();
     DemoDataManager& demoData() const { return *m_demoData; }
@@ -300,6 +305,8 @@ private:
     std::unique_ptr<LaunchAtLoginService> m_launchAtLogin;
     std::unique_ptr<UpdateManager> m_updateManager;
     std::unique_ptr<UpdateAlertPresenter> m_updateAlerts;
+    std::unique_ptr<APIService> m_apiService;
+    std::unique_ptr<AuthService> m_account;
     // 11. Onboarding.
     std::unique_ptr<DemoDataManager> m_demoData;
     std::unique_ptr<OnboardingManager> m_onboarding;

@@ -28,7 +28,8 @@ struct MainSceneParts {
     std::function<void()> refreshOnboardingState;
 
     // Run at every appearance of the root: the first-run example data, the installation ping,
-    // the usage sync (not in demo mode or a test host) and the account service.
+    // the usage sync (not in demo mode or a test host) and the account service's look for the
+    // stored account token.
     std::function<void()> createDemoDataIfNeeded;
     std::function<void()> reportInstallation;
     std::function<void()> startUsageSync;

@@ -9,6 +9,8 @@
 #include "capture/SoundEffectService.h"
 #include "capture/AudioFileRecorder.h"
 #include "capture/KeyboardShortcutService.h"
+#include "help/account/APIService.h"
+#include "help/account/AuthService.h"
 #include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "app/OldLoggingService.h"
 #include "appcore/AnalyticsSyncService.h"
@@ -103,6 +105,8 @@ UpdateManager& UpdateManager::shared() { return AppServices::instance().updateMa
 QuillvoiceTelemetryService& QuillvoiceTelemetryService::shared() { return AppServices::instance().telemetry(); }
 AnalyticsSyncService& AnalyticsSyncService::shared() { return AppServices::instance().analyticsSync(); }
 LaunchAtLoginService& LaunchAtLoginService::shared() { return AppServices::instance().launchAtLogin(); }
+APIService& APIService::shared() { return AppServices::instance().apiService(); }
+AuthService& AuthService::shared() { return AppServices::instance().account(); }
 DemoDataManager& DemoDataManager::shared() { return AppServices::instance().demoData(); }
 OnboardingManager& OnboardingManager::shared() { return AppServices::instance().onboarding(); }
 AppCoordinator& AppCoordinator::shared() { return AppServices::instance().coordinator(); }

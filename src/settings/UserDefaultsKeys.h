@@ -69,6 +69,8 @@ inline constexpr char pendingTaskContent[] = "pendingTaskContent";
 inline constexpr char deletedDefaultTags[] = "deletedDefaultTags";
 inline constexpr char userTypingSpeedWPM[] = "userTypingSpeedWPM";
 inline constexpr char authToken[] = "authToken";
+// An account token kept here by earlier versions; the account service moves it into the vault.
+inline constexpr char token[] = "token";
 inline constexpr char quillVoiceMeetingAgentEnabled[] = "quillVoiceMeetingAgentEnabled";
 inline constexpr char quillVoiceMeetingAutoScroll[] = "quillVoiceMeetingAutoScroll";
 inline constexpr char quillVoiceMeetingPromptSize[] = "quillVoiceMeetingPromptSize";

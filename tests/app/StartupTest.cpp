@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -65,4 +66,43 @@ TEST(ApplicationStartup, FirstStartCreatesTheDatabaseAndTheLogAndQuitEndsEveryth
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines.last().endsWith("] [APP] [~AppServices()] Application stopped")) << lines.last().toStdString();
     EXPECT_TRUE(lines.first().contains("] [APP] [init()] LoggingService: Initialized"));
+}
+
+// The start builds the account service: a token that an earlier version kept in the settings
+// moves into the vault, and since the account API has no server, the first profile fetch signs
+// the user out again and deletes it; the settings no longer hold it.
+TEST(ApplicationStartup, TheAccountServiceMovesALegacyTokenAndTheFirstFetchSignsOut)
+{
+    testsupport::TempFolder home;
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral(".config/quillvoice"))));
+    const QString ini = home.filePath(QStringLiteral(".config/quillvoice/quillvoice.ini"));
+    {
+        QFile settings(ini);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[General]\ntoken=legacy-account-token\n");
+    }
+    QProcess app;
+    app.setProcessEnvironment(appEnvironment(home));
+    app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    app.start(QStringLiteral(QUILLVOICE_BINARY), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    const QString log = home.filePath(QStringLiteral("Documents/Logs/quillvoice.log"));
+    const bool signedOut = testsupport::waitUntil([&] {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = file.readAll();
+        return text.contains("Moved the account token kept in the settings under token into the vault") && text.contains("Signed out");
+    }, 30000);
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_TRUE(signedOut);
+    QFile settings(ini);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray stored = settings.readAll();
+    EXPECT_FALSE(stored.contains("legacy-account-token")) << stored.toStdString();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("legacy-account-token")) << "the token is never logged";
 }

@@ -36,7 +36,7 @@ QWidget* heading(const QString& title, const QString& caption, QWidget* parent)
 
 } // namespace
 
-ProviderSettingsView::ProviderSettingsView(const ProviderPageServices& services, QWidget* parent)
+ProviderSettingsView::ProviderSettingsView(const ProviderPageServices& services, AuthService& authService, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
     , m_model(new ProviderSettingsViewModel(services.connection, services.defaults, services.notifications, this))
@@ -101,7 +101,7 @@ ProviderSettingsView::ProviderSettingsView(const ProviderPageServices& services,
     auto* toolsSection = new QVBoxLayout;
     toolsSection->setSpacing(12);
     toolsSection->addWidget(heading(tr("AI Edit"), tr("Highlight text in any app and speak an instruction to rewrite it with OpenAI. Requires the key above."), page));
-    m_tools = new SettingsToolsView(services, true, page);
+    m_tools = new SettingsToolsView(services, authService, true, page);
     toolsSection->addWidget(m_tools);
     column->addLayout(toolsSection);
 

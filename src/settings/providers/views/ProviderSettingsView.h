@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class AuthService;
 class ProviderDetailView;
 class ProviderRow;
 class ProviderSettingsViewModel;
@@ -14,11 +15,12 @@ class SettingsToolsView;
 // The providers page of the settings ("AI Assistant"): the OpenAI card with its status, which
 // opens the provider's detail page, the AI Edit switch (the Tools list, embedded) and the restore
 // of a key left in the keyring. The detail page is pushed over the page and made afresh each time.
-// A deep link (pendingProviderSelection) opens the detail page when the page is shown.
+// A deep link (pendingProviderSelection) opens the detail page when the page is shown. The
+// account service only goes on to the embedded Tools list.
 class ProviderSettingsView : public QWidget {
     Q_OBJECT
 public:
-    ProviderSettingsView(const ProviderPageServices& services, QWidget* parent = nullptr);
+    ProviderSettingsView(const ProviderPageServices& services, AuthService& authService, QWidget* parent = nullptr);
 
     ProviderSettingsViewModel& viewModel() const { return *m_model; }
     ProviderRow* openAIRow() const { return m_row; }

@@ -9,9 +9,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-SettingsToolsView::SettingsToolsView(const ProviderPageServices& services, bool embedded, QWidget* parent)
+SettingsToolsView::SettingsToolsView(const ProviderPageServices& services, AuthService& authService, bool embedded, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
+    , m_authService(authService)
     , m_embedded(embedded)
     , m_model(new SettingsToolsViewModel(services.toolSettings, services.connection, this))
 {

@@ -4,6 +4,8 @@
 #include "ProviderFixture.h"
 #include "ScreenRender.h"
 
+#include "help/account/APIService.h"
+#include "help/account/AuthService.h"
 #include "settings/ToolSettingsStore.h"
 #include "settings/providers/ProviderDetailViewModel.h"
 #include "settings/providers/ProviderSettingsViewModel.h"
@@ -28,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -58,6 +61,8 @@ protected:
     ProviderEnvironment env;
     ToolSettingsStore store{env.defaults};
     ProviderPageServices services{env.connection, store, env.defaults, env.notifications, env.scheduler};
+    APIService api{[](QObject* parent) { return new QNetworkAccessManager(parent); }};
+    AuthService account{env.keychain, env.defaults, env.notifications, env.scheduler, api, [] { return false; }};
 };
 
 TEST_F(ProviderViewsTest, TheDetailPageOffersSaveUntilAVerifiedKeyIsStored)
@@ -130,7 +135,7 @@ TEST_F(ProviderViewsTest, TheRemovalSheetCancelsWithEscapeAndConfirmsWithReturn)
 
 TEST_F(ProviderViewsTest, TheToolsPageRefusesAIEditWithoutAKeyAndLeadsToTheProvidersPage)
 {
-    SettingsToolsView tools(services, false);
+    SettingsToolsView tools(services, account, false);
     show(tools, Appearance::dark, QSize(640, 420));
     ASSERT_EQ(tools.rows().size(), 1);
     SettingsToolRow* row = tools.rows().first();
@@ -155,7 +160,7 @@ TEST_F(ProviderViewsTest, TheToolsPageRefusesAIEditWithoutAKeyAndLeadsToTheProvi
     EXPECT_FALSE(env.defaults.hasStoredValue(QStringLiteral("pendingSettingsTab")));
 
     // The way out: the providers page, showing, opens OpenAI's detail page.
-    ProviderSettingsView providers(services);
+    ProviderSettingsView providers(services, account);
     show(providers);
     ASSERT_TRUE(waitUntil([&] { return providers.openAIRow()->statusText() == QStringLiteral("Not Configured"); }));
     row->toggle()->click();
@@ -175,10 +180,11 @@ TEST_F(ProviderViewsTest, TheToolsPageRefusesAIEditWithoutAKeyAndLeadsToTheProvi
 
 TEST_F(ProviderViewsTest, TheProvidersPageShowsTheStatusAndGoesToTheDetailAndBack)
 {
-    ProviderSettingsView page(services);
+    ProviderSettingsView page(services, account);
     show(page, Appearance::light, QSize(640, 820));
     ASSERT_TRUE(waitUntil([&] { return page.openAIRow()->statusText() == QStringLiteral("Not Configured"); }));
     EXPECT_TRUE(page.tools()->isEmbedded());
+    EXPECT_EQ(&page.tools()->authService(), &account);
     EXPECT_EQ(page.tools()->findChild<QScrollArea*>(), nullptr);
     EXPECT_EQ(page.tools()->findChild<LoftPageHeader*>(), nullptr);
     EXPECT_TRUE(screenrender::unnamedControls(&page).isEmpty()) << screenrender::unnamedControls(&page).join(QLatin1Char('\n')).toStdString();
