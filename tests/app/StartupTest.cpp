@@ -10,15 +10,34 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+// Starts the real program with `home` as its home folder.
+void startProgram(QProcess& app, const testsupport::TempFolder& home)
+{
+    app.setProcessEnvironment(appEnvironment(home));
+    app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    app.start(QStringLiteral(QUILLVOICE_BINARY), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+}
+
+// What the program's log holds now; empty while there is none.
+QByteArray logText(const testsupport::TempFolder& home)
+{
+    QFile file(home.filePath(QStringLiteral("Documents/Logs/quillvoice.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 // Starts the real program with a private home folder and checks what a first start leaves there.
 TEST(ApplicationStartup, FirstStartCreatesTheDatabaseAndTheLogAndQuitEndsEverythingInOrder)
 {
     testsupport::TempFolder home;
     QProcess app;
-    app.setProcessEnvironment(appEnvironment(home));
-    app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    app.start(QStringLiteral(QUILLVOICE_BINARY), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
+    startProgram(app, home);
+    if (HasFatalFailure())
+        return;
 
     const QString log = home.filePath(QStringLiteral("Documents/Logs/quillvoice.log"));
     const bool started = testsupport::waitUntil([&] {
@@ -82,17 +101,12 @@ TEST(ApplicationStartup, TheAccountServiceMovesALegacyTokenAndTheFirstFetchSigns
         settings.write("[General]\ntoken=legacy-account-token\n");
     }
     QProcess app;
-    app.setProcessEnvironment(appEnvironment(home));
-    app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    app.start(QStringLiteral(QUILLVOICE_BINARY), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
+    startProgram(app, home);
+    if (HasFatalFailure())
+        return;
 
-    const QString log = home.filePath(QStringLiteral("Documents/Logs/quillvoice.log"));
     const bool signedOut = testsupport::waitUntil([&] {
-        QFile file(log);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray text = file.readAll();
+        const QByteArray text = logText(home);
         return text.contains("Moved the account token kept in the settings under token into the vault") && text.contains("Signed out");
     }, 30000);
     app.terminate();
@@ -102,7 +116,5 @@ TEST(ApplicationStartup, TheAccountServiceMovesALegacyTokenAndTheFirstFetchSigns
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     const QByteArray stored = settings.readAll();
     EXPECT_FALSE(stored.contains("legacy-account-token")) << stored.toStdString();
-    QFile file(log);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(file.readAll().contains("legacy-account-token")) << "the token is never logged";
+    EXPECT_FALSE(logText(home).contains("legacy-account-token")) << "the token is never logged";
 }
