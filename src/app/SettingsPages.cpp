@@ -1,6 +1,7 @@
 #include "app/SettingsPages.h"
 
 #include "app/AppServices.h"
+#include "help/account/AuthService.h"
 #include "settings/pages/PreferencesViewModel.h"
 #include "settings/pages/SettingsViewModel.h"
 #include "settings/providers/views/ProviderPageServices.h"
@@ -31,7 +32,8 @@ SettingsView::Pages SettingsPages::pages() const
     // detail page pushed over it.
     pages.insert(SettingsTab::providers, [&services]() -> QWidget* {
         return new ProviderSettingsView(ProviderPageServices{services.providerConnection(), services.toolSettingsStore(), services.userDefaults(),
-                                                             services.notificationCenter(), services.scheduler()});
+                                                             services.notificationCenter(), services.scheduler()},
+                                        services.account());
     });
     pages.insert(SettingsTab::preferences, [&services, dock = m_applyDockVisibility]() -> QWidget* {
         auto* viewModel = new PreferencesViewModel(services.userDefaults(), dock);

@@ -20,6 +20,7 @@
 #include "settings/providers/views/ProviderDetailView.h"
 #include "settings/providers/views/ProviderRow.h"
 #include "settings/providers/views/ProviderSettingsView.h"
+#include "settings/providers/views/SettingsToolsView.h"
 #include "settings/views/PreferencesSettingsView.h"
 #include "settings/views/SettingsToggle.h"
 #include "settings/views/SettingsView.h"
@@ -103,6 +104,7 @@ TEST(SettingsPage, OpensOnTheAskedTabAndItsPagesWorkOverTheRealServices)
     auto* providers = qobject_cast<ProviderSettingsView*>(settingsView()->currentPage());
     ASSERT_NE(providers, nullptr);
     ASSERT_NE(providers->tools(), nullptr) << "the AI Edit switch is on the provider page";
+    EXPECT_EQ(&providers->tools()->authService(), &services.account());
     QTest::mouseClick(providers->openAIRow(), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return providers->detail() != nullptr && providers->detail()->isVisible(); }, 5000));
 
