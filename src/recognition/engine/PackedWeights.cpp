@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace parakeet {
 
@@ -357,9 +358,9 @@ InputScratch& inputScratch()
 // the pool. Wide layers give every thread enough panels; with few panels (narrow layers) the rows
 // are split too, in whole tiles.
 template <typename Work>
-void forEachTile(int rows, int outputs, ComputePool& pool, const Work& work)
+void forEachTile(int rows, int firstPanel, int endPanel, ComputePool& pool, const Work& work)
 {
-    const int panels = (outputs + panelWidth - 1) / panelWidth;
+    const int panels = endPanel - firstPanel;
     const int tiles = (rows + tileRows - 1) / tileRows;
     const int threads = pool.threadCount();
     int rowParts = threads == 1 ? 1 : std::clamp((3 * threads + panels - 1) / panels, 1, tiles);
@@ -368,7 +369,7 @@ void forEachTile(int rows, int outputs, ComputePool& pool, const Work& work)
     pool.parallelFor(panels * rowParts, [&](int firstItem, int endItem) {
         for (int item = firstItem; item < endItem; ++item) {
             const int firstRow = (item % rowParts) * tilesPerPart * tileRows;
-            work(item / rowParts, firstRow, std::min(rows, firstRow + tilesPerPart * tileRows) - firstRow);
+            work(firstPanel + item / rowParts, firstRow, std::min(rows, firstRow + tilesPerPart * tileRows) - firstRow);
         }
     });
 }
@@ -444,6 +445,22 @@ PackedWeights::PackedWeights(const TensorView& weights, int outputs, int inputs,
     }
 }
 
+PackedWeights::PackedWeights(
+    const float* weights, int outputs, int inputs, std::size_t outputStride, std::size_t inputStride)
+    : PackedWeights(outputs, inputs, Format::bfloat16)
+{
+    for (int o = 0; o < outputs; ++o) {
+        const float* row = weights + o * outputStride;
+        std::uint32_t* column = m_panels.data() + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth
+            + o % panelWidth;
+        for (int k = 0; k < m_groups; ++k) {
+            const std::uint32_t even = toBfloat16(row[2 * k * inputStride]);
+            const std::uint32_t odd = 2 * k + 1 < inputs ? toBfloat16(row[(2 * k + 1) * inputStride]) : 0u;
+            column[static_cast<std::size_t>(k) * panelWidth] = even | (odd << 16);
+        }
+    }
+}
+
 void PackedWeights::packRow(int o, const float* row)
 {
     std::uint32_t* panel = m_panels.data() + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth;
@@ -474,19 +491,33 @@ void PackedWeights::packRow(int o, const float* row)
     m_offsets[static_cast<std::size_t>(o)] = 128 * sum;
 }
 
-void PackedWeights::apply(
-    const float* x, int rows, const float* bias, float* y, const Output& output, ComputePool& pool) const
+void PackedWeights::apply(const float* x, int rows, const float* bias, float* y, const Output& output,
+    ComputePool& pool, int outputStride) const
 {
     if (rows <= 0)
         return;
+    if (outputStride == 0)
+        outputStride = m_outputs;
     if (m_format == Format::int8)
-        applyInt8(x, rows, bias, y, output, pool);
+        applyInt8(x, rows, bias, y, outputStride, output, pool);
     else
-        applyBfloat16(x, rows, bias, y, output, pool);
+        applyBfloat16(x, rows, bias, y, outputStride, output, pool, 0, (m_outputs + panelWidth - 1) / panelWidth);
 }
 
-void PackedWeights::applyBfloat16(
-    const float* x, int rows, const float* bias, float* y, const Output& output, ComputePool& pool) const
+void PackedWeights::applyRange(
+    const float* x, int rows, float* y, int outputStride, int firstOutput, int endOutput, ComputePool& pool) const
+{
+    if (rows <= 0 || firstOutput >= endOutput)
+        return;
+    if (m_format != Format::bfloat16)
+        throw std::logic_error("a range of outputs needs bfloat16 weights");
+    const int firstPanel = firstOutput / panelWidth;
+    applyBfloat16(x, rows, nullptr, y - static_cast<std::ptrdiff_t>(firstPanel) * panelWidth, outputStride, {}, pool,
+        firstPanel, (endOutput + panelWidth - 1) / panelWidth);
+}
+
+void PackedWeights::applyBfloat16(const float* x, int rows, const float* bias, float* y, int outputStride,
+    const Output& output, ComputePool& pool, int firstPanel, int endPanel) const
 {
     const bool wide = cpuHasBfloat16Dot() && wideKernelEnabled();
     InputScratch& scratch = inputScratch();
@@ -504,22 +535,22 @@ void PackedWeights::applyBfloat16(
                 portableConvertRow(in, m_inputs, out);
         }
     });
-    forEachTile(rows, m_outputs, pool, [&](int p, int firstRow, int count) {
+    forEachTile(rows, firstPanel, endPanel, pool, [&](int p, int firstRow, int count) {
         const int firstOutput = p * panelWidth;
         const Epilogue epilogue{bias ? bias + firstOutput : nullptr, output.activation, output.scale,
             output.accumulate, std::min(panelWidth, m_outputs - firstOutput), nullptr, nullptr};
         const std::uint32_t* panel = m_panels.data() + static_cast<std::size_t>(p) * m_groups * panelWidth;
         const std::uint32_t* in = a + static_cast<std::size_t>(firstRow) * m_groups;
-        float* out = y + static_cast<std::size_t>(firstRow) * m_outputs + firstOutput;
+        float* out = y + static_cast<std::size_t>(firstRow) * outputStride + firstOutput;
         if (wide)
-            bfloat16Rows(in, count, m_groups, panel, m_groups, out, m_outputs, epilogue);
+            bfloat16Rows(in, count, m_groups, panel, m_groups, out, outputStride, epilogue);
         else
-            bfloat16PortableRows(in, count, m_groups, panel, m_groups, out, m_outputs, epilogue);
+            bfloat16PortableRows(in, count, m_groups, panel, m_groups, out, outputStride, epilogue);
     });
 }
 
-void PackedWeights::applyInt8(
-    const float* x, int rows, const float* bias, float* y, const Output& output, ComputePool& pool) const
+void PackedWeights::applyInt8(const float* x, int rows, const float* bias, float* y, int outputStride,
+    const Output& output, ComputePool& pool) const
 {
     const bool wide = cpuHasInt8Dot() && wideKernelEnabled();
     InputScratch& scratch = inputScratch();
@@ -537,18 +568,18 @@ void PackedWeights::applyInt8(
             rowScales[r] = wide ? wideQuantizeRow(in, m_inputs, out) : portableQuantizeRow(in, m_inputs, out);
         }
     });
-    forEachTile(rows, m_outputs, pool, [&](int p, int firstRow, int count) {
+    forEachTile(rows, 0, (m_outputs + panelWidth - 1) / panelWidth, pool, [&](int p, int firstRow, int count) {
         const int firstOutput = p * panelWidth;
         const Epilogue epilogue{bias ? bias + firstOutput : nullptr, output.activation, output.scale,
             output.accumulate, std::min(panelWidth, m_outputs - firstOutput), m_scales.data() + firstOutput,
             m_offsets.data() + firstOutput};
         const std::uint32_t* panel = m_panels.data() + static_cast<std::size_t>(p) * m_groups * panelWidth;
         const std::uint32_t* in = a + static_cast<std::size_t>(firstRow) * m_groups;
-        float* out = y + static_cast<std::size_t>(firstRow) * m_outputs + firstOutput;
+        float* out = y + static_cast<std::size_t>(firstRow) * outputStride + firstOutput;
         if (wide)
-            int8Rows(in, count, m_groups, rowScales + firstRow, panel, m_groups, out, m_outputs, epilogue);
+            int8Rows(in, count, m_groups, rowScales + firstRow, panel, m_groups, out, outputStride, epilogue);
         else
-            int8PortableRows(in, count, m_groups, rowScales + firstRow, panel, m_groups, out, m_outputs, epilogue);
+            int8PortableRows(in, count, m_groups, rowScales + firstRow, panel, m_groups, out, outputStride, epilogue);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,13 +40,24 @@ public:
     PackedWeights(const float* weights, int outputs, int inputs, Format format = Format::bfloat16);
     // The same from a checkpoint's tensor where it lies, one row at a time.
     PackedWeights(const TensorView& weights, int outputs, int inputs, Format format = Format::bfloat16);
+    // W[o][i] = weights[o·outputStride + i·inputStride], in bfloat16: for activations used as
+    // weights (attention's keys, values and positions).
+    PackedWeights(const float* weights, int outputs, int inputs, std::size_t outputStride, std::size_t inputStride);
 
     int inputs() const { return m_inputs; }
     int outputs() const { return m_outputs; }
     bool isEmpty() const { return m_panels.empty(); }
 
-    // `rows` rows of x [rows, inputs] -> y [rows, outputs]; `bias` [outputs] or null.
-    void apply(const float* x, int rows, const float* bias, float* y, const Output& output, ComputePool& pool) const;
+    // `rows` rows of x [rows, inputs] -> y [rows, outputs]; `bias` [outputs] or null. Rows of y
+    // lie `outputStride` floats apart (0: outputs).
+    void apply(const float* x, int rows, const float* bias, float* y, const Output& output, ComputePool& pool,
+        int outputStride = 0) const;
+
+    // Only the panels that hold outputs first ... end-1 of bfloat16 weights, without bias: column 0
+    // of y is output panelStart(first), the start of first's panel.
+    void applyRange(const float* x, int rows, float* y, int outputStride, int firstOutput, int endOutput,
+        ComputePool& pool) const;
+    static int panelStart(int output) { return output / panelWidth * panelWidth; }
 
     // Whether this CPU runs the wide kernels (bfloat16 and int8); tests may turn them off to
     // check the portable ones.
@@ -58,9 +70,9 @@ public:
 private:
     PackedWeights(int outputs, int inputs, Format format);
     void packRow(int output, const float* row);
-    void applyBfloat16(const float* x, int rows, const float* bias, float* y, const Output& output,
-        ComputePool& pool) const;
-    void applyInt8(const float* x, int rows, const float* bias, float* y, const Output& output,
+    void applyBfloat16(const float* x, int rows, const float* bias, float* y, int outputStride,
+        const Output& output, ComputePool& pool, int firstPanel, int endPanel) const;
+    void applyInt8(const float* x, int rows, const float* bias, float* y, int outputStride, const Output& output,
         ComputePool& pool) const;
 
     int m_inputs = 0;

@@ -3,6 +3,7 @@
 #include "recognition/engine/ComputePool.h"
 #include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/SafetensorsFile.h"
+#include "recognition/engine/WideMath.h"
 
 #include <cblas.h>
 
@@ -15,6 +16,27 @@ namespace parakeet {
 namespace {
 
 constexpr int queryBlock = 256;
+constexpr int reducedQueryBlock = 64;
+
+QV_WIDE_TARGET void softmaxInPlaceWide(float* values, int count)
+{
+    __m512 largest = _mm512_set1_ps(-INFINITY);
+    for (int j = 0; j < count; j += 16)
+        largest = _mm512_max_ps(largest, _mm512_mask_loadu_ps(largest, wide::firstLanes(count - j), values + j));
+    const __m512 shift = _mm512_set1_ps(_mm512_reduce_max_ps(largest));
+    __m512 sum = _mm512_setzero_ps();
+    for (int j = 0; j < count; j += 16) {
+        const __mmask16 mask = wide::firstLanes(count - j);
+        const __m512 value = _mm512_maskz_mov_ps(mask, wide::exp(_mm512_sub_ps(_mm512_maskz_loadu_ps(mask, values + j), shift)));
+        _mm512_mask_storeu_ps(values + j, mask, value);
+        sum = _mm512_add_ps(sum, value);
+    }
+    const __m512 scale = _mm512_set1_ps(1.0f / _mm512_reduce_add_ps(sum));
+    for (int j = 0; j < count; j += 16) {
+        const __mmask16 mask = wide::firstLanes(count - j);
+        _mm512_mask_storeu_ps(values + j, mask, _mm512_mul_ps(_mm512_maskz_loadu_ps(mask, values + j), scale));
+    }
+}
 
 void softmaxInPlace(float* values, int count)
 {
@@ -62,6 +84,7 @@ RelativePositionAttention::RelativePositionAttention(const SafetensorsFile& file
     : m_modelDimension(modelDimension)
     , m_heads(heads)
     , m_headSize(modelDimension / heads)
+    , m_reduced(precision != WeightPrecision::float32)
     , m_query(file, prefix + ".linear_q", modelDimension, modelDimension, bias, precision)
     , m_key(file, prefix + ".linear_k", modelDimension, modelDimension, bias, precision)
     , m_value(file, prefix + ".linear_v", modelDimension, modelDimension, bias, precision)
@@ -96,10 +119,39 @@ void RelativePositionAttention::addTo(
     m_position.apply(positions.data(), positions.rows(), workspace.position.data());
 
     Matrix& context = workspace.context;
-    ComputeThreads::pool()->parallelFor(m_heads, [&](int first, int end) {
-        for (int h = first; h < end; ++h)
-            attendHead(h, workspace, context);
-    });
+    const std::shared_ptr<ComputePool> pool = ComputeThreads::pool();
+    if (m_reduced) {
+        // Keys and values of each head packed once, then the heads' query blocks side by side.
+        workspace.keys.resize(static_cast<std::size_t>(m_heads));
+        workspace.values.resize(static_cast<std::size_t>(m_heads));
+        workspace.positions.resize(static_cast<std::size_t>(m_heads));
+        pool->parallelFor(3 * m_heads, [&](int first, int end) {
+            for (int item = first; item < end; ++item) {
+                const int h = item / 3;
+                const std::size_t column = static_cast<std::size_t>(h) * m_headSize;
+                if (item % 3 == 0) {
+                    workspace.keys[h] = PackedWeights(workspace.key.data() + column, steps, m_headSize, d, 1);
+                } else if (item % 3 == 1) {
+                    workspace.values[h] = PackedWeights(workspace.value.data() + column, m_headSize, steps, 1, d);
+                } else {
+                    workspace.positions[h] = PackedWeights(
+                        workspace.position.data() + column, workspace.position.rows(), m_headSize, d, 1);
+                }
+            }
+        });
+        const int blocks = (steps + reducedQueryBlock - 1) / reducedQueryBlock;
+        pool->parallelFor(m_heads * blocks, [&](int first, int end) {
+            for (int item = first; item < end; ++item) {
+                const int row = (item % blocks) * reducedQueryBlock;
+                attendBlockReduced(item / blocks, row, std::min(reducedQueryBlock, steps - row), workspace, context);
+            }
+        });
+    } else {
+        pool->parallelFor(m_heads, [&](int first, int end) {
+            for (int h = first; h < end; ++h)
+                attendHead(h, workspace, context);
+        });
+    }
     m_out.apply(context.data(), steps, residual.data(), LinearLayer::Output{LinearLayer::Activation::none, 1.0f, true});
 }
 
@@ -156,6 +208,59 @@ void RelativePositionAttention::attendHead(int h, const Workspace& workspace, Ma
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, dk, steps, 1.0f, scores, steps, v.data() + column,
             d, 0.0f, context.row(first) + column, d);
     }
+}
+
+void RelativePositionAttention::attendBlockReduced(
+    int h, int first, int rows, const Workspace& workspace, Matrix& context) const
+{
+    const int steps = workspace.query.rows();
+    const int d = m_modelDimension;
+    const int dk = m_headSize;
+    const int column = h * dk;
+    const float scale = 1.0f / std::sqrt(static_cast<float>(dk));
+    const float* u = m_contentBias.data() + column;
+    const float* w = m_positionBias.data() + column;
+
+    HeadScratch& scratch = headScratch();
+    // Row i needs the positions i - j for j = 0 ... T-1: rows T-1-i ... 2T-2-i of the table; for
+    // this block that is `width` rows from `lowest`, computed from the start of lowest's panel.
+    const int lowest = steps - rows - first;
+    const int width = steps + rows - 1;
+    const int skipped = lowest - PackedWeights::panelStart(lowest);
+    // Whole panels are written: rows of the positional scores hold a whole number of them.
+    const int stride = (skipped + width + PackedWeights::panelWidth - 1) / PackedWeights::panelWidth
+        * PackedWeights::panelWidth;
+    ensureSize(scratch.contentQuery, static_cast<std::size_t>(rows) * dk);
+    ensureSize(scratch.positionQuery, static_cast<std::size_t>(rows) * dk);
+    ensureSize(scratch.scores, static_cast<std::size_t>(rows) * steps);
+    ensureSize(scratch.positional, static_cast<std::size_t>(rows) * stride);
+    float* qu = scratch.contentQuery.data();
+    float* qv = scratch.positionQuery.data();
+    float* scores = scratch.scores.data();
+    float* positional = scratch.positional.data();
+    for (int r = 0; r < rows; ++r) {
+        const float* query = workspace.query.row(first + r) + column;
+        for (int c = 0; c < dk; ++c) {
+            qu[r * dk + c] = query[c] + u[c];
+            qv[r * dk + c] = query[c] + w[c];
+        }
+    }
+    // Runs inline: this is already one part of the pool's work.
+    ComputePool& pool = *ComputeThreads::pool();
+    workspace.keys[h].apply(qu, rows, nullptr, scores, {}, pool);
+    workspace.positions[h].applyRange(qv, rows, positional, stride, lowest, lowest + width, pool);
+    const bool wide = PackedWeights::wideKernelAvailable();
+    for (int r = 0; r < rows; ++r) {
+        float* row = scores + static_cast<std::size_t>(r) * steps;
+        const float* shifted = positional + static_cast<std::size_t>(r) * stride + skipped + (rows - 1 - r);
+        for (int j = 0; j < steps; ++j)
+            row[j] = (row[j] + shifted[j]) * scale;
+        if (wide)
+            softmaxInPlaceWide(row, steps);
+        else
+            softmaxInPlace(row, steps);
+    }
+    workspace.values[h].apply(scores, rows, nullptr, context.row(first) + column, {}, pool, d);
 }
 
 } // namespace parakeet

@@ -121,6 +121,58 @@ TEST_P(PackedWeightsTest, MatchesAPlainProduct)
     }
 }
 
+TEST_P(PackedWeightsTest, StridedWeightsAndARangeOfOutputsGiveTheSameColumns)
+{
+    if (GetParam() && !PackedWeights::wideKernelAvailable())
+        GTEST_SKIP() << "this CPU has no bfloat16 dot product";
+    // Weights read from a transposed layout (as attention packs its values), outputs written
+    // with a wider row stride, and a range of outputs that starts inside a panel: each output
+    // equals the same column of the plain product.
+    const int rows = 7;
+    const int inputs = 37;
+    const int outputs = 150;
+    std::mt19937 random(5);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    std::vector<float> x(static_cast<std::size_t>(rows) * inputs);
+    std::vector<float> w(static_cast<std::size_t>(outputs) * inputs);
+    for (float& v : x)
+        v = normal(random);
+    for (float& v : w)
+        v = normal(random);
+    std::vector<float> transposed(w.size());
+    for (int o = 0; o < outputs; ++o) {
+        for (int i = 0; i < inputs; ++i)
+            transposed[static_cast<std::size_t>(i) * outputs + o] = w[static_cast<std::size_t>(o) * inputs + i];
+    }
+    ComputePool pool(3);
+    const PackedWeights plain(w.data(), outputs, inputs);
+    std::vector<float> expected(static_cast<std::size_t>(rows) * outputs);
+    plain.apply(x.data(), rows, nullptr, expected.data(), {}, pool);
+
+    const PackedWeights strided(transposed.data(), outputs, inputs, 1, outputs);
+    const int stride = outputs + 5;
+    std::vector<float> wide(static_cast<std::size_t>(rows) * stride, -1.0f);
+    strided.apply(x.data(), rows, nullptr, wide.data(), {}, pool, stride);
+
+    const int first = 70;
+    const int end = 140;
+    const int start = PackedWeights::panelStart(first);
+    const int rangeStride = 128;
+    std::vector<float> range(static_cast<std::size_t>(rows) * rangeStride, -1.0f);
+    plain.applyRange(x.data(), rows, range.data(), rangeStride, first, end, pool);
+    for (int r = 0; r < rows; ++r) {
+        for (int o = 0; o < outputs; ++o) {
+            const float value = expected[static_cast<std::size_t>(r) * outputs + o];
+            ASSERT_EQ(wide[static_cast<std::size_t>(r) * stride + o], value) << r << ", " << o;
+            if (o >= first && o < end) {
+                ASSERT_EQ(range[static_cast<std::size_t>(r) * rangeStride + o - start], value) << r << ", " << o;
+            }
+        }
+        for (int o = outputs; o < stride; ++o)
+            ASSERT_EQ(wide[static_cast<std::size_t>(r) * stride + o], -1.0f) << "past the outputs";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, PackedWeightsTest, ::testing::Values(true, false),
     [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Portable"; });
 
