@@ -129,5 +129,6 @@ private:
     // the user in again, so a refresh after a logout never fetches.
     std::atomic<bool> m_signedOut{false};
     int m_pendingWork = 0;
+    // Profile fetches under way; while one runs, the refresh leaves the decision to it.
     int m_fetchesRunning = 0;
 };
