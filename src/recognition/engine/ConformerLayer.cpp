@@ -22,9 +22,10 @@ std::string layerPrefix(int index)
 }
 
 // The feed-forward and convolution modules' matrices: three quarters of the encoder's products.
+// int8 only where the CPU multiplies it quickly; elsewhere bfloat16 is the faster.
 WeightPrecision moduleMatrixPrecision(const ParakeetConfig& config)
 {
-    return config.int8FeedForward ? WeightPrecision::int8 : config.precision;
+    return config.int8FeedForward && PackedWeights::int8KernelAvailable() ? WeightPrecision::int8 : config.precision;
 }
 
 // GLU of one row: out[c] = in[c] · sigmoid(in[c + d]).

@@ -19,10 +19,21 @@ constexpr int panelWidth = PackedWeights::panelWidth;
 constexpr int panelVectors = panelWidth / 16;
 constexpr int tileRows = 6; // rows of x per kernel call
 
-std::atomic<bool>& wideKernelEnabled()
+std::atomic<PackedWeights::Kernel>& widestKernel()
 {
-    static std::atomic<bool> enabled{true};
-    return enabled;
+    static std::atomic<PackedWeights::Kernel> kernel{PackedWeights::Kernel::avx512};
+    return kernel;
+}
+
+bool kernelAllowed(PackedWeights::Kernel kernel)
+{
+    return static_cast<int>(kernel) <= static_cast<int>(widestKernel().load());
+}
+
+bool cpuHasAvx2Fma()
+{
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return supported;
 }
 
 bool cpuHasWideBase()
@@ -283,7 +294,7 @@ float activate(PackedWeights::Activation activation, float value)
     return value;
 }
 
-void finishPortable(const float (&sums)[panelWidth], const Epilogue& epilogue, float* out)
+void finishPortable(const float* sums, const Epilogue& epilogue, float* out)
 {
     for (int j = 0; j < epilogue.width; ++j) {
         const float value
@@ -338,6 +349,75 @@ void int8PortableRows(const std::uint32_t* a, int rows, int stride, const float*
                 * (epilogue.weightScales[j] * rowScales[r]);
         }
         finishPortable(values, epilogue, y + static_cast<std::size_t>(r) * outputStride);
+    }
+}
+
+#define QV_AVX2_TARGET __attribute__((target("avx2,fma")))
+
+QV_AVX2_TARGET inline __m256 bitsAsFloats(std::uint32_t bits)
+{
+    return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(bits)));
+}
+
+// bfloat16 on AVX2: each block of 16 outputs of the panel in turn, its sums in registers, the
+// even and odd weights of a word widened by a shift and a mask.
+template <int Rows>
+QV_AVX2_TARGET void bfloat16TileAvx2(const std::uint32_t* a, int stride, const std::uint32_t* panel, int pairs,
+    float* y, int outputStride, const Epilogue& epilogue)
+{
+    const __m256i highHalves = _mm256_set1_epi32(static_cast<int>(0xffff0000u));
+    for (int block = 0; block < panelWidth / 16 && 16 * block < epilogue.width; ++block) {
+        __m256 sums[Rows][2];
+#pragma GCC unroll 8
+        for (int r = 0; r < Rows; ++r) {
+            sums[r][0] = _mm256_setzero_ps();
+            sums[r][1] = _mm256_setzero_ps();
+        }
+        for (int k = 0; k < pairs; ++k) {
+            const std::uint32_t* weights = panel + static_cast<std::size_t>(k) * panelWidth + 16 * block;
+            const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights));
+            const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 8));
+            const __m256 evenFirst = _mm256_castsi256_ps(_mm256_slli_epi32(first, 16));
+            const __m256 oddFirst = _mm256_castsi256_ps(_mm256_and_si256(first, highHalves));
+            const __m256 evenSecond = _mm256_castsi256_ps(_mm256_slli_epi32(second, 16));
+            const __m256 oddSecond = _mm256_castsi256_ps(_mm256_and_si256(second, highHalves));
+#pragma GCC unroll 8
+            for (int r = 0; r < Rows; ++r) {
+                const std::uint32_t pair = a[static_cast<std::size_t>(r) * stride + k];
+                const __m256 even = bitsAsFloats(pair << 16);
+                const __m256 odd = bitsAsFloats(pair & 0xffff0000u);
+                sums[r][0] = _mm256_fmadd_ps(odd, oddFirst, _mm256_fmadd_ps(even, evenFirst, sums[r][0]));
+                sums[r][1] = _mm256_fmadd_ps(odd, oddSecond, _mm256_fmadd_ps(even, evenSecond, sums[r][1]));
+            }
+        }
+        Epilogue part = epilogue;
+        part.bias = epilogue.bias ? epilogue.bias + 16 * block : nullptr;
+        part.width = std::min(16, epilogue.width - 16 * block);
+#pragma GCC unroll 8
+        for (int r = 0; r < Rows; ++r) {
+            float values[16];
+            _mm256_storeu_ps(values, sums[r][0]);
+            _mm256_storeu_ps(values + 8, sums[r][1]);
+            finishPortable(values, part, y + static_cast<std::size_t>(r) * outputStride + 16 * block);
+        }
+    }
+}
+
+QV_AVX2_TARGET void bfloat16RowsAvx2(const std::uint32_t* a, int rows, int stride, const std::uint32_t* panel,
+    int pairs, float* y, int outputStride, const Epilogue& epilogue)
+{
+    int r = 0;
+    for (; r + 4 <= rows; r += 4) {
+        bfloat16TileAvx2<4>(a + static_cast<std::size_t>(r) * stride, stride, panel, pairs,
+            y + static_cast<std::size_t>(r) * outputStride, outputStride, epilogue);
+    }
+    const std::uint32_t* rest = a + static_cast<std::size_t>(r) * stride;
+    float* out = y + static_cast<std::size_t>(r) * outputStride;
+    switch (rows - r) {
+    case 3: bfloat16TileAvx2<3>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
+    case 2: bfloat16TileAvx2<2>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
+    case 1: bfloat16TileAvx2<1>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
+    default: break;
     }
 }
 
@@ -409,9 +489,19 @@ bool PackedWeights::wideKernelAvailable()
     return cpuHasBfloat16Dot();
 }
 
-void PackedWeights::setWideKernelEnabled(bool enabled)
+bool PackedWeights::int8KernelAvailable()
 {
-    wideKernelEnabled() = enabled;
+    return cpuHasInt8Dot();
+}
+
+bool PackedWeights::avx2KernelAvailable()
+{
+    return cpuHasAvx2Fma();
+}
+
+void PackedWeights::setWidestKernel(Kernel kernel)
+{
+    widestKernel() = kernel;
 }
 
 PackedWeights::PackedWeights(int outputs, int inputs, Format format)
@@ -519,7 +609,8 @@ void PackedWeights::applyRange(
 void PackedWeights::applyBfloat16(const float* x, int rows, const float* bias, float* y, int outputStride,
     const Output& output, ComputePool& pool, int firstPanel, int endPanel) const
 {
-    const bool wide = cpuHasBfloat16Dot() && wideKernelEnabled();
+    const bool wide = cpuHasBfloat16Dot() && kernelAllowed(Kernel::avx512);
+    const bool avx2 = !wide && cpuHasAvx2Fma() && kernelAllowed(Kernel::avx2);
     InputScratch& scratch = inputScratch();
     const std::size_t needed = static_cast<std::size_t>(rows) * m_groups;
     if (scratch.words.size() < needed)
@@ -544,6 +635,8 @@ void PackedWeights::applyBfloat16(const float* x, int rows, const float* bias, f
         float* out = y + static_cast<std::size_t>(firstRow) * outputStride + firstOutput;
         if (wide)
             bfloat16Rows(in, count, m_groups, panel, m_groups, out, outputStride, epilogue);
+        else if (avx2)
+            bfloat16RowsAvx2(in, count, m_groups, panel, m_groups, out, outputStride, epilogue);
         else
             bfloat16PortableRows(in, count, m_groups, panel, m_groups, out, outputStride, epilogue);
     });
@@ -552,7 +645,7 @@ void PackedWeights::applyBfloat16(const float* x, int rows, const float* bias, f
 void PackedWeights::applyInt8(const float* x, int rows, const float* bias, float* y, int outputStride,
     const Output& output, ComputePool& pool) const
 {
-    const bool wide = cpuHasInt8Dot() && wideKernelEnabled();
+    const bool wide = cpuHasInt8Dot() && kernelAllowed(Kernel::avx512);
     InputScratch& scratch = inputScratch();
     const std::size_t needed = static_cast<std::size_t>(rows) * m_groups;
     if (scratch.words.size() < needed)

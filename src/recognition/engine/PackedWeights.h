@@ -59,10 +59,16 @@ public:
         ComputePool& pool) const;
     static int panelStart(int output) { return output / panelWidth * panelWidth; }
 
-    // Whether this CPU runs the wide kernels (bfloat16 and int8); tests may turn them off to
-    // check the portable ones.
+    // The kernels, narrowest first: portable code, AVX2 with FMA (bfloat16 only), AVX-512 with
+    // BF16 and VNNI.
+    enum class Kernel { portable, avx2, avx512 };
+    // Whether this CPU runs the AVX-512 kernels (and the engine's other AVX-512 loops).
     static bool wideKernelAvailable();
-    static void setWideKernelEnabled(bool enabled);
+    // Whether this CPU multiplies int8 quickly (AVX-512 VNNI); elsewhere bfloat16 is the faster.
+    static bool int8KernelAvailable();
+    static bool avx2KernelAvailable();
+    // Tests limit the kernels to the given one and narrower ones, to check those.
+    static void setWidestKernel(Kernel kernel);
 
     static std::uint16_t toBfloat16(float value);
     static float fromBfloat16(std::uint16_t bits);

@@ -20,7 +20,8 @@ struct ParakeetConfig {
     // or float16 keeps the large matrices in bfloat16.
     WeightPrecision precision = WeightPrecision::float32;
     // `int8_feed_forward` (true unless said otherwise, only with reduced weights): the matrices of
-    // the feed-forward and convolution modules in int8 instead of bfloat16.
+    // the feed-forward and convolution modules in int8 instead of bfloat16 on CPUs with AVX-512
+    // VNNI.
     bool int8FeedForward = false;
 
     int sampleRate = 16000;

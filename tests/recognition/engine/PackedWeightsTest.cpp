@@ -1,7 +1,7 @@
 // The matrix kernels against a plain double-precision product, for shapes that leave partial
 // panels, odd input counts and partial row blocks, with each way of writing the output, on the
-// wide kernels where the CPU has them and on the portable ones: bfloat16 to float32 rounding of
-// the same rounded numbers, int8 within the error its scales allow.
+// AVX-512 and AVX2 kernels where the CPU has them and on the portable ones: bfloat16 to float32
+// rounding of the same rounded numbers, int8 within the error its scales allow.
 #include "recognition/engine/ComputePool.h"
 #include "recognition/engine/PackedWeights.h"
 
@@ -24,10 +24,19 @@ float rounded(float value)
     return PackedWeights::fromBfloat16(PackedWeights::toBfloat16(value));
 }
 
-class PackedWeightsTest : public ::testing::TestWithParam<bool> {
+using Kernel = PackedWeights::Kernel;
+
+class PackedWeightsTest : public ::testing::TestWithParam<Kernel> {
 protected:
-    void SetUp() override { PackedWeights::setWideKernelEnabled(GetParam()); }
-    void TearDown() override { PackedWeights::setWideKernelEnabled(true); }
+    void SetUp() override
+    {
+        if (GetParam() == Kernel::avx512 && !PackedWeights::wideKernelAvailable())
+            GTEST_SKIP() << "this CPU has no AVX-512 bfloat16 dot product";
+        if (GetParam() == Kernel::avx2 && !PackedWeights::avx2KernelAvailable())
+            GTEST_SKIP() << "this CPU has no AVX2";
+        PackedWeights::setWidestKernel(GetParam());
+    }
+    void TearDown() override { PackedWeights::setWidestKernel(Kernel::avx512); }
 };
 
 TEST(PackedWeightsRounding, RoundsToNearestEven)
@@ -43,8 +52,6 @@ TEST(PackedWeightsRounding, RoundsToNearestEven)
 
 TEST_P(PackedWeightsTest, MatchesAPlainProduct)
 {
-    if (GetParam() && !PackedWeights::wideKernelAvailable())
-        GTEST_SKIP() << "this CPU has no bfloat16 dot product";
     struct Case {
         int rows;
         int inputs;
@@ -123,8 +130,6 @@ TEST_P(PackedWeightsTest, MatchesAPlainProduct)
 
 TEST_P(PackedWeightsTest, StridedWeightsAndARangeOfOutputsGiveTheSameColumns)
 {
-    if (GetParam() && !PackedWeights::wideKernelAvailable())
-        GTEST_SKIP() << "this CPU has no bfloat16 dot product";
     // Weights read from a transposed layout (as attention packs its values), outputs written
     // with a wider row stride, and a range of outputs that starts inside a panel: each output
     // equals the same column of the plain product.
@@ -173,7 +178,9 @@ TEST_P(PackedWeightsTest, StridedWeightsAndARangeOfOutputsGiveTheSameColumns)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, PackedWeightsTest, ::testing::Values(true, false),
-    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Portable"; });
+INSTANTIATE_TEST_SUITE_P(Kernels, PackedWeightsTest, ::testing::Values(Kernel::avx512, Kernel::avx2, Kernel::portable),
+    [](const ::testing::TestParamInfo<Kernel>& info) {
+        return info.param == Kernel::avx512 ? "Avx512" : info.param == Kernel::avx2 ? "Avx2" : "Portable";
+    });
 
 } // namespace
