@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -76,18 +75,7 @@ PrivacyStorageSettingsView::PrivacyStorageSettingsView(PrivacyStorageViewModel& 
     , m_model(model)
 {
     setObjectName(QStringLiteral("privacyStorageSettings"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("privacyStorageSettings.scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
+    QVBoxLayout* column = SettingsPageLook::scrollingColumn(this);
     // 24 on every edge and 16 more at the top, less the 8 the header is lifted by.
     column->setContentsMargins(24, 32, 24, 24);
     column->setSpacing(24);
@@ -98,7 +86,6 @@ PrivacyStorageSettingsView::PrivacyStorageSettingsView(PrivacyStorageViewModel& 
     column->addWidget(section(tr("Storage"), buildStorage(), 8));
     column->addWidget(section(tr("Data & Privacy"), buildDataPrivacy(), 0));
     column->addStretch(1);
-    scroll->setWidget(page);
 
     connect(&m_model, &PrivacyStorageViewModel::permissionsChanged, this, &PrivacyStorageSettingsView::refreshPermissions);
     connect(&m_model, &PrivacyStorageViewModel::launchAtLoginChanged, this, &PrivacyStorageSettingsView::refreshLaunchAtLogin);

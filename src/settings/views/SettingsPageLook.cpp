@@ -6,7 +6,25 @@
 #include "ui/kit/LoftGlassCard.h"
 #include "ui/kit/SymbolTile.h"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+QVBoxLayout* SettingsPageLook::scrollingColumn(QWidget* owner)
+{
+    auto* outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(owner);
+    scroll->setObjectName(owner->objectName() + QStringLiteral(".scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto* page = new QWidget(scroll);
+    auto* column = new QVBoxLayout(page);
+    scroll->setWidget(page);
+    return column;
+}
 
 LoftGlassCard* SettingsPageLook::card(QWidget* parent, qreal radius, int padding)
 {

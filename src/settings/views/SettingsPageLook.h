@@ -6,6 +6,7 @@
 
 class KitLabel;
 class LoftGlassCard;
+class QVBoxLayout;
 class QWidget;
 class SymbolTile;
 
@@ -13,6 +14,9 @@ class SymbolTile;
 // section texts, and the desktop's orange and green that mark warnings and success.
 class SettingsPageLook {
 public:
+    // Fills `owner` with a frameless vertical scroll area (named after the owner, ".scroll") on
+    // a clear background, and answers the column of the page inside it.
+    static QVBoxLayout* scrollingColumn(QWidget* owner);
     // The card fill in a rounded rectangle with its hairline; the content padded on every edge
     // and 16 apart.
     static LoftGlassCard* card(QWidget* parent, qreal radius = 12, int padding = 16);

@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -40,6 +39,21 @@ const DynamicColor& secondaryColor()
         return appearance == Appearance::dark ? QColor(255, 255, 255, 153) : QColor(0, 0, 0, 128);
     });
     return color;
+}
+
+// A line of the status row: the symbol, then the title over the detail, then free space.
+QHBoxLayout* statusLine(QWidget* symbol, KitLabel* title, KitLabel* detail)
+{
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    line->addWidget(symbol);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(title);
+    texts->addWidget(detail);
+    line->addLayout(texts, 1);
+    return line;
 }
 
 // The running application's icon, 64 pixels square, in a rounded frame of radius 12; without an
@@ -78,19 +92,7 @@ UpdatesSettingsView::UpdatesSettingsView(UpdatesViewModel& model, QWidget* paren
     , m_model(model)
 {
     setObjectName(QStringLiteral("updatesSettings"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("updatesSettings.scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-
-    auto* page = new QWidget(scroll);
-    page->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(page);
+    QVBoxLayout* column = SettingsPageLook::scrollingColumn(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(24);
     column->addWidget(buildHeader());
@@ -98,7 +100,6 @@ UpdatesSettingsView::UpdatesSettingsView(UpdatesViewModel& model, QWidget* paren
     column->addWidget(buildStatusCard());
     column->addWidget(buildPreferencesCard());
     column->addStretch(1);
-    scroll->setWidget(page);
 
     connect(&m_model, &UpdatesViewModel::statusChanged, this, &UpdatesSettingsView::refreshStatus);
     connect(&m_model, &UpdatesViewModel::automaticallyChecksForUpdatesChanged, this,
@@ -190,21 +191,13 @@ QWidget* UpdatesSettingsView::buildStatusCard()
 
     m_failureRow = new QWidget(status);
     m_failureRow->setObjectName(QStringLiteral("updatesSettings.failureRow"));
-    auto* failure = new QHBoxLayout(m_failureRow);
-    failure->setContentsMargins(0, 0, 0, 0);
-    failure->setSpacing(12);
-    failure->addWidget(SettingsPageLook::symbol(QStringLiteral("exclamationmark.triangle.fill"), 20, SettingsPageLook::orange(), m_failureRow));
-    auto* failureTexts = new QVBoxLayout;
-    failureTexts->setSpacing(2);
-    auto* failureTitle = new KitLabel(tr("Unable to check for updates"), AppTheme::font(14, QFont::Medium), titleColor(), m_failureRow);
-    failureTitle->setObjectName(QStringLiteral("updatesSettings.failureTitle"));
-    failureTexts->addWidget(failureTitle);
     m_failureText = new KitLabel(QString(), AppTheme::font(12), secondaryColor(), m_failureRow);
     m_failureText->setObjectName(QStringLiteral("updatesSettings.failureText"));
     m_failureText->setWordWrap(true);
     m_failureText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    failureTexts->addWidget(m_failureText);
-    failure->addLayout(failureTexts, 1);
+    m_failureRow->setLayout(statusLine(SettingsPageLook::symbol(QStringLiteral("exclamationmark.triangle.fill"), 20, SettingsPageLook::orange(), m_failureRow),
+                                       new KitLabel(tr("Unable to check for updates"), AppTheme::font(14, QFont::Medium), titleColor(), m_failureRow),
+                                       m_failureText));
     statusColumn->addWidget(m_failureRow);
 
     m_updateRow = new QWidget(status);
@@ -212,20 +205,11 @@ QWidget* UpdatesSettingsView::buildStatusCard()
     auto* update = new QVBoxLayout(m_updateRow);
     update->setContentsMargins(0, 0, 0, 0);
     update->setSpacing(12);
-    auto* updateLine = new QHBoxLayout;
-    updateLine->setSpacing(12);
-    updateLine->addWidget(SettingsPageLook::symbol(QStringLiteral("arrow.down.circle.fill"), 24, SettingsPageLook::green(), m_updateRow));
-    auto* updateTexts = new QVBoxLayout;
-    updateTexts->setSpacing(2);
-    auto* updateTitle = new KitLabel(tr("Update Available!"), AppTheme::font(14, QFont::DemiBold), SettingsPageLook::green(), m_updateRow);
-    updateTitle->setObjectName(QStringLiteral("updatesSettings.updateTitle"));
-    updateTexts->addWidget(updateTitle);
     m_updateVersion = new KitLabel(QString(), AppTheme::font(12), secondaryColor(), m_updateRow);
     m_updateVersion->setObjectName(QStringLiteral("updatesSettings.updateVersion"));
-    updateTexts->addWidget(m_updateVersion);
-    updateLine->addLayout(updateTexts);
-    updateLine->addStretch(1);
-    update->addLayout(updateLine);
+    update->addLayout(statusLine(SettingsPageLook::symbol(QStringLiteral("arrow.down.circle.fill"), 24, SettingsPageLook::green(), m_updateRow),
+                                 new KitLabel(tr("Update Available!"), AppTheme::font(14, QFont::DemiBold), SettingsPageLook::green(), m_updateRow),
+                                 m_updateVersion));
     auto* install = new AccentSymbolButton(QStringLiteral("arrow.down.to.line"), tr("Install Update"), AppTheme::font(14, QFont::DemiBold),
                                            AccentSymbolButton::Look::filled, 12, m_updateRow);
     install->setObjectName(QStringLiteral("updatesSettings.installButton"));
@@ -235,20 +219,11 @@ QWidget* UpdatesSettingsView::buildStatusCard()
 
     m_upToDateRow = new QWidget(status);
     m_upToDateRow->setObjectName(QStringLiteral("updatesSettings.upToDateRow"));
-    auto* upToDate = new QHBoxLayout(m_upToDateRow);
-    upToDate->setContentsMargins(0, 0, 0, 0);
-    upToDate->setSpacing(12);
-    upToDate->addWidget(SettingsPageLook::symbol(QStringLiteral("checkmark.circle.fill"), 24, SettingsPageLook::green(), m_upToDateRow));
-    auto* upToDateTexts = new QVBoxLayout;
-    upToDateTexts->setSpacing(2);
-    auto* upToDateTitle = new KitLabel(tr("You're up to date!"), AppTheme::font(14, QFont::Medium), titleColor(), m_upToDateRow);
-    upToDateTitle->setObjectName(QStringLiteral("updatesSettings.upToDateTitle"));
-    upToDateTexts->addWidget(upToDateTitle);
     m_lastChecked = new KitLabel(QString(), AppTheme::font(12), secondaryColor(), m_upToDateRow);
     m_lastChecked->setObjectName(QStringLiteral("updatesSettings.lastChecked"));
-    upToDateTexts->addWidget(m_lastChecked);
-    upToDate->addLayout(upToDateTexts);
-    upToDate->addStretch(1);
+    m_upToDateRow->setLayout(statusLine(SettingsPageLook::symbol(QStringLiteral("checkmark.circle.fill"), 24, SettingsPageLook::green(), m_upToDateRow),
+                                        new KitLabel(tr("You're up to date!"), AppTheme::font(14, QFont::Medium), titleColor(), m_upToDateRow),
+                                        m_lastChecked));
     statusColumn->addWidget(m_upToDateRow);
     body->addWidget(status);
 
