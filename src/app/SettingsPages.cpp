@@ -1,6 +1,7 @@
 #include "app/SettingsPages.h"
 
 #include "app/AppServices.h"
+#include "app/PrivacyUpdatesPages.h"
 #include "help/account/AuthService.h"
 #include "settings/pages/PreferencesViewModel.h"
 #include "settings/pages/SettingsViewModel.h"
@@ -41,5 +42,7 @@ SettingsView::Pages SettingsPages::pages() const
         viewModel->setParent(page);
         return page;
     });
+    pages.insert(SettingsTab::privacyStorage, [&services]() -> QWidget* { return makePrivacyStoragePage(services); });
+    pages.insert(SettingsTab::updates, [&services]() -> QWidget* { return makeUpdatesPage(services); });
     return pages;
 }

@@ -22,6 +22,10 @@
 #include "settings/providers/views/ProviderSettingsView.h"
 #include "settings/providers/views/SettingsToolsView.h"
 #include "settings/views/PreferencesSettingsView.h"
+#include "settings/views/PrivacyStorageSettingsView.h"
+#include "settings/views/UpdatesSettingsView.h"
+#include "settings/pages/UpdatesViewModel.h"
+#include "appcore/RecordingRetention.h"
 #include "settings/views/SettingsToggle.h"
 #include "settings/views/SettingsView.h"
 #include "ui/kit/AccentSwitchToggleStyle.h"
@@ -119,4 +123,47 @@ TEST(SettingsPage, OpensOnTheAskedTabAndItsPagesWorkOverTheRealServices)
 
     QDir().mkpath(QStringLiteral(QV_ARTEFACT_DIR));
     EXPECT_TRUE(app.scene().grab().save(QStringLiteral(QV_ARTEFACT_DIR "/app-settings-provider-detail.png")));
+}
+
+TEST(SettingsPage, PrivacyAndUpdatesTabsShowTheirPagesOverTheRealServices)
+{
+    DemoApplicationEnvironment demo;
+    {
+        UserDefaults stored(AppPaths::userDefaultsFile());
+        stored.setBool(key(UserDefaultsKeys::hasCompletedOnboarding), true);
+        stored.setBool(key(UserDefaultsKeys::hasSeenOnboardingTutorial), true);
+        stored.setString(key(UserDefaultsKeys::pendingSettingsTab), QStringLiteral("permissions"));
+        stored.sync();
+    }
+    AppServices services;
+    QuillvoiceApp app(services, makeMainSceneParts(services));
+    services.transcriptionInitializer().initialize();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app.scene().stage() == Stage::shell; }, 20000));
+    auto* shell = app.scene().stageWidget()->findChild<ContentView*>();
+    ASSERT_NE(shell, nullptr);
+    const auto settingsView = [&] { return qobject_cast<SettingsView*>(shell->currentPage()); };
+    app.delegate().showPreferences();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settingsView() != nullptr; }, 5000));
+
+    auto* privacy = qobject_cast<PrivacyStorageSettingsView*>(settingsView()->currentPage());
+    ASSERT_NE(privacy, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return privacy->isVisible(); }, 5000));
+    // The retention the page shows is the one the clean-up at launch applies.
+    QTest::mouseClick(privacy->findChild<SettingsToggle*>(QStringLiteral("privacyStorageSettings.autoDelete"))->toggle(), Qt::LeftButton);
+    EXPECT_TRUE(services.userDefaults().boolValue(key(UserDefaultsKeys::autoDeleteOldRecordings)));
+    EXPECT_EQ(RecordingRetention::effectiveDays(services.userDefaults()), 30);
+    QDir().mkpath(QStringLiteral(QV_ARTEFACT_DIR));
+    EXPECT_TRUE(app.scene().grab().save(QStringLiteral(QV_ARTEFACT_DIR "/app-settings-privacy.png")));
+
+    // In demo mode the updater does not run: the Updates page says the check could not be made.
+    services.userDefaults().setString(key(UserDefaultsKeys::pendingSettingsTab), QStringLiteral("updates"));
+    services.notificationCenter().post(QLatin1String(NotificationNames::navigateToTab), QVariant::fromValue(SidebarTab::localTranscription));
+    auto* updates = qobject_cast<UpdatesSettingsView*>(settingsView()->currentPage());
+    ASSERT_NE(updates, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return updates->model().hasChecked(); }, 5000)) << "showing the page checks";
+    EXPECT_FALSE(updates->model().isCheckingForUpdates());
+    EXPECT_FALSE(updates->model().checkError().isEmpty());
+    EXPECT_TRUE(updates->findChild<QWidget*>(QStringLiteral("updatesSettings.failureRow"))->isVisibleTo(updates));
+    EXPECT_FALSE(updates->findChild<QWidget*>(QStringLiteral("updatesSettings.upToDateRow"))->isVisibleTo(updates));
+    EXPECT_TRUE(app.scene().grab().save(QStringLiteral(QV_ARTEFACT_DIR "/app-settings-updates.png")));
 }

@@ -23,6 +23,8 @@ QVBoxLayout* SettingsPageLook::scrollingColumn(QWidget* owner)
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
     scroll->setWidget(page);
+    // The scroll area fills its page by default; the card behind the page shows through.
+    page->setAutoFillBackground(false);
     return column;
 }
 
