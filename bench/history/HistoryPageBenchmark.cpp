@@ -1,11 +1,16 @@
 // The History page over 10,000 history entries: how long the main thread is held while the page
 // opens, while a search is typed and settles, and while the list is scrolled from top to bottom.
 //
-// A "frame" here is one stretch the main thread spends between two waits of its event loop (from
-// the dispatcher's awake to its next aboutToBlock). The program prints, per phase, how many
-// stretches there were and the slowest, 99th percentile and median, in milliseconds.
+// A "frame" here is one stretch the main thread spends between two turns of its event loop. The
+// program prints, per phase, how many stretches there were and the slowest, 99.9th and 99th
+// percentile (to the next 10 microseconds) in milliseconds of wall-clock time, and the slowest in CPU time of the main thread:
+// on a machine shared with other work the wall-clock figure also counts the time the thread
+// waited for a core, the CPU figure only the work itself.
 //
 //   bash scripts/test-session.sh build/release/bench/history/qv_history_page_benchmark
+//
+// With QV_BENCH_LONG_FRAMES set, every frame over 8 ms is printed with its times on the monotonic
+// clock, to be found in a profile.
 #include "history/TranscriptionHistoryViewModel.h"
 #include "history/views/FullWidthTranscriptionListView.h"
 #include "history/views/TranscriptionHistoryView.h"
@@ -13,6 +18,7 @@
 #include "platform/InMemoryAudioPlayer.h"
 #include "platform/InMemoryPasteboard.h"
 #include "platform/UuidText.h"
+#include "ui/AppTheme.h"
 #include "storage/DatabaseManager.h"
 #include "storage/DatabaseWorker.h"
 #include "storage/LocalStorageConfiguration.h"
@@ -23,15 +29,18 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -59,38 +68,83 @@ QString sentence(int i)
 class FrameRecorder {
 public:
     FrameRecorder()
+        // Counted in buckets of 10 microseconds up to 2 seconds, allocated once: a growing list of
+        // millions of ticks would itself hold up the thread it measures.
+        : m_buckets(bucketCount, 0)
     {
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
-                m_frames.push_back((now - m_last) / 1e6);
+            const double cpu = threadCpuMs();
+            if (m_last >= 0) {
+                const double wall = static_cast<double>(now - m_last) / 1e6;
+                ++m_buckets[std::min<size_t>(bucketCount - 1, static_cast<size_t>(wall * 100))];
+                ++m_ticks;
+                m_slowest = std::max(m_slowest, wall);
+                m_slowestCpu = std::max(m_slowestCpu, cpu - m_lastCpu);
+                // For lining up with a profile recorded on the monotonic clock (perf record -k
+                // CLOCK_MONOTONIC): the frames over 8 ms, with their start and end in seconds.
+                if (m_printLongFrames && wall > 8) {
+                    std::fprintf(stderr, "long frame %.6f .. %.6f (%.2f ms wall, %.2f ms CPU)\n", static_cast<double>(m_start + m_last) / 1e9,
+                                 static_cast<double>(m_start + now) / 1e9, wall, cpu - m_lastCpu);
+                }
+            }
             m_last = now;
+            m_lastCpu = cpu;
         });
         m_clock.start();
+        timespec monotonic{};
+        clock_gettime(CLOCK_MONOTONIC, &monotonic);
+        m_start = static_cast<qint64>(monotonic.tv_sec) * 1'000'000'000 + monotonic.tv_nsec;
+        m_printLongFrames = qEnvironmentVariableIsSet("QV_BENCH_LONG_FRAMES");
         m_timer.start();
     }
     void reset()
     {
-        m_frames.clear();
+        std::fill(m_buckets.begin(), m_buckets.end(), 0);
+        m_ticks = 0;
+        m_slowest = 0;
+        m_slowestCpu = 0;
         m_last = -1;
     }
     void report(const char* phase) const
     {
-        std::vector<double> sorted = m_frames;
-        std::sort(sorted.begin(), sorted.end());
-        auto at = [&](double q) { return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * (sorted.size() - 1)))]; };
-        std::printf("%-8s ticks %8zu   slowest %7.2f ms   p99.9 %6.2f ms   p99 %6.3f ms\n", phase, sorted.size(), sorted.empty() ? 0.0 : sorted.back(),
-                    at(0.999), at(0.99));
+        auto at = [&](double q) {
+            const auto wanted = static_cast<quint64>(q * static_cast<double>(m_ticks));
+            quint64 seen = 0;
+            for (size_t bucket = 0; bucket < m_buckets.size(); ++bucket) {
+                seen += m_buckets[bucket];
+                if (seen > wanted)
+                    return static_cast<double>(bucket + 1) / 100;
+            }
+            return m_slowest;
+        };
+        std::printf("%-8s ticks %8llu   slowest %7.2f ms   p99.9 %6.2f ms   p99 %6.2f ms   slowest in CPU time %7.2f ms\n", phase,
+                    static_cast<unsigned long long>(m_ticks), m_slowest, at(0.999), at(0.99), m_slowestCpu);
         std::fflush(stdout);
     }
-    double slowest() const { return m_frames.empty() ? 0.0 : *std::max_element(m_frames.begin(), m_frames.end()); }
+    double slowest() const { return m_slowest; }
 
 private:
+    static constexpr size_t bucketCount = 200'000;
+
+    static double threadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = -1;
-    std::vector<double> m_frames;
+    qint64 m_start = 0;
+    bool m_printLongFrames = false;
+    double m_lastCpu = 0;
+    std::vector<quint64> m_buckets;
+    quint64 m_ticks = 0;
+    double m_slowest = 0;
+    double m_slowestCpu = 0;
 };
 
 // Runs the event loop (blocking in between, so every stretch is recorded) until `done` or time is up.
@@ -134,6 +188,18 @@ int main(int argc, char** argv)
         return true;
     });
 
+    // The application is running when the page opens: its window is on screen, showing another
+    // page, and the toolkit's fonts are loaded. The page opens in that window.
+    QWidget window;
+    window.resize(1020, 720);
+    auto* pages = new QVBoxLayout(&window);
+    pages->setContentsMargins(0, 0, 0, 0);
+    auto* earlier = new QLabel(QStringLiteral("<b>Import</b> 12 Mar, 14:05 · 1.2 MB <i>words</i>"), &window);
+    earlier->setFont(AppTheme::font(14, QFont::DemiBold));
+    pages->addWidget(earlier);
+    window.show();
+    settle(300);
+
     LocalTranscriptionManager manager(store, storage, worker);
     InMemoryPasteboard pasteboard;
     InMemoryAudioPlayerFactory players;
@@ -142,10 +208,11 @@ int main(int argc, char** argv)
     // Open: the store loads, the page is built and shown, the list measures its rows.
     frames.reset();
     TranscriptionHistoryViewModel viewModel(manager);
-    TranscriptionHistoryView view(viewModel, pasteboard, players);
-    view.resize(1020, 720);
+    earlier->hide();
+    TranscriptionHistoryView view(viewModel, pasteboard, players, &window);
+    pages->addWidget(&view);
     view.show();
-    QListView* list = view.list().listView();
+    QAbstractItemView* list = view.list().listView();
     if (!runUntil([&] { return view.list().model().rowCount() == kEntries; }, 60000)) {
         std::fprintf(stderr, "the list never showed %d entries\n", kEntries);
         return 1;

@@ -5,7 +5,12 @@
 
 #include <QPointer>
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <qcoro/qcorofuture.h>
+
+#include <optional>
+#include <utility>
 
 TranscriptionHistoryViewModel::TranscriptionHistoryViewModel(LocalTranscriptionManager& manager, Clock clock, QObject* parent)
     : QObject(parent)
@@ -57,35 +62,68 @@ void TranscriptionHistoryViewModel::refresh()
     recompute(++m_generation);
 }
 
+namespace {
+
+struct Listed {
+    QList<LocalTranscription> visible;
+    HistoryListChange change;
+};
+
+void letGo(QList<LocalTranscription> entries)
+{
+    entries = {};
+}
+
+// The entries of the range and how they differ from the entries shown; the lists given are let go
+// here, on the worker, so no long list is freed on the main thread.
+Listed listed(QList<LocalTranscription> before, QList<LocalTranscription> searched, DateRange range, QDateTime now)
+{
+    Listed result;
+    result.visible = TranscriptionHistoryViewModel::applyDateRange(searched, range, now);
+    result.change = HistoryListChange::between(before, result.visible);
+    if (result.change.isEmpty())
+        result.visible = before;
+    searched = {};
+    before = {};
+    return result;
+}
+
+} // namespace
+
 QCoro::Task<> TranscriptionHistoryViewModel::recompute(quint64 generation)
 {
     const QPointer<TranscriptionHistoryViewModel> self(this);
     QList<LocalTranscription> searched = co_await m_manager.filteredTranscriptionsAsync();
     if (!self)
         co_return;
-    --m_pendingRefreshes;
+    std::optional<Listed> result;
     // A later refresh started meanwhile: its answer is the one to show.
-    if (generation != m_generation)
+    if (generation == m_generation) {
+        // The range and the comparison with the list shown touch every entry: done on a worker.
+        // The work is named before it is awaited, so no temporary holding lists spans the wait.
+        const QFuture<Listed> work = QtConcurrent::run(&listed, m_visible, std::move(searched), m_selectedDateRange, m_clock());
+        result = co_await work;
+        if (!self)
+            co_return;
+    }
+    --m_pendingRefreshes;
+    if (!result || generation != m_generation)
         co_return;
-    QList<LocalTranscription> visible = applyDateRange(searched, m_selectedDateRange, m_clock());
-    const bool changed = visible != m_visible;
-    m_visible = std::move(visible);
-    if (changed)
+    if (!result->change.isEmpty()) {
+        QList<LocalTranscription> previous = std::exchange(m_visible, std::move(result->visible));
+        m_lastChange = std::move(result->change);
         emit visibleTranscriptionsChanged();
+        // The last hold on a long list may be this one: freed on a worker.
+        if (previous.size() > 256) {
+            const QFuture<void> released = QtConcurrent::run(&letGo, std::move(previous));
+            Q_UNUSED(released);
+        }
+    }
     emit refreshed();
 }
 
 QCoro::Task<> TranscriptionHistoryViewModel::deleteAllTranscriptions()
 {
     const QList<LocalTranscription> everything = m_manager.transcriptions();
-    const QPointer<LocalTranscriptionManager> manager(&m_manager);
-    for (const LocalTranscription& entry : everything) {
-        if (!manager)
-            co_return;
-        try {
-            co_await manager->deleteTranscription(entry);
-        } catch (const std::exception& error) {
-            qCWarning(lcHistory).noquote() << "[TranscriptionHistoryView] Could not delete an entry:" << error.what();
-        }
-    }
+    co_await m_manager.deleteTranscriptions(everything);
 }

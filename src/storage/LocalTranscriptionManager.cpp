@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -486,4 +487,56 @@ QFuture<void> LocalTranscriptionManager::deleteTranscription(const LocalTranscri
         promise->finish();
     });
     return promise->future();
+}
+
+namespace {
+
+// Entries deleted together between two updates of the list.
+constexpr qsizetype deletionBatchSize = 100;
+
+} // namespace
+
+QFuture<void> LocalTranscriptionManager::deleteTranscriptions(const QList<LocalTranscription>& transcriptions)
+{
+    const auto promise = startedPromise();
+    deleteBatch(transcriptions, promise);
+    return promise->future();
+}
+
+void LocalTranscriptionManager::deleteBatch(QList<LocalTranscription> remaining, std::shared_ptr<QPromise<void>> promise)
+{
+    if (remaining.isEmpty()) {
+        setLoading(true);
+        loadTranscriptions().then(this, [promise] { promise->finish(); });
+        return;
+    }
+    const QList<LocalTranscription> batch = remaining.first(std::min(deletionBatchSize, remaining.size()));
+    remaining.remove(0, batch.size());
+    LocalTranscriptionDatabase* database = &m_database;
+    LocalStorageManager* storage = &m_storageManager;
+    QFuture<QList<QUuid>> work = m_worker.run([database, storage, batch] {
+        QList<QUuid> deleted;
+        for (const LocalTranscription& transcription : batch) {
+            try {
+                database->deleteTranscription(transcription.id);
+            } catch (...) {
+                console(QStringLiteral("LocalTranscriptionManager: Error deleting transcription: ") + errorText(std::current_exception()));
+                continue;
+            }
+            if (transcription.audioFileURL)
+                storage->deleteAudioFile(*transcription.audioFileURL, transcription.id);
+            deleted.append(transcription.id);
+        }
+        return deleted;
+    });
+    track(QFuture<void>(work));
+    whenFinished(this, work, [this, remaining = std::move(remaining), promise](const QList<QUuid>& deleted) mutable {
+        if (!deleted.isEmpty()) {
+            const QSet<QUuid> gone(deleted.cbegin(), deleted.cend());
+            QList<LocalTranscription> kept = m_transcriptions;
+            kept.removeIf([&gone](const LocalTranscription& entry) { return gone.contains(entry.id); });
+            setTranscriptions(std::move(kept));
+        }
+        deleteBatch(std::move(remaining), std::move(promise));
+    });
 }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QPromise>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DatabaseWorker;
@@ -94,6 +96,11 @@ public:
     // Deletes the row, then the entry's audio, then removes the entry from the list and starts a
     // reload.
     QFuture<void> deleteTranscription(const LocalTranscription& transcription);
+    // Deletes every given entry the same way, in order and a batch at a time: each batch's
+    // entries leave the list together, and the list is reloaded once, after the last batch. A
+    // deletion that fails is logged and skipped; its entry comes back with that reload. The
+    // future finishes once the reload is applied; it never fails.
+    QFuture<void> deleteTranscriptions(const QList<LocalTranscription>& transcriptions);
     // Replaces the list with the table's rows; a failed read keeps the list. Never fails.
     QFuture<void> loadTranscriptions();
 
@@ -129,6 +136,7 @@ private:
     void setLoading(bool loading);
     void setTranscriptions(QList<LocalTranscription> transcriptions);
     void startReload();
+    void deleteBatch(QList<LocalTranscription> remaining, std::shared_ptr<QPromise<void>> promise);
     void announceChange();
     void track(const QFuture<void>& work);
     QDateTime now() const;

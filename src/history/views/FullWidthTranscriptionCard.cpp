@@ -84,6 +84,22 @@ QSize FullWidthTranscriptionCard::sizeHint(const QStyleOptionViewItem& option, c
     return QSize(width, content + 2 * padding);
 }
 
+int FullWidthTranscriptionCard::estimatedHeight(int width, int row) const
+{
+    if (!m_textMetrics) {
+        m_textMetrics.emplace(AppTheme::font(13));
+        const QString sample = QStringLiteral("the quick brown fox jumps over the lazy dog and sends the report tomorrow ");
+        m_averageCharacterWidth = static_cast<double>(m_textMetrics->horizontalAdvance(sample)) / static_cast<double>(sample.size());
+    }
+    // The widest controls; which ones a row shows needs a look at the disk.
+    const int textWidth = std::max(40, width - 2 * padding - iconSize - 2 * spacing - (3 * controlWidth + 2 * controlSpacing));
+    const double textLength = static_cast<double>(m_model.entry(row).text.size()) * m_averageCharacterWidth;
+    // Wrapping at word boundaries leaves part of each line empty.
+    const int lines = std::max(1, static_cast<int>(textLength * 1.08 / textWidth) + 1);
+    const int content = std::max(minimumContentHeight, headerHeight + lineGap + lines * m_textMetrics->lineSpacing());
+    return content + 2 * padding;
+}
+
 void FullWidthTranscriptionCard::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const Appearance appearance = KitPainter::appearance(option.widget);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QRect>
 #include <QStyledItemDelegate>
 #include <QUuid>
 
 #include <functional>
+#include <optional>
 
 class TranscriptionListModel;
 
@@ -29,6 +31,9 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A cheap guess at the row's height for a width, from the length of its text; the list holds
+    // it until the row is measured.
+    int estimatedHeight(int width, int row) const;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override;
 
     // Where a control of the row sits; empty when the row does not show it.
@@ -45,4 +50,7 @@ private:
 
     TranscriptionListModel& m_model;
     std::function<bool(const QUuid&)> m_isPlaying;
+    // The text font's line height and the width of an average character of running text.
+    mutable std::optional<QFontMetrics> m_textMetrics;
+    mutable double m_averageCharacterWidth = 0;
 };

@@ -3,6 +3,7 @@
 #include "history/SimpleAudioPlayerModel.h"
 #include "history/views/FullWidthTranscriptionCard.h"
 #include "history/views/TranscriptionListModel.h"
+#include "history/views/TranscriptionRowsView.h"
 #include "platform/Pasteboard.h"
 #include "ui/LoftPalette.h"
 #include "ui/kit/KitPainter.h"
@@ -11,11 +12,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHideEvent>
-#include <QListView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,30 +30,21 @@ FullWidthTranscriptionListView::FullWidthTranscriptionListView(Pasteboard& paste
     , m_pasteboard(pasteboard)
     , m_audioPlayers(players)
     , m_model(new TranscriptionListModel(this))
-    , m_list(new QListView(this))
 {
     setObjectName(QStringLiteral("historyView.list"));
     m_card = new FullWidthTranscriptionCard(*m_model, [this](const QUuid& id) {
         const SimpleAudioPlayerModel* player = m_players.value(id);
         return player && player->isPlaying();
     }, this);
+    m_list = new TranscriptionRowsView(*m_model, *m_card, this);
     m_list->setObjectName(QStringLiteral("historyView.rows"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(m_card);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->verticalScrollBar()->setSingleStep(24);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setResizeMode(QListView::Adjust);
-    // Rows are measured a batch at a time between events, so a long history never holds up a
-    // frame while the list lays itself out.
-    m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(50);
     // The card is drawn behind the list; the rows keep the page's palette for their appearance.
     m_list->setAutoFillBackground(false);
     m_list->viewport()->setAutoFillBackground(false);
@@ -69,9 +61,19 @@ FullWidthTranscriptionListView::FullWidthTranscriptionListView(Pasteboard& paste
 
 FullWidthTranscriptionListView::~FullWidthTranscriptionListView() = default;
 
+QAbstractItemView* FullWidthTranscriptionListView::listView() const
+{
+    return m_list;
+}
+
 void FullWidthTranscriptionListView::setTranscriptions(const QList<LocalTranscription>& transcriptions)
 {
     m_model->setTranscriptions(transcriptions);
+}
+
+void FullWidthTranscriptionListView::applyTranscriptions(const QList<LocalTranscription>& transcriptions, const HistoryListChange& change)
+{
+    m_model->applyTranscriptions(transcriptions, change);
 }
 
 void FullWidthTranscriptionListView::copyTranscription(int row)
@@ -139,12 +141,33 @@ void FullWidthTranscriptionListView::showAudioError(SimpleAudioPlayerModel* play
 
 void FullWidthTranscriptionListView::paintEvent(QPaintEvent*)
 {
+    // The rows are drawn over the card on every scroll step: the card is drawn once per size and
+    // appearance and then copied.
     const Appearance appearance = KitPainter::appearance(this);
+    const QRect card = m_list->geometry();
+    const qreal ratio = devicePixelRatioF();
+    if (m_cardPixmap.isNull() || m_cardPixmap.deviceIndependentSize().toSize() != card.size() || m_cardAppearance != appearance
+        || !qFuzzyCompare(m_cardPixmap.devicePixelRatio(), ratio)) {
+        m_cardPixmap = QPixmap((QSizeF(card.size()) * ratio).toSize());
+        m_cardPixmap.setDevicePixelRatio(ratio);
+        m_cardPixmap.fill(Qt::transparent);
+        QPainter cardPainter(&m_cardPixmap);
+        cardPainter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape(QPointF(0, 0), QSizeF(card.size()));
+        KitPainter::fill(cardPainter, KitPainter::rounded(shape, cardRadius), LoftPalette::cardFill().resolve(appearance));
+        KitPainter::innerStroke(cardPainter, shape, cardRadius, LoftPalette::hairline().resolve(appearance));
+        m_cardAppearance = appearance;
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card(m_list->geometry());
-    KitPainter::fill(painter, KitPainter::rounded(card, cardRadius), LoftPalette::cardFill().resolve(appearance));
-    KitPainter::innerStroke(painter, card, cardRadius, LoftPalette::hairline().resolve(appearance));
+    painter.drawPixmap(card.topLeft(), m_cardPixmap);
+}
+
+void FullWidthTranscriptionListView::showEvent(QShowEvent* event)
+{
+    // Rows shown again read their recording's size afresh.
+    if (!event->spontaneous())
+        m_model->forgetAudioFileSizes();
+    QWidget::showEvent(event);
 }
 
 void FullWidthTranscriptionListView::hideEvent(QHideEvent* event)

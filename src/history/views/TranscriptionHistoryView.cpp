@@ -99,7 +99,7 @@ TranscriptionHistoryView::TranscriptionHistoryView(TranscriptionHistoryViewModel
     connect(&m_viewModel, &TranscriptionHistoryViewModel::searchTextChanged, this, &TranscriptionHistoryView::syncSearch);
     connect(&m_viewModel, &TranscriptionHistoryViewModel::selectedDateRangeChanged, this, &TranscriptionHistoryView::syncDateRange);
     connect(&m_viewModel, &TranscriptionHistoryViewModel::visibleTranscriptionsChanged, this,
-            [this] { m_list->setTranscriptions(m_viewModel.visibleTranscriptions()); });
+            [this] { m_list->applyTranscriptions(m_viewModel.visibleTranscriptions(), m_viewModel.lastChange()); });
     m_list->setTranscriptions(m_viewModel.visibleTranscriptions());
     m_clearSearch->setIcon(Icons::tintedIcon(QStringLiteral("xmark.circle.fill"), 14, LoftPalette::secondaryText().resolve(KitPainter::appearance(this))));
     syncSearch();

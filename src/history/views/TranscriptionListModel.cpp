@@ -10,6 +10,43 @@ void TranscriptionListModel::setTranscriptions(const QList<LocalTranscription>& 
     endResetModel();
 }
 
+void TranscriptionListModel::applyTranscriptions(const QList<LocalTranscription>& transcriptions, const HistoryListChange& given)
+{
+    HistoryListChange computed;
+    const HistoryListChange* change = &given;
+    if (given.sizeBefore != m_entries.size()) {
+        computed = HistoryListChange::between(m_entries, transcriptions);
+        change = &computed;
+    }
+    if (change->isEmpty())
+        return;
+    const qsizetype runs = change->removed.size() + change->inserted.size() + change->changed.size();
+    // From or to an empty list a fresh list costs nothing per row.
+    if (change->reset || runs > maximumRunsPerChange || m_entries.isEmpty() || transcriptions.isEmpty()) {
+        setTranscriptions(transcriptions);
+        return;
+    }
+    for (const HistoryListChange::Run& run : change->removed) {
+        beginRemoveRows({}, run.first, run.last);
+        m_entries.remove(run.first, run.count());
+        endRemoveRows();
+    }
+    for (const HistoryListChange::Run& run : change->inserted) {
+        beginInsertRows({}, run.first, run.last);
+        m_entries.insert(run.first, run.count(), LocalTranscription());
+        for (int row = run.first; row <= run.last; ++row)
+            m_entries[row] = transcriptions.at(row);
+        endInsertRows();
+    }
+    // Every row now holds its entry's id; the list given also holds the changed entries.
+    m_entries = transcriptions;
+    for (const HistoryListChange::Run& run : change->changed) {
+        for (int row = run.first; row <= run.last; ++row)
+            m_audioSizes.remove(m_entries.at(row).id);
+        emit dataChanged(index(run.first), index(run.last));
+    }
+}
+
 std::optional<qint64> TranscriptionListModel::audioFileSize(int row) const
 {
     const LocalTranscription& e = m_entries.at(row);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QBasicTimer>
+#include <QHash>
+#include <QUuid>
+
+#include <vector>
+
+class FullWidthTranscriptionCard;
+class TranscriptionListModel;
+
+// The scrolling rows of the history list, laid out lazily: a row is measured when it comes into
+// view, or a few at a time while the application is idle, and until then holds an estimate made
+// from the length of its text. Scrolling, opening and refreshing therefore cost the rows on screen
+// and never the whole history. Measured heights are kept per entry, so a search that brings an
+// entry back does not measure it again; a change of width measures afresh. The scroll position
+// follows the first row on screen when rows above it turn out taller or shorter than estimated.
+class TranscriptionRowsView : public QAbstractItemView {
+    Q_OBJECT
+
+public:
+    // The longest stretch one idle pass spends measuring rows.
+    static constexpr int idleMeasureBudgetMs = 4;
+
+    TranscriptionRowsView(TranscriptionListModel& model, FullWidthTranscriptionCard& card, QWidget* parent = nullptr);
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
+    // Whether every row has been measured at the current width.
+    bool isFullyMeasured() const { return m_unmeasured == 0; }
+
+public slots:
+    void reset() override;
+
+protected slots:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = QList<int>()) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void updateGeometries() override;
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex&) const override { return false; }
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    int rowCount() const { return static_cast<int>(m_heights.size()); }
+    int rowTop(int row) const;
+    int totalHeight() const;
+    // The row at a content position; -1 past the last row.
+    int rowAtContent(int y) const;
+    QUuid idOf(int row) const;
+    int estimate(int row) const;
+    // Measures the row when it still holds an estimate; answers the change of its height.
+    int measure(int row);
+    // Measures the rows that fill the viewport from the scroll position down.
+    void measureVisibleRows();
+    void rebuildFromModel();
+    void forgetHeights();
+    void scheduleIdleMeasuring();
+    void updateScrollRange();
+
+    TranscriptionListModel& m_model;
+    FullWidthTranscriptionCard& m_card;
+    std::vector<int> m_heights;
+    std::vector<bool> m_measured;
+    int m_unmeasured = 0;
+    // The top of every row and, last, the end of the list; rebuilt when a height changed.
+    mutable std::vector<int> m_tops;
+    mutable bool m_topsValid = false;
+    // Measured heights at m_width by entry.
+    QHash<QUuid, int> m_knownHeights;
+    int m_width = 0;
+    int m_idleCursor = 0;
+    QBasicTimer m_idleTimer;
+    QPersistentModelIndex m_hovered;
+};
