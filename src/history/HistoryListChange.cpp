@@ -20,6 +20,7 @@ void extend(QList<HistoryListChange::Run>& runs, int row)
 HistoryListChange HistoryListChange::between(const QList<LocalTranscription>& before, const QList<LocalTranscription>& after)
 {
     HistoryListChange change;
+    change.before = before.constData();
     change.sizeBefore = static_cast<int>(before.size());
     if (before.constData() == after.constData() && before.size() == after.size())
         return change;

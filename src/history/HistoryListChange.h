@@ -20,12 +20,16 @@ struct HistoryListChange {
         bool operator==(const Run&) const = default;
     };
 
+    // The list the change starts from, to be told apart from other lists (never read through).
+    const void* before = nullptr;
     int sizeBefore = 0;
     bool reset = false;
     QList<Run> removed;
     QList<Run> inserted;
     QList<Run> changed;
 
+    // Whether the change starts from this very list (not only an equal one).
+    bool startsFrom(const QList<LocalTranscription>& list) const { return list.constData() == before && list.size() == sizeBefore; }
     bool isEmpty() const { return !reset && removed.isEmpty() && inserted.isEmpty() && changed.isEmpty(); }
 
     // Entries are matched by id.

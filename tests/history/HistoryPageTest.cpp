@@ -137,6 +137,34 @@ TEST_F(HistoryPageTest, SearchAndDateRangeNarrowTheListAndDeleteAllTakesEverythi
     EXPECT_TRUE(testsupport::awaitTask(vm.deleteAllTranscriptions()).finished);
 }
 
+TEST_F(HistoryPageTest, DeleteAllReloadsTheStoreOnceAndTakesTheRecordings)
+{
+    const QString recording = storage.storageConfiguration().recordingsDirectory + QStringLiteral("/import-last.ogg");
+    writeFile(recording, "ogg");
+    for (int i = 0; i < 250; ++i) {
+        LocalTranscription e = entry(QStringLiteral("entry %1").arg(i), i);
+        if (i == 249)
+            e.audioFileURL = recording;
+        save(e);
+    }
+    LocalTranscriptionManager manager(store, storage, env.worker, env.time.clock());
+    TranscriptionHistoryViewModel vm(manager, env.time.clock());
+    ASSERT_TRUE(waitUntil([&] { return vm.visibleCount() == 250 && !manager.isLoading(); }));
+    int reloads = 0;
+    QObject::connect(&manager, &LocalTranscriptionManager::isLoadingChanged, [&] { reloads += manager.isLoading() ? 1 : 0; });
+    int listChanges = 0;
+    QObject::connect(&manager, &LocalTranscriptionManager::transcriptionsChanged, [&] { ++listChanges; });
+
+    ASSERT_FALSE(testsupport::awaitTask(vm.deleteAllTranscriptions(), 20000).error);
+    EXPECT_TRUE(manager.transcriptions().isEmpty());
+    EXPECT_EQ(reloads, 1);
+    // The entries leave the list a batch at a time, then the one reload.
+    EXPECT_EQ(listChanges, 4);
+    EXPECT_TRUE(store.loadTranscriptions().isEmpty());
+    EXPECT_FALSE(QFile::exists(recording));
+    ASSERT_TRUE(waitUntil([&] { return vm.visibleCount() == 0; }));
+}
+
 TEST_F(HistoryPageTest, RowTexts)
 {
     LocalTranscription e = entry(QStringLiteral("one"), 0);

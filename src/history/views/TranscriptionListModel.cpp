@@ -14,7 +14,7 @@ void TranscriptionListModel::applyTranscriptions(const QList<LocalTranscription>
 {
     HistoryListChange computed;
     const HistoryListChange* change = &given;
-    if (given.sizeBefore != m_entries.size()) {
+    if (!given.startsFrom(m_entries)) {
         computed = HistoryListChange::between(m_entries, transcriptions);
         change = &computed;
     }

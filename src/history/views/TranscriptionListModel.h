@@ -25,7 +25,7 @@ public:
     void setTranscriptions(const QList<LocalTranscription>& transcriptions);
     // Follows a change of the listed entries row by row: rows that left are removed, new ones
     // inserted and changed ones announced; the other rows are not touched. A change that does not
-    // start from the rows shown now is worked out again here.
+    // start from the very list shown now is worked out again here.
     void applyTranscriptions(const QList<LocalTranscription>& transcriptions, const HistoryListChange& change);
 
     const LocalTranscription& entry(int row) const { return m_entries.at(row); }

@@ -15,10 +15,12 @@
 #include "history/views/TranscribeFileView.h"
 #include "history/views/TranscriptionHistoryView.h"
 #include "history/views/TranscriptionListModel.h"
+#include "history/views/TranscriptionRowsView.h"
 #include "platform/InMemoryAudioPlayer.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +31,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -274,6 +277,110 @@ TEST_F(TranscribeFileViewTest, AnErrorShowsInTheActionRowAndLeavingThePageStopsT
     EXPECT_FALSE(f.viewModel->isTranscribing());
     EXPECT_TRUE(waitUntil([&] { return !f.viewModel->hasRunInFlight(); }, 20000));
     ::close(writer);
+}
+
+} // namespace
+
+namespace {
+
+// Entries named by a letter; an apostrophe after the letter gives the entry other text.
+QList<LocalTranscription> entries(const QString& names)
+{
+    QList<LocalTranscription> list;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i) == QLatin1Char('\''))
+            continue;
+        LocalTranscription e;
+        e.id = QUuid::fromString(QStringLiteral("00000000-0000-0000-0000-0000000000%1").arg(names.at(i).unicode(), 2, 16, QLatin1Char('0')));
+        e.text = QString(names.at(i));
+        if (i + 1 < names.size() && names.at(i + 1) == QLatin1Char('\''))
+            e.text += QStringLiteral(" changed");
+        list.append(e);
+    }
+    return list;
+}
+
+TEST(TranscriptionListModelTest, FollowsARefreshRowByRow)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+        int removals;
+        int insertions;
+        int changes;
+        bool reset;
+    };
+    const QList<Case> cases{
+        {"abcde", "abcde", 0, 0, 0, false},
+        {"abcde", "xabcde", 0, 1, 0, false},
+        {"abcde", "ace", 2, 0, 0, false},
+        {"abcde", "ab'xde", 1, 1, 1, false},
+        {"abcde", "xyace", 2, 1, 0, false},
+        {"abcde", "", 0, 0, 0, true},
+        {"", "abc", 0, 0, 0, true},
+        {"abcde", "baced", 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        TranscriptionListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setTranscriptions(entries(QString::fromLatin1(c.before)));
+        int removals = 0;
+        int insertions = 0;
+        int changes = 0;
+        int resets = 0;
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { ++removals; });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changes; });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        const QList<LocalTranscription> after = entries(QString::fromLatin1(c.after));
+        const HistoryListChange change = HistoryListChange::between(model.entries(), after);
+        model.applyTranscriptions(after, change);
+        const std::string name = std::string(c.before) + " -> " + c.after;
+        EXPECT_EQ(model.entries(), after) << name;
+        EXPECT_EQ(removals, c.removals) << name;
+        EXPECT_EQ(insertions, c.insertions) << name;
+        EXPECT_EQ(changes, c.changes) << name;
+        EXPECT_EQ(resets, c.reset ? 1 : 0) << name;
+        // A change worked out from another list, even an equal one, is worked out again.
+        const QList<LocalTranscription> other = entries(QStringLiteral("qa"));
+        model.applyTranscriptions(other, HistoryListChange::between(entries(QString::fromLatin1(c.after)), other));
+        EXPECT_EQ(model.entries(), other) << name;
+    }
+}
+
+TEST_F(HistoryViewTest, TheRowsFollowASearchAndANewEntryWithoutLosingTheirPlace)
+{
+    for (int i = 0; i < 60; ++i)
+        add(QStringLiteral("Entry %1 with a few words about the budget").arg(i), 100 + i, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 63; }));
+    auto* rows = view->list().listView();
+    // Every row is measured in the end; no two rows overlap and each sits below the one before.
+    ASSERT_TRUE(waitUntil([&] { return view->list().rows().isFullyMeasured(); }));
+    rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum() / 2);
+    const QModelIndex top = rows->indexAt(QPoint(10, 5));
+    ASSERT_TRUE(top.isValid());
+    const QUuid topId = view->list().model().entry(top.row()).id;
+    const int topY = rows->visualRect(top).top();
+    for (int row = 1; row < view->list().model().rowCount(); ++row)
+        EXPECT_EQ(rows->visualRect(view->list().model().index(row, 0)).top(), rows->visualRect(view->list().model().index(row - 1, 0)).bottom() + 1);
+
+    // An older entry arriving below keeps the first row on screen where it was.
+    add(QStringLiteral("A much older entry"), 60 * 24 * 300, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 64; }));
+    EXPECT_EQ(view->list().model().entry(rows->indexAt(QPoint(10, 5)).row()).id, topId);
+    EXPECT_EQ(rows->visualRect(view->list().model().index(view->list().model().rowOf(topId), 0)).top(), topY);
+
+    // A search keeps exactly the matching rows, in order; clearing it brings every row back.
+    vm->setSearchText(QStringLiteral("Entry 1"));
+    ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 11; }));
+    QStringList texts;
+    for (const LocalTranscription& e : view->list().model().entries())
+        texts.append(e.text.section(QLatin1Char(' '), 0, 1));
+    EXPECT_EQ(texts, (QStringList{"Entry 1", "Entry 10", "Entry 11", "Entry 12", "Entry 13", "Entry 14", "Entry 15", "Entry 16", "Entry 17",
+                                  "Entry 18", "Entry 19"}));
+    vm->setSearchText(QString());
+    ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 64; }));
+    EXPECT_EQ(view->list().model().entries(), vm->visibleTranscriptions());
 }
 
 } // namespace
