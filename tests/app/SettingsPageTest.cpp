@@ -60,24 +60,50 @@ struct DemoApplicationEnvironment {
     }
 };
 
+// Writes what a user who finished the onboarding has stored, and the settings tab another screen
+// asked for; before the application starts.
+bool storeFinishedOnboarding(const QString& pendingTab)
+{
+    UserDefaults stored(AppPaths::userDefaultsFile());
+    stored.setBool(key(UserDefaultsKeys::hasCompletedOnboarding), true);
+    stored.setBool(key(UserDefaultsKeys::hasSeenOnboardingTutorial), true);
+    stored.setString(key(UserDefaultsKeys::pendingSettingsTab), pendingTab);
+    stored.sync();
+    return true;
+}
+
+// The whole application in demo mode for that user, started as far as the main window's shell.
+struct SettingsApplication {
+    explicit SettingsApplication(const QString& pendingTab)
+        : stored(storeFinishedOnboarding(pendingTab))
+        , app(services, makeMainSceneParts(services))
+    {
+        services.transcriptionInitializer().initialize();
+    }
+
+    // The main window's shell once it shows; null when it did not come.
+    ContentView* shell()
+    {
+        if (!testsupport::waitUntil([&] { return app.scene().stage() == Stage::shell; }, 20000))
+            return nullptr;
+        return app.scene().stageWidget()->findChild<ContentView*>();
+    }
+
+    DemoApplicationEnvironment demo;
+    bool stored;
+    AppServices services;
+    QuillvoiceApp app;
+};
+
 } // namespace
 
 TEST(SettingsPage, OpensOnTheAskedTabAndItsPagesWorkOverTheRealServices)
 {
-    DemoApplicationEnvironment demo;
-    {
-        // A user who finished the onboarding; another screen asked for the preferences.
-        UserDefaults stored(AppPaths::userDefaultsFile());
-        stored.setBool(key(UserDefaultsKeys::hasCompletedOnboarding), true);
-        stored.setBool(key(UserDefaultsKeys::hasSeenOnboardingTutorial), true);
-        stored.setString(key(UserDefaultsKeys::pendingSettingsTab), QStringLiteral("preferences"));
-        stored.sync();
-    }
-    AppServices services;
-    QuillvoiceApp app(services, makeMainSceneParts(services));
-    services.transcriptionInitializer().initialize();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return app.scene().stage() == Stage::shell; }, 20000));
-    auto* shell = app.scene().stageWidget()->findChild<ContentView*>();
+    // Another screen asked for the preferences.
+    SettingsApplication started(QStringLiteral("preferences"));
+    AppServices& services = started.services;
+    QuillvoiceApp& app = started.app;
+    ContentView* shell = started.shell();
     ASSERT_NE(shell, nullptr);
     const auto settingsView = [&] { return qobject_cast<SettingsView*>(shell->currentPage()); };
 
@@ -127,19 +153,10 @@ TEST(SettingsPage, OpensOnTheAskedTabAndItsPagesWorkOverTheRealServices)
 
 TEST(SettingsPage, PrivacyAndUpdatesTabsShowTheirPagesOverTheRealServices)
 {
-    DemoApplicationEnvironment demo;
-    {
-        UserDefaults stored(AppPaths::userDefaultsFile());
-        stored.setBool(key(UserDefaultsKeys::hasCompletedOnboarding), true);
-        stored.setBool(key(UserDefaultsKeys::hasSeenOnboardingTutorial), true);
-        stored.setString(key(UserDefaultsKeys::pendingSettingsTab), QStringLiteral("permissions"));
-        stored.sync();
-    }
-    AppServices services;
-    QuillvoiceApp app(services, makeMainSceneParts(services));
-    services.transcriptionInitializer().initialize();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return app.scene().stage() == Stage::shell; }, 20000));
-    auto* shell = app.scene().stageWidget()->findChild<ContentView*>();
+    SettingsApplication started(QStringLiteral("permissions"));
+    AppServices& services = started.services;
+    QuillvoiceApp& app = started.app;
+    ContentView* shell = started.shell();
     ASSERT_NE(shell, nullptr);
     const auto settingsView = [&] { return qobject_cast<SettingsView*>(shell->currentPage()); };
     app.delegate().showPreferences();
