@@ -21,13 +21,6 @@ std::string layerPrefix(int index)
     return "encoder.layers." + std::to_string(index) + ".";
 }
 
-// The feed-forward and convolution modules' matrices: three quarters of the encoder's products.
-// int8 only where the CPU multiplies it quickly; elsewhere bfloat16 is the faster.
-WeightPrecision moduleMatrixPrecision(const ParakeetConfig& config)
-{
-    return config.int8FeedForward && PackedWeights::int8KernelAvailable() ? WeightPrecision::int8 : config.precision;
-}
-
 // GLU of one row: out[c] = in[c] · sigmoid(in[c + d]).
 QV_WIDE_TARGET void gateRowWide(const float* in, float* out, int d)
 {
@@ -78,9 +71,9 @@ ConformerLayer::ConformerLayer(const ParakeetConfig& config, const SafetensorsFi
     const int d = m_modelDimension;
     m_convolutionNorm = LayerNorm(file, prefix + "norm_conv", d);
     m_pointwiseIn = LinearLayer::pointwiseConvolution(
-        file, prefix + "conv.pointwise_conv1", d, 2 * d, layerBias(config), 1, moduleMatrixPrecision(config));
+        file, prefix + "conv.pointwise_conv1", d, 2 * d, layerBias(config), 1, config.feedForwardPrecision());
     m_pointwiseOut = LinearLayer::pointwiseConvolution(
-        file, prefix + "conv.pointwise_conv2", d, d, layerBias(config), 1, moduleMatrixPrecision(config));
+        file, prefix + "conv.pointwise_conv2", d, d, layerBias(config), 1, config.feedForwardPrecision());
 
     const FloatTensor kernels = file.tensor(prefix + "conv.depthwise_conv.weight", {d, 1, m_kernelSize});
     m_depthwiseTaps.resize(static_cast<std::size_t>(m_kernelSize) * d);
@@ -116,8 +109,8 @@ ConformerLayer::FeedForward ConformerLayer::loadFeedForward(
     const std::string name = prefix + "feed_forward" + std::to_string(number);
     return FeedForward{
         LayerNorm(file, prefix + "norm_feed_forward" + std::to_string(number), d),
-        LinearLayer(file, name + ".linear1", d, hidden, layerBias(config), moduleMatrixPrecision(config)),
-        LinearLayer(file, name + ".linear2", hidden, d, layerBias(config), moduleMatrixPrecision(config)),
+        LinearLayer(file, name + ".linear1", d, hidden, layerBias(config), config.feedForwardPrecision()),
+        LinearLayer(file, name + ".linear2", hidden, d, layerBias(config), config.feedForwardPrecision()),
     };
 }
 

@@ -14,7 +14,7 @@ JointNetwork::JointNetwork(const ParakeetConfig& config, const SafetensorsFile& 
           file, "joint.pred", config.predictionHidden, config.jointHidden, LinearLayer::Bias::with, config.precision)
     // joint_net is ReLU, dropout, linear.
     , m_output(file, "joint.joint_net.2", config.jointHidden, config.jointOutputCount(), LinearLayer::Bias::with,
-          config.precision)
+          config.feedForwardPrecision())
 {
 }
 

@@ -1,6 +1,7 @@
 #include "recognition/engine/ParakeetConfig.h"
 
 #include "recognition/engine/ModelJsonFile.h"
+#include "recognition/engine/PackedWeights.h"
 #include "recognition/engine/SpeechRecognizerError.h"
 
 #include <QJsonArray>
@@ -74,6 +75,11 @@ private:
 };
 
 } // namespace
+
+WeightPrecision ParakeetConfig::feedForwardPrecision() const
+{
+    return int8FeedForward && PackedWeights::int8KernelAvailable() ? WeightPrecision::int8 : precision;
+}
 
 ParakeetConfig ParakeetConfig::read(const QString& path)
 {

@@ -19,10 +19,13 @@ struct ParakeetConfig {
     // `weight_dtype`: float32 keeps the checkpoint's float32 weights as the reference; bfloat16
     // or float16 keeps the large matrices in bfloat16.
     WeightPrecision precision = WeightPrecision::float32;
-    // `int8_feed_forward` (true unless said otherwise, only with reduced weights): the matrices of
-    // the feed-forward and convolution modules in int8 instead of bfloat16 on CPUs with AVX-512
-    // VNNI.
+    // `int8_feed_forward` (true unless said otherwise, only with reduced weights): the large
+    // matrices outside attention (the encoder's feed-forward and convolution modules, the
+    // prediction network's LSTM and the joint output) in int8 instead of bfloat16.
     bool int8FeedForward = false;
+    // The precision of those matrices: int8 where the configuration asks for it and the CPU
+    // multiplies it quickly (AVX-512 VNNI), else the weights' own.
+    WeightPrecision feedForwardPrecision() const;
 
     int sampleRate = 16000;
     int fftSize = 512;

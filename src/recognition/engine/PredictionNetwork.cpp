@@ -42,7 +42,9 @@ PredictionNetwork::PredictionNetwork(const ParakeetConfig& config, const Safeten
                 std::copy_n(layer.recurrentWeights.data() + static_cast<std::size_t>(row) * h, h,
                     joined.data() + static_cast<std::size_t>(row) * 2 * h + h);
             }
-            layer.packed = PackedWeights(joined.data(), 4 * h, 2 * h);
+            layer.packed = PackedWeights(joined.data(), 4 * h, 2 * h,
+                config.feedForwardPrecision() == WeightPrecision::int8 ? PackedWeights::Format::int8
+                                                                       : PackedWeights::Format::bfloat16);
             layer.inputWeights = FloatTensor();
             layer.recurrentWeights = FloatTensor();
         }

@@ -11,8 +11,9 @@ class SafetensorsFile;
 struct ParakeetConfig;
 
 // The transducer's prediction network: an embedding of the last emitted token followed by a
-// stacked LSTM (gate order i, f, g, o). The start symbol is a zero input. With bfloat16 weights each
-// layer's input and recurrent weights are packed side by side, one product per step.
+// stacked LSTM (gate order i, f, g, o). The start symbol is a zero input. With reduced weights each
+// layer's input and recurrent weights are packed side by side (bfloat16 or int8), one product per
+// step.
 class PredictionNetwork {
 public:
     struct State {
@@ -35,7 +36,7 @@ private:
         FloatTensor inputWeights; // [4H, H]
         FloatTensor recurrentWeights; // [4H, H]
         std::vector<float> bias; // [4H]: both biases of the layer summed
-        PackedWeights packed; // [4H, 2H]: input and recurrent weights, in bfloat16
+        PackedWeights packed; // [4H, 2H]: input and recurrent weights, reduced
     };
 
     int m_hidden;
