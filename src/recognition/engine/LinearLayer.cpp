@@ -45,6 +45,35 @@ LinearLayer::LinearLayer(const SafetensorsFile& file, const std::string& prefix,
         m_bias = file.tensor(prefix + ".bias", {outputs});
 }
 
+LinearLayer LinearLayer::stacked(const SafetensorsFile& file, const std::vector<std::string>& prefixes, int inputs,
+    int outputs, Bias bias, WeightPrecision precision)
+{
+    LinearLayer layer;
+    const int total = outputs * static_cast<int>(prefixes.size());
+    layer.m_inputs = inputs;
+    layer.m_outputs = total;
+    std::vector<float> weights(static_cast<std::size_t>(total) * inputs);
+    std::vector<float> biases(bias == Bias::with ? static_cast<std::size_t>(total) : 0u);
+    for (std::size_t part = 0; part < prefixes.size(); ++part) {
+        const TensorView weight = file.view(prefixes[part] + ".weight", {outputs, inputs});
+        weight.read(0, weight.size(), weights.data() + part * weight.size());
+        file.releasePages(weight);
+        if (bias == Bias::with) {
+            const FloatTensor values = file.tensor(prefixes[part] + ".bias", {outputs});
+            std::copy_n(values.data(), values.size(), biases.data() + part * static_cast<std::size_t>(outputs));
+        }
+    }
+    if (precision == WeightPrecision::float32) {
+        layer.m_weight = FloatTensor({total, inputs}, weights);
+    } else {
+        layer.m_packed = PackedWeights(weights.data(), total, inputs,
+            precision == WeightPrecision::int8 ? PackedWeights::Format::int8 : PackedWeights::Format::bfloat16);
+    }
+    if (bias == Bias::with)
+        layer.m_bias = FloatTensor({total}, biases);
+    return layer;
+}
+
 Matrix LinearLayer::apply(const Matrix& x) const
 {
     Matrix y(x.rows(), m_outputs);

@@ -6,6 +6,7 @@
 #include "recognition/engine/WeightPrecision.h"
 
 #include <string>
+#include <vector>
 
 namespace parakeet {
 
@@ -29,6 +30,11 @@ public:
     // The same from a pointwise convolution of `dimensions` (1 or 2) spatial dimensions.
     static LinearLayer pointwiseConvolution(const SafetensorsFile& file, const std::string& prefix, int inputs,
         int outputs, Bias bias, int dimensions, WeightPrecision precision = WeightPrecision::float32);
+
+    // Several layers of the same input as one: their outputs side by side, in the order given
+    // (`<prefix>.weight` [outputs, inputs] each).
+    static LinearLayer stacked(const SafetensorsFile& file, const std::vector<std::string>& prefixes, int inputs,
+        int outputs, Bias bias, WeightPrecision precision = WeightPrecision::float32);
 
     int inputs() const { return m_inputs; }
     int outputs() const { return m_outputs; }

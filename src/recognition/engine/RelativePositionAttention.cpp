@@ -85,9 +85,8 @@ RelativePositionAttention::RelativePositionAttention(const SafetensorsFile& file
     , m_heads(heads)
     , m_headSize(modelDimension / heads)
     , m_reduced(precision != WeightPrecision::float32)
-    , m_query(file, prefix + ".linear_q", modelDimension, modelDimension, bias, precision)
-    , m_key(file, prefix + ".linear_k", modelDimension, modelDimension, bias, precision)
-    , m_value(file, prefix + ".linear_v", modelDimension, modelDimension, bias, precision)
+    , m_queryKeyValue(LinearLayer::stacked(file, {prefix + ".linear_q", prefix + ".linear_k", prefix + ".linear_v"},
+          modelDimension, modelDimension, bias, precision))
     , m_out(file, prefix + ".linear_out", modelDimension, modelDimension, bias, precision)
     , m_position(file, prefix + ".linear_pos", modelDimension, modelDimension, LinearLayer::Bias::without, precision)
     , m_contentBias(file.tensor(prefix + ".pos_bias_u", {heads, m_headSize}))
@@ -108,14 +107,10 @@ void RelativePositionAttention::addTo(
 {
     const int steps = x.rows();
     const int d = m_modelDimension;
-    ensureSize(workspace.query, steps, d);
-    ensureSize(workspace.key, steps, d);
-    ensureSize(workspace.value, steps, d);
+    ensureSize(workspace.projected, steps, 3 * d);
     ensureSize(workspace.position, positions.rows(), d);
     ensureSize(workspace.context, steps, d);
-    m_query.apply(x.data(), steps, workspace.query.data());
-    m_key.apply(x.data(), steps, workspace.key.data());
-    m_value.apply(x.data(), steps, workspace.value.data());
+    m_queryKeyValue.apply(x.data(), steps, workspace.projected.data());
     m_position.apply(positions.data(), positions.rows(), workspace.position.data());
 
     Matrix& context = workspace.context;
@@ -129,10 +124,11 @@ void RelativePositionAttention::addTo(
             for (int item = first; item < end; ++item) {
                 const int h = item / 3;
                 const std::size_t column = static_cast<std::size_t>(h) * m_headSize;
+                const float* projected = workspace.projected.data();
                 if (item % 3 == 0) {
-                    workspace.keys[h] = PackedWeights(workspace.key.data() + column, steps, m_headSize, d, 1);
+                    workspace.keys[h] = PackedWeights(projected + d + column, steps, m_headSize, 3 * d, 1);
                 } else if (item % 3 == 1) {
-                    workspace.values[h] = PackedWeights(workspace.value.data() + column, m_headSize, steps, 1, d);
+                    workspace.values[h] = PackedWeights(projected + 2 * d + column, m_headSize, steps, 1, 3 * d);
                 } else {
                     workspace.positions[h] = PackedWeights(
                         workspace.position.data() + column, workspace.position.rows(), m_headSize, d, 1);
@@ -157,12 +153,13 @@ void RelativePositionAttention::addTo(
 
 void RelativePositionAttention::attendHead(int h, const Workspace& workspace, Matrix& context) const
 {
-    const Matrix& q = workspace.query;
-    const Matrix& k = workspace.key;
-    const Matrix& v = workspace.value;
+    // Queries, keys and values lie side by side in rows of 3d.
+    const Matrix& q = workspace.projected;
+    const int d = m_modelDimension;
+    const float* k = q.data() + d;
+    const float* v = q.data() + 2 * d;
     const Matrix& p = workspace.position;
     const int steps = q.rows();
-    const int d = m_modelDimension;
     const int dk = m_headSize;
     const int column = h * dk;
     const float scale = 1.0f / std::sqrt(static_cast<float>(dk));
@@ -190,8 +187,8 @@ void RelativePositionAttention::attendHead(int h, const Workspace& workspace, Ma
             }
         }
         // Content scores [rows, T].
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, steps, dk, 1.0f, qu, dk, k.data() + column, d,
-            0.0f, scores, steps);
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, steps, dk, 1.0f, qu, dk, k + column, 3 * d, 0.0f,
+            scores, steps);
         // Position scores. Row i needs the positions i - j for j = 0 ... T-1, which are the rows
         // T-1-i ... 2T-2-i of the table; for this block that is `width` rows from `lowest`.
         const int lowest = steps - rows - first;
@@ -205,15 +202,15 @@ void RelativePositionAttention::attendHead(int h, const Workspace& workspace, Ma
                 row[j] = (row[j] + shifted[j]) * scale;
             softmaxInPlace(row, steps);
         }
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, dk, steps, 1.0f, scores, steps, v.data() + column,
-            d, 0.0f, context.row(first) + column, d);
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, dk, steps, 1.0f, scores, steps, v + column,
+            3 * d, 0.0f, context.row(first) + column, d);
     }
 }
 
 void RelativePositionAttention::attendBlockReduced(
     int h, int first, int rows, const Workspace& workspace, Matrix& context) const
 {
-    const int steps = workspace.query.rows();
+    const int steps = workspace.projected.rows();
     const int d = m_modelDimension;
     const int dk = m_headSize;
     const int column = h * dk;
@@ -239,7 +236,7 @@ void RelativePositionAttention::attendBlockReduced(
     float* scores = scratch.scores.data();
     float* positional = scratch.positional.data();
     for (int r = 0; r < rows; ++r) {
-        const float* query = workspace.query.row(first + r) + column;
+        const float* query = workspace.projected.row(first + r) + column;
         for (int c = 0; c < dk; ++c) {
             qu[r * dk + c] = query[c] + u[c];
             qv[r * dk + c] = query[c] + w[c];

@@ -24,9 +24,7 @@ class RelativePositionAttention {
 public:
     // The projections of one input, kept from call to call.
     struct Workspace {
-        Matrix query;
-        Matrix key;
-        Matrix value;
+        Matrix projected; // [T, 3d]: queries, keys and values side by side
         Matrix position;
         Matrix context;
         std::vector<PackedWeights> keys; // per head, with reduced weights
@@ -50,9 +48,7 @@ private:
     int m_heads;
     int m_headSize;
     bool m_reduced;
-    LinearLayer m_query;
-    LinearLayer m_key;
-    LinearLayer m_value;
+    LinearLayer m_queryKeyValue; // one product for the three
     LinearLayer m_out;
     LinearLayer m_position;
     FloatTensor m_contentBias; // u, [heads, d_k]
