@@ -1,6 +1,8 @@
 #include "recognition/engine/TdtDecoder.h"
 
+#include "recognition/engine/PackedWeights.h"
 #include "recognition/engine/TransducerModel.h"
+#include "recognition/engine/WideMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +18,25 @@ int argmax(std::span<const float> values)
     return static_cast<int>(std::max_element(values.begin(), values.end()) - values.begin());
 }
 
+// The sum of exp(logit - chosen) over sixteen lanes at a time.
+QV_WIDE_TARGET float exponentialSumWide(std::span<const float> logits, float chosen)
+{
+    const int count = static_cast<int>(logits.size());
+    const __m512 shift = _mm512_set1_ps(chosen);
+    __m512 sum = _mm512_setzero_ps();
+    for (int i = 0; i < count; i += 16) {
+        const __mmask16 mask = wide::firstLanes(count - i);
+        sum = _mm512_add_ps(sum,
+            _mm512_maskz_mov_ps(mask, wide::exp(_mm512_sub_ps(_mm512_maskz_loadu_ps(mask, logits.data() + i), shift))));
+    }
+    return _mm512_reduce_add_ps(sum);
+}
+
 float probabilityOf(std::span<const float> logits, int index)
 {
     const float chosen = logits[index];
+    if (PackedWeights::wideKernelAvailable())
+        return 1.0f / exponentialSumWide(logits, chosen);
     double sum = 0.0;
     for (const float logit : logits)
         sum += std::exp(static_cast<double>(logit) - chosen);
