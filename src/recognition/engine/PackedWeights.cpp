@@ -220,6 +220,18 @@ QV_WIDE_TARGET void wideConvertRow(const float* x, int inputs, std::uint32_t* ou
     }
 }
 
+// Sixteen words of neighbouring outputs (`count` of them present): the even input's bfloat16 low,
+// the odd one's (zero without one) high.
+QV_WIDE_TARGET void packPairWide(const float* even, const float* odd, int count, std::uint32_t* words)
+{
+    const __mmask16 mask = wide::firstLanes(count);
+    const __m512i low = _mm512_cvtepu16_epi32((__m256i)_mm512_cvtneps_pbh(_mm512_maskz_loadu_ps(mask, even)));
+    const __m512i high = odd
+        ? _mm512_cvtepu16_epi32((__m256i)_mm512_cvtneps_pbh(_mm512_maskz_loadu_ps(mask, odd)))
+        : _mm512_setzero_si512();
+    _mm512_mask_storeu_epi32(words, mask, _mm512_or_si512(low, _mm512_slli_epi32(high, 16)));
+}
+
 // The quantisation of one input row: the scale that maps its largest magnitude to 127.
 float rowScale(float largest)
 {
@@ -539,6 +551,32 @@ PackedWeights::PackedWeights(
     const float* weights, int outputs, int inputs, std::size_t outputStride, std::size_t inputStride)
     : PackedWeights(outputs, inputs, Format::bfloat16)
 {
+    const bool wide = cpuHasBfloat16Dot();
+    if (wide && inputStride == 1) {
+        // Each output's inputs lie together: convert them as a row, then place its words.
+        std::vector<std::uint32_t> words(static_cast<std::size_t>(m_groups));
+        for (int o = 0; o < outputs; ++o) {
+            wideConvertRow(weights + o * outputStride, inputs, words.data());
+            std::uint32_t* column = m_panels.data() + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth
+                + o % panelWidth;
+            for (int k = 0; k < m_groups; ++k)
+                column[static_cast<std::size_t>(k) * panelWidth] = words[static_cast<std::size_t>(k)];
+        }
+        return;
+    }
+    if (wide && outputStride == 1) {
+        // Neighbouring outputs lie together: sixteen words of a pair at a time.
+        for (int o = 0; o < outputs; o += 16) {
+            std::uint32_t* words = m_panels.data() + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth
+                + o % panelWidth;
+            for (int k = 0; k < m_groups; ++k) {
+                const float* even = weights + o + 2 * k * inputStride;
+                const float* odd = 2 * k + 1 < inputs ? even + inputStride : nullptr;
+                packPairWide(even, odd, outputs - o, words + static_cast<std::size_t>(k) * panelWidth);
+            }
+        }
+        return;
+    }
     for (int o = 0; o < outputs; ++o) {
         const float* row = weights + o * outputStride;
         std::uint32_t* column = m_panels.data() + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth

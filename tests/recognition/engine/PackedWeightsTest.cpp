@@ -145,9 +145,13 @@ TEST_P(PackedWeightsTest, StridedWeightsAndARangeOfOutputsGiveTheSameColumns)
     for (float& v : w)
         v = normal(random);
     std::vector<float> transposed(w.size());
+    const int spacing = inputs + 3; // rows of the weights with room between them, as keys have
+    std::vector<float> spaced(static_cast<std::size_t>(outputs) * spacing);
     for (int o = 0; o < outputs; ++o) {
-        for (int i = 0; i < inputs; ++i)
+        for (int i = 0; i < inputs; ++i) {
             transposed[static_cast<std::size_t>(i) * outputs + o] = w[static_cast<std::size_t>(o) * inputs + i];
+            spaced[static_cast<std::size_t>(o) * spacing + i] = w[static_cast<std::size_t>(o) * inputs + i];
+        }
     }
     ComputePool pool(3);
     const PackedWeights plain(w.data(), outputs, inputs);
@@ -158,6 +162,9 @@ TEST_P(PackedWeightsTest, StridedWeightsAndARangeOfOutputsGiveTheSameColumns)
     const int stride = outputs + 5;
     std::vector<float> wide(static_cast<std::size_t>(rows) * stride, -1.0f);
     strided.apply(x.data(), rows, nullptr, wide.data(), {}, pool, stride);
+    std::vector<float> fromSpaced(expected.size());
+    PackedWeights(spaced.data(), outputs, inputs, spacing, 1).apply(x.data(), rows, nullptr, fromSpaced.data(), {}, pool);
+    EXPECT_EQ(fromSpaced, expected);
 
     const int first = 70;
     const int end = 140;
