@@ -75,9 +75,13 @@ inline bool makeMedia(const QStringList& arguments)
 }
 
 struct ImportFixture {
-    ImportFixture()
+    // The recogniser answers from `script` unless another one is given (which loads the engine
+    // tests' tiny model).
+    explicit ImportFixture(recognitiontest::RecognitionFixture::Factory makeRecognizer = {})
         : script(std::make_shared<HookedRecognizer::Script>())
-        , recognition([script = script] { return std::make_unique<HookedRecognizer>(script); }, WhisperModelCatalog::defaultModels())
+        , recognition(makeRecognizer ? std::move(makeRecognizer)
+                                     : recognitiontest::RecognitionFixture::Factory([script = script] { return std::make_unique<HookedRecognizer>(script); }),
+                      WhisperModelCatalog::defaultModels())
         , keychain(recognition.env.defaults, std::make_unique<InMemorySecretStore>())
         , coordinator(recognition.store, recognition.history, recognition.storage, *recognition.whisper, recognition.activity,
                       recognition.env.defaults, recognition.env.notifications, [this] { return modelManager.get(); }, {},

@@ -84,6 +84,23 @@ QSize FullWidthTranscriptionCard::sizeHint(const QStyleOptionViewItem& option, c
     return QSize(width, content + 2 * padding);
 }
 
+const FullWidthTranscriptionCard::HeaderTexts& FullWidthTranscriptionCard::headerTexts(int row) const
+{
+    const LocalTranscription& entry = m_model.entry(row);
+    const std::optional<qint64> size = m_model.audioFileSize(row);
+    auto found = m_headerTexts.find(entry.id);
+    // The same text (the very same string), date and recording size: the texts still hold.
+    if (found != m_headerTexts.end() && found->text == entry.text.constData() && found->textSize == entry.text.size()
+        && found->createdAt == entry.createdAt && found->audioFileSize == size)
+        return *found;
+    // The rows on screen are few; a long scroll leaves many behind.
+    if (m_headerTexts.size() > 1024)
+        m_headerTexts.clear();
+    HeaderTexts texts{entry.text.constData(), entry.text.size(), entry.createdAt, size, TranscriptionRowText::dateText(entry.createdAt),
+                      TranscriptionRowText::detailLine(entry, size)};
+    return *m_headerTexts.insert(entry.id, std::move(texts));
+}
+
 int FullWidthTranscriptionCard::estimatedHeight(int width, int row) const
 {
     if (!m_textMetrics) {
@@ -117,7 +134,8 @@ void FullWidthTranscriptionCard::paint(QPainter* painter, const QStyleOptionView
     drawSymbol(*painter, QStringLiteral("waveform"), QRect(row.left() + padding, row.top() + padding, iconSize, iconSize), 18, softInk);
 
     const QRect text = textRect(row, index.row());
-    const QString date = TranscriptionRowText::dateText(entry.createdAt);
+    const HeaderTexts& header = headerTexts(index.row());
+    const QString& date = header.date;
     const QFont dateFont = AppTheme::font(14, QFont::DemiBold);
     painter->setFont(dateFont);
     painter->setPen(ink);
@@ -127,7 +145,7 @@ void FullWidthTranscriptionCard::paint(QPainter* painter, const QStyleOptionView
     painter->setFont(detailFont);
     painter->setPen(softInk);
     const QRect detailRect(text.left() + dateWidth + 8, text.top(), std::max(0, text.width() - dateWidth - 8), headerHeight);
-    const QString detail = QFontMetrics(detailFont).elidedText(TranscriptionRowText::detailLine(entry, m_model.audioFileSize(index.row())), Qt::ElideRight, detailRect.width());
+    const QString detail = QFontMetrics(detailFont).elidedText(header.detail, Qt::ElideRight, detailRect.width());
     painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignBottom, detail);
     painter->drawText(QRect(text.left(), text.top() + headerHeight + lineGap, text.width(), text.height() - headerHeight - lineGap),
                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, entry.text);

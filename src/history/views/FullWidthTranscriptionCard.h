@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFontMetrics>
+#include <QHash>
 #include <QRect>
 #include <QStyledItemDelegate>
 #include <QUuid>
@@ -45,6 +47,16 @@ signals:
     void saveRequested(int row);
 
 private:
+    // The header texts of one row, worked out once per entry rather than on every scroll step.
+    struct HeaderTexts {
+        const QChar* text = nullptr;
+        qsizetype textSize = 0;
+        QDateTime createdAt;
+        std::optional<qint64> audioFileSize;
+        QString date;
+        QString detail;
+    };
+    const HeaderTexts& headerTexts(int row) const;
     int controlsWidth(int row) const;
     QRect textRect(const QRect& row, int index) const;
 
@@ -53,4 +65,5 @@ private:
     // The text font's line height and the width of an average character of running text.
     mutable std::optional<QFontMetrics> m_textMetrics;
     mutable double m_averageCharacterWidth = 0;
+    mutable QHash<QUuid, HeaderTexts> m_headerTexts;
 };
