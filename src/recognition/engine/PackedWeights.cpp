@@ -79,58 +79,36 @@ QV_WIDE_TARGET inline void finishWide(__m512 sum, __m512 bias, __mmask16 mask, c
     _mm512_mask_storeu_ps(out, mask, value);
 }
 
-// y[Rows][panel] = epilogue(a[Rows] · panel): `a` holds the rows' input pairs, `stride` words apart;
-// the sums stay in registers from the first pair to the output.
-template <int Rows>
-QV_WIDE_TARGET void bfloat16Tile(const std::uint32_t* a, int stride, const std::uint32_t* panel, int pairs, float* y,
-    int outputStride, const Epilogue& epilogue)
+template <bool Int8>
+struct SumVector {
+    using Type = __m512;
+};
+
+template <>
+struct SumVector<true> {
+    using Type = __m512i;
+};
+
+// y[Rows][panel] = epilogue(a[Rows] · panel), the sums held in registers from the first input
+// group to the output. bfloat16: `a` holds the rows' input pairs, `stride` words apart, summed in
+// float32. int8: `a` holds their input quads as unsigned bytes (scales in `rowScales`), summed
+// exactly in 32-bit integers, then scaled.
+template <int Rows, bool Int8>
+QV_VNNI_TARGET void dotTile(const std::uint32_t* a, int stride, const float* rowScales, const std::uint32_t* panel,
+    int groups, float* y, int outputStride, const Epilogue& epilogue)
 {
-    __m512 sums[Rows][panelVectors];
+    typename SumVector<Int8>::Type sums[Rows][panelVectors];
 #pragma GCC unroll 8
     for (int r = 0; r < Rows; ++r) {
 #pragma GCC unroll 4
-        for (int v = 0; v < panelVectors; ++v)
-            sums[r][v] = _mm512_setzero_ps();
-    }
-    for (int k = 0; k < pairs; ++k) {
-        const std::uint32_t* weights = panel + static_cast<std::size_t>(k) * panelWidth;
-        __m512bh columns[panelVectors];
-#pragma GCC unroll 4
-        for (int v = 0; v < panelVectors; ++v)
-            columns[v] = (__m512bh)_mm512_loadu_si512(weights + 16 * v);
-#pragma GCC unroll 8
-        for (int r = 0; r < Rows; ++r) {
-            const auto input = (__m512bh)_mm512_set1_epi32(static_cast<int>(a[static_cast<std::size_t>(r) * stride + k]));
-#pragma GCC unroll 4
-            for (int v = 0; v < panelVectors; ++v)
-                sums[r][v] = _mm512_dpbf16_ps(sums[r][v], input, columns[v]);
+        for (int v = 0; v < panelVectors; ++v) {
+            if constexpr (Int8)
+                sums[r][v] = _mm512_setzero_si512();
+            else
+                sums[r][v] = _mm512_setzero_ps();
         }
     }
-#pragma GCC unroll 4
-    for (int v = 0; v < panelVectors; ++v) {
-        const __mmask16 mask = wide::firstLanes(epilogue.width - 16 * v);
-        if (mask == 0)
-            continue;
-        const __m512 bias = epilogue.bias ? _mm512_maskz_loadu_ps(mask, epilogue.bias + 16 * v) : _mm512_setzero_ps();
-#pragma GCC unroll 8
-        for (int r = 0; r < Rows; ++r)
-            finishWide(sums[r][v], bias, mask, epilogue, y + static_cast<std::size_t>(r) * outputStride + 16 * v);
-    }
-}
-
-// The same with int8: `a` holds the rows' input quads as unsigned bytes, `rowScales` their scales.
-template <int Rows>
-QV_VNNI_TARGET void int8Tile(const std::uint32_t* a, int stride, const float* rowScales, const std::uint32_t* panel,
-    int quads, float* y, int outputStride, const Epilogue& epilogue)
-{
-    __m512i sums[Rows][panelVectors];
-#pragma GCC unroll 8
-    for (int r = 0; r < Rows; ++r) {
-#pragma GCC unroll 4
-        for (int v = 0; v < panelVectors; ++v)
-            sums[r][v] = _mm512_setzero_si512();
-    }
-    for (int k = 0; k < quads; ++k) {
+    for (int k = 0; k < groups; ++k) {
         const std::uint32_t* weights = panel + static_cast<std::size_t>(k) * panelWidth;
         __m512i columns[panelVectors];
 #pragma GCC unroll 4
@@ -140,8 +118,12 @@ QV_VNNI_TARGET void int8Tile(const std::uint32_t* a, int stride, const float* ro
         for (int r = 0; r < Rows; ++r) {
             const __m512i input = _mm512_set1_epi32(static_cast<int>(a[static_cast<std::size_t>(r) * stride + k]));
 #pragma GCC unroll 4
-            for (int v = 0; v < panelVectors; ++v)
-                sums[r][v] = _mm512_dpbusd_epi32(sums[r][v], input, columns[v]);
+            for (int v = 0; v < panelVectors; ++v) {
+                if constexpr (Int8)
+                    sums[r][v] = _mm512_dpbusd_epi32(sums[r][v], input, columns[v]);
+                else
+                    sums[r][v] = _mm512_dpbf16_ps(sums[r][v], (__m512bh)input, (__m512bh)columns[v]);
+            }
         }
     }
 #pragma GCC unroll 4
@@ -150,54 +132,40 @@ QV_VNNI_TARGET void int8Tile(const std::uint32_t* a, int stride, const float* ro
         if (mask == 0)
             continue;
         const __m512 bias = epilogue.bias ? _mm512_maskz_loadu_ps(mask, epilogue.bias + 16 * v) : _mm512_setzero_ps();
-        const __m512 scales = _mm512_maskz_loadu_ps(mask, epilogue.weightScales + 16 * v);
-        const __m512i offsets = _mm512_maskz_loadu_epi32(mask, epilogue.weightOffsets + 16 * v);
 #pragma GCC unroll 8
         for (int r = 0; r < Rows; ++r) {
-            const __m512 sum = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(sums[r][v], offsets)),
-                _mm512_mul_ps(scales, _mm512_set1_ps(rowScales[r])));
-            finishWide(sum, bias, mask, epilogue, y + static_cast<std::size_t>(r) * outputStride + 16 * v);
+            float* out = y + static_cast<std::size_t>(r) * outputStride + 16 * v;
+            if constexpr (Int8) {
+                const __m512 scales = _mm512_maskz_loadu_ps(mask, epilogue.weightScales + 16 * v);
+                const __m512i offsets = _mm512_maskz_loadu_epi32(mask, epilogue.weightOffsets + 16 * v);
+                const __m512 sum = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(sums[r][v], offsets)),
+                    _mm512_mul_ps(scales, _mm512_set1_ps(rowScales[r])));
+                finishWide(sum, bias, mask, epilogue, out);
+            } else {
+                finishWide(sums[r][v], bias, mask, epilogue, out);
+            }
         }
     }
 }
 
-QV_WIDE_TARGET void bfloat16Rows(const std::uint32_t* a, int rows, int stride, const std::uint32_t* panel, int pairs,
-    float* y, int outputStride, const Epilogue& epilogue)
+// The rows in tiles of six, the rest in one smaller tile.
+template <bool Int8>
+QV_VNNI_TARGET void dotRows(const std::uint32_t* a, int rows, int stride, const float* rowScales,
+    const std::uint32_t* panel, int groups, float* y, int outputStride, const Epilogue& epilogue)
 {
     int r = 0;
-    for (; r + tileRows <= rows; r += tileRows) {
-        bfloat16Tile<tileRows>(a + static_cast<std::size_t>(r) * stride, stride, panel, pairs,
-            y + static_cast<std::size_t>(r) * outputStride, outputStride, epilogue);
-    }
-    const std::uint32_t* rest = a + static_cast<std::size_t>(r) * stride;
-    float* out = y + static_cast<std::size_t>(r) * outputStride;
+    const auto tile = [&]<int Rows>() {
+        dotTile<Rows, Int8>(a + static_cast<std::size_t>(r) * stride, stride, rowScales ? rowScales + r : nullptr,
+            panel, groups, y + static_cast<std::size_t>(r) * outputStride, outputStride, epilogue);
+    };
+    for (; r + tileRows <= rows; r += tileRows)
+        tile.template operator()<tileRows>();
     switch (rows - r) {
-    case 5: bfloat16Tile<5>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
-    case 4: bfloat16Tile<4>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
-    case 3: bfloat16Tile<3>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
-    case 2: bfloat16Tile<2>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
-    case 1: bfloat16Tile<1>(rest, stride, panel, pairs, out, outputStride, epilogue); break;
-    default: break;
-    }
-}
-
-QV_VNNI_TARGET void int8Rows(const std::uint32_t* a, int rows, int stride, const float* rowScales,
-    const std::uint32_t* panel, int quads, float* y, int outputStride, const Epilogue& epilogue)
-{
-    int r = 0;
-    for (; r + tileRows <= rows; r += tileRows) {
-        int8Tile<tileRows>(a + static_cast<std::size_t>(r) * stride, stride, rowScales + r, panel, quads,
-            y + static_cast<std::size_t>(r) * outputStride, outputStride, epilogue);
-    }
-    const std::uint32_t* rest = a + static_cast<std::size_t>(r) * stride;
-    const float* scales = rowScales + r;
-    float* out = y + static_cast<std::size_t>(r) * outputStride;
-    switch (rows - r) {
-    case 5: int8Tile<5>(rest, stride, scales, panel, quads, out, outputStride, epilogue); break;
-    case 4: int8Tile<4>(rest, stride, scales, panel, quads, out, outputStride, epilogue); break;
-    case 3: int8Tile<3>(rest, stride, scales, panel, quads, out, outputStride, epilogue); break;
-    case 2: int8Tile<2>(rest, stride, scales, panel, quads, out, outputStride, epilogue); break;
-    case 1: int8Tile<1>(rest, stride, scales, panel, quads, out, outputStride, epilogue); break;
+    case 5: tile.template operator()<5>(); break;
+    case 4: tile.template operator()<4>(); break;
+    case 3: tile.template operator()<3>(); break;
+    case 2: tile.template operator()<2>(); break;
+    case 1: tile.template operator()<1>(); break;
     default: break;
     }
 }
@@ -672,7 +640,7 @@ void PackedWeights::applyBfloat16(const float* x, int rows, const float* bias, f
         const std::uint32_t* in = a + static_cast<std::size_t>(firstRow) * m_groups;
         float* out = y + static_cast<std::size_t>(firstRow) * outputStride + firstOutput;
         if (wide)
-            bfloat16Rows(in, count, m_groups, panel, m_groups, out, outputStride, epilogue);
+            dotRows<false>(in, count, m_groups, nullptr, panel, m_groups, out, outputStride, epilogue);
         else if (avx2)
             bfloat16RowsAvx2(in, count, m_groups, panel, m_groups, out, outputStride, epilogue);
         else
@@ -708,7 +676,7 @@ void PackedWeights::applyInt8(const float* x, int rows, const float* bias, float
         const std::uint32_t* in = a + static_cast<std::size_t>(firstRow) * m_groups;
         float* out = y + static_cast<std::size_t>(firstRow) * outputStride + firstOutput;
         if (wide)
-            int8Rows(in, count, m_groups, rowScales + firstRow, panel, m_groups, out, outputStride, epilogue);
+            dotRows<true>(in, count, m_groups, rowScales + firstRow, panel, m_groups, out, outputStride, epilogue);
         else
             int8PortableRows(in, count, m_groups, rowScales + firstRow, panel, m_groups, out, outputStride, epilogue);
     });
