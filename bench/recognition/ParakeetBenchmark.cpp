@@ -1,11 +1,11 @@
 // Speed of the Parakeet engine on a full-size model (random weights are enough: the work does not
 // depend on them, only the number of decoding steps does). Transcribes 10 s and 60 s of audio on
 // 2 and 8 threads and reports, per transcription, the front-end, encoder and decoder times, the
-// real-time factor (processing time / audio time) and the process's peak resident memory during
-// the transcriptions, which includes the weights. With --hour it also transcribes 60 minutes once
-// on 8 threads, from a 16 kHz 16-bit WAV file written beforehand into a temporary folder and read
-// as the application reads recordings: a window at a time, never held whole. Loading reports its
-// time and memory on stderr.
+// real-time factor (processing time / audio time), the process's peak resident memory during the
+// transcriptions, which includes the weights, and its resident memory after them (MiB). With
+// --hour it also transcribes 60 minutes once on 8 threads, from a 16 kHz 16-bit WAV file written
+// beforehand into a temporary folder and read as the application reads recordings: a window at a
+// time, never held whole. Loading reports its time and memory on stderr.
 //
 //   qv_parakeet_benchmark --model=FOLDER [--hour] [Google Benchmark options]
 //   (or QV_BENCH_PARAKEET_MODEL=FOLDER)
@@ -141,6 +141,7 @@ void transcribe(benchmark::State& state, bool fromFile)
     state.counters["rtf"] = processing / seconds;
     state.counters["tokens"] = static_cast<double>(tokens);
     state.counters["peak_MB"] = peakMemoryMegabytes();
+    state.counters["after_MB"] = statusMegabytes("VmRSS:");
 }
 
 } // namespace

@@ -135,40 +135,46 @@ SpeechRecognitionResult ParakeetModel::transcribe(SampleStream& stream, StageTim
     // Then window by window: features of the window and its context, the encoder on them, then
     // the decoder on the kept frames, carrying its state from window to window. Only the samples
     // of the window at hand are in memory.
-    stream.rewind();
-    SampleStreamWindow reading(stream);
-    const int factor = m_encoder.subsamplingFactor();
-    TransducerSession session(m_prediction, m_joint);
-    session.startPrediction();
-    TdtDecoder::Position position;
     std::vector<TdtDecoder::Token> tokens;
-    for (const Window& window : windows(m_encoder.encodedLength(featureFrames))) {
-        stageStart = Clock::now();
-        const int firstFeature = window.contextFirst * factor;
-        const int featureCount = std::min(featureFrames, window.contextEnd * factor) - firstFeature;
-        const MelFrontEnd::SampleRange needed = m_frontEnd.samplesOfFrames(firstFeature, featureCount, length);
-        reading.dropBefore(needed.first);
-        while (reading.end() < needed.end) {
-            if (!reading.readMore())
-                throw SpeechRecognizerError(Kind::audioFileUnreadable, QStringLiteral("the audio changed while it was read"));
+    {
+        stream.rewind();
+        SampleStreamWindow reading(stream);
+        const int factor = m_encoder.subsamplingFactor();
+        TransducerSession session(m_prediction, m_joint);
+        session.startPrediction();
+        TdtDecoder::Position position;
+        for (const Window& window : windows(m_encoder.encodedLength(featureFrames))) {
+            stageStart = Clock::now();
+            const int firstFeature = window.contextFirst * factor;
+            const int featureCount = std::min(featureFrames, window.contextEnd * factor) - firstFeature;
+            const MelFrontEnd::SampleRange needed = m_frontEnd.samplesOfFrames(firstFeature, featureCount, length);
+            reading.dropBefore(needed.first);
+            while (reading.end() < needed.end) {
+                if (!reading.readMore())
+                    throw SpeechRecognizerError(
+                        Kind::audioFileUnreadable, QStringLiteral("the audio changed while it was read"));
+            }
+            const Matrix features = m_frontEnd.compute({reading.samples(), reading.first(), length}, firstFeature,
+                featureCount, normalisation);
+            measured.frontEndSeconds += secondsSince(stageStart);
+
+            stageStart = Clock::now();
+            const Matrix encoded = m_encoder.encode(features);
+            if (encoded.rows() != window.contextEnd - window.contextFirst)
+                throw std::logic_error("a window's encoder output does not match its frames");
+            measured.encoderSeconds += secondsSince(stageStart);
+
+            stageStart = Clock::now();
+            const int kept = window.end - window.first;
+            session.setFrames(encoded, window.first - window.contextFirst, kept);
+            m_decoder.decodeStretch(session, kept, window.first, position, tokens);
+            position.frame -= kept;
+            measured.decoderSeconds += secondsSince(stageStart);
         }
-        const Matrix features = m_frontEnd.compute({reading.samples(), reading.first(), length}, firstFeature,
-            featureCount, normalisation);
-        measured.frontEndSeconds += secondsSince(stageStart);
-
-        stageStart = Clock::now();
-        const Matrix encoded = m_encoder.encode(features);
-        if (encoded.rows() != window.contextEnd - window.contextFirst)
-            throw std::logic_error("a window's encoder output does not match its frames");
-        measured.encoderSeconds += secondsSince(stageStart);
-
-        stageStart = Clock::now();
-        const int kept = window.end - window.first;
-        session.setFrames(encoded, window.first - window.contextFirst, kept);
-        m_decoder.decodeStretch(session, kept, window.first, position, tokens);
-        position.frame -= kept;
-        measured.decoderSeconds += secondsSince(stageStart);
     }
+    // The windows' buffers are freed; the allocator would keep much of them resident between
+    // transcriptions.
+    ::malloc_trim(0);
 
     SpeechRecognitionResult result;
     std::vector<TokenTiming> timingsOfTokens;
