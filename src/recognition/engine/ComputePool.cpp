@@ -86,15 +86,16 @@ void ComputePool::parallelFor(int count, const std::function<void(int begin, int
     // A few chunks per thread: small enough to even out, large enough to keep each one's data hot.
     const int wanted = std::min(count / grain, 4 * threadCount());
     m_chunkSize = (count + wanted - 1) / wanted;
-    m_chunks = (count + m_chunkSize - 1) / m_chunkSize;
+    const int chunks = (count + m_chunkSize - 1) / m_chunkSize;
     m_count = count;
     m_work = &work;
-    m_nextChunk.store(0, std::memory_order_relaxed);
-    m_busyWorkers.store(static_cast<int>(m_workers.size()), std::memory_order_relaxed);
+    m_doneChunks.store(0, std::memory_order_relaxed);
     bool wakeSleepers = false;
     {
         const std::lock_guard lock(m_mutex);
-        m_generation.fetch_add(1, std::memory_order_release);
+        const unsigned long generation = m_generation.fetch_add(1, std::memory_order_relaxed) + 1;
+        m_ticket.store((static_cast<std::uint64_t>(generation & 0xffffffffu) << 32) | static_cast<std::uint64_t>(chunks),
+            std::memory_order_release);
         wakeSleepers = m_sleepingWorkers > 0;
     }
     if (wakeSleepers)
@@ -102,7 +103,7 @@ void ComputePool::parallelFor(int count, const std::function<void(int begin, int
 
     takeChunks();
 
-    const auto finished = [this] { return m_busyWorkers.load(std::memory_order_acquire) == 0; };
+    const auto finished = [&] { return m_doneChunks.load(std::memory_order_acquire) == chunks; };
     if (!spinUntil(finished, callerSpin)) {
         std::unique_lock lock(m_mutex);
         m_callerSleeping = true;
@@ -115,13 +116,28 @@ void ComputePool::parallelFor(int count, const std::function<void(int begin, int
 void ComputePool::takeChunks()
 {
     const InsidePoolWork inside;
+    std::uint64_t ticket = m_ticket.load(std::memory_order_acquire);
     for (;;) {
-        const int chunk = m_nextChunk.fetch_add(1, std::memory_order_relaxed);
-        if (chunk >= m_chunks)
+        const auto chunks = static_cast<int>(ticket & 0xffffu);
+        const auto chunk = static_cast<int>((ticket >> 16) & 0xffffu);
+        if (chunk >= chunks)
             return;
+        if (!m_ticket.compare_exchange_weak(ticket, ticket + (1u << 16), std::memory_order_acq_rel))
+            continue; // another thread took it, or a new call began: look again
         const int begin = chunk * m_chunkSize;
         (*m_work)(begin, std::min(m_count, begin + m_chunkSize));
+        finishChunk(chunks);
+        ticket = m_ticket.load(std::memory_order_acquire);
     }
+}
+
+void ComputePool::finishChunk(int chunks)
+{
+    if (m_doneChunks.fetch_add(1, std::memory_order_acq_rel) + 1 < chunks)
+        return;
+    const std::lock_guard lock(m_mutex);
+    if (m_callerSleeping)
+        m_done.notify_one();
 }
 
 void ComputePool::run()
@@ -139,11 +155,6 @@ void ComputePool::run()
         if (m_stopping.load(std::memory_order_acquire))
             return;
         takeChunks();
-        if (m_busyWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            const std::lock_guard lock(m_mutex);
-            if (m_callerSleeping)
-                m_done.notify_one();
-        }
     }
 }
 

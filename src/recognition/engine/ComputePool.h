@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -12,8 +13,8 @@ namespace parakeet {
 // A fixed set of threads that the engine's heavy loops are split over. `parallelFor` cuts a range
 // into contiguous chunks that the calling thread and the workers take one after another, so that
 // a thread the system holds back leaves its share to the others; it returns when every chunk is
-// done. Between calls the workers wait a short while busily before they sleep, because the
-// engine's loops follow each other within microseconds. Calls from several threads take turns; a
+// done, without waiting for workers that took none. Between calls the workers wait a short while
+// busily before they sleep, because the engine's loops follow each other within microseconds. Calls from several threads take turns; a
 // call from inside a part runs inline.
 class ComputePool {
 public:
@@ -29,6 +30,7 @@ public:
 private:
     void run();
     void takeChunks();
+    void finishChunk(int chunks);
 
     std::vector<std::thread> m_workers;
     std::mutex m_callMutex; // one parallelFor at a time
@@ -39,14 +41,17 @@ private:
     bool m_callerSleeping = false;
     std::atomic<bool> m_stopping{false};
 
-    // The current call; written before m_generation is advanced.
+    // The current call; written before its ticket is.
     const std::function<void(int, int)>* m_work = nullptr;
     int m_count = 0;
     int m_chunkSize = 1;
-    int m_chunks = 0;
-    std::atomic<int> m_nextChunk{0};
-    std::atomic<int> m_busyWorkers{0};
-    std::atomic<unsigned long> m_generation{0};
+    // The call's number (high 32 bits), its next chunk (16 bits) and its chunk count (low 16
+    // bits): a chunk is taken by advancing the next one in the ticket it belongs to, so a thread
+    // that comes late can take no chunk of another call, and the call's fields stay as they are
+    // while one of its chunks is out.
+    std::atomic<std::uint64_t> m_ticket{0};
+    std::atomic<int> m_doneChunks{0};
+    std::atomic<unsigned long> m_generation{0}; // advanced for every call, under m_mutex
 };
 
 } // namespace parakeet
