@@ -116,7 +116,7 @@ void RelativePositionAttention::addTo(
     Matrix& context = workspace.context;
     const std::shared_ptr<ComputePool> pool = ComputeThreads::pool();
     if (m_reduced) {
-        // Keys and values of each head packed once, then the heads' query blocks side by side.
+        // Keys, values and positions of each head packed once, then the heads' query blocks side by side.
         workspace.keys.resize(static_cast<std::size_t>(m_heads));
         workspace.values.resize(static_cast<std::size_t>(m_heads));
         workspace.positions.resize(static_cast<std::size_t>(m_heads));
