@@ -62,6 +62,14 @@ QString sentence(int i)
     return text;
 }
 
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Records how long the main thread goes without coming back to its event loop: a zero-interval
 // timer fires whenever the loop is free, so the gap between two of its ticks is the length of the
 // work in between (a frame, at most, while the page is being used).
@@ -127,13 +135,6 @@ public:
 
 private:
     static constexpr size_t bucketCount = 200'000;
-
-    static double threadCpuMs()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-    }
 
     QTimer m_timer;
     QElapsedTimer m_clock;
@@ -241,14 +242,27 @@ int main(int argc, char** argv)
     // Scroll: page by page through the whole list, each step painted.
     frames.reset();
     int steps = 0;
+    // The step that took the most CPU time, split into its three parts.
+    double slowestStep[3] = {0, 0, 0};
     while (bar->value() < bar->maximum() && steps < 4000) {
+        const double start = threadCpuMs();
         bar->setValue(bar->value() + list->viewport()->height() / 2);
+        const double moved = threadCpuMs();
         list->viewport()->repaint();
+        const double painted = threadCpuMs();
         QCoreApplication::processEvents();
+        const double handled = threadCpuMs();
+        if (handled - start > slowestStep[0] + slowestStep[1] + slowestStep[2]) {
+            slowestStep[0] = moved - start;
+            slowestStep[1] = painted - moved;
+            slowestStep[2] = handled - painted;
+        }
         ++steps;
     }
     settle(500);
     frames.report("scroll");
+    std::printf("slowest scroll step in CPU time: moving %.2f ms, painting %.2f ms, the events after %.2f ms\n", slowestStep[0], slowestStep[1],
+                slowestStep[2]);
     std::printf("scrolled %d half-pages (%d pixels); slowest main-thread frame overall: %.2f ms\n", steps, bar->maximum(),
                 std::max(slowest, frames.slowest()));
     return 0;

@@ -11,8 +11,9 @@
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 
-#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -39,6 +40,27 @@ void drawSymbol(QPainter& painter, const QString& name, const QRect& rect, int s
     const QPixmap symbol = cachedSymbol(name, size, color, painter.device()->devicePixelRatioF());
     const QSize shown = symbol.deviceIndependentSize().toSize();
     painter.drawPixmap(rect.left() + (rect.width() - shown.width()) / 2, rect.top() + (rect.height() - shown.height()) / 2, symbol);
+}
+
+// Lays the text out as QPainter::drawText does with Qt::TextWordWrap (lines broken at words, at
+// whole-pixel positions, the font's leading between them) and answers its height.
+int layOutWrapped(QTextLayout& layout, int width)
+{
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    const qreal leading = QFontMetricsF(layout.font()).leading();
+    qreal height = -leading;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return static_cast<int>(std::ceil(std::max<qreal>(0, height)));
 }
 
 } // namespace
@@ -78,13 +100,12 @@ QSize FullWidthTranscriptionCard::sizeHint(const QStyleOptionViewItem& option, c
     const int width = option.rect.width() > 0 ? option.rect.width() : 600;
     const QRect row(0, 0, width, 1000);
     const QRect text = textRect(row, index.row());
-    const QFontMetrics metrics(AppTheme::font(13));
-    const int textHeight = metrics.boundingRect(QRect(0, 0, text.width(), INT_MAX), Qt::TextWordWrap, m_model.entry(index.row()).text).height();
+    const int textHeight = bodyHeight(index.row(), text.width());
     const int content = std::max(minimumContentHeight, headerHeight + lineGap + textHeight);
     return QSize(width, content + 2 * padding);
 }
 
-const FullWidthTranscriptionCard::HeaderTexts& FullWidthTranscriptionCard::headerTexts(int row) const
+FullWidthTranscriptionCard::HeaderTexts& FullWidthTranscriptionCard::headerTexts(int row) const
 {
     const LocalTranscription& entry = m_model.entry(row);
     const std::optional<qint64> size = m_model.audioFileSize(row);
@@ -96,9 +117,50 @@ const FullWidthTranscriptionCard::HeaderTexts& FullWidthTranscriptionCard::heade
     // The rows on screen are few; a long scroll leaves many behind.
     if (m_headerTexts.size() > 1024)
         m_headerTexts.clear();
-    HeaderTexts texts{entry.text.constData(), entry.text.size(), entry.createdAt, size, TranscriptionRowText::dateText(entry.createdAt),
-                      TranscriptionRowText::detailLine(entry, size)};
+    HeaderTexts texts;
+    texts.text = entry.text.constData();
+    texts.textSize = entry.text.size();
+    texts.createdAt = entry.createdAt;
+    texts.audioFileSize = size;
+    texts.date = TranscriptionRowText::dateText(entry.createdAt);
+    texts.detail = TranscriptionRowText::detailLine(entry, size);
+    texts.dateWidth = QFontMetrics(AppTheme::font(14, QFont::DemiBold)).horizontalAdvance(texts.date);
     return *m_headerTexts.insert(entry.id, std::move(texts));
+}
+
+QString FullWidthTranscriptionCard::elidedDetail(int row, int width) const
+{
+    HeaderTexts& header = headerTexts(row);
+    if (header.elidedWidth != width) {
+        header.elidedDetail = QFontMetrics(AppTheme::font(13)).elidedText(header.detail, Qt::ElideRight, width);
+        header.elidedWidth = width;
+    }
+    return header.elidedDetail;
+}
+
+const FullWidthTranscriptionCard::BodyLayout& FullWidthTranscriptionCard::bodyLayout(int row, int width) const
+{
+    const LocalTranscription& entry = m_model.entry(row);
+    auto found = m_bodyLayouts.find(entry.id);
+    if (found != m_bodyLayouts.end() && found->text == entry.text.constData() && found->textSize == entry.text.size() && found->width == width)
+        return *found;
+    // Kept for the rows on screen and the ones near them.
+    if (m_bodyLayouts.size() > 256)
+        m_bodyLayouts.clear();
+    auto layout = std::make_shared<QTextLayout>(entry.text, AppTheme::font(13));
+    const int height = layOutWrapped(*layout, width);
+    return *m_bodyLayouts.insert(entry.id, BodyLayout{entry.text.constData(), entry.text.size(), width, height, std::move(layout)});
+}
+
+int FullWidthTranscriptionCard::bodyHeight(int row, int width) const
+{
+    const LocalTranscription& entry = m_model.entry(row);
+    const auto found = m_bodyLayouts.constFind(entry.id);
+    if (found != m_bodyLayouts.cend() && found->text == entry.text.constData() && found->textSize == entry.text.size() && found->width == width)
+        return found->height;
+    // Measuring a row that is not drawn keeps nothing.
+    QTextLayout layout(entry.text, AppTheme::font(13));
+    return layOutWrapped(layout, width);
 }
 
 int FullWidthTranscriptionCard::estimatedHeight(int width, int row) const
@@ -135,20 +197,15 @@ void FullWidthTranscriptionCard::paint(QPainter* painter, const QStyleOptionView
 
     const QRect text = textRect(row, index.row());
     const HeaderTexts& header = headerTexts(index.row());
-    const QString& date = header.date;
-    const QFont dateFont = AppTheme::font(14, QFont::DemiBold);
-    painter->setFont(dateFont);
+    const int dateWidth = header.dateWidth;
+    painter->setFont(AppTheme::font(14, QFont::DemiBold));
     painter->setPen(ink);
-    const int dateWidth = QFontMetrics(dateFont).horizontalAdvance(date);
-    painter->drawText(QRect(text.left(), text.top(), dateWidth + 1, headerHeight), Qt::AlignLeft | Qt::AlignBottom, date);
-    const QFont detailFont = AppTheme::font(13);
-    painter->setFont(detailFont);
+    painter->drawText(QRect(text.left(), text.top(), dateWidth + 1, headerHeight), Qt::AlignLeft | Qt::AlignBottom, header.date);
+    painter->setFont(AppTheme::font(13));
     painter->setPen(softInk);
     const QRect detailRect(text.left() + dateWidth + 8, text.top(), std::max(0, text.width() - dateWidth - 8), headerHeight);
-    const QString detail = QFontMetrics(detailFont).elidedText(header.detail, Qt::ElideRight, detailRect.width());
-    painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignBottom, detail);
-    painter->drawText(QRect(text.left(), text.top() + headerHeight + lineGap, text.width(), text.height() - headerHeight - lineGap),
-                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, entry.text);
+    painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignBottom, elidedDetail(index.row(), detailRect.width()));
+    bodyLayout(index.row(), text.width()).layout->draw(painter, QPointF(text.left(), text.top() + headerHeight + lineGap));
 
     drawSymbol(*painter, QStringLiteral("doc.on.doc"), controlRect(row, index.row(), Control::copy), 16, softInk);
     if (const QRect play = controlRect(row, index.row(), Control::playPause); !play.isEmpty()) {
@@ -158,10 +215,9 @@ void FullWidthTranscriptionCard::paint(QPainter* painter, const QStyleOptionView
         drawSymbol(*painter, QStringLiteral("arrow.down.to.line"), controlRect(row, index.row(), Control::save), 16, accent);
     }
 
-    if (index.row() < m_model.rowCount() - 1) {
-        painter->setPen(QPen(hairline, 1));
-        painter->drawLine(row.left() + 16, row.bottom(), row.right() - 16, row.bottom());
-    }
+    // A one-pixel hairline on the row's last pixel line, filled rather than stroked.
+    if (index.row() < m_model.rowCount() - 1)
+        painter->fillRect(QRect(row.left() + 16, row.bottom(), row.width() - 32, 1), hairline);
     painter->restore();
 }
 

@@ -8,8 +8,10 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QTextLayout;
 class TranscriptionListModel;
 
 // Draws one history row: the waveform symbol, the date with the word count and recording size,
@@ -55,8 +57,24 @@ private:
         std::optional<qint64> audioFileSize;
         QString date;
         QString detail;
+        int dateWidth = 0;
+        // The detail shortened to the width it was last drawn at.
+        int elidedWidth = -1;
+        QString elidedDetail;
     };
-    const HeaderTexts& headerTexts(int row) const;
+    HeaderTexts& headerTexts(int row) const;
+    QString elidedDetail(int row, int width) const;
+    // The row's text laid out in lines for a width: kept for the rows drawn, so a scroll step
+    // draws their glyphs without shaping the text again.
+    struct BodyLayout {
+        const QChar* text = nullptr;
+        qsizetype textSize = 0;
+        int width = 0;
+        int height = 0;
+        std::shared_ptr<QTextLayout> layout;
+    };
+    const BodyLayout& bodyLayout(int row, int width) const;
+    int bodyHeight(int row, int width) const;
     int controlsWidth(int row) const;
     QRect textRect(const QRect& row, int index) const;
 
@@ -66,4 +84,5 @@ private:
     mutable std::optional<QFontMetrics> m_textMetrics;
     mutable double m_averageCharacterWidth = 0;
     mutable QHash<QUuid, HeaderTexts> m_headerTexts;
+    mutable QHash<QUuid, BodyLayout> m_bodyLayouts;
 };
