@@ -158,13 +158,13 @@ void TranscriptionRowsView::timerEvent(QTimerEvent* event)
     const int anchor = rowAtContent(offset);
     const int anchorShift = anchor >= 0 ? offset - rowTop(anchor) : 0;
     bool aboveChanged = false;
-    int checked = 0;
     while (m_unmeasured > 0 && m_idleCursor < rowCount()) {
         const int row = m_idleCursor++;
+        if (m_measured[static_cast<size_t>(row)])
+            continue;
         if (measure(row) != 0 && row < anchor)
             aboveChanged = true;
-        // Reading the clock costs more than a row that was measured already.
-        if (++checked % 8 == 0 && spent.elapsed() >= idleMeasureBudgetMs)
+        if (spent.nsecsElapsed() >= idleMeasureBudgetNs)
             break;
     }
     if (m_unmeasured == 0 || m_idleCursor >= rowCount())

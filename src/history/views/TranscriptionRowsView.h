@@ -20,8 +20,9 @@ class TranscriptionRowsView : public QAbstractItemView {
     Q_OBJECT
 
 public:
-    // The longest stretch one idle pass spends measuring rows.
-    static constexpr int idleMeasureBudgetMs = 4;
+    // The longest stretch one idle pass spends measuring rows, in nanoseconds: short enough to
+    // share a frame with a repaint.
+    static constexpr qint64 idleMeasureBudgetNs = 2'000'000;
 
     TranscriptionRowsView(TranscriptionListModel& model, FullWidthTranscriptionCard& card, QWidget* parent = nullptr);
 
