@@ -42,6 +42,20 @@ void drawSymbol(QPainter& painter, const QString& name, const QRect& rect, int s
     painter.drawPixmap(rect.left() + (rect.width() - shown.width()) / 2, rect.top() + (rect.height() - shown.height()) / 2, symbol);
 }
 
+constexpr size_t maximumKeptHeaders = 1024;
+constexpr size_t maximumKeptLayouts = 256;
+
+// Notes a new key of a bounded cache and lets the oldest one go when the cache is full.
+template <typename Value>
+void remember(QHash<QUuid, Value>& cache, std::deque<QUuid>& order, const QUuid& id, size_t limit)
+{
+    order.push_back(id);
+    if (order.size() > limit) {
+        cache.remove(order.front());
+        order.pop_front();
+    }
+}
+
 // Lays the text out as QPainter::drawText does with Qt::TextWordWrap (lines broken at words, at
 // whole-pixel positions, the font's leading between them) and answers its height.
 int layOutWrapped(QTextLayout& layout, int width)
@@ -114,9 +128,8 @@ FullWidthTranscriptionCard::HeaderTexts& FullWidthTranscriptionCard::headerTexts
     if (found != m_headerTexts.end() && found->text == entry.text.constData() && found->textSize == entry.text.size()
         && found->createdAt == entry.createdAt && found->audioFileSize == size)
         return *found;
-    // The rows on screen are few; a long scroll leaves many behind.
-    if (m_headerTexts.size() > 1024)
-        m_headerTexts.clear();
+    if (found == m_headerTexts.end())
+        remember(m_headerTexts, m_headerOrder, entry.id, maximumKeptHeaders);
     HeaderTexts texts;
     texts.text = entry.text.constData();
     texts.textSize = entry.text.size();
@@ -144,9 +157,8 @@ const FullWidthTranscriptionCard::BodyLayout& FullWidthTranscriptionCard::bodyLa
     auto found = m_bodyLayouts.find(entry.id);
     if (found != m_bodyLayouts.end() && found->text == entry.text.constData() && found->textSize == entry.text.size() && found->width == width)
         return *found;
-    // Kept for the rows on screen and the ones near them.
-    if (m_bodyLayouts.size() > 256)
-        m_bodyLayouts.clear();
+    if (found == m_bodyLayouts.end())
+        remember(m_bodyLayouts, m_bodyOrder, entry.id, maximumKeptLayouts);
     auto layout = std::make_shared<QTextLayout>(entry.text, AppTheme::font(13));
     const int height = layOutWrapped(*layout, width);
     return *m_bodyLayouts.insert(entry.id, BodyLayout{entry.text.constData(), entry.text.size(), width, height, std::move(layout)});

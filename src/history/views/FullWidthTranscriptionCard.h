@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 #include <QUuid>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,6 +84,10 @@ private:
     // The text font's line height and the width of an average character of running text.
     mutable std::optional<QFontMetrics> m_textMetrics;
     mutable double m_averageCharacterWidth = 0;
+    // Kept for the rows on screen and the ones near them; the oldest entry leaves when a new one
+    // comes (one at a time: letting many go at once would hold up a frame).
     mutable QHash<QUuid, HeaderTexts> m_headerTexts;
+    mutable std::deque<QUuid> m_headerOrder;
     mutable QHash<QUuid, BodyLayout> m_bodyLayouts;
+    mutable std::deque<QUuid> m_bodyOrder;
 };
