@@ -103,7 +103,18 @@ void TranscriptionRowsView::rebuildFromModel()
     m_heights.assign(static_cast<size_t>(count), 0);
     m_measured.assign(static_cast<size_t>(count), false);
     m_unmeasured = 0;
-    for (int row = 0; row < count; ++row) {
+    takeKnownHeights(0, count - 1);
+    m_topsValid = false;
+    m_hovered = QPersistentModelIndex();
+    m_idleCursor = 0;
+    scheduleIdleMeasuring();
+    updateScrollRange();
+    viewport()->update();
+}
+
+void TranscriptionRowsView::takeKnownHeights(int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
         const auto known = m_knownHeights.constFind(idOf(row));
         if (known != m_knownHeights.cend()) {
             m_heights[static_cast<size_t>(row)] = *known;
@@ -113,12 +124,6 @@ void TranscriptionRowsView::rebuildFromModel()
             ++m_unmeasured;
         }
     }
-    m_topsValid = false;
-    m_hovered = QPersistentModelIndex();
-    m_idleCursor = 0;
-    scheduleIdleMeasuring();
-    updateScrollRange();
-    viewport()->update();
 }
 
 void TranscriptionRowsView::forgetHeights()
@@ -313,16 +318,7 @@ void TranscriptionRowsView::rowsInserted(const QModelIndex& parent, int start, i
         const auto at = static_cast<std::ptrdiff_t>(start);
         m_heights.insert(m_heights.begin() + at, static_cast<size_t>(end - start + 1), 0);
         m_measured.insert(m_measured.begin() + at, static_cast<size_t>(end - start + 1), false);
-        for (int row = start; row <= end; ++row) {
-            const auto known = m_knownHeights.constFind(idOf(row));
-            if (known != m_knownHeights.cend()) {
-                m_heights[static_cast<size_t>(row)] = *known;
-                m_measured[static_cast<size_t>(row)] = true;
-            } else {
-                m_heights[static_cast<size_t>(row)] = estimate(row);
-                ++m_unmeasured;
-            }
-        }
+        takeKnownHeights(start, end);
         m_topsValid = false;
         m_idleCursor = std::min(m_idleCursor, start);
         scheduleIdleMeasuring();

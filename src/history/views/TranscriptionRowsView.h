@@ -69,6 +69,8 @@ private:
     // Measures the rows that fill the viewport from the scroll position down.
     void measureVisibleRows();
     void rebuildFromModel();
+    // Rows first to last take their measured height when their entry has one, else an estimate.
+    void takeKnownHeights(int first, int last);
     void forgetHeights();
     void scheduleIdleMeasuring();
     void updateScrollRange();
