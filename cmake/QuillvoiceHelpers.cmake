@@ -8,6 +8,46 @@ function(qv_project_warnings target)
   endif()
 endfunction()
 
+# Precompiled headers: the standard library, Qt and GoogleTest headers that most files include are
+# parsed once per build rather than once per file. One prepared header per kind of target serves
+# them all (REUSE_FROM): qt_core for the Qt Core areas, qt_widgets for the Qt Widgets screens and
+# tests for the test programs. Every file of a target sees the headers of its kind, so keep to
+# headers of the Qt modules every target of that kind links, and to none that reads the QT_*_LIB
+# macros (QtTest does). GCC rejects a prepared header built with other options, and -Winvalid-pch
+# with -Werror turns that into an error rather than a silently slower build.
+option(QV_PRECOMPILED_HEADERS "Share precompiled standard library, Qt and GoogleTest headers" ON)
+
+set(QV_PCH_QT_CORE_HEADERS
+  <algorithm> <chrono> <cmath> <functional> <memory> <optional> <utility> <vector>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray> <QJsonDocument>
+  <QJsonObject> <QList> <QObject> <QPointer> <QString> <QStringList> <QTimer> <QUrl> <QUuid>)
+set(QV_PCH_QT_WIDGETS_HEADERS ${QV_PCH_QT_CORE_HEADERS}
+  <QApplication> <QHBoxLayout> <QLabel> <QPainter> <QPushButton> <QVBoxLayout> <QWidget>)
+
+# qv_add_precompiled_headers(<kind> HEADERS ... LINK ...): the target qv_pch_<kind> that builds the
+# prepared header with the options of the targets that reuse it.
+function(qv_add_precompiled_headers kind)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LINK" ${ARGN})
+  if(NOT QV_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  add_library(qv_pch_${kind} OBJECT ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaders.cpp)
+  set_target_properties(qv_pch_${kind} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(qv_pch_${kind} PRIVATE ${ARG_LINK})
+  target_precompile_headers(qv_pch_${kind} PRIVATE ${ARG_HEADERS})
+  qv_project_warnings(qv_pch_${kind})
+endfunction()
+
+# qv_use_precompiled_headers(<target> <kind>)
+function(qv_use_precompiled_headers target kind)
+  if(QV_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} REUSE_FROM qv_pch_${kind})
+  endif()
+endfunction()
+
+qv_add_precompiled_headers(qt_core HEADERS ${QV_PCH_QT_CORE_HEADERS} LINK Qt6::Core)
+qv_add_precompiled_headers(qt_widgets HEADERS ${QV_PCH_QT_WIDGETS_HEADERS} LINK Qt6::Widgets)
+
 # qv_add_library(<name> SOURCES ... [DEPS public deps...] [PRIVATE_DEPS ...])
 function(qv_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
@@ -15,6 +55,11 @@ function(qv_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   qv_project_warnings(${name})
+  if("Qt6::Widgets" IN_LIST ARG_DEPS OR "Qt6::Widgets" IN_LIST ARG_PRIVATE_DEPS)
+    qv_use_precompiled_headers(${name} qt_widgets)
+  else()
+    qv_use_precompiled_headers(${name} qt_core)
+  endif()
 endfunction()
 
 # qv_add_test(<name> SOURCES ... DEPS ... [DESKTOP [KEYBOARD] [SOUND]])
@@ -28,6 +73,7 @@ function(qv_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qv_test_support ${ARG_DEPS})
   qv_project_warnings(${name})
+  qv_use_precompiled_headers(${name} tests)
   if(ARG_DESKTOP)
     set(labels desktop)
     set(env "QV_TEST_DESKTOP=1")

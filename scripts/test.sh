@@ -14,9 +14,11 @@ bash scripts/setup.sh
 # Dependencies between the areas of src/ must point down; fails before a long build.
 python3 scripts/check-layers.py
 
+# -g1 keeps the line tables, so every sanitizer report still gives file:line for each frame, but
+# leaves out the local variables' locations, which cost a fifth of the compile time.
 build=build/ci
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
   -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON
 cmake --build "$build" -j "$jobs"
 
