@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git lld
   # libraries
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-multimedia-dev qt6-httpserver-dev
   qcoro-qt6-dev libpoppler-qt6-dev libzip-dev libarchive-dev libyaml-cpp-dev libsecret-1-dev libatspi2.0-dev libxtst-dev libx11-dev
