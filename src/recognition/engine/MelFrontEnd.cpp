@@ -36,8 +36,6 @@ std::unique_ptr<T[], FftwDeleter> fftwArray(std::size_t count)
     return std::unique_ptr<T[], FftwDeleter>(static_cast<T*>(fftwf_malloc(sizeof(T) * count)));
 }
 
-constexpr int blockFrames = 512;
-
 } // namespace
 
 MelFrontEnd::MelFrontEnd(const ParakeetConfig& config, const SafetensorsFile& file)

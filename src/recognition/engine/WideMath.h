@@ -5,7 +5,9 @@
 // QV_WIDE_TARGET. The exponential is within a few units in the last place of std::exp.
 // GCC 12 takes the deliberately undefined first operand of some AVX-512 intrinsics for an
 // uninitialised value when they are inlined into functions compiled for another target.
+#if !defined(__clang__) // clang has no such warning and refuses to hear of it
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
