@@ -1,6 +1,7 @@
 #include "history/TranscriptionHistoryViewModel.h"
 
 #include "history/HistoryLog.h"
+#include "storage/BackgroundRelease.h"
 #include "storage/LocalTranscriptionManager.h"
 
 #include <QPointer>
@@ -69,11 +70,6 @@ struct Listed {
     HistoryListChange change;
 };
 
-void letGo(QList<LocalTranscription> entries)
-{
-    entries = {};
-}
-
 // The entries of the range and how they differ from the entries shown; the lists given are let go
 // here, on the worker, so no long list is freed on the main thread.
 Listed listed(QList<LocalTranscription> before, QList<LocalTranscription> searched, DateRange range, QDateTime now)
@@ -113,11 +109,8 @@ QCoro::Task<> TranscriptionHistoryViewModel::recompute(quint64 generation)
         QList<LocalTranscription> previous = std::exchange(m_visible, std::move(result->visible));
         m_lastChange = std::move(result->change);
         emit visibleTranscriptionsChanged();
-        // The last hold on a long list may be this one: freed on a worker.
-        if (previous.size() > 256) {
-            const QFuture<void> released = QtConcurrent::run(&letGo, std::move(previous));
-            Q_UNUSED(released);
-        }
+        // The last hold on the list shown before may be this one.
+        BackgroundRelease::letGo(std::move(previous));
     }
     emit refreshed();
 }

@@ -1,5 +1,6 @@
 #include "storage/LocalTranscriptionManager.h"
 
+#include "storage/BackgroundRelease.h"
 #include "storage/DatabaseError.h"
 #include "storage/DatabaseWorker.h"
 #include "storage/LocalStorageManager.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -239,7 +241,7 @@ void LocalTranscriptionManager::announceChange()
 
 void LocalTranscriptionManager::invalidateFilterCache()
 {
-    m_cachedFilteredTranscriptions.clear();
+    BackgroundRelease::letGo(std::exchange(m_cachedFilteredTranscriptions, {}));
     m_lastFilterHash.clear();
 }
 
@@ -266,7 +268,7 @@ QList<LocalTranscription> LocalTranscriptionManager::filteredTranscriptions()
     if (key == m_lastFilterHash && !m_cachedFilteredTranscriptions.isEmpty())
         return m_cachedFilteredTranscriptions;
     const QList<LocalTranscription> result = derive(m_transcriptions, filterOptions());
-    m_cachedFilteredTranscriptions = result;
+    BackgroundRelease::letGo(std::exchange(m_cachedFilteredTranscriptions, result));
     m_lastFilterHash = key;
     return result;
 }
@@ -285,7 +287,7 @@ QCoro::Task<QList<LocalTranscription>> LocalTranscriptionManager::finishFilterin
     QList<LocalTranscription> result = co_await work;
     // Kept only while it still answers the current options and entries.
     if (key == filterKey()) {
-        m_cachedFilteredTranscriptions = result;
+        BackgroundRelease::letGo(std::exchange(m_cachedFilteredTranscriptions, result));
         m_lastFilterHash = key;
     }
     co_return result;
@@ -377,7 +379,7 @@ void LocalTranscriptionManager::setLoading(bool loading)
 
 void LocalTranscriptionManager::setTranscriptions(QList<LocalTranscription> transcriptions)
 {
-    m_transcriptions = std::move(transcriptions);
+    BackgroundRelease::letGo(std::exchange(m_transcriptions, std::move(transcriptions)));
     invalidateFilterCache();
     emit transcriptionsChanged();
     emit filteredTranscriptionsChanged();
