@@ -2,8 +2,12 @@
 # Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer, UndefinedBehaviorSanitizer
 # and the fuzzer's coverage) and runs each for a bounded time on a copy of its seed corpus:
 #
-#   bash scripts/fuzz.sh                 # every target, QV_FUZZ_SECONDS (20) each
+#   bash scripts/fuzz.sh                 # every target, QV_FUZZ_SECONDS each
 #   bash scripts/fuzz.sh fuzz_shortcut   # the targets named
+#
+# The targets run QV_FUZZ_JOBS (the core count) at a time. Without QV_FUZZ_SECONDS each runs 20 s,
+# or less where that would keep the stage over two minutes: each round of targets gets an equal
+# share of 120 s, never under 10 s (on 2 cores, 16 targets run in 8 rounds of 15 s).
 #
 # A crash, a leak, an input taking over a second or a process growing past 256 MB fails the run;
 # the input that did it is kept under build/fuzz/findings/ and its log printed. The committed
@@ -13,7 +17,6 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-seconds=${QV_FUZZ_SECONDS:-20}
 parallel=${QV_FUZZ_JOBS:-$(nproc)}
 build=build/fuzz
 
@@ -27,6 +30,16 @@ if (( $# > 0 )); then
 else
   mapfile -t targets < <(cd fuzz/corpus && ls)
 fi
+
+if [[ -n ${QV_FUZZ_SECONDS:-} ]]; then
+  seconds=$QV_FUZZ_SECONDS
+else
+  rounds=$(( (${#targets[@]} + parallel - 1) / parallel ))
+  seconds=$(( 120 / rounds ))
+  if (( seconds > 20 )); then seconds=20; fi
+  if (( seconds < 10 )); then seconds=10; fi
+fi
+echo "fuzz: ${#targets[@]} targets, $parallel at a time, $seconds s each"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
