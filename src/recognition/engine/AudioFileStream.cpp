@@ -3,6 +3,7 @@
 #include "recognition/engine/AudioConverter.h"
 #include "recognition/engine/MonoResampler.h"
 #include "recognition/engine/SpeechRecognizerError.h"
+#include "recognition/engine/WavChunkCheck.h"
 
 #include <QFile>
 
@@ -34,6 +35,10 @@ AudioFileStream::~AudioFileStream()
 
 void AudioFileStream::open()
 {
+    // Checked first: libsndfile would never return from some damaged WAVE headers.
+    const QString damage = WavChunkCheck::damage(m_path);
+    if (!damage.isEmpty())
+        throw SpeechRecognizerError(Kind::audioFileUnreadable, QStringLiteral("%1: %2").arg(m_path, damage));
     SF_INFO info{};
     m_file = sf_open(QFile::encodeName(m_path).constData(), SFM_READ, &info);
     if (!m_file) {

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -82,6 +85,64 @@ TEST(AudioConverterTest, AHeadersClaimedLengthIsNotTakenOnTrust)
         EXPECT_EQ(error.kind(), Kind::audioFileUnreadable);
     }
     EXPECT_LT(samples.size(), 16000u * 60u);
+}
+
+QByteArray littleEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// A chunk of a RIFF file: its size is the body's unless `claimed`; an odd body is padded.
+QByteArray chunk(const char* id, const QByteArray& body, std::optional<quint32> claimed = {})
+{
+    QByteArray bytes = QByteArray(id, 4) + littleEndian32(claimed.value_or(static_cast<quint32>(body.size()))) + body;
+    if (body.size() % 2 != 0)
+        bytes += '\0';
+    return bytes;
+}
+
+// A 16 kHz mono 16-bit WAVE file holding `chunks` after its format chunk.
+QByteArray wave(const QByteArray& chunks)
+{
+    const QByteArray format = QByteArray::fromHex("01000100803e0000007d00000200" "1000");
+    const QByteArray body = "WAVE" + chunk("fmt ", format) + chunks;
+    return "RIFF" + littleEndian32(static_cast<quint32>(body.size())) + body;
+}
+
+QByteArray silence(int samples)
+{
+    return QByteArray(samples * 2, '\0');
+}
+
+TEST(AudioConverterTest, DamagedWaveHeadersAreRefusedAndCutRecordingsRead)
+{
+    const QByteArray info = chunk("LIST", "INFO" + chunk("ISFT", "odd"));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<std::size_t> samples; // none: refused as unreadable
+    };
+    const std::vector<Case> cases = {
+        {"a LIST claiming more than the file holds (libsndfile never returns from it)",
+            speechtest::readFile(speechtest::fixturePath(QStringLiteral("hostile/wav-list-overrunning-the-file.wav"))), {}},
+        {"sound, with an odd-sized list entry", wave(info + chunk("data", silence(1600)) + info), 1600},
+        {"data cut short", wave(info + chunk("data", silence(1600))).chopped(1600), 800},
+        {"a list entry running past the end of the list",
+            wave(chunk("LIST", "INFO" + chunk("ISFT", "abcd", 40)) + chunk("data", silence(1600))), {}},
+        {"a chunk claiming 0xffffffff bytes", wave(chunk("junk", "abcd", 0xffffffffu) + chunk("data", silence(1600))), {}},
+    };
+    testsupport::TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("case.wav"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        speechtest::writeFile(path, c.bytes);
+        if (c.samples)
+            EXPECT_EQ(AudioConverter::readFile(path).size(), *c.samples);
+        else
+            EXPECT_EQ(speechtest::errorKind([&] { AudioConverter::readFile(path); }), Kind::audioFileUnreadable);
+    }
 }
 
 TEST(AudioConverterTest, ReadsWavFilesOfAnyRateAndChannels)
