@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace parakeet {
@@ -200,10 +201,13 @@ QV_WIDE_TARGET void packPairWide(const float* even, const float* odd, int count,
     _mm512_mask_storeu_epi32(words, mask, _mm512_or_si512(low, _mm512_slli_epi32(high, 16)));
 }
 
-// The quantisation of one input row: the scale that maps its largest magnitude to 127.
-float rowScale(float largest)
+// The quantisation of one row: the scale that maps its largest magnitude to 127; NaN for a row
+// holding a value that is not finite, so that the products it enters are NaN too.
+float rowScale(float largest, bool finite)
 {
-    return largest > 0.0f && std::isfinite(largest) ? largest / 127.0f : 1.0f;
+    if (!finite)
+        return std::numeric_limits<float>::quiet_NaN();
+    return largest > 0.0f ? largest / 127.0f : 1.0f;
 }
 
 // One row of floats as unsigned bytes round(x / scale) + 128, four to a word, padded with 128;
@@ -211,9 +215,13 @@ float rowScale(float largest)
 QV_WIDE_TARGET float wideQuantizeRow(const float* x, int inputs, std::uint32_t* out)
 {
     __m512 largest = _mm512_setzero_ps();
-    for (int i = 0; i < inputs; i += 16)
-        largest = _mm512_max_ps(largest, _mm512_abs_ps(_mm512_maskz_loadu_ps(wide::firstLanes(inputs - i), x + i)));
-    const float scale = rowScale(_mm512_reduce_max_ps(largest));
+    __m512 probe = _mm512_setzero_ps(); // x·0 summed: NaN once a value is not finite
+    for (int i = 0; i < inputs; i += 16) {
+        const __m512 values = _mm512_maskz_loadu_ps(wide::firstLanes(inputs - i), x + i);
+        largest = _mm512_max_ps(largest, _mm512_abs_ps(values));
+        probe = _mm512_add_ps(probe, _mm512_mul_ps(values, _mm512_setzero_ps()));
+    }
+    const float scale = rowScale(_mm512_reduce_max_ps(largest), _mm512_reduce_add_ps(probe) == 0.0f);
     const __m512 inverse = _mm512_set1_ps(1.0f / scale);
     const __m512i offset = _mm512_set1_epi32(128);
     auto* bytes = reinterpret_cast<std::uint8_t*>(out);
@@ -253,10 +261,14 @@ float portableQuantizeRow(const float* x, int inputs, std::uint32_t* out)
     float largest = 0.0f;
     for (int i = 0; i < inputs; ++i)
         largest = std::max(largest, std::fabs(x[i]));
-    const float scale = rowScale(largest);
+    const float scale = rowScale(largest, activations::allFinite(x, static_cast<std::size_t>(inputs)));
     const float inverse = 1.0f / scale;
     auto* bytes = reinterpret_cast<std::uint8_t*>(out);
     const int padded = (inputs + 3) / 4 * 4;
+    if (std::isnan(scale)) {
+        std::fill_n(bytes, padded, std::uint8_t{128});
+        return scale;
+    }
     for (int i = 0; i < padded; ++i) {
         const int level = i < inputs ? static_cast<int>(std::nearbyint(x[i] * inverse)) : 0;
         bytes[i] = static_cast<std::uint8_t>(level + 128);
@@ -572,12 +584,15 @@ void PackedWeights::packRow(int o, const float* row)
     float largest = 0.0f;
     for (int i = 0; i < m_inputs; ++i)
         largest = std::max(largest, std::fabs(row[i]));
-    const float scale = rowScale(largest);
+    const bool finite = activations::allFinite(row, static_cast<std::size_t>(m_inputs));
+    const float scale = rowScale(largest, finite);
     std::int32_t sum = 0;
     for (int k = 0; k < m_groups; ++k) {
         std::uint32_t word = 0;
         for (int b = 0; b < 4 && 4 * k + b < m_inputs; ++b) {
-            const int level = std::clamp(static_cast<int>(std::nearbyint(row[4 * k + b] / scale)), -127, 127);
+            // A row that is not finite keeps zeros: its NaN scale makes its outputs NaN.
+            const int level
+                = finite ? std::clamp(static_cast<int>(std::nearbyint(row[4 * k + b] / scale)), -127, 127) : 0;
             sum += level;
             word |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(static_cast<std::int8_t>(level))) << (8 * b);
         }

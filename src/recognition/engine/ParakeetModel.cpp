@@ -1,5 +1,6 @@
 #include "recognition/engine/ParakeetModel.h"
 
+#include "recognition/engine/Activations.h"
 #include "recognition/engine/ComputePool.h"
 #include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/SafetensorsFile.h"
@@ -162,6 +163,8 @@ SpeechRecognitionResult ParakeetModel::transcribe(SampleStream& stream, StageTim
             const Matrix encoded = m_encoder.encode(features);
             if (encoded.rows() != window.contextEnd - window.contextFirst)
                 throw std::logic_error("a window's encoder output does not match its frames");
+            if (!activations::allFinite(encoded.data(), encoded.size()))
+                throw SpeechRecognizerError(Kind::nonFiniteActivations, QStringLiteral("the encoder's output"));
             measured.encoderSeconds += secondsSince(stageStart);
 
             stageStart = Clock::now();

@@ -43,7 +43,8 @@ public:
     ParakeetModel& operator=(const ParakeetModel&) = delete;
 
     // 16 kHz mono samples, at least one second of them, all finite; else a SpeechRecognizerError
-    // (audioTooShort, invalidAudio). `processingTime` is the time spent here.
+    // (audioTooShort, invalidAudio). A model whose numbers stop being finite on the way is
+    // nonFiniteActivations, naming where. `processingTime` is the time spent here.
     SpeechRecognitionResult transcribe(std::span<const float> samples, StageTimings* timings = nullptr) const;
     // The same from a stream, read twice (once for the statistics of the whole, once window by
     // window) and never held whole: memory stays bounded whatever the length. A stream that

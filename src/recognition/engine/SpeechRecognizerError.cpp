@@ -35,6 +35,8 @@ QString SpeechRecognizerError::description(Kind kind)
         return QStringLiteral("The audio is too short to transcribe: at least one second is needed.");
     case Kind::invalidAudio:
         return QStringLiteral("The audio contains invalid samples.");
+    case Kind::nonFiniteActivations:
+        return QStringLiteral("The speech model computes invalid numbers: it is damaged. Download the model again.");
     }
     return {};
 }

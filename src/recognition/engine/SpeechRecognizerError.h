@@ -21,6 +21,9 @@ public:
         audioFileUnreadable,
         audioTooShort,
         invalidAudio,
+        // The network's numbers stopped being finite (NaN or infinite weights): the detail names
+        // the stage.
+        nonFiniteActivations,
     };
 
     explicit SpeechRecognizerError(Kind kind, const QString& detail = {});

@@ -1,8 +1,24 @@
 #include "recognition/engine/TransducerSession.h"
 
+#include "recognition/engine/Activations.h"
 #include "recognition/engine/JointNetwork.h"
+#include "recognition/engine/SpeechRecognizerError.h"
+
+#include <QString>
 
 namespace parakeet {
+
+namespace {
+
+// A damaged model (NaN or infinite weights) turns its numbers into NaN; decoding them would give
+// an empty or arbitrary text.
+void requireFinite(const float* values, std::size_t count, const QString& where)
+{
+    if (!activations::allFinite(values, count))
+        throw SpeechRecognizerError(SpeechRecognizerError::Kind::nonFiniteActivations, where);
+}
+
+} // namespace
 
 TransducerSession::TransducerSession(const PredictionNetwork& prediction, const JointNetwork& joint)
     : m_prediction(prediction)
@@ -25,6 +41,7 @@ void TransducerSession::setFrames(const Matrix& encoded, int first, int count)
 {
     m_projectedFrames = Matrix(count, m_joint.hiddenSize());
     m_joint.projectEncoder(encoded.row(first), count, m_projectedFrames.data());
+    requireFinite(m_projectedFrames.data(), m_projectedFrames.size(), QStringLiteral("the joint network's encoder projection"));
 }
 
 void TransducerSession::startPrediction()
@@ -41,12 +58,16 @@ void TransducerSession::advancePrediction(int token)
 void TransducerSession::predict(int token)
 {
     m_prediction.step(token, m_state, m_predictionOutput.data());
+    requireFinite(m_predictionOutput.data(), m_predictionOutput.size(), QStringLiteral("the prediction network's output"));
     m_joint.projectPrediction(m_predictionOutput.data(), m_projectedPrediction.data());
+    requireFinite(m_projectedPrediction.data(), m_projectedPrediction.size(),
+        QStringLiteral("the joint network's prediction projection"));
 }
 
 std::span<const float> TransducerSession::joint(int frame)
 {
     m_joint.logits(m_projectedFrames.row(frame), m_projectedPrediction.data(), m_logits.data());
+    requireFinite(m_logits.data(), m_logits.size(), QStringLiteral("the joint network's output"));
     return m_logits;
 }
 

@@ -11,7 +11,8 @@ namespace parakeet {
 class JointNetwork;
 
 // The prediction and joint networks of the model over the encoder output of one utterance, all
-// at once or one stretch of frames after another; the prediction state carries over.
+// at once or one stretch of frames after another; the prediction state carries over. Numbers
+// that are not finite in any of them are a SpeechRecognizerError (nonFiniteActivations).
 class TransducerSession final : public TransducerModel {
 public:
     TransducerSession(const PredictionNetwork& prediction, const JointNetwork& joint);

@@ -19,7 +19,8 @@ namespace parakeet::wide {
 QV_WIDE_TARGET inline __m512 exp(__m512 x)
 {
     // e^x = 2^n · e^r with n = round(x / ln 2) and |r| <= ln 2 / 2; e^r by its Taylor series.
-    x = _mm512_min_ps(_mm512_max_ps(x, _mm512_set1_ps(-88.0f)), _mm512_set1_ps(88.0f));
+    // Clamped with x as the second operand, which min and max return when it is NaN: NaN stays NaN.
+    x = _mm512_min_ps(_mm512_set1_ps(88.0f), _mm512_max_ps(_mm512_set1_ps(-88.0f), x));
     const __m512 n = _mm512_roundscale_ps(
         _mm512_mul_ps(x, _mm512_set1_ps(1.44269504088896341f)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     __m512 r = _mm512_fnmadd_ps(n, _mm512_set1_ps(0.693359375f), x);
@@ -48,7 +49,8 @@ QV_WIDE_TARGET inline __m512 silu(__m512 x)
 
 QV_WIDE_TARGET inline __m512 relu(__m512 x)
 {
-    return _mm512_max_ps(x, _mm512_setzero_ps());
+    // The second operand is returned when either is NaN: NaN stays NaN.
+    return _mm512_max_ps(_mm512_setzero_ps(), x);
 }
 
 // The mask of the first `count` of sixteen lanes (all of them for 16 or more).

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -123,6 +125,68 @@ TEST(ParakeetRecognizerTest, ResultCarriesTextConfidenceAndTokenTimings)
     const SpeechRecognitionResult fromSamples = recognizer.transcribe(speechSamples(), SpeechAudioSource::system);
     EXPECT_EQ(fromSamples.text, fromFile.text);
     EXPECT_EQ(fromSamples.tokenTimings, fromFile.tokenTimings);
+}
+
+// Writes `value` over the first element of a float32 tensor of the folder's checkpoint.
+void overwriteFirstElement(const QString& folder, const QString& tensor, float value)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("model.safetensors"));
+    QByteArray file = speechtest::readFile(path);
+    std::uint64_t headerLength = 0;
+    std::memcpy(&headerLength, file.constData(), 8);
+    const QJsonObject header
+        = QJsonDocument::fromJson(file.mid(8, static_cast<qsizetype>(headerLength))).object();
+    const QJsonObject entry = header.value(tensor).toObject();
+    ASSERT_EQ(entry.value(QStringLiteral("dtype")).toString(), QStringLiteral("F32"));
+    const auto offset = static_cast<qsizetype>(8 + headerLength)
+        + entry.value(QStringLiteral("data_offsets")).toArray().at(0).toInteger();
+    std::memcpy(file.data() + offset, &value, sizeof value);
+    speechtest::writeFile(path, file);
+}
+
+TEST(ParakeetRecognizerTest, AModelThatComputesNonFiniteNumbersFailsNamingWhere)
+{
+    // One weight of NaN or infinity in each part of the network, with the reference weights and
+    // with the packed ones: the transcription fails with its own error, never an empty text.
+    struct Case {
+        const char* tensor;
+        float value;
+        const char* weights; // weight_dtype
+        const char* stage; // in the detail
+    };
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"encoder.pre_encode.conv.0.weight", nan, "float32", "encoder"},
+        {"encoder.layers.0.feed_forward1.linear1.weight", infinity, "float32", "encoder"},
+        {"encoder.layers.1.conv.pointwise_conv1.weight", nan, "bfloat16", "encoder"},
+        {"encoder.layers.0.self_attn.linear_q.weight", -infinity, "bfloat16", "encoder"},
+        {"decoder.prediction.dec_rnn.lstm.weight_hh_l0", nan, "float32", "prediction"},
+        {"decoder.prediction.dec_rnn.lstm.weight_ih_l1", infinity, "bfloat16", "prediction"},
+        {"joint.joint_net.2.weight", nan, "bfloat16", "joint"},
+        {"joint.enc.weight", infinity, "float32", "joint"},
+    };
+    const std::vector<float> samples = speechSamples();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tensor) + " in " + c.weights);
+        testsupport::TempFolder temp;
+        const QString folder = speechtest::copyTinyModel(temp.filePath(QStringLiteral("model")));
+        const QString configPath = QDir(folder).filePath(QStringLiteral("config.json"));
+        QJsonObject config = QJsonDocument::fromJson(speechtest::readFile(configPath)).object();
+        config.insert(QStringLiteral("weight_dtype"), QString::fromLatin1(c.weights));
+        speechtest::writeFile(configPath, QJsonDocument(config).toJson());
+        overwriteFirstElement(folder, QString::fromLatin1(c.tensor), c.value);
+
+        ParakeetRecognizer recognizer(2);
+        recognizer.loadModels(folder);
+        try {
+            const SpeechRecognitionResult result = recognizer.transcribe(samples, SpeechAudioSource::system);
+            ADD_FAILURE() << "transcribed as \"" << result.text.toStdString() << "\"";
+        } catch (const SpeechRecognizerError& error) {
+            EXPECT_EQ(error.kind(), Kind::nonFiniteActivations);
+            EXPECT_TRUE(error.detail().contains(QLatin1String(c.stage))) << error.what();
+        }
+    }
 }
 
 // 1.6 s: silence, 1.2 s of a voiced sound, silence. The sound has a 90 Hz hum and the harmonics
