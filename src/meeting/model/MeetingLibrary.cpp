@@ -1,0 +1,238 @@
+#include "meeting/model/MeetingLibrary.h"
+
+#include "meeting/model/MeetingFileError.h"
+#include "meeting/model/MeetingFiles.h"
+#include "meeting/model/MeetingJson.h"
+#include "meeting/model/MeetingLog.h"
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSet>
+
+#include <algorithm>
+
+MeetingLibrary::MeetingLibrary(const QString& rootDirectory, QObject* parent)
+    : QObject(parent)
+    , m_rootDirectory(rootDirectory.isEmpty() ? defaultRootDirectory() : QDir::cleanPath(rootDirectory))
+{
+    load();
+}
+
+QString MeetingLibrary::defaultRootDirectory()
+{
+    return AppPaths::homeFolder() + QStringLiteral("/.quillvoice/meetings");
+}
+
+void MeetingLibrary::setErrorMessage(const std::optional<QString>& message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+QString MeetingLibrary::meetingFolder(const QUuid& sessionID) const
+{
+    return m_rootDirectory + QLatin1Char('/') + meetingjson::uuidText(sessionID);
+}
+
+QString MeetingLibrary::indexFileName(const QUuid& documentID)
+{
+    return QStringLiteral("document-index-") + meetingjson::uuidText(documentID) + QStringLiteral(".json");
+}
+
+QByteArray MeetingLibrary::encode(const QJsonValue& value)
+{
+    // QJsonObject keeps its members sorted by key.
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented);
+    return QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
+}
+
+void MeetingLibrary::ensureRootDirectory() const
+{
+    meetingfiles::makePrivateFolder(m_rootDirectory);
+}
+
+void MeetingLibrary::sortMeetings()
+{
+    std::stable_sort(m_meetings.begin(), m_meetings.end(),
+                     [](const MeetingSession& left, const MeetingSession& right) { return left.updatedAt > right.updatedAt; });
+}
+
+namespace {
+
+bool isRecordingFile(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return false;
+    const QString extension = name.mid(dot + 1).toLower();
+    return extension == QLatin1String("wav") || extension == QLatin1String("caf") || extension == QLatin1String("m4a");
+}
+
+// The session from meeting.json's bytes; a record written before the Teams-audio option existed
+// reads with the option off.
+std::optional<MeetingSession> decodeMeeting(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    if (!document.isObject())
+        return std::nullopt;
+    QJsonObject object = document.object();
+    if (!object.contains(QLatin1String("captureTeamsAudio")))
+        object.insert(QStringLiteral("captureTeamsAudio"), false);
+    return MeetingSession::fromJson(object);
+}
+
+std::optional<QList<MeetingDocumentPage>> decodeIndex(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    return MeetingDocumentPage::listFromJson(document.array());
+}
+
+} // namespace
+
+void MeetingLibrary::load()
+{
+    QFileInfoList entries;
+    try {
+        ensureRootDirectory();
+        const QFileInfo root(m_rootDirectory);
+        if (!root.isDir() || !root.isReadable() || !root.isExecutable())
+            throw MeetingFileError(QStringLiteral("The folder “%1” cannot be listed.").arg(m_rootDirectory));
+        entries = QDir(m_rootDirectory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    } catch (const MeetingFileError& error) {
+        qCWarning(lcMeeting) << "The meeting library could not be opened:" << error.localizedDescription();
+        setErrorMessage(QStringLiteral("The meeting library could not be opened: ") + error.localizedDescription());
+        return;
+    }
+
+    int failures = 0;
+    QList<MeetingSession> result;
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (!meetingjson::parseUuid(name))
+            continue;
+        const QString folder = entry.filePath();
+        const QString recordPath = folder + QLatin1Char('/') + meetingFileName();
+        if (!QFileInfo::exists(recordPath))
+            continue;
+
+        std::optional<MeetingSession> session;
+        try {
+            session = decodeMeeting(meetingfiles::readAll(recordPath));
+        } catch (const MeetingFileError& error) {
+            qCWarning(lcMeeting) << error.localizedDescription();
+        }
+        if (!session || meetingjson::uuidText(session->id) != name) {
+            qCWarning(lcMeeting) << "Meeting record left unread:" << recordPath;
+            ++failures;
+            continue;
+        }
+
+        for (MeetingDocument& document : session->documents) {
+            if (!document.pages.isEmpty())
+                continue;
+            const QString indexPath = folder + QLatin1Char('/') + indexFileName(document.id);
+            std::optional<QList<MeetingDocumentPage>> pages;
+            try {
+                pages = decodeIndex(meetingfiles::readAll(indexPath));
+            } catch (const MeetingFileError& error) {
+                qCWarning(lcMeeting) << error.localizedDescription();
+            }
+            if (!pages) {
+                qCWarning(lcMeeting) << "Document index left unread:" << indexPath;
+                ++failures;
+                continue;
+            }
+            document.pages = *pages;
+        }
+
+        if (session->status == QLatin1String(MeetingSession::statusLive)
+            || session->status == QLatin1String(MeetingSession::statusRecording)) {
+            session->status = QLatin1String(MeetingSession::statusInterrupted);
+            QSet<QString> names(session->recordingFiles.cbegin(), session->recordingFiles.cend());
+            const QStringList found =
+                QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QString& file : found) {
+                if (isRecordingFile(file))
+                    names.insert(file);
+            }
+            QList<QString> files(names.cbegin(), names.cend());
+            std::sort(files.begin(), files.end(), [](const QString& left, const QString& right) {
+                return left.toUcs4() < right.toUcs4();
+            });
+            session->recordingFiles = files;
+            qCInfo(lcMeeting) << "Meeting" << name << "was left recording; shown as interrupted";
+        }
+        result.append(*session);
+    }
+
+    m_meetings = result;
+    sortMeetings();
+    if (failures > 0) {
+        setErrorMessage(QString::number(failures)
+                        + QStringLiteral(" meeting record(s) or document index(es) could not be opened. Their original files were "
+                                         "preserved in ")
+                        + m_rootDirectory + QStringLiteral(". Re-import any document whose text is unavailable."));
+    }
+    emit meetingsChanged();
+}
+
+void MeetingLibrary::save(const MeetingSession& session)
+{
+    if (const std::optional<QString> reason = session.unwritableReason())
+        throw MeetingFileError(QStringLiteral("The meeting “%1” could not be saved because %2.").arg(session.title, *reason));
+
+    ensureRootDirectory();
+    const QString folder = meetingFolder(session.id);
+    meetingfiles::makePrivateFolder(folder);
+
+    MeetingSession stored = session;
+    for (MeetingDocument& document : stored.documents) {
+        const QString indexPath = folder + QLatin1Char('/') + indexFileName(document.id);
+        if (!document.pages.isEmpty() && !QFileInfo(indexPath).exists() && !QFileInfo(indexPath).isSymLink())
+            meetingfiles::writeAtomically(indexPath, encode(MeetingDocumentPage::listToJson(document.pages)));
+        document.pages.clear();
+    }
+    meetingfiles::writeAtomically(folder + QLatin1Char('/') + meetingFileName(), encode(stored.toJson()));
+
+    const auto existing = std::find_if(m_meetings.begin(), m_meetings.end(),
+                                       [&](const MeetingSession& listed) { return listed.id == session.id; });
+    if (existing != m_meetings.end())
+        *existing = session;
+    else
+        m_meetings.append(session);
+    sortMeetings();
+    emit meetingsChanged();
+}
+
+void MeetingLibrary::deleteMeeting(const QUuid& sessionID)
+{
+    const QString folder = meetingFolder(sessionID);
+    const QFileInfo entry(folder);
+    if (entry.isSymLink() || (entry.exists() && !entry.isDir())) {
+        // A link (or a stray file) in a meeting's place goes itself; what a link points to stays.
+        if (!QFile::remove(folder))
+            throw MeetingFileError(QStringLiteral("The meeting folder “%1” could not be removed.").arg(folder));
+    } else if (entry.isDir()) {
+        // removeRecursively() unlinks the links it meets inside the folder without following them.
+        if (!QDir(folder).removeRecursively())
+            throw MeetingFileError(QStringLiteral("The meeting folder “%1” could not be removed.").arg(folder));
+    }
+    const qsizetype before = m_meetings.size();
+    m_meetings.removeIf([&](const MeetingSession& listed) { return listed.id == sessionID; });
+    if (m_meetings.size() != before)
+        emit meetingsChanged();
+}

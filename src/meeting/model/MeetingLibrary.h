@@ -1,0 +1,72 @@
+#pragma once
+
+#include "meeting/model/MeetingSession.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The on-disk store of meetings and the list the meeting screens show. Every meeting lives in a
+// folder of its own under the root, named by its id in upper case, holding meeting.json and one
+// page-index file per document (document-index-<document id>.json). The library reads every folder
+// once when it is made, shows meetings that were left recording as "Interrupted" (with the audio
+// files found in their folder), and keeps `meetings` in step with each save and delete. A file it
+// cannot read is never rewritten, moved or deleted: such files are counted and reported once in
+// errorMessage().
+//
+// Main thread only; every operation does its file work before it returns.
+class MeetingLibrary : public QObject {
+    Q_OBJECT
+public:
+    // `rootDirectory`: the folder holding one folder per meeting; empty for the default,
+    // ~/.quillvoice/meetings. Reads the library before it returns.
+    explicit MeetingLibrary(const QString& rootDirectory = QString(), QObject* parent = nullptr);
+
+    static QString defaultRootDirectory();
+
+    // Every readable meeting, newest updatedAt first (stable for equal dates).
+    const QList<MeetingSession>& meetings() const { return m_meetings; }
+    // The last problem found while opening the library; absent when it opened cleanly. The
+    // library screen also writes the text of a failed save or delete here.
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(const std::optional<QString>& message);
+    const QString& rootDirectory() const { return m_rootDirectory; }
+
+    // The folder of a meeting: the root joined with the id's upper-case text.
+    QString meetingFolder(const QUuid& sessionID) const;
+
+    // Writes the meeting's folder (0700), the page-index file of every document with pages whose
+    // file does not exist yet, and meeting.json with the documents' pages left out (all 0600,
+    // written atomically); then replaces or adds the session in meetings(). Throws
+    // MeetingFileError, leaving meetings() unchanged, also before writing anything when the
+    // session holds a number or date that JSON cannot carry. updatedAt is the caller's to set.
+    void save(const MeetingSession& session);
+
+    // Removes the meeting's folder, then drops the session from meetings(). A symbolic link in
+    // the folder's place is removed itself and never followed, and links inside the folder are
+    // removed, not followed: nothing outside the root is deleted. Throws MeetingFileError when
+    // something exists there and cannot be removed; meetings() then stays as it was.
+    void deleteMeeting(const QUuid& sessionID);
+
+    static QString meetingFileName() { return QStringLiteral("meeting.json"); }
+    static QString indexFileName(const QUuid& documentID);
+
+    // The JSON text the library writes: indented, keys sorted, dates in UTC with whole seconds.
+    static QByteArray encode(const QJsonValue& value);
+
+signals:
+    void meetingsChanged();
+    void errorMessageChanged();
+
+private:
+    void load();
+    void ensureRootDirectory() const;
+    void sortMeetings();
+
+    QString m_rootDirectory;
+    QList<MeetingSession> m_meetings;
+    std::optional<QString> m_errorMessage;
+};

@@ -1,0 +1,3 @@
+#include "meeting/model/MeetingLog.h"
+
+Q_LOGGING_CATEGORY(lcMeeting, "qv.meeting")

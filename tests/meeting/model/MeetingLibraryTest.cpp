@@ -1,0 +1,288 @@
+#include "MeetingFixtures.h"
+#include "TestSupport.h"
+
+#include "meeting/model/MeetingFileError.h"
+#include "meeting/model/MeetingLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using meetingfixtures::at;
+using meetingfixtures::fullSession;
+
+namespace {
+
+constexpr QFileDevice::Permissions ownerFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+    | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+constexpr QFileDevice::Permissions ownerFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+
+QString upper(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QJsonObject jsonOf(const QString& path)
+{
+    return QJsonDocument::fromJson(bytesOf(path)).object();
+}
+
+class MeetingLibraryTest : public ::testing::Test {
+protected:
+    QString root() const { return folder.filePath(QStringLiteral("meetings")); }
+    QString meetingFolder(const QUuid& id) const { return root() + QLatin1Char('/') + upper(id); }
+
+    testsupport::TempFolder folder;
+};
+
+} // namespace
+
+TEST_F(MeetingLibraryTest, AMissingRootBecomesAPrivateEmptyLibrary)
+{
+    MeetingLibrary library(root() + QStringLiteral("/nested"));
+    EXPECT_TRUE(library.meetings().isEmpty());
+    EXPECT_FALSE(library.errorMessage());
+    EXPECT_EQ(QFileInfo(root() + QStringLiteral("/nested")).permissions(), ownerFolder);
+    EXPECT_EQ(QFileInfo(root()).permissions(), ownerFolder);
+}
+
+TEST_F(MeetingLibraryTest, SaveWritesPagesOnlyToIndexFilesAndLoadsThemBack)
+{
+    MeetingSession session = fullSession();
+    {
+        MeetingLibrary library(root());
+        library.save(session);
+        ASSERT_EQ(library.meetings().size(), 1);
+        EXPECT_EQ(library.meetings()[0], session); // the published copy keeps its pages
+    }
+    const QString meeting = meetingFolder(session.id);
+    EXPECT_EQ(QFileInfo(meeting).permissions(), ownerFolder);
+    const QJsonObject record = jsonOf(meeting + QStringLiteral("/meeting.json"));
+    for (const QJsonValue& document : record.value(QLatin1String("documents")).toArray())
+        EXPECT_EQ(document.toObject().value(QLatin1String("pages")).toArray().size(), 0);
+    EXPECT_TRUE(bytesOf(meeting + QStringLiteral("/meeting.json")).contains("\n    \"captureTeamsAudio\": true"));
+    for (const MeetingDocument& document : session.documents) {
+        const QString index = meeting + QStringLiteral("/document-index-") + upper(document.id) + QStringLiteral(".json");
+        EXPECT_EQ(QFileInfo(index).permissions(), ownerFile);
+        EXPECT_EQ(QJsonDocument::fromJson(bytesOf(index)).array(), MeetingDocumentPage::listToJson(document.pages));
+    }
+    EXPECT_EQ(QFileInfo(meeting + QStringLiteral("/meeting.json")).permissions(), ownerFile);
+    EXPECT_EQ(QDir(meeting).entryList(QDir::Files | QDir::Hidden).size(), 3); // no temporary files left
+
+    // A later save with changed pages leaves the index files alone.
+    const QString firstIndex = meeting + QStringLiteral("/document-index-") + upper(session.documents[0].id) + QStringLiteral(".json");
+    const QByteArray indexBefore = bytesOf(firstIndex);
+    {
+        MeetingLibrary library(root());
+        ASSERT_EQ(library.meetings().size(), 1);
+        EXPECT_EQ(library.meetings()[0], session);
+        EXPECT_FALSE(library.errorMessage());
+        MeetingSession changed = session;
+        changed.documents[0].pages[0].text = QStringLiteral("rewritten");
+        library.save(changed);
+    }
+    EXPECT_EQ(bytesOf(firstIndex), indexBefore);
+
+    // Sub-second parts are lost.
+    session.updatedAt = session.updatedAt.addMSecs(700);
+    MeetingLibrary library(root());
+    library.save(session);
+    EXPECT_EQ(MeetingLibrary(root()).meetings()[0].updatedAt, session.updatedAt.addMSecs(-700));
+}
+
+TEST_F(MeetingLibraryTest, OnlyUuidFoldersWithARecordAreRead)
+{
+    MeetingSession session = fullSession();
+    MeetingLibrary(root()).save(session);
+    QDir(root()).mkpath(QStringLiteral("notes"));
+    QDir(root()).mkpath(QStringLiteral(".") + upper(QUuid::createUuid()));
+    QDir(root()).mkpath(upper(QUuid::createUuid())); // no meeting.json
+    write(root() + QStringLiteral("/1234"), "x");
+    write(root() + QStringLiteral("/.hidden/meeting.json"), "garbage");
+
+    // The same record under the lower-case name of its id counts as a failure.
+    MeetingSession other = fullSession();
+    other.documents.clear();
+    MeetingLibrary(root()).save(other);
+    QDir(root()).rename(upper(other.id), upper(other.id).toLower());
+
+    // A record without captureTeamsAudio reads with the option off; its file stays as it was.
+    QJsonObject record = jsonOf(meetingFolder(session.id) + QStringLiteral("/meeting.json"));
+    record.remove(QStringLiteral("captureTeamsAudio"));
+    const QByteArray withoutOption = QJsonDocument(record).toJson();
+    write(meetingFolder(session.id) + QStringLiteral("/meeting.json"), withoutOption);
+
+    MeetingLibrary library(root());
+    ASSERT_EQ(library.meetings().size(), 1);
+    EXPECT_EQ(library.meetings()[0].id, session.id);
+    EXPECT_FALSE(library.meetings()[0].captureTeamsAudio);
+    ASSERT_TRUE(library.errorMessage());
+    EXPECT_TRUE(library.errorMessage()->startsWith(QStringLiteral("1 meeting record(s)")));
+    EXPECT_EQ(bytesOf(meetingFolder(session.id) + QStringLiteral("/meeting.json")), withoutOption);
+}
+
+TEST_F(MeetingLibraryTest, AMeetingLeftRecordingIsShownInterrupted)
+{
+    for (const QString& status : {QStringLiteral("Recording"), QStringLiteral("Live")}) {
+        MeetingSession session = fullSession();
+        session.status = status;
+        session.recordingFiles = {QStringLiteral("a.wav")};
+        MeetingLibrary(root()).save(session);
+        for (const char* name : {"a.wav", "Extra.M4A", "notes.txt", ".b.caf"})
+            write(meetingFolder(session.id) + QLatin1Char('/') + QLatin1String(name), "RIFF");
+        const QByteArray stored = bytesOf(meetingFolder(session.id) + QStringLiteral("/meeting.json"));
+
+        MeetingLibrary library(root());
+        const auto loaded = std::find_if(library.meetings().cbegin(), library.meetings().cend(),
+                                         [&](const MeetingSession& listed) { return listed.id == session.id; });
+        ASSERT_NE(loaded, library.meetings().cend());
+        EXPECT_EQ(loaded->status, QStringLiteral("Interrupted"));
+        EXPECT_EQ(loaded->recordingFiles, (QList<QString>{QStringLiteral(".b.caf"), QStringLiteral("Extra.M4A"), QStringLiteral("a.wav")}));
+        EXPECT_EQ(bytesOf(meetingFolder(session.id) + QStringLiteral("/meeting.json")), stored); // repaired in memory only
+    }
+}
+
+TEST_F(MeetingLibraryTest, UnreadableFilesAreCountedAndKept)
+{
+    MeetingSession withIndexes = fullSession();
+    MeetingSession broken = fullSession();
+    broken.updatedAt = at(20);
+    {
+        MeetingLibrary library(root());
+        library.save(withIndexes);
+        library.save(broken);
+    }
+    const QString first = meetingFolder(withIndexes.id) + QStringLiteral("/document-index-") + upper(withIndexes.documents[0].id)
+        + QStringLiteral(".json");
+    const QString second = meetingFolder(withIndexes.id) + QStringLiteral("/document-index-") + upper(withIndexes.documents[1].id)
+        + QStringLiteral(".json");
+    const QString record = meetingFolder(broken.id) + QStringLiteral("/meeting.json");
+    write(first, "[{\"number\": 1}]");
+    write(second, "not json");
+    write(record, bytesOf(record).replace("\"covered\"", "\"Covered\""));
+    const QByteArray firstBytes = bytesOf(first), secondBytes = bytesOf(second), recordBytes = bytesOf(record);
+
+    MeetingLibrary library(root());
+    ASSERT_EQ(library.meetings().size(), 1);
+    EXPECT_EQ(library.meetings()[0].id, withIndexes.id);
+    EXPECT_TRUE(library.meetings()[0].documents[0].pages.isEmpty());
+    EXPECT_TRUE(library.meetings()[0].documents[1].pages.isEmpty());
+    ASSERT_TRUE(library.errorMessage());
+    EXPECT_EQ(*library.errorMessage(), QStringLiteral("3 meeting record(s) or document index(es) could not be opened. Their original files "
+                                                      "were preserved in ")
+                  + root() + QStringLiteral(". Re-import any document whose text is unavailable."));
+    EXPECT_EQ(bytesOf(first), firstBytes);
+    EXPECT_EQ(bytesOf(second), secondBytes);
+    EXPECT_EQ(bytesOf(record), recordBytes);
+}
+
+TEST_F(MeetingLibraryTest, SavesKeepTheListNewestFirst)
+{
+    MeetingLibrary library(root());
+    MeetingSession older = fullSession(), newer = fullSession(), same = fullSession();
+    older.updatedAt = at(1);
+    newer.updatedAt = at(5);
+    same.updatedAt = at(1);
+    library.save(older);
+    library.save(newer);
+    library.save(same);
+    auto ids = [&] {
+        QList<QUuid> ids;
+        for (const MeetingSession& session : library.meetings())
+            ids.append(session.id);
+        return ids;
+    };
+    EXPECT_EQ(ids(), (QList<QUuid>{newer.id, older.id, same.id}));
+    older.updatedAt = at(9);
+    older.title = QStringLiteral("renamed");
+    library.save(older);
+    EXPECT_EQ(ids(), (QList<QUuid>{older.id, newer.id, same.id}));
+    EXPECT_EQ(library.meetings()[0].title, QStringLiteral("renamed"));
+
+    MeetingLibrary reopened(root());
+    ASSERT_EQ(reopened.meetings().size(), 3);
+    EXPECT_EQ(reopened.meetings()[0].id, older.id);
+}
+
+TEST_F(MeetingLibraryTest, ANumberJsonCannotCarryFailsTheSaveBeforeAnythingIsWritten)
+{
+    MeetingLibrary library(root());
+    MeetingSession session = fullSession();
+    library.save(session);
+    const QByteArray stored = bytesOf(meetingFolder(session.id) + QStringLiteral("/meeting.json"));
+    MeetingSession changed = session;
+    changed.durationSeconds = std::numeric_limits<double>::quiet_NaN();
+    try {
+        library.save(changed);
+        ADD_FAILURE() << "saved";
+    } catch (const MeetingFileError& error) {
+        EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("not a finite number")));
+    }
+    EXPECT_EQ(bytesOf(meetingFolder(session.id) + QStringLiteral("/meeting.json")), stored);
+    EXPECT_EQ(library.meetings()[0], session);
+    EXPECT_EQ(MeetingLibrary(root()).meetings().size(), 1);
+}
+
+TEST_F(MeetingLibraryTest, DeleteRemovesOnlyWhatIsInsideTheLibrary)
+{
+    MeetingLibrary library(root());
+    MeetingSession kept = fullSession(), removed = fullSession();
+    library.save(kept);
+    library.save(removed);
+
+    // Outside files reached through links in and in place of meeting folders stay.
+    const QString outside = folder.filePath(QStringLiteral("outside"));
+    write(outside + QStringLiteral("/precious.txt"), "keep");
+    ASSERT_TRUE(QFile::link(outside, meetingFolder(removed.id) + QStringLiteral("/linked")));
+    library.deleteMeeting(removed.id);
+    EXPECT_FALSE(QFileInfo::exists(meetingFolder(removed.id)));
+    EXPECT_EQ(library.meetings().size(), 1);
+
+    const QUuid linkedID = QUuid::createUuid();
+    ASSERT_TRUE(QFile::link(outside, meetingFolder(linkedID)));
+    library.deleteMeeting(linkedID);
+    EXPECT_FALSE(QFileInfo(meetingFolder(linkedID)).isSymLink());
+    EXPECT_EQ(bytesOf(outside + QStringLiteral("/precious.txt")), QByteArray("keep"));
+
+    // Unknown ids and ids without a folder are no error.
+    library.deleteMeeting(QUuid::createUuid());
+    QDir(meetingFolder(kept.id)).removeRecursively();
+    library.deleteMeeting(kept.id);
+    EXPECT_TRUE(library.meetings().isEmpty());
+}
+
+TEST_F(MeetingLibraryTest, AFolderThatCannotBeRemovedKeepsTheMeetingListed)
+{
+    MeetingLibrary library(root());
+    MeetingSession session = fullSession();
+    library.save(session);
+    QFile::setPermissions(meetingFolder(session.id), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(meetingFolder(session.id)).isWritable())
+        GTEST_SKIP() << "running with rights that ignore permissions";
+    EXPECT_THROW(library.deleteMeeting(session.id), MeetingFileError);
+    EXPECT_EQ(library.meetings().size(), 1);
+    QFile::setPermissions(meetingFolder(session.id), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
