@@ -4,6 +4,7 @@
 #include "app/MainWindowPlacement.h"
 #include "app/WindowOpener.h"
 #include "appcore/RecordingRetention.h"
+#include "storage/LocalStorageManager.h"
 #include "platform/AppLog.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -139,7 +140,7 @@ void AppDelegate::cleanupOldRecordingsIfNeeded()
     const QDateTime before = *cutoff;
     // A background job: the folder may hold thousands of recordings. The pool is waited for at
     // shutdown.
-    (void)QtConcurrent::run([folder, before] { RecordingRetention::deleteRecordings(folder, before); });
+    (void)QtConcurrent::run([folder, before] { LocalStorageManager::removeRecordingsBefore(folder, before); });
 }
 
 void AppDelegate::configureMainWindow(QWidget* window)

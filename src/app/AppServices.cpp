@@ -33,6 +33,7 @@
 #include "appcore/AnalyticsSyncService.h"
 #include "appcore/LaunchAtLoginService.h"
 #include "appcore/QuillvoiceTelemetryService.h"
+#include "appcore/RecordingRetention.h"
 #include "appcore/ServiceEndpoints.h"
 #include "appcore/SoftwareUpdater.h"
 #include "appcore/UpdateManager.h"
@@ -139,7 +140,9 @@ AppServices::AppServices()
     m_keychain = std::make_unique<KeychainManager>(
         *m_userDefaults, KeychainManager::makeStore(QLatin1String(KeychainManager::service), AppEnvironment::isDemoMode(),
                                                     AppEnvironment::isRunningUnitTests()));
-    m_localStorage = std::make_unique<LocalStorageManager>(*m_transcriptionDatabase);
+    // Both clean-ups of old recordings, hourly and at launch, follow the privacy settings.
+    m_localStorage = std::make_unique<LocalStorageManager>(*m_transcriptionDatabase, LocalStorageConfiguration(), Clock{},
+                                                           RecordingRetention::rule(*m_userDefaults));
     m_transcriptionManager = std::make_unique<LocalTranscriptionManager>(*m_transcriptionDatabase, *m_localStorage, *m_databaseWorker);
     m_modelCatalog = std::make_unique<WhisperModelCatalog>(*m_transcriptionDatabase, AppPaths::resourcesFolder());
     WhisperModelCatalog::logModelSources();

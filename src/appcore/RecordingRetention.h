@@ -1,12 +1,18 @@
 #pragma once
 
+#include "storage/LocalStorageManager.h"
+
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 class UserDefaults;
 
 // The clean-up of old recordings that the user can switch on ("autoDeleteOldRecordings") with a
-// retention in days ("recordingRetentionDays"). History rows and their texts are never touched.
+// retention in days ("recordingRetentionDays"): the one rule of both clean-ups, the one at launch
+// and the hourly one of LocalStorageManager. While the switch is off nothing is deleted. History
+// rows and their texts are never touched.
 class RecordingRetention {
 public:
     // The period of a retention never picked (or stored below one day): the settings page shows
@@ -19,9 +25,7 @@ public:
     // the clean-up is off (or the period reaches before the calendar's range).
     static std::optional<QDateTime> cutoff(const UserDefaults& defaults, const QDateTime& now);
 
-    // Removes every entry directly in `folder` (hidden ones skipped, sub-folders whole) whose
-    // creation time can be read and lies strictly before `cutoff`. An entry without a readable
-    // creation time stays; a failed removal is skipped; a folder that cannot be listed ends the
-    // walk. Answers how many entries went. Runs on any thread.
-    static int deleteRecordings(const QString& folder, const QDateTime& cutoff);
+    // cutoff() over `defaults`, read anew at each call, as the storage manager's retention rule.
+    // `defaults` must outlive the rule.
+    static LocalStorageManager::RetentionRule rule(const UserDefaults& defaults);
 };

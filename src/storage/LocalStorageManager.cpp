@@ -4,6 +4,7 @@
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 #include "storage/StorageError.h"
+#include "storage/StorageLog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -172,12 +173,21 @@ void diagnose(const QString& line)
 } // namespace
 
 LocalStorageManager::LocalStorageManager(LocalTranscriptionDatabase& database, LocalStorageConfiguration configuration, Clock clock,
-                                         QObject* parent)
+                                         RetentionRule retention, QObject* parent)
     : QObject(parent)
     , m_database(database)
     , m_configuration(std::move(configuration))
     , m_clock(std::move(clock))
+    , m_retention(std::move(retention))
 {
+    if (!m_retention) {
+        m_retention = [autoCleanup = m_configuration.autoCleanup,
+                       ageMs = qint64(m_configuration.maxRecordingAge * 1000)](const QDateTime& now) -> std::optional<QDateTime> {
+            if (!autoCleanup)
+                return std::nullopt;
+            return now.addMSecs(-ageMs);
+        };
+    }
     createDirectories();
     QTimer::singleShot(100, this, [this] {
         if (m_configuration.autoCleanup)
@@ -328,21 +338,34 @@ void LocalStorageManager::cleanupOldRecordings()
 {
     if (!m_configuration.autoCleanup)
         return;
-    const QDateTime cutoff = now().addMSecs(-qint64(m_configuration.maxRecordingAge * 1000));
-    const auto items = visibleContents(toPath(m_configuration.recordingsDirectory));
-    if (!items)
+    const std::optional<QDateTime> cutoff = m_retention(now());
+    if (!cutoff || !cutoff->isValid())
         return;
+    removeRecordingsBefore(m_configuration.recordingsDirectory, *cutoff);
+}
+
+int LocalStorageManager::removeRecordingsBefore(const QString& folder, const QDateTime& cutoff)
+{
+    const auto items = visibleContents(toPath(folder));
+    if (!items)
+        return 0;
+    int removed = 0;
     for (const fs::path& item : *items) {
         std::error_code error;
         const fs::file_time_type modified = fs::last_write_time(item, error);
-        if (error || toDateTime(modified) >= cutoff)
+        if (error)
+            continue;
+        if (toDateTime(modified) >= cutoff)
             continue;
         fs::remove_all(item, error);
-        if (error)
-            diagnose(QStringLiteral("LocalStorageManager: Error during auto-cleanup of %1: %2").arg(nameOf(item), QString::fromStdString(error.message())));
-        else
-            diagnose(QStringLiteral("LocalStorageManager: Auto-cleaned old recording directory: %1").arg(nameOf(item)));
+        if (error) {
+            qCWarning(lcStorage).noquote() << "Could not remove the old recording" << nameOf(item) << ":" << QString::fromStdString(error.message());
+            continue;
+        }
+        qCInfo(lcStorage).noquote() << "Removed the old recording" << nameOf(item) << "(older than" << cutoff.toString(Qt::ISODate) << ")";
+        ++removed;
     }
+    return removed;
 }
 
 LocalStorageManager::RemovalReport LocalStorageManager::deleteAllRecordings()

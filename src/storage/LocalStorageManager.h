@@ -48,10 +48,17 @@ public:
 
     static constexpr int cleanupIntervalSeconds = 3600;
 
+    // Given "now", the moment before which recordings go, or nothing when none may go (the user
+    // switched the clean-up off). Asked at every run of the clean-up, so a changed setting
+    // applies from the next run on.
+    using RetentionRule = std::function<std::optional<QDateTime>(const QDateTime& now)>;
+
     // Creates the folders at once and, 0.1 s later, the hourly clean-up timer (when automatic
     // clean-up is on). `clock` answers "now" for the clean-up and the saved copies' times.
+    // `retention` decides what the clean-up removes; without one, the configuration's
+    // maxRecordingAge and autoCleanup do.
     LocalStorageManager(LocalTranscriptionDatabase& database, LocalStorageConfiguration configuration = LocalStorageConfiguration(),
-                        Clock clock = {}, QObject* parent = nullptr);
+                        Clock clock = {}, RetentionRule retention = {}, QObject* parent = nullptr);
 
     // The application's instance, built once by the composition root (app/AppServices); only
     // src/app/ calls it.
@@ -83,9 +90,16 @@ public:
     // Unreadable parts count as 0.
     StorageReport calculateStorageSize() const;
 
-    // Removes every item directly in the recordings folder (not hidden) whose last modification
-    // lies more than maxRecordingAge before now. Does nothing when automatic clean-up is off.
+    // Removes what the retention rule marks as old (removeRecordingsBefore); nothing when the rule
+    // answers no cut-off.
     void cleanupOldRecordings();
+
+    // The one walk of every clean-up of old recordings (hourly and at launch): removes each item
+    // directly in `folder` (hidden ones skipped, an entry's folder whole) whose
+    // last modification lies strictly before `cutoff`; an item whose time cannot be read stays,
+    // a failed removal is logged and skipped. Each removal is logged. Answers how many items
+    // went. Runs on any thread.
+    static int removeRecordingsBefore(const QString& folder, const QDateTime& cutoff);
 
     // Removes every item directly in the recordings folder (not hidden), in name order, going on
     // past an item that cannot be removed. History rows are not touched.
@@ -108,5 +122,6 @@ private:
     LocalTranscriptionDatabase& m_database;
     LocalStorageConfiguration m_configuration;
     Clock m_clock;
+    RetentionRule m_retention;
     QTimer* m_cleanupTimer = nullptr;
 };

@@ -27,6 +27,7 @@
 #include "settings/pages/UpdatesViewModel.h"
 #include "appcore/RecordingRetention.h"
 #include "settings/views/SettingsToggle.h"
+#include "storage/LocalStorageManager.h"
 #include "settings/views/SettingsView.h"
 #include "ui/kit/AccentSwitchToggleStyle.h"
 #include "ui/kit/LoftSidebarCard.h"
@@ -34,6 +35,9 @@
 
 #include <QDir>
 #include <QTest>
+
+#include <chrono>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -183,4 +187,57 @@ TEST(SettingsPage, PrivacyAndUpdatesTabsShowTheirPagesOverTheRealServices)
     EXPECT_TRUE(updates->findChild<QWidget*>(QStringLiteral("updatesSettings.failureRow"))->isVisibleTo(updates));
     EXPECT_FALSE(updates->findChild<QWidget*>(QStringLiteral("updatesSettings.upToDateRow"))->isVisibleTo(updates));
     EXPECT_TRUE(app.scene().grab().save(QStringLiteral(QV_ARTEFACT_DIR "/app-settings-updates.png")));
+}
+
+// The hourly clean-up of the real services follows the privacy page's switch and period, as the
+// one at launch does: nothing goes while the switch is off.
+TEST(SettingsPage, TheHourlyCleanUpFollowsThePrivacySwitchAndPeriod)
+{
+    DemoApplicationEnvironment demo;
+    AppServices services;
+    UserDefaults& defaults = services.userDefaults();
+    LocalStorageManager& storage = services.localStorage();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return storage.cleanupTimer() != nullptr; }));
+    const QDir recordings(storage.storageConfiguration().recordingsDirectory);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    struct Case {
+        const char* name;
+        std::optional<bool> autoDelete; // absent: never set
+        qint64 storedDays;              // 0: never picked, the page's 30 days
+        bool tenDaysOldGoes;
+        bool fortyDaysOldGoes;
+    };
+    const Case cases[] = {
+        {"never switched on", std::nullopt, 0, false, false},
+        {"switched off with a period", false, 7, false, false},
+        {"on, period never picked", true, 0, false, true},
+        {"on, seven days", true, 7, true, true},
+        {"on, ninety days", true, 90, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.autoDelete)
+            defaults.setBool(key(UserDefaultsKeys::autoDeleteOldRecordings), *c.autoDelete);
+        defaults.setInteger(key(UserDefaultsKeys::recordingRetentionDays), c.storedDays);
+        const QString today = recordings.filePath(QStringLiteral("today.wav"));
+        const QString tenDays = recordings.filePath(QStringLiteral("ten-days/audio.wav"));
+        const QString fortyDays = recordings.filePath(QStringLiteral("forty-days.wav"));
+        for (const QString& file : {today, tenDays, fortyDays}) {
+            QDir().mkpath(QFileInfo(file).path());
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        }
+        const auto age = [](const QString& path, const QDateTime& time) {
+            const std::chrono::sys_time<std::chrono::milliseconds> at{std::chrono::milliseconds(time.toMSecsSinceEpoch())};
+            std::filesystem::last_write_time(path.toStdString(), std::chrono::file_clock::from_sys(at));
+        };
+        age(recordings.filePath(QStringLiteral("ten-days")), now.addDays(-10));
+        age(fortyDays, now.addDays(-40));
+
+        QMetaObject::invokeMethod(storage.cleanupTimer(), "timeout");
+        EXPECT_TRUE(QFile::exists(today));
+        EXPECT_EQ(QFileInfo::exists(recordings.filePath(QStringLiteral("ten-days"))), !c.tenDaysOldGoes);
+        EXPECT_EQ(QFile::exists(fortyDays), !c.fortyDaysOldGoes);
+    }
 }

@@ -39,32 +39,34 @@ TEST(RecordingRetention, RunsOnlyWhenSwitchedOnWithThePeriodTheSettingsPageShows
         defaults.setInteger(QLatin1String(UserDefaultsKeys::recordingRetentionDays), stored);
         EXPECT_EQ(RecordingRetention::cutoff(defaults, now), now.addDays(-stored));
     }
+    // The storage manager's rule reads the settings anew at each run.
+    const LocalStorageManager::RetentionRule rule = RecordingRetention::rule(defaults);
+    EXPECT_EQ(rule(now), now.addDays(-45));
     defaults.setBool(QLatin1String(UserDefaultsKeys::autoDeleteOldRecordings), false);
     EXPECT_FALSE(RecordingRetention::cutoff(defaults, now));
+    EXPECT_FALSE(rule(now));
 }
 
-TEST(RecordingRetention, DeletesEntriesCreatedBeforeTheCutoffAndKeepsHiddenOnes)
+TEST(RecordingRetention, TheLaunchCleanUpRemovesEntriesLastChangedBeforeTheCutoffAndKeepsHiddenOnes)
 {
     testsupport::TempFolder folder;
     const QString recordings = folder.filePath(QStringLiteral("recordings"));
     touch(QDir(recordings).filePath(QStringLiteral("old.wav")));
     touch(QDir(recordings).filePath(QStringLiteral("entry/audio.wav")));
     touch(QDir(recordings).filePath(QStringLiteral(".hidden.wav")));
-    const QDateTime created = QFileInfo(QDir(recordings).filePath(QStringLiteral("old.wav"))).birthTime();
-    if (!created.isValid())
-        GTEST_SKIP() << "this file system keeps no creation times";
+    const QDateTime changed = QFileInfo(QDir(recordings).filePath(QStringLiteral("old.wav"))).lastModified().toUTC();
 
-    // Created exactly at the cut-off: stays.
-    const QDateTime newest = std::max({QFileInfo(QDir(recordings).filePath(QStringLiteral("old.wav"))).birthTime(),
-                                       QFileInfo(QDir(recordings).filePath(QStringLiteral("entry"))).birthTime()});
-    EXPECT_EQ(RecordingRetention::deleteRecordings(recordings, created), 0);
+    // Changed exactly at the cut-off: stays.
+    const QDateTime newest = std::max({QFileInfo(QDir(recordings).filePath(QStringLiteral("old.wav"))).lastModified().toUTC(),
+                                       QFileInfo(QDir(recordings).filePath(QStringLiteral("entry"))).lastModified().toUTC()});
+    EXPECT_EQ(LocalStorageManager::removeRecordingsBefore(recordings, changed), 0);
     EXPECT_TRUE(QFile::exists(QDir(recordings).filePath(QStringLiteral("old.wav"))));
 
-    // A moment after every entry was created: files and whole sub-folders go, hidden ones stay.
-    EXPECT_EQ(RecordingRetention::deleteRecordings(recordings, newest.addMSecs(1)), 2);
+    // A moment after every entry was changed: files and whole sub-folders go, hidden ones stay.
+    EXPECT_EQ(LocalStorageManager::removeRecordingsBefore(recordings, newest.addMSecs(1)), 2);
     EXPECT_FALSE(QFile::exists(QDir(recordings).filePath(QStringLiteral("old.wav"))));
     EXPECT_FALSE(QFile::exists(QDir(recordings).filePath(QStringLiteral("entry"))));
     EXPECT_TRUE(QFile::exists(QDir(recordings).filePath(QStringLiteral(".hidden.wav"))));
 
-    EXPECT_EQ(RecordingRetention::deleteRecordings(folder.filePath(QStringLiteral("missing")), newest), 0);
+    EXPECT_EQ(LocalStorageManager::removeRecordingsBefore(folder.filePath(QStringLiteral("missing")), newest), 0);
 }
