@@ -1,6 +1,7 @@
 #include "storage/DatabaseManager.h"
 
 #include "platform/IsoDate.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UuidText.h"
 #include "storage/SqlStatement.h"
 #include "storage/StorageLog.h"
@@ -51,7 +52,9 @@ DatabaseManager::DatabaseManager(const QString& dataFolder)
     , m_databasePath(QDir(dataFolder).filePath(QStringLiteral("app.sqlite")))
 {
     Lock guard = lock();
-    if (!QDir().mkpath(m_dataFolder)) {
+    // The data folder and the database hold the user's texts: for the user alone, also when an
+    // older version left them open to others.
+    if (!PrivateFiles::makeFolder(m_dataFolder)) {
         const QString reason = QFileInfo(m_dataFolder).exists() ? QStringLiteral("a file of that name is in the way")
                                                                 : QStringLiteral("the folder could not be created");
         std::fprintf(stderr, "***** ERROR: Failed to create .quillvoice directory: %s *****\n", qPrintable(reason));
@@ -59,11 +62,19 @@ DatabaseManager::DatabaseManager(const QString& dataFolder)
     std::fprintf(stderr, "***** DATABASE PATH: %s *****\n", qPrintable(m_databasePath));
 
     m_db = openChecked();
+    tightenDatabaseFiles();
     if (!m_db)
         return;
     execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
     execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
     createTables();
+}
+
+void DatabaseManager::tightenDatabaseFiles() const
+{
+    // SQLite makes its log and shared-memory files with the database file's mode.
+    for (const char* suffix : {"", "-wal", "-shm"})
+        PrivateFiles::tighten(m_databasePath + QLatin1String(suffix));
 }
 
 sqlite3* DatabaseManager::openChecked()

@@ -71,6 +71,8 @@ public:
 
 private:
     sqlite3* openChecked();
+    // Takes the group and others off the database and its log and shared-memory files.
+    void tightenDatabaseFiles() const;
     bool moveDamagedAside(const QString& damage);
     static sqlite3* openFile(const QString& filePath, int mode, QString* error);
     // Why the open file is not a sound database; empty when it is, or when the check itself

@@ -1,5 +1,6 @@
 #include "storage/LocalStorageManager.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/UuidText.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
@@ -12,7 +13,10 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -157,6 +161,9 @@ void copyReplacing(const QString& source, const QString& destination)
         if (output.write(buffer) != buffer.size())
             throwFileError(QStringLiteral("Could not write the copy: %1").arg(output.errorString()), destination, std::errc::io_error);
     }
+    // The copy is the user's alone, whatever the source's mode.
+    if (::fchmod(output.handle(), 0600) != 0)
+        throwFileError(QStringLiteral("Could not make the copy private"), destination, std::errc(errno));
     if (!output.commit())
         throwFileError(QStringLiteral("Could not write the copy: %1").arg(output.errorString()), destination, std::errc::io_error);
 }
@@ -210,12 +217,13 @@ void LocalStorageManager::startCleanupTimer()
 
 void LocalStorageManager::createDirectories()
 {
-    std::error_code error;
-    fs::create_directories(toPath(m_configuration.recordingsDirectory), error);
-    if (!error)
-        fs::create_directories(toPath(m_configuration.modelsDirectory), error);
-    if (error)
-        diagnose(QStringLiteral("LocalStorageManager: Error creating directories: %1").arg(QString::fromStdString(error.message())));
+    // Both folders are the user's alone, and so is every recording already saved (an older
+    // version left them open to others).
+    if (!PrivateFiles::makeFolder(m_configuration.recordingsDirectory) || !PrivateFiles::makeFolder(m_configuration.modelsDirectory)) {
+        diagnose(QStringLiteral("LocalStorageManager: Error creating directories"));
+        return;
+    }
+    PrivateFiles::tightenTree(m_configuration.recordingsDirectory);
 }
 
 QString LocalStorageManager::saveAudioFile(const QString& sourcePath, const std::optional<QUuid>& transcriptionId)
@@ -224,10 +232,8 @@ QString LocalStorageManager::saveAudioFile(const QString& sourcePath, const std:
     QString destination;
     if (transcriptionId) {
         const QString folder = recordings.filePath(UuidText::upper(*transcriptionId));
-        std::error_code error;
-        fs::create_directories(toPath(folder), error);
-        if (error)
-            throw fs::filesystem_error("Could not create the recording folder", toPath(folder), error);
+        if (!PrivateFiles::makeFolder(folder))
+            throw fs::filesystem_error("Could not create the recording folder", toPath(folder), std::make_error_code(std::errc::io_error));
         destination = QDir(folder).filePath(QStringLiteral("audio.wav"));
     } else {
         destination = recordings.filePath(UuidText::makeUpper() + QStringLiteral(".wav"));

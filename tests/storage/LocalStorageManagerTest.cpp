@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace storagetest;
 namespace fs = std::filesystem;
 
@@ -342,4 +344,87 @@ TEST(LocalStorageManager, DeletesAllVisibleRecordings)
     QDir(fixture.recordings()).removeRecursively();
     fixture.storage->deleteAllRecordings(); // no folder at all
     EXPECT_FALSE(QFileInfo::exists(fixture.recordings()));
+}
+
+namespace {
+
+// The permission bits of `path` itself (a link's own), or -1 when it is missing.
+int modeOf(const QString& path)
+{
+    struct stat info{};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// The process's umask for the life of a test.
+struct Umask {
+    explicit Umask(mode_t mask) : previous(::umask(mask)) {}
+    ~Umask() { ::umask(previous); }
+    mode_t previous;
+};
+
+} // namespace
+
+// The data folder, its sub-folders, the database with its log files and every saved recording
+// hold the user's voice and texts: made for the user alone, and tightened at start when an older
+// version left them open. A link in the recordings folder is not followed.
+TEST(LocalStorageManager, TheDataFolderTheDatabaseAndRecordingsAreTheUsersAlone)
+{
+    Umask open(022);
+    testsupport::TempFolder home;
+    testsupport::TempFolder outside;
+    const QDir data(home.filePath(QStringLiteral(".quillvoice")));
+    const QUuid id = UuidText::make();
+    const QString entryFolder = data.filePath(QStringLiteral("recordings/") + UuidText::upper(id));
+    const QString source = outside.filePath(QStringLiteral("recording.wav"));
+    writeFile(source, "audio");
+    QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+
+    struct Expected {
+        QString path;
+        int mode;
+    };
+    const QList<Expected> expected = {
+        {data.path(), 0700},
+        {data.filePath(QStringLiteral("recordings")), 0700},
+        {data.filePath(QStringLiteral("models")), 0700},
+        {data.filePath(QStringLiteral("app.sqlite")), 0600},
+        {data.filePath(QStringLiteral("app.sqlite-wal")), 0600},
+        {data.filePath(QStringLiteral("app.sqlite-shm")), 0600},
+        {entryFolder, 0700},
+        {entryFolder + QStringLiteral("/audio.wav"), 0600},
+    };
+    const LocalStorageConfiguration configuration(data.filePath(QStringLiteral("recordings")), data.filePath(QStringLiteral("models")));
+
+    // A first start creates everything private.
+    DatabaseManager first(data.path());
+    {
+        LocalTranscriptionDatabase store(first);
+        LocalStorageManager storage(store, configuration);
+        storage.saveAudioFile(source, id);
+    }
+    for (const Expected& item : expected)
+        EXPECT_EQ(modeOf(item.path), item.mode) << "created: " << item.path.toStdString();
+
+    // What an older version left open, with a loose recording, a nested file of an entry and a
+    // link to a file elsewhere, is tightened at the next start; the linked file stays as it is.
+    const QString loose = data.filePath(QStringLiteral("recordings/loose.wav"));
+    const QString nested = entryFolder + QStringLiteral("/sub/part.wav");
+    writeFile(loose, "audio");
+    writeFile(nested, "audio");
+    ASSERT_TRUE(QFile::link(source, data.filePath(QStringLiteral("recordings/link.wav"))));
+    for (const Expected& item : expected)
+        ASSERT_EQ(::chmod(QFile::encodeName(item.path).constData(), item.mode == 0700 ? 0755 : 0644), 0) << item.path.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(loose).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(nested).path()).constData(), 0777), 0);
+    const int sourceMode = modeOf(source);
+
+    DatabaseManager second(data.path());
+    LocalTranscriptionDatabase store(second);
+    LocalStorageManager storage(store, configuration);
+    for (const Expected& item : expected)
+        EXPECT_EQ(modeOf(item.path), item.mode) << "tightened: " << item.path.toStdString();
+    EXPECT_EQ(modeOf(loose), 0600);
+    EXPECT_EQ(modeOf(nested), 0600);
+    EXPECT_EQ(modeOf(QFileInfo(nested).path()), 0700);
+    EXPECT_EQ(modeOf(source), sourceMode) << "a link is not followed";
 }
