@@ -1,0 +1,194 @@
+#include "AwaitTask.h"
+#include "PdfFixtures.h"
+#include "TestSupport.h"
+
+#include "meeting/model/MeetingDocumentImport.h"
+#include "meeting/model/MeetingFileError.h"
+#include "meeting/model/MeetingLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A file of `size` bytes that starts with a line of text and is a hole after it.
+void writeSparse(const QString& path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Agenda\n");
+    ASSERT_TRUE(file.resize(size));
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+std::optional<MeetingDocumentError::Kind> importError(const QString& path, const QString& folder, QString* description = nullptr)
+{
+    try {
+        MeetingDocument::importFile(path, folder);
+    } catch (const MeetingDocumentError& error) {
+        if (description)
+            *description = error.localizedDescription();
+        return error.kind();
+    }
+    return std::nullopt;
+}
+
+class MeetingDocumentTest : public ::testing::Test {
+protected:
+    QString source(const QString& name) const { return folder.filePath(name); }
+    QString meeting() const { return folder.filePath(QStringLiteral("meetings/ABC")); }
+
+    testsupport::TempFolder folder;
+};
+
+} // namespace
+
+TEST_F(MeetingDocumentTest, PdfPagesKeepTheirNumbersAcrossBlankPages)
+{
+    const QString pdf = source(QStringLiteral("Brief.pdf"));
+    pdffixtures::writeTextPdf(pdf, {QStringLiteral("Opening page"), QString(), QStringLiteral("Budget for Q3"), QString(),
+                                    QStringLiteral("Closing page")});
+    const MeetingDocument document = MeetingDocument::importFile(pdf, meeting());
+    ASSERT_EQ(document.pages.size(), 3);
+    EXPECT_EQ(document.pages[0].number, 1);
+    EXPECT_EQ(document.pages[1].number, 3);
+    EXPECT_EQ(document.pages[2].number, 5);
+    EXPECT_EQ(document.pages[1].text, QStringLiteral("Budget for Q3"));
+    EXPECT_EQ(document.name, QStringLiteral("Brief.pdf"));
+    EXPECT_TRUE(document.storedFileName.startsWith(QStringLiteral("document-")) && document.storedFileName.endsWith(QStringLiteral(".pdf")));
+    EXPECT_EQ(bytesOf(meeting() + QLatin1Char('/') + document.storedFileName), bytesOf(pdf));
+
+    const QString image = source(QStringLiteral("scan.pdf"));
+    pdffixtures::writeImagePdf(image);
+    QString description;
+    EXPECT_EQ(importError(image, meeting(), &description), MeetingDocumentError::Kind::noText);
+    EXPECT_EQ(description, QStringLiteral("scan.pdf contains no readable text. For scanned PDFs, run OCR first and import the searchable PDF."));
+
+    const QString locked = source(QStringLiteral("Locked.pdf"));
+    ASSERT_TRUE(pdffixtures::writeLockedCopy(pdf, locked));
+    EXPECT_EQ(importError(locked, meeting(), &description), MeetingDocumentError::Kind::unreadable);
+    EXPECT_EQ(description, QStringLiteral("Locked.pdf could not be read. Check that it is available locally and is not password protected."));
+
+    write(source(QStringLiteral("fake.pdf")), "%PDF-1.4 not really");
+    EXPECT_EQ(importError(source(QStringLiteral("fake.pdf")), meeting()), MeetingDocumentError::Kind::unreadable);
+}
+
+TEST_F(MeetingDocumentTest, TextImportWritesAPrivateCopyAndIndex)
+{
+    write(source(QStringLiteral("Agenda.MD")), "\n  # Agenda\r\n\r\n1. Budget  \n");
+    const MeetingDocument first = MeetingDocument::importFile(source(QStringLiteral("Agenda.MD")), meeting());
+    const MeetingDocument second = MeetingDocument::importFile(source(QStringLiteral("Agenda.MD")), meeting());
+    ASSERT_EQ(first.pages.size(), 1);
+    EXPECT_EQ(first.pages[0], (MeetingDocumentPage{1, QStringLiteral("\n  # Agenda\r\n\r\n1. Budget  \n")}));
+    EXPECT_TRUE(first.storedFileName.endsWith(QStringLiteral(".md")));
+    EXPECT_NE(first.id, second.id);
+    EXPECT_NE(first.storedFileName, second.storedFileName);
+
+    const QString copy = meeting() + QLatin1Char('/') + first.storedFileName;
+    EXPECT_EQ(QFileInfo(copy).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(QFileInfo(meeting()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    const QByteArray index = bytesOf(meeting() + QLatin1Char('/') + MeetingLibrary::indexFileName(first.id));
+    EXPECT_FALSE(index.contains("\n    ")); // compact
+    EXPECT_EQ(MeetingDocumentPage::listFromJson(QJsonDocument::fromJson(index).array()), first.pages);
+}
+
+TEST_F(MeetingDocumentTest, FilesThatDoNotImport)
+{
+    QDir().mkpath(source(QStringLiteral("folder.txt")));
+    write(source(QStringLiteral("notes.docx")), "text");
+    write(source(QStringLiteral("empty.txt")), "");
+    write(source(QStringLiteral("blank.markdown")), " \n\t\r\n ");
+    write(source(QStringLiteral("noextension")), "text");
+    struct Case {
+        const char* name;
+        MeetingDocumentError::Kind kind;
+        const char* description;
+    };
+    const QList<Case> cases = {
+        {"notes.docx", MeetingDocumentError::Kind::unsupported, "notes.docx: choose a PDF, TXT or Markdown file."},
+        {"noextension", MeetingDocumentError::Kind::unsupported, "noextension: choose a PDF, TXT or Markdown file."},
+        {"empty.txt", MeetingDocumentError::Kind::noText, nullptr},
+        {"blank.markdown", MeetingDocumentError::Kind::noText, nullptr},
+        {"folder.txt", MeetingDocumentError::Kind::unreadable, nullptr},
+    };
+    for (const Case& testCase : cases) {
+        QString description;
+        EXPECT_EQ(importError(source(QLatin1String(testCase.name)), meeting(), &description), testCase.kind) << testCase.name;
+        if (testCase.description) {
+            EXPECT_EQ(description, QLatin1String(testCase.description));
+        }
+    }
+    EXPECT_THROW(MeetingDocument::importFile(source(QStringLiteral("missing.txt")), meeting()), MeetingFileError);
+    EXPECT_FALSE(QFileInfo::exists(meeting())); // nothing was written for a refused file
+}
+
+TEST_F(MeetingDocumentTest, TextEncodings)
+{
+    const QString text = QStringLiteral("  Café – “naïve” 𝄞\n");
+    QByteArray utf16le("\xFF\xFE", 2), utf16be("\xFE\xFF", 2);
+    for (const QChar unit : text) {
+        utf16le.append(char(unit.unicode() & 0xFF)).append(char(unit.unicode() >> 8));
+        utf16be.append(char(unit.unicode() >> 8)).append(char(unit.unicode() & 0xFF));
+    }
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"UTF-8", text.toUtf8(), text},
+        {"UTF-8 with a byte-order mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8(), text},
+        {"UTF-16 little-endian with its mark", utf16le, text},
+        {"UTF-16 big-endian with its mark", utf16be, text},
+        // Windows-1252 "Café ‘x’" (even length): never guessed as UTF-16.
+        {"cp1252 of even length", QByteArray("Caf\xE9 \x91x\x92", 8), QString::fromLatin1("Caf\xE9 \x91x\x92", 8)},
+        {"cp1252 of odd length", QByteArray("na\xEFve", 5), QString::fromLatin1("na\xEFve", 5)},
+        {"a UTF-16 mark with a lone surrogate", QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6), QString::fromLatin1("\xFF\xFE\x00\xD8\x41\x00", 6)},
+    };
+    for (const Case& testCase : cases)
+        EXPECT_EQ(meetingdocuments::decodeText(testCase.bytes), testCase.expected) << testCase.name;
+
+    write(source(QStringLiteral("notes.txt")), QByteArray("\n caf\xE9 \n", 8));
+    const MeetingDocument document = MeetingDocument::importFile(source(QStringLiteral("notes.txt")), meeting());
+    EXPECT_EQ(document.pages[0].text, QString::fromLatin1("\n caf\xE9 \n", 8));
+}
+
+TEST_F(MeetingDocumentTest, TheSizeLimitAndImportOffTheCallersThread)
+{
+    const QString atLimit = source(QStringLiteral("limit.txt"));
+    const QString overLimit = source(QStringLiteral("over.txt"));
+    writeSparse(atLimit, 52428800);
+    writeSparse(overLimit, 52428801);
+    EXPECT_EQ(importError(overLimit, meeting()), MeetingDocumentError::Kind::tooLarge);
+
+    // The caller's event loop keeps turning while the 50 MB file is read: the task is still
+    // pending when control comes back, and delivers the document later.
+    const auto outcome = testsupport::startTask(meetingdocuments::importFileInBackground(atLimit, meeting()));
+    EXPECT_FALSE(outcome->finished);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome->finished; }, 120000));
+    ASSERT_TRUE(outcome->value) << "import failed";
+    EXPECT_EQ(outcome->value->pages[0].text.size(), 52428800);
+
+    const auto refused = testsupport::startTask(meetingdocuments::importFileInBackground(overLimit, meeting()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return refused->finished; }, 60000));
+    ASSERT_TRUE(refused->errorAs<MeetingDocumentError>());
+    EXPECT_EQ(refused->errorAs<MeetingDocumentError>()->localizedDescription(),
+              QStringLiteral("over.txt is larger than 50 MB. Split it into smaller meeting documents."));
+}
