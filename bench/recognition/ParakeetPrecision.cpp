@@ -1,6 +1,7 @@
 // How far the bfloat16 weights move the engine's output from the float32 reference: the same
 // full-size model as float32 and as bfloat16 folders (tools/parakeet_reference.py full, with and
-// without --dtype bfloat16), 10 s and 60 s of the benchmark's audio. Prints the per-frame cosine
+// without --dtype bfloat16; qv_import_nemo --pack on the bfloat16 one checks its model.packed),
+// 10 s and 60 s of the benchmark's audio. Prints the per-frame cosine
 // similarity of the encoder outputs (lowest and mean) and the share of tokens that are the same
 // token on the same frame.
 //
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
     try {
         const auto reference = ParakeetModel::load(referenceFolder);
         const auto reduced = ParakeetModel::load(reducedFolder);
+        // The reduced folder's matrices as the engine maps them from model.packed, or packs them.
+        std::printf("reduced weights: %d matrices as stored in model.packed, %d packed at load\n",
+            reduced->loadReport().storedMatrices, reduced->loadReport().packedMatrices);
         for (const int seconds : {10, 60}) {
             const std::vector<float> samples = testAudio(seconds);
             const Matrix exact = encode(*reference, samples);

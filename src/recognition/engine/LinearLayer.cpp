@@ -12,6 +12,11 @@
 
 namespace parakeet {
 
+PackedWeights::Format LinearLayer::packedFormat(WeightPrecision precision)
+{
+    return precision == WeightPrecision::int8 ? PackedWeights::Format::int8 : PackedWeights::Format::bfloat16;
+}
+
 LinearLayer::LinearLayer(const SafetensorsFile& file, const std::string& prefix, int inputs, int outputs, Bias bias,
     WeightPrecision precision)
     : LinearLayer(file, prefix, inputs, outputs, bias, 0, precision)
@@ -33,11 +38,14 @@ LinearLayer::LinearLayer(const SafetensorsFile& file, const std::string& prefix,
     weightShape.resize(2 + unitDimensions, 1);
     const std::string weightName = prefix + ".weight";
     if (precision != WeightPrecision::float32) {
-        // Packed straight from the file: the float32 weights are never held.
+        // Packed already, or packed straight from the file: the float32 weights are never held.
         const TensorView weight = file.view(weightName, weightShape);
-        m_packed = PackedWeights(weight, outputs, inputs,
-            precision == WeightPrecision::int8 ? PackedWeights::Format::int8 : PackedWeights::Format::bfloat16);
-        file.releasePages(weight);
+        const PackedWeights::Format format = packedFormat(precision);
+        m_packed = file.packedMatrix(weightName, outputs, inputs, format, [&] {
+            PackedWeights packed(weight, outputs, inputs, format, ComputeThreads::pool().get());
+            file.releasePages(weight);
+            return packed;
+        });
     } else {
         m_weight = file.tensor(weightName, weightShape);
     }
@@ -52,22 +60,32 @@ LinearLayer LinearLayer::stacked(const SafetensorsFile& file, const std::vector<
     const int total = outputs * static_cast<int>(prefixes.size());
     layer.m_inputs = inputs;
     layer.m_outputs = total;
-    std::vector<float> weights(static_cast<std::size_t>(total) * inputs);
+    std::vector<TensorView> parts;
+    std::string key;
     std::vector<float> biases(bias == Bias::with ? static_cast<std::size_t>(total) : 0u);
     for (std::size_t part = 0; part < prefixes.size(); ++part) {
-        const TensorView weight = file.view(prefixes[part] + ".weight", {outputs, inputs});
-        weight.read(0, weight.size(), weights.data() + part * weight.size());
-        file.releasePages(weight);
+        parts.push_back(file.view(prefixes[part] + ".weight", {outputs, inputs}));
+        key += (part == 0 ? "" : "+") + prefixes[part] + ".weight";
         if (bias == Bias::with) {
             const FloatTensor values = file.tensor(prefixes[part] + ".bias", {outputs});
             std::copy_n(values.data(), values.size(), biases.data() + part * static_cast<std::size_t>(outputs));
         }
     }
+    const auto joined = [&] {
+        std::vector<float> weights(static_cast<std::size_t>(total) * inputs);
+        for (std::size_t part = 0; part < parts.size(); ++part) {
+            parts[part].read(0, parts[part].size(), weights.data() + part * parts[part].size());
+            file.releasePages(parts[part]);
+        }
+        return weights;
+    };
     if (precision == WeightPrecision::float32) {
-        layer.m_weight = FloatTensor({total, inputs}, weights);
+        layer.m_weight = FloatTensor({total, inputs}, joined());
     } else {
-        layer.m_packed = PackedWeights(weights.data(), total, inputs,
-            precision == WeightPrecision::int8 ? PackedWeights::Format::int8 : PackedWeights::Format::bfloat16);
+        const PackedWeights::Format format = packedFormat(precision);
+        layer.m_packed = file.packedMatrix(key, total, inputs, format, [&] {
+            return PackedWeights(joined().data(), total, inputs, format, ComputeThreads::pool().get());
+        });
     }
     if (bias == Bias::with)
         layer.m_bias = FloatTensor({total}, biases);

@@ -36,6 +36,9 @@ public:
     static LinearLayer stacked(const SafetensorsFile& file, const std::vector<std::string>& prefixes, int inputs,
         int outputs, Bias bias, WeightPrecision precision = WeightPrecision::float32);
 
+    // The packed form of reduced weights.
+    static PackedWeights::Format packedFormat(WeightPrecision precision);
+
     int inputs() const { return m_inputs; }
     int outputs() const { return m_outputs; }
 

@@ -483,7 +483,7 @@ bool PackedWeights::wideKernelAvailable()
 
 bool PackedWeights::int8KernelAvailable()
 {
-    return cpuHasInt8Dot();
+    return cpuHasInt8Dot() && kernelAllowed(Kernel::avx512);
 }
 
 bool PackedWeights::avx2KernelAvailable()
@@ -496,48 +496,110 @@ void PackedWeights::setWidestKernel(Kernel kernel)
     widestKernel() = kernel;
 }
 
+struct PackedWeights::Storage {
+    std::vector<std::uint32_t> words;
+    std::vector<float> scales;
+    std::vector<std::int32_t> offsets;
+};
+
+std::size_t PackedWeights::wordCount(Format format, int outputs, int inputs)
+{
+    const int groups = format == Format::int8 ? (inputs + 3) / 4 : (inputs + 1) / 2;
+    const int panels = (outputs + panelWidth - 1) / panelWidth;
+    return static_cast<std::size_t>(panels) * static_cast<std::size_t>(groups) * panelWidth;
+}
+
+const char* PackedWeights::layoutName()
+{
+    // Panels of 64 outputs; bfloat16 input pairs, the even one low; int8 input quads with a
+    // scale per output and offsets for inputs stored as unsigned bytes + 128. Every kernel
+    // (portable, AVX2, AVX-512) reads this one form.
+    return "panels64-bf16pairs-int8quads-v1";
+}
+
 PackedWeights::PackedWeights(int outputs, int inputs, Format format)
     : m_inputs(inputs)
     , m_outputs(outputs)
     , m_format(format)
     , m_groups(format == Format::int8 ? (inputs + 3) / 4 : (inputs + 1) / 2)
 {
-    const int panels = (outputs + panelWidth - 1) / panelWidth;
-    m_panels.assign(static_cast<std::size_t>(panels) * m_groups * panelWidth, 0u);
+    auto owned = std::make_shared<Storage>();
+    owned->words.assign(wordCount(format, outputs, inputs), 0u);
     if (format == Format::int8) {
-        m_scales.assign(static_cast<std::size_t>(outputs), 1.0f);
-        m_offsets.assign(static_cast<std::size_t>(outputs), 0);
+        owned->scales.assign(static_cast<std::size_t>(outputs), 1.0f);
+        owned->offsets.assign(static_cast<std::size_t>(outputs), 0);
     }
+    m_words = owned->words.data();
+    m_scales = owned->scales.empty() ? nullptr : owned->scales.data();
+    m_offsets = owned->offsets.empty() ? nullptr : owned->offsets.data();
+    m_owner = std::move(owned);
 }
 
-PackedWeights::PackedWeights(const float* weights, int outputs, int inputs, Format format)
-    : PackedWeights(outputs, inputs, format)
+PackedWeights::Storage& PackedWeights::storage()
 {
-    for (int o = 0; o < outputs; ++o)
-        packRow(o, weights + static_cast<std::size_t>(o) * inputs);
+    // Only while this object packs into the storage it made itself.
+    return *const_cast<Storage*>(static_cast<const Storage*>(m_owner.get()));
 }
 
-PackedWeights::PackedWeights(const TensorView& weights, int outputs, int inputs, Format format)
+PackedWeights PackedWeights::borrowed(Format format, int outputs, int inputs, const std::uint32_t* words,
+    const float* scales, const std::int32_t* offsets, std::shared_ptr<const void> owner)
+{
+    PackedWeights packed;
+    packed.m_inputs = inputs;
+    packed.m_outputs = outputs;
+    packed.m_format = format;
+    packed.m_groups = format == Format::int8 ? (inputs + 3) / 4 : (inputs + 1) / 2;
+    packed.m_words = words;
+    packed.m_scales = format == Format::int8 ? scales : nullptr;
+    packed.m_offsets = format == Format::int8 ? offsets : nullptr;
+    packed.m_owner = std::move(owner);
+    return packed;
+}
+
+PackedWeights::PackedWeights(const float* weights, int outputs, int inputs, Format format, ComputePool* pool)
     : PackedWeights(outputs, inputs, format)
 {
-    std::vector<float> row(static_cast<std::size_t>(inputs));
-    for (int o = 0; o < outputs; ++o) {
-        weights.read(static_cast<std::size_t>(o) * inputs, static_cast<std::size_t>(inputs), row.data());
-        packRow(o, row.data());
-    }
+    const auto pack = [&](int firstPanel, int endPanel) {
+        for (int o = firstPanel * panelWidth; o < std::min(outputs, endPanel * panelWidth); ++o)
+            packRow(o, weights + static_cast<std::size_t>(o) * inputs);
+    };
+    const int panels = (outputs + panelWidth - 1) / panelWidth;
+    if (pool)
+        pool->parallelFor(panels, pack);
+    else
+        pack(0, panels);
+}
+
+PackedWeights::PackedWeights(const TensorView& weights, int outputs, int inputs, Format format, ComputePool* pool)
+    : PackedWeights(outputs, inputs, format)
+{
+    // Each thread packs whole panels, so no two write the same words.
+    const auto pack = [&](int firstPanel, int endPanel) {
+        std::vector<float> row(static_cast<std::size_t>(inputs));
+        for (int o = firstPanel * panelWidth; o < std::min(outputs, endPanel * panelWidth); ++o) {
+            weights.read(static_cast<std::size_t>(o) * inputs, static_cast<std::size_t>(inputs), row.data());
+            packRow(o, row.data());
+        }
+    };
+    const int panels = (outputs + panelWidth - 1) / panelWidth;
+    if (pool)
+        pool->parallelFor(panels, pack);
+    else
+        pack(0, panels);
 }
 
 PackedWeights::PackedWeights(
     const float* weights, int outputs, int inputs, std::size_t outputStride, std::size_t inputStride)
     : PackedWeights(outputs, inputs, Format::bfloat16)
 {
+    std::uint32_t* const panels = storage().words.data();
     const bool wide = cpuHasBfloat16Dot();
     if (wide && inputStride == 1) {
         // Each output's inputs lie together: convert them as a row, then place its words.
         std::vector<std::uint32_t> words(static_cast<std::size_t>(m_groups));
         for (int o = 0; o < outputs; ++o) {
             wideConvertRow(weights + o * outputStride, inputs, words.data());
-            std::uint32_t* column = m_panels.data() + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth
+            std::uint32_t* column = panels + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth
                 + o % panelWidth;
             for (int k = 0; k < m_groups; ++k)
                 column[static_cast<std::size_t>(k) * panelWidth] = words[static_cast<std::size_t>(k)];
@@ -547,7 +609,7 @@ PackedWeights::PackedWeights(
     if (wide && outputStride == 1) {
         // Neighbouring outputs lie together: sixteen words of a pair at a time.
         for (int o = 0; o < outputs; o += 16) {
-            std::uint32_t* words = m_panels.data() + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth
+            std::uint32_t* words = panels + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth
                 + o % panelWidth;
             for (int k = 0; k < m_groups; ++k) {
                 const float* even = weights + o + 2 * k * inputStride;
@@ -559,7 +621,7 @@ PackedWeights::PackedWeights(
     }
     for (int o = 0; o < outputs; ++o) {
         const float* row = weights + o * outputStride;
-        std::uint32_t* column = m_panels.data() + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth
+        std::uint32_t* column = panels + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth
             + o % panelWidth;
         for (int k = 0; k < m_groups; ++k) {
             const std::uint32_t even = toBfloat16(row[2 * k * inputStride]);
@@ -571,7 +633,8 @@ PackedWeights::PackedWeights(
 
 void PackedWeights::packRow(int o, const float* row)
 {
-    std::uint32_t* panel = m_panels.data() + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth;
+    Storage& owned = storage();
+    std::uint32_t* panel = owned.words.data() + static_cast<std::size_t>(o / panelWidth) * m_groups * panelWidth;
     std::uint32_t* column = panel + o % panelWidth;
     if (m_format == Format::bfloat16) {
         for (int k = 0; k < m_groups; ++k) {
@@ -598,8 +661,8 @@ void PackedWeights::packRow(int o, const float* row)
         }
         column[static_cast<std::size_t>(k) * panelWidth] = word;
     }
-    m_scales[static_cast<std::size_t>(o)] = scale;
-    m_offsets[static_cast<std::size_t>(o)] = 128 * sum;
+    owned.scales[static_cast<std::size_t>(o)] = scale;
+    owned.offsets[static_cast<std::size_t>(o)] = 128 * sum;
 }
 
 void PackedWeights::apply(const float* x, int rows, const float* bias, float* y, const Output& output,
@@ -651,7 +714,7 @@ void PackedWeights::applyBfloat16(const float* x, int rows, const float* bias, f
         const int firstOutput = p * panelWidth;
         const Epilogue epilogue{bias ? bias + firstOutput : nullptr, output.activation, output.scale,
             output.accumulate, std::min(panelWidth, m_outputs - firstOutput), nullptr, nullptr};
-        const std::uint32_t* panel = m_panels.data() + static_cast<std::size_t>(p) * m_groups * panelWidth;
+        const std::uint32_t* panel = m_words + static_cast<std::size_t>(p) * m_groups * panelWidth;
         const std::uint32_t* in = a + static_cast<std::size_t>(firstRow) * m_groups;
         float* out = y + static_cast<std::size_t>(firstRow) * outputStride + firstOutput;
         if (wide)
@@ -685,9 +748,9 @@ void PackedWeights::applyInt8(const float* x, int rows, const float* bias, float
     forEachTile(rows, 0, (m_outputs + panelWidth - 1) / panelWidth, pool, [&](int p, int firstRow, int count) {
         const int firstOutput = p * panelWidth;
         const Epilogue epilogue{bias ? bias + firstOutput : nullptr, output.activation, output.scale,
-            output.accumulate, std::min(panelWidth, m_outputs - firstOutput), m_scales.data() + firstOutput,
-            m_offsets.data() + firstOutput};
-        const std::uint32_t* panel = m_panels.data() + static_cast<std::size_t>(p) * m_groups * panelWidth;
+            output.accumulate, std::min(panelWidth, m_outputs - firstOutput), m_scales + firstOutput,
+            m_offsets + firstOutput};
+        const std::uint32_t* panel = m_words + static_cast<std::size_t>(p) * m_groups * panelWidth;
         const std::uint32_t* in = a + static_cast<std::size_t>(firstRow) * m_groups;
         float* out = y + static_cast<std::size_t>(firstRow) * outputStride + firstOutput;
         if (wide)

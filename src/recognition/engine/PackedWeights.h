@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace parakeet {
@@ -36,17 +37,34 @@ public:
     enum class Format { bfloat16, int8 };
 
     PackedWeights() = default;
-    // `weights` is [outputs, inputs], row-major float32.
-    PackedWeights(const float* weights, int outputs, int inputs, Format format = Format::bfloat16);
-    // The same from a checkpoint's tensor where it lies, one row at a time.
-    PackedWeights(const TensorView& weights, int outputs, int inputs, Format format = Format::bfloat16);
+    // `weights` is [outputs, inputs], row-major float32. With a pool, panels are packed side by side.
+    PackedWeights(const float* weights, int outputs, int inputs, Format format = Format::bfloat16,
+        ComputePool* pool = nullptr);
+    // The same from a checkpoint's tensor where it lies, a row at a time.
+    PackedWeights(const TensorView& weights, int outputs, int inputs, Format format = Format::bfloat16,
+        ComputePool* pool = nullptr);
     // W[o][i] = weights[o·outputStride + i·inputStride], in bfloat16: for activations used as
     // weights (attention's keys, values and positions).
     PackedWeights(const float* weights, int outputs, int inputs, std::size_t outputStride, std::size_t inputStride);
 
+    // Weights packed earlier, where they lie (a mapped file): `words` holds wordCount(format,
+    // outputs, inputs) words; int8 also `scales` and `offsets`, one per output. `owner` keeps them
+    // alive; they are never written.
+    static PackedWeights borrowed(Format format, int outputs, int inputs, const std::uint32_t* words,
+        const float* scales, const std::int32_t* offsets, std::shared_ptr<const void> owner);
+
     int inputs() const { return m_inputs; }
     int outputs() const { return m_outputs; }
-    bool isEmpty() const { return m_panels.empty(); }
+    Format format() const { return m_format; }
+    bool isEmpty() const { return m_words == nullptr; }
+
+    // The packed form, as `borrowed` takes it back.
+    static std::size_t wordCount(Format format, int outputs, int inputs);
+    const std::uint32_t* words() const { return m_words; }
+    const float* scales() const { return m_scales; } // int8, per output
+    const std::int32_t* offsets() const { return m_offsets; } // int8, per output
+    // Names the packed form: weights packed under another name must be packed again.
+    static const char* layoutName();
 
     // `rows` rows of x [rows, inputs] -> y [rows, outputs]; `bias` [outputs] or null. Rows of y
     // lie `outputStride` floats apart (0: outputs).
@@ -64,7 +82,8 @@ public:
     enum class Kernel { portable, avx2, avx512 };
     // Whether this CPU runs the AVX-512 kernels (and the engine's other AVX-512 loops).
     static bool wideKernelAvailable();
-    // Whether this CPU multiplies int8 quickly (AVX-512 VNNI); elsewhere bfloat16 is the faster.
+    // Whether this CPU multiplies int8 quickly (AVX-512 VNNI, with the kernels not limited below
+    // AVX-512); elsewhere bfloat16 is the faster.
     static bool int8KernelAvailable();
     static bool avx2KernelAvailable();
     // Tests limit the kernels to the given one and narrower ones, to check those.
@@ -74,8 +93,10 @@ public:
     static float fromBfloat16(std::uint16_t bits);
 
 private:
+    struct Storage;
     PackedWeights(int outputs, int inputs, Format format);
     void packRow(int output, const float* row);
+    Storage& storage();
     void applyBfloat16(const float* x, int rows, const float* bias, float* y, int outputStride,
         const Output& output, ComputePool& pool, int firstPanel, int endPanel) const;
     void applyInt8(const float* x, int rows, const float* bias, float* y, int outputStride, const Output& output,
@@ -85,10 +106,12 @@ private:
     int m_outputs = 0;
     Format m_format = Format::bfloat16;
     int m_groups = 0; // input pairs or quads, the last one padded with zeros
+    // Owns the words, scales and offsets, or keeps alive what holds them.
+    std::shared_ptr<const void> m_owner;
     // [panel][group][64]: two bfloat16 per word, the even input low; or four int8, the first lowest
-    std::vector<std::uint32_t> m_panels;
-    std::vector<float> m_scales; // int8: per output, the weights' scale
-    std::vector<std::int32_t> m_offsets; // int8: per output, 128 × the sum of its integer weights
+    const std::uint32_t* m_words = nullptr;
+    const float* m_scales = nullptr; // int8: per output, the weights' scale
+    const std::int32_t* m_offsets = nullptr; // int8: per output, 128 × the sum of its integer weights
 };
 
 } // namespace parakeet

@@ -3,6 +3,7 @@
 #include "recognition/engine/Activations.h"
 #include "recognition/engine/ComputePool.h"
 #include "recognition/engine/ComputeThreads.h"
+#include "recognition/engine/PackedWeightsFile.h"
 #include "recognition/engine/SafetensorsFile.h"
 #include "recognition/engine/SampleStream.h"
 #include "recognition/engine/SampleStreamWindow.h"
@@ -12,6 +13,7 @@
 #include "recognition/engine/TransducerSession.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <malloc.h>
 #include <QStringList>
@@ -39,13 +41,44 @@ std::shared_ptr<const ParakeetModel> ParakeetModel::load(const QString& folder)
     const QDir directory(folder);
     ParakeetConfig config = ParakeetConfig::read(directory.filePath(configFileName));
     TokenVocabulary vocabulary = TokenVocabulary::read(directory.filePath(vocabularyFileName), config.vocabularySize);
-    std::shared_ptr<const SafetensorsFile> weights = SafetensorsFile::open(directory.filePath(weightsFileName));
-    std::shared_ptr<const ParakeetModel> model(
-        new ParakeetModel(std::move(config), std::move(vocabulary), std::move(weights)));
+    const QString packedPath = directory.filePath(packedWeightsFileName);
+    const bool packedStored = config.precision != WeightPrecision::float32 && QFileInfo::exists(packedPath);
+    // With the matrices packed already, only the small tensors are read from the checkpoint.
+    std::shared_ptr<const SafetensorsFile> weights
+        = SafetensorsFile::open(directory.filePath(weightsFileName), !packedStored);
+    std::shared_ptr<PackedWeightsStore> store;
+    if (packedStored)
+        store = PackedWeightsFile::open(packedPath, weights->fingerprint(), *ComputeThreads::pool());
+    if (!store)
+        store = std::make_shared<PackedWeightsStore>();
+    weights->usePackedWeights(store);
+    std::shared_ptr<ParakeetModel> model(new ParakeetModel(std::move(config), std::move(vocabulary), weights));
+    model->m_loadReport = LoadReport{store->storedCount(), store->packedCount()};
+    weights->usePackedWeights(nullptr);
+    weights.reset();
     // Loading freed the buffers it packed the weights through; the allocator would keep the heap's
     // share of them resident for the life of the process.
     ::malloc_trim(0);
     return model;
+}
+
+bool ParakeetModel::writePackedWeights(const QString& folder)
+{
+    const QDir directory(folder);
+    ParakeetConfig config = ParakeetConfig::read(directory.filePath(configFileName));
+    if (config.precision == WeightPrecision::float32)
+        return false;
+    TokenVocabulary vocabulary = TokenVocabulary::read(directory.filePath(vocabularyFileName), config.vocabularySize);
+    std::shared_ptr<const SafetensorsFile> weights = SafetensorsFile::open(directory.filePath(weightsFileName));
+    const auto writer
+        = std::make_shared<PackedWeightsFileWriter>(directory.filePath(packedWeightsFileName), weights->fingerprint());
+    weights->usePackedWeights(writer);
+    // Building the model asks for every matrix in the form this CPU wants; the writer keeps none.
+    ParakeetModel(std::move(config), std::move(vocabulary), weights);
+    weights->usePackedWeights(nullptr);
+    writer->finish();
+    ::malloc_trim(0);
+    return true;
 }
 
 ParakeetModel::ParakeetModel(

@@ -33,11 +33,28 @@ public:
     static inline const QString configFileName = QStringLiteral("config.json");
     static inline const QString weightsFileName = QStringLiteral("model.safetensors");
     static inline const QString vocabularyFileName = QStringLiteral("parakeet_vocab.json");
+    // The reduced weight matrices as the engine multiplies them (PackedWeightsFile), written by
+    // the importer; optional.
+    static inline const QString packedWeightsFileName = QStringLiteral("model.packed");
 
     // Reads the folder and every weight the network needs, with its shape checked; a checkpoint
     // holding weights that the manifest's network does not use is refused (unsupportedModel,
-    // naming them). Throws SpeechRecognizerError.
+    // naming them). Reduced weight matrices are mapped from model.packed where it holds them as
+    // this CPU wants them, and packed from the checkpoint otherwise. Runs on the compute threads.
+    // Throws SpeechRecognizerError.
     static std::shared_ptr<const ParakeetModel> load(const QString& folder);
+    // Writes the folder's model.packed for this CPU, from its checkpoint, holding only one matrix
+    // at a time. False (and nothing written) for float32 weights, which are never packed. Throws
+    // SpeechRecognizerError for a folder that does not load, std::runtime_error when the file
+    // cannot be written.
+    static bool writePackedWeights(const QString& folder);
+
+    // How loading got the packed weight matrices: mapped as stored, or packed at load.
+    struct LoadReport {
+        int storedMatrices = 0;
+        int packedMatrices = 0;
+    };
+    const LoadReport& loadReport() const { return m_loadReport; }
     ~ParakeetModel();
     ParakeetModel(const ParakeetModel&) = delete;
     ParakeetModel& operator=(const ParakeetModel&) = delete;
@@ -80,6 +97,7 @@ private:
     static void refuseUnusedTensors(const SafetensorsFile& weights);
 
     ParakeetConfig m_config;
+    LoadReport m_loadReport;
     TokenVocabulary m_vocabulary;
     std::shared_ptr<const SafetensorsFile> m_weights;
     MelFrontEnd m_frontEnd;

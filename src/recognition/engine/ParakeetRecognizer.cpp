@@ -25,13 +25,17 @@ void ParakeetRecognizer::loadModels(const QString& modelFolder)
     const auto start = std::chrono::steady_clock::now();
     std::shared_ptr<const ParakeetModel> model;
     try {
+        // Loading checks or packs the weights on the compute threads.
+        ComputeThreads::set(m_threadCount);
         model = ParakeetModel::load(modelFolder);
     } catch (const SpeechRecognizerError& error) {
         qCWarning(lcSpeech) << "cannot load the speech model:" << error.what();
         throw;
     }
     qCInfo(lcSpeech) << "loaded the speech model" << modelFolder << "in"
-                     << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << "s";
+                     << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << "s,"
+                     << model->loadReport().storedMatrices << "weight matrices as stored,"
+                     << model->loadReport().packedMatrices << "packed at load";
     const std::lock_guard lock(m_modelMutex);
     m_model = std::move(model);
 }

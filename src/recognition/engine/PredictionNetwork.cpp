@@ -3,6 +3,7 @@
 #include "recognition/engine/Activations.h"
 #include "recognition/engine/ComputePool.h"
 #include "recognition/engine/ComputeThreads.h"
+#include "recognition/engine/LinearLayer.h"
 #include "recognition/engine/ParakeetConfig.h"
 #include "recognition/engine/SafetensorsFile.h"
 
@@ -24,30 +25,33 @@ PredictionNetwork::PredictionNetwork(const ParakeetConfig& config, const Safeten
     const std::string prefix = "decoder.prediction.dec_rnn.lstm.";
     for (int index = 0; index < config.predictionLayers; ++index) {
         const std::string suffix = "_l" + std::to_string(index);
-        Layer layer{
-            file.tensor(prefix + "weight_ih" + suffix, {4 * h, h}),
-            file.tensor(prefix + "weight_hh" + suffix, {4 * h, h}),
-            std::vector<float>(static_cast<std::size_t>(4) * h),
-            PackedWeights(),
-        };
+        const std::string inputName = prefix + "weight_ih" + suffix;
+        const std::string recurrentName = prefix + "weight_hh" + suffix;
+        Layer layer{FloatTensor(), FloatTensor(), std::vector<float>(static_cast<std::size_t>(4) * h), PackedWeights()};
+        if (config.precision == WeightPrecision::bfloat16) {
+            // The input and the recurrent weights side by side, [4h, 2h], for one product per step.
+            const TensorView inputWeights = file.view(inputName, {4 * h, h});
+            const TensorView recurrentWeights = file.view(recurrentName, {4 * h, h});
+            const PackedWeights::Format format = LinearLayer::packedFormat(config.feedForwardPrecision());
+            layer.packed = file.packedMatrix(inputName + "+" + recurrentName, 4 * h, 2 * h, format, [&] {
+                std::vector<float> joined(static_cast<std::size_t>(4) * h * 2 * h);
+                for (int row = 0; row < 4 * h; ++row) {
+                    float* out = joined.data() + static_cast<std::size_t>(row) * 2 * h;
+                    inputWeights.read(static_cast<std::size_t>(row) * h, static_cast<std::size_t>(h), out);
+                    recurrentWeights.read(static_cast<std::size_t>(row) * h, static_cast<std::size_t>(h), out + h);
+                }
+                file.releasePages(inputWeights);
+                file.releasePages(recurrentWeights);
+                return PackedWeights(joined.data(), 4 * h, 2 * h, format);
+            });
+        } else {
+            layer.inputWeights = file.tensor(inputName, {4 * h, h});
+            layer.recurrentWeights = file.tensor(recurrentName, {4 * h, h});
+        }
         const FloatTensor inputBias = file.tensor(prefix + "bias_ih" + suffix, {4 * h});
         const FloatTensor recurrentBias = file.tensor(prefix + "bias_hh" + suffix, {4 * h});
         for (int i = 0; i < 4 * h; ++i)
             layer.bias[i] = inputBias[i] + recurrentBias[i];
-        if (config.precision == WeightPrecision::bfloat16) {
-            std::vector<float> joined(static_cast<std::size_t>(4) * h * 2 * h);
-            for (int row = 0; row < 4 * h; ++row) {
-                std::copy_n(layer.inputWeights.data() + static_cast<std::size_t>(row) * h, h,
-                    joined.data() + static_cast<std::size_t>(row) * 2 * h);
-                std::copy_n(layer.recurrentWeights.data() + static_cast<std::size_t>(row) * h, h,
-                    joined.data() + static_cast<std::size_t>(row) * 2 * h + h);
-            }
-            layer.packed = PackedWeights(joined.data(), 4 * h, 2 * h,
-                config.feedForwardPrecision() == WeightPrecision::int8 ? PackedWeights::Format::int8
-                                                                       : PackedWeights::Format::bfloat16);
-            layer.inputWeights = FloatTensor();
-            layer.recurrentWeights = FloatTensor();
-        }
         m_layers.push_back(std::move(layer));
     }
 }

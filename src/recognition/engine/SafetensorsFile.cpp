@@ -1,5 +1,6 @@
 #include "recognition/engine/SafetensorsFile.h"
 
+#include "recognition/engine/ContentHash.h"
 #include "recognition/engine/SpeechRecognizerError.h"
 
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -54,7 +56,7 @@ bool readCount(const QJsonValue& value, std::uint64_t& count)
 
 } // namespace
 
-std::shared_ptr<const SafetensorsFile> SafetensorsFile::open(const QString& path)
+std::shared_ptr<const SafetensorsFile> SafetensorsFile::open(const QString& path, bool readAhead)
 {
     const QByteArray nativePath = QFile::encodeName(path);
     const int descriptor = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
@@ -78,7 +80,8 @@ std::shared_ptr<const SafetensorsFile> SafetensorsFile::open(const QString& path
         throw SpeechRecognizerError(Kind::modelFileUnreadable, path);
     // The kernel reads the file ahead into its cache while the tensors are unpacked one by one;
     // only the pages of the tensor being read are in the process at a time.
-    ::madvise(mapping, size, MADV_WILLNEED);
+    if (readAhead)
+        ::madvise(mapping, size, MADV_WILLNEED);
     std::shared_ptr<SafetensorsFile> file(
         new SafetensorsFile(path, static_cast<const unsigned char*>(mapping), size));
     file->readHeader();
@@ -220,6 +223,36 @@ std::vector<std::string> SafetensorsFile::unreadTensorNames() const
             names.push_back(name);
     }
     return names;
+}
+
+std::uint64_t SafetensorsFile::fingerprint() const
+{
+    std::uint64_t headerLength = 0;
+    for (int index = 7; index >= 0; --index)
+        headerLength = (headerLength << 8) | m_bytes[index];
+    std::uint64_t hash = contentHash(m_bytes, 8 + static_cast<std::size_t>(headerLength), m_size);
+    constexpr std::size_t sample = 64;
+    constexpr std::size_t stride = 1u << 20;
+    for (const auto& [name, entry] : m_entries) {
+        const std::size_t length = entry.end - entry.begin;
+        for (std::size_t at = 0; at < length; at += stride)
+            hash = contentHash(m_bytes + entry.begin + at, std::min(sample, length - at), hash);
+        hash = contentHash(m_bytes + entry.end - std::min(sample, length), std::min(sample, length), hash);
+    }
+    return hash;
+}
+
+void SafetensorsFile::usePackedWeights(std::shared_ptr<PackedWeightsStore> store) const
+{
+    m_packedStore = std::move(store);
+}
+
+PackedWeights SafetensorsFile::packedMatrix(const std::string& key, int outputs, int inputs,
+    PackedWeights::Format format, const std::function<PackedWeights()>& pack) const
+{
+    if (!m_packedStore)
+        return pack();
+    return m_packedStore->obtain(key, outputs, inputs, format, pack);
 }
 
 } // namespace parakeet

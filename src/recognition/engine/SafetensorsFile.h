@@ -1,12 +1,14 @@
 #pragma once
 
 #include "recognition/engine/FloatTensor.h"
+#include "recognition/engine/PackedWeightsFile.h"
 #include "recognition/engine/TensorView.h"
 
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -24,7 +26,8 @@ namespace parakeet {
 // copied, so the weights are never in memory twice.
 class SafetensorsFile {
 public:
-    static std::shared_ptr<const SafetensorsFile> open(const QString& path);
+    // Without `readAhead` only the pages of the tensors read come from the disk.
+    static std::shared_ptr<const SafetensorsFile> open(const QString& path, bool readAhead = true);
     ~SafetensorsFile();
     SafetensorsFile(const SafetensorsFile&) = delete;
     SafetensorsFile& operator=(const SafetensorsFile&) = delete;
@@ -40,6 +43,16 @@ public:
     std::map<std::string, std::vector<std::int64_t>> describedShapes() const;
     // The tensors of the file that `tensor` has not been asked for, in name order.
     std::vector<std::string> unreadTensorNames() const;
+
+    // Tells this checkpoint from any other: a hash of the header and of samples of every
+    // tensor's data (its first and last bytes and some every megabyte), so that it reads little.
+    std::uint64_t fingerprint() const;
+
+    // A weight matrix of the checkpoint packed for the engine (`key` names the tensors it is made
+    // of): from the store given, which may hold it packed already, else packed by `pack`.
+    void usePackedWeights(std::shared_ptr<PackedWeightsStore> store) const;
+    PackedWeights packedMatrix(const std::string& key, int outputs, int inputs, PackedWeights::Format format,
+        const std::function<PackedWeights()>& pack) const;
 
 private:
     struct Entry {
@@ -58,6 +71,7 @@ private:
     std::size_t m_size = 0;
     std::map<std::string, Entry> m_entries;
     mutable std::set<std::string> m_read;
+    mutable std::shared_ptr<PackedWeightsStore> m_packedStore;
 };
 
 } // namespace parakeet

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -342,11 +343,17 @@ void importInto(const QString& nemoPath, const QString& destinationFolder, const
     writeJson(staging.filePath(ParakeetModel::configFileName), manifestOf(model.engine, precision));
 
     // The engine reads back what was written, so a folder it would refuse is never put in place.
+    // Reduced weights are then packed as this CPU multiplies them, into model.packed, so that
+    // loading maps them instead of packing them.
     try {
         const ParakeetConfig written = ParakeetConfig::read(staging.filePath(ParakeetModel::configFileName));
         TokenVocabulary::read(staging.filePath(ParakeetModel::vocabularyFileName), written.vocabularySize);
+        checkCancelled(cancelled);
+        ParakeetModel::writePackedWeights(staging.path());
     } catch (const SpeechRecognizerError& error) {
         throw NemoImportError(Kind::unsupportedModel, QString::fromUtf8(error.what()));
+    } catch (const std::runtime_error& error) {
+        throw NemoImportError(Kind::writeFailed, QString::fromUtf8(error.what()));
     }
 
     checkCancelled(cancelled);

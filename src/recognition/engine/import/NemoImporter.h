@@ -10,7 +10,8 @@
 #include <functional>
 
 // Imports a NeMo Parakeet TDT checkpoint (.nemo) into a model folder of the speech engine
-// (config.json, model.safetensors, parakeet_vocab.json). No Python is involved: the archive, the
+// (config.json, model.safetensors, parakeet_vocab.json, and with reduced weights model.packed:
+// the weight matrices packed as this CPU multiplies them). No Python is involved: the archive, the
 // weights and the configuration are read here, and the weights are streamed, so the import's own
 // memory stays small whatever the model's size. The folder is written beside the destination
 // under a hidden name and renamed into place when complete: the destination holds either its

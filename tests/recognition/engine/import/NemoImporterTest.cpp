@@ -227,6 +227,10 @@ TEST(NemoImporterTest, WritesTheWeightMatricesInBfloat16)
 
     const std::shared_ptr<const ParakeetModel> reduced = ParakeetModel::load(reducedFolder);
     EXPECT_EQ(reduced->config().precision, WeightPrecision::bfloat16);
+    // The matrices come packed for this CPU: loading maps them, packing none.
+    EXPECT_TRUE(QFileInfo::exists(reducedFolder + QStringLiteral("/model.packed")));
+    EXPECT_GT(reduced->loadReport().storedMatrices, 0);
+    EXPECT_EQ(reduced->loadReport().packedMatrices, 0);
     const std::shared_ptr<const SafetensorsFile> reducedFile = SafetensorsFile::open(reducedFolder + QStringLiteral("/model.safetensors"));
     const std::shared_ptr<const SafetensorsFile> referenceFile = SafetensorsFile::open(referenceFolder + QStringLiteral("/model.safetensors"));
     int narrowedCount = 0;
