@@ -2,19 +2,26 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace {
 
 // Whether every character of the text is one UTF-16 unit and no CR LF pair occurs.
 bool oneUnitPerCharacter(QStringView text)
 {
-    char16_t previous = 0;
-    for (const QChar character : text) {
-        const char16_t unit = character.unicode();
-        if (unit >= 0x0300 || (unit == u'\n' && previous == u'\r'))
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    // Blocks without an early exit, so the compiler can vectorise the scan.
+    constexpr qsizetype block = 64;
+    for (qsizetype start = 0; start < size; start += block) {
+        const qsizetype end = std::min(start + block, size);
+        bool beyond = false;
+        for (qsizetype index = start; index < end; ++index)
+            beyond |= units[index] >= 0x0300;
+        if (beyond)
             return false;
-        previous = unit;
     }
-    return true;
+    return !text.contains(u"\r\n");
 }
 
 } // namespace

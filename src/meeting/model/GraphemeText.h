@@ -23,6 +23,9 @@ public:
     // Whether character `index` is a line feed on its own (a CR LF pair is one other character).
     bool isLoneLineFeed(qsizetype index) const;
 
+    // Whether every character is one UTF-16 unit (then counts and offsets are unit counts).
+    bool isSimple() const { return m_simple; }
+
     static qsizetype length(QStringView text);
 
 private:
