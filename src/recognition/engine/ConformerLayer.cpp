@@ -65,7 +65,7 @@ ConformerLayer::ConformerLayer(const ParakeetConfig& config, const SafetensorsFi
     , m_firstFeedForward(loadFeedForward(config, file, layerPrefix(index), 1))
     , m_attentionNorm(file, layerPrefix(index) + "norm_self_att", config.modelDimension)
     , m_attention(file, layerPrefix(index) + "self_attn", config.modelDimension, config.headCount, layerBias(config),
-          config.precision)
+          config.attentionPrecision())
 {
     const std::string prefix = layerPrefix(index);
     const int d = m_modelDimension;

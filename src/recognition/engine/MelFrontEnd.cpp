@@ -1,5 +1,7 @@
 #include "recognition/engine/MelFrontEnd.h"
 
+#include "recognition/engine/ComputePool.h"
+#include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/ParakeetConfig.h"
 #include "recognition/engine/SafetensorsFile.h"
 #include "recognition/engine/SampleStream.h"
@@ -190,41 +192,46 @@ void MelFrontEnd::logMel(const Stretch& stretch, int first, int count, Matrix& o
         && (needed.first < stretch.offset || needed.end > stretch.offset + stretch.samples.size()))
         throw std::out_of_range("the frames read samples outside the stretch");
     const auto at = [&stretch](std::size_t n) { return stretch.samples[n - stretch.offset]; };
-    // Power spectra of the frames. Frame f covers padded samples f·hop ... f·hop + n_fft, that is
-    // signal samples from f·hop - n_fft/2; the window sits in the middle of the FFT input. The
-    // pre-emphasis x[n] - k·x[n-1] (x[0] kept) is applied on the way.
-    const int bins = m_fftSize / 2 + 1;
-    Matrix power(count, bins);
-    auto input = fftwArray<float>(m_fftSize);
-    auto output = fftwArray<fftwf_complex>(bins);
-    const auto plan = static_cast<fftwf_plan>(m_plan);
-    const int windowOffset = (m_fftSize - m_windowSize) / 2;
-    const auto signalLength = static_cast<std::ptrdiff_t>(stretch.length);
-    for (int f = 0; f < count; ++f) {
-        const std::ptrdiff_t start
-            = static_cast<std::ptrdiff_t>(first + f) * m_hopLength - m_fftSize / 2 + windowOffset;
-        std::fill_n(input.get(), m_fftSize, 0.0f);
-        for (int j = 0; j < m_windowSize; ++j) {
-            const std::ptrdiff_t n = start + j;
-            if (n < 0 || n >= signalLength)
-                continue;
-            const auto index = static_cast<std::size_t>(n);
-            const float emphasised = n == 0 ? at(0) : at(index) - m_preemphasis * at(index - 1);
-            input[windowOffset + j] = emphasised * m_window[j];
-        }
-        fftwf_execute_dft_r2c(plan, input.get(), output.get());
-        float* row = power.row(f);
-        for (int k = 0; k < bins; ++k)
-            row[k] = output[k][0] * output[k][0] + output[k][1] * output[k][1];
-    }
-
     out = Matrix(count, m_featureCount);
     if (count == 0)
         return;
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, count, m_featureCount, bins, 1.0f, power.data(), bins,
-        m_filterbank.data(), bins, 0.0f, out.data(), m_featureCount);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out.data()[i] = std::log(out.data()[i] + m_logZeroGuard);
+    // Frames in runs on the compute threads, each with its own FFT buffers: power spectra, the
+    // filterbank product over the run's rows, then the logarithm.
+    const int bins = m_fftSize / 2 + 1;
+    const auto plan = static_cast<fftwf_plan>(m_plan);
+    const int windowOffset = (m_fftSize - m_windowSize) / 2;
+    const auto signalLength = static_cast<std::ptrdiff_t>(stretch.length);
+    ComputeThreads::pool()->parallelFor(count, [&](int begin, int end) {
+        const int rows = end - begin;
+        std::vector<float> power(static_cast<std::size_t>(rows) * bins);
+        auto input = fftwArray<float>(m_fftSize);
+        auto output = fftwArray<fftwf_complex>(bins);
+        // Frame f covers padded samples f·hop ... f·hop + n_fft, that is signal samples from
+        // f·hop - n_fft/2; the window sits in the middle of the FFT input. The pre-emphasis
+        // x[n] - k·x[n-1] (x[0] kept) is applied on the way.
+        for (int f = begin; f < end; ++f) {
+            const std::ptrdiff_t start
+                = static_cast<std::ptrdiff_t>(first + f) * m_hopLength - m_fftSize / 2 + windowOffset;
+            std::fill_n(input.get(), m_fftSize, 0.0f);
+            for (int j = 0; j < m_windowSize; ++j) {
+                const std::ptrdiff_t n = start + j;
+                if (n < 0 || n >= signalLength)
+                    continue;
+                const auto index = static_cast<std::size_t>(n);
+                const float emphasised = n == 0 ? at(0) : at(index) - m_preemphasis * at(index - 1);
+                input[windowOffset + j] = emphasised * m_window[j];
+            }
+            fftwf_execute_dft_r2c(plan, input.get(), output.get());
+            float* row = power.data() + static_cast<std::size_t>(f - begin) * bins;
+            for (int k = 0; k < bins; ++k)
+                row[k] = output[k][0] * output[k][0] + output[k][1] * output[k][1];
+        }
+        float* mel = out.row(begin);
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, m_featureCount, bins, 1.0f, power.data(), bins,
+            m_filterbank.data(), bins, 0.0f, mel, m_featureCount);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(rows) * m_featureCount; ++i)
+            mel[i] = std::log(mel[i] + m_logZeroGuard);
+    }, 32);
 }
 
 } // namespace parakeet

@@ -18,7 +18,7 @@ struct ParakeetConfig;
 // frames with the unbiased standard deviation. Only the valid frames (samples / hop) are
 // computed: the encoder runs on them alone, which is what the masked network computes. Frames
 // are computed block by block, so long audio can be taken a stretch at a time with the
-// statistics of the whole.
+// statistics of the whole, and a block's frames in runs on the compute threads.
 class MelFrontEnd {
 public:
     // The per-feature statistics of all valid frames.

@@ -81,6 +81,11 @@ WeightPrecision ParakeetConfig::feedForwardPrecision() const
     return int8FeedForward && PackedWeights::int8KernelAvailable() ? WeightPrecision::int8 : precision;
 }
 
+WeightPrecision ParakeetConfig::attentionPrecision() const
+{
+    return int8Attention && PackedWeights::int8KernelAvailable() ? WeightPrecision::int8 : precision;
+}
+
 ParakeetConfig ParakeetConfig::read(const QString& path)
 {
     const QJsonObject root = ModelJsonFile::read(path);
@@ -98,6 +103,8 @@ ParakeetConfig ParakeetConfig::read(const QString& path)
     if (config.precision != WeightPrecision::float32) {
         config.int8FeedForward = !root.contains(QLatin1String("int8_feed_forward"))
             || reader.boolean(root, QStringLiteral("int8_feed_forward"));
+        config.int8Attention = !root.contains(QLatin1String("int8_attention"))
+            || reader.boolean(root, QStringLiteral("int8_attention"));
     }
 
     const QJsonObject preprocessor = reader.object(root, QStringLiteral("preprocessor"));

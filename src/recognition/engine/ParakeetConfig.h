@@ -26,6 +26,10 @@ struct ParakeetConfig {
     // The precision of those matrices: int8 where the configuration asks for it and the CPU
     // multiplies it quickly (AVX-512 VNNI), else the weights' own.
     WeightPrecision feedForwardPrecision() const;
+    // `int8_attention` (true unless said otherwise, only with reduced weights): the projections of
+    // the encoder's attention (queries, keys, values, output, positions) in int8 too, as above.
+    bool int8Attention = false;
+    WeightPrecision attentionPrecision() const;
 
     int sampleRate = 16000;
     int fftSize = 512;

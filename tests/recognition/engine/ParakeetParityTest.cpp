@@ -179,17 +179,18 @@ TEST_F(ParakeetParityTest, BiasesAndInputScalingFollowTheManifest)
 
 TEST_F(ParakeetParityTest, ReducedWeightsStayCloseToTheReference)
 {
-    // The same checkpoint kept in bfloat16, with the feed-forward and convolution matrices in
-    // int8 or in bfloat16 too: every frame of the encoder output points the same way as the
+    // The same checkpoint kept in bfloat16, with the feed-forward, convolution and attention
+    // matrices in int8 or in bfloat16 too: every frame of the encoder output points the same way as the
     // float32 reference's, and the model still transcribes.
     for (const bool int8 : {true, false}) {
-        SCOPED_TRACE(int8 ? "int8 feed-forward" : "bfloat16 throughout");
+        SCOPED_TRACE(int8 ? "int8 feed-forward and attention" : "bfloat16 throughout");
         testsupport::TempFolder temp;
         const QString folder = speechtest::copyTinyModel(temp.filePath(QStringLiteral("model")));
         const QString configPath = QDir(folder).filePath(ParakeetModel::configFileName);
         QJsonObject config = QJsonDocument::fromJson(speechtest::readFile(configPath)).object();
         config.insert(QStringLiteral("weight_dtype"), QStringLiteral("bfloat16"));
         config.insert(QStringLiteral("int8_feed_forward"), int8);
+        config.insert(QStringLiteral("int8_attention"), int8);
         speechtest::writeFile(configPath, QJsonDocument(config).toJson());
         const auto reduced = ParakeetModel::load(folder);
         EXPECT_EQ(reduced->config().int8FeedForward, int8);

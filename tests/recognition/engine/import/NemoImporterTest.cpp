@@ -258,6 +258,7 @@ TEST(NemoImporterTest, WritesTheWeightMatricesInBfloat16)
         QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
         config.insert(QStringLiteral("weight_dtype"), QStringLiteral("bfloat16"));
         config.insert(QStringLiteral("int8_feed_forward"), false);
+        config.insert(QStringLiteral("int8_attention"), false);
         file.resize(0);
         file.write(QJsonDocument(config).toJson());
     };
