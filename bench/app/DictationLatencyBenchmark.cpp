@@ -1,13 +1,20 @@
 // From the end of a dictation's recording (the recorder's stop returned, its 1.25-second tail
-// recorded) to the text standing in the field of another application, for a 5-second utterance,
-// twenty times: the dictation coordinator over the real history database, parser and clipboard
-// delivery into the paste target program, with a recogniser that reads and converts the recorded
-// file like the engine and then answers a fixed text, so that the recogniser's own time can be
-// left out. Prints the median of every stage. Run inside the test session:
+// recorded) to the text handed to delivery and to the text standing in the field of another
+// application, for utterances of 5 seconds (and others with --seconds), twenty times each: the
+// dictation coordinator over the real history database, parser and clipboard delivery into the
+// paste target program, with a recogniser that reads and converts the recorded file like the
+// engine and then answers a fixed text, so that the recogniser's own time can be left out. Prints
+// the median of every stage. Run inside the test session:
 //   bash scripts/test-session.sh build/ci/bench/app/qv_dictation_benchmark
-// With --model=<Parakeet model folder> the engine itself recognises, on 8 compute threads.
+// With --model=<Parakeet model folder> the engine itself recognises, on --threads (8) compute
+// threads, utterances of 5, 10 and 30 seconds of a speech-like signal, ten times each after one
+// dictation that is not counted. Use a release build; pin fewer threads to as many cores:
+//   bash scripts/test-session.sh build/release/bench/app/qv_dictation_benchmark --model=FOLDER
+//   bash scripts/test-session.sh taskset -c 0,1 build/release/bench/app/qv_dictation_benchmark --model=FOLDER --threads=2
+// Options: --seconds=5,10,30 (the lengths), --runs=N (dictations per length).
 #include "DictationFixture.h"
 #include "PasteTargetProcess.h"
+#include "TestAudio.h"
 
 #include "platform/linux/AtspiFocusedTextReader.h"
 #include "platform/linux/QtPasteboard.h"
@@ -40,14 +47,15 @@ double milliseconds(qint64 nanoseconds)
     return double(nanoseconds) / 1e6;
 }
 
-// Records nothing itself: its stop leaves a 5-second 16 kHz WAV file of a spoken-level tone,
-// as the microphone recorder leaves one after its tail.
+// Records nothing itself: its stop leaves a 16 kHz WAV file of `seconds` of a speech-like signal
+// at a spoken level, as the microphone recorder leaves one after its tail.
 class UtteranceRecorder final : public DictationRecorder {
 public:
     explicit UtteranceRecorder(QString file)
         : m_file(std::move(file))
     {
     }
+    int seconds = 5;
     QCoro::Task<bool> startRecording() override
     {
         m_recording = true;
@@ -56,9 +64,10 @@ public:
     }
     QCoro::Task<> stopRecording() override
     {
-        std::vector<std::int16_t> samples(5 * 16000);
+        const std::vector<float> signal = testAudio(seconds);
+        std::vector<std::int16_t> samples(signal.size());
         for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = std::int16_t(3000.0 * std::sin(2.0 * M_PI * 220.0 * double(i) / 16000.0));
+            samples[i] = std::int16_t(std::lround(std::clamp(signal[i], -1.0f, 1.0f) * 32767.0f));
         WavFileWriter writer;
         if (writer.open(m_file, 16000, 1))
             writer.write(samples.data(), std::int64_t(samples.size()));
@@ -69,7 +78,7 @@ public:
         co_return;
     }
     std::optional<QString> validateRecordingFile() const override { return m_file; }
-    double elapsedSeconds() const override { return m_recording ? 5.0 : 0.0; }
+    double elapsedSeconds() const override { return m_recording ? double(seconds) : 0.0; }
     std::optional<AudioRecorderError> recordingError() const override { return std::nullopt; }
 
     qint64 stoppedNs = 0;
@@ -133,21 +142,36 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     QApplication app(argc, argv);
-    constexpr int dictations = 20;
 
     QString modelFolder;
+    int threads = 8;
+    int dictations = 0;
+    QList<int> lengths;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument.startsWith(QLatin1String("--model=")))
             modelFolder = argument.mid(8);
+        else if (argument.startsWith(QLatin1String("--threads=")))
+            threads = std::max(1, argument.mid(10).toInt());
+        else if (argument.startsWith(QLatin1String("--runs=")))
+            dictations = std::max(1, argument.mid(7).toInt());
+        else if (argument.startsWith(QLatin1String("--seconds="))) {
+            for (const QString& part : argument.mid(10).split(QLatin1Char(',')))
+                lengths.append(std::max(1, part.toInt()));
+        }
     }
+    const bool engine = !modelFolder.isEmpty();
+    if (lengths.isEmpty())
+        lengths = engine ? QList<int>{5, 10, 30} : QList<int>{5};
+    if (dictations == 0)
+        dictations = engine ? 10 : 20;
     auto timing = std::make_shared<Timing>();
-    dictationtest::DictationStores stores([timing, engine = !modelFolder.isEmpty()]() -> std::unique_ptr<SpeechRecognizer> {
+    dictationtest::DictationStores stores([timing, engine, threads]() -> std::unique_ptr<SpeechRecognizer> {
         if (engine)
-            return std::make_unique<ParakeetRecognizer>(8);
+            return std::make_unique<ParakeetRecognizer>(threads);
         return std::make_unique<ConvertingRecognizer>(timing);
     });
-    if (modelFolder.isEmpty())
+    if (!engine)
         QDir().mkpath(stores.installedModelFolder());
     else if (!QDir().mkpath(stores.modelsFolder()) || !QFile::link(modelFolder, stores.installedModelFolder()))
         return 1;
@@ -189,54 +213,76 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> total, stop, conversion, recognition, save, processing, paste, excluded;
+    // One dictation: stages of the run appended; false when it does not deliver.
+    struct Stages {
+        std::vector<double> total, handed, stop, conversion, recognition, save, processing, paste, excluded;
+    };
     QString expected;
-    for (int run = 0; run < dictations; ++run) {
+    const auto dictate = [&](Stages& stages) {
         target.command(QStringLiteral("clear"), QStringLiteral("cleared"));
         waitFor([] { return false; }, 250);
         coordinator.toggleRecording(false);
         if (!waitFor([&] { return coordinator.appState() == AppState::recording(); }, 5000)) {
             std::fprintf(stderr, "the recording did not start\n");
-            return 1;
+            return false;
         }
         waitFor([] { return false; }, 250);
         const qint64 stopAskedNs = monotonicNanoseconds();
         coordinator.toggleRecording(false);
-        if (!waitFor([&] { return !coordinator.transcribedText().isEmpty() && coordinator.appState() == AppState::idle(); }, 10000)) {
+        if (!waitFor([&] { return !coordinator.transcribedText().isEmpty() && coordinator.appState() == AppState::idle(); }, 60000)) {
             std::fprintf(stderr, "no text was delivered\n");
-            return 1;
+            return false;
         }
         expected = coordinator.transcribedText() + QLatin1Char(' ');
         const std::optional<PasteTargetProcess::FieldText> shown = target.waitForFieldText(expected, 5000);
         if (!shown) {
             std::fprintf(stderr, "the text did not arrive in the field\n");
-            return 1;
+            return false;
         }
         const AppCoordinator::StageTimes& t = coordinator.stageTimes();
         const qint64 fromEnd = shown->monotonicNs - recorder.stoppedNs;
-        total.push_back(milliseconds(fromEnd));
-        excluded.push_back(milliseconds(fromEnd - timing->callNs + timing->conversionNs));
-        stop.push_back(milliseconds(recorder.stoppedNs - stopAskedNs));
-        conversion.push_back(milliseconds(timing->conversionNs));
-        recognition.push_back(double(t.recognitionFinished - t.recognitionStarted) - milliseconds(timing->callNs));
-        save.push_back(double(t.historySaved - t.recognitionFinished));
-        processing.push_back(double(t.postProcessed - t.historySaved));
-        paste.push_back(milliseconds(shown->monotonicNs) - milliseconds(recorder.stoppedNs) - double(t.postProcessed - t.recorderStopped));
+        stages.total.push_back(milliseconds(fromEnd));
+        stages.handed.push_back(double(t.postProcessed - t.recorderStopped));
+        stages.excluded.push_back(milliseconds(fromEnd - timing->callNs + timing->conversionNs));
+        stages.stop.push_back(milliseconds(recorder.stoppedNs - stopAskedNs));
+        stages.conversion.push_back(milliseconds(timing->conversionNs));
+        stages.recognition.push_back(double(t.recognitionFinished - t.recognitionStarted) - milliseconds(timing->callNs));
+        stages.save.push_back(double(t.historySaved - t.recognitionFinished));
+        stages.processing.push_back(double(t.postProcessed - t.historySaved));
+        stages.paste.push_back(milliseconds(shown->monotonicNs) - milliseconds(recorder.stoppedNs) - double(t.postProcessed - t.recorderStopped));
         waitFor([] { return false; }, 600);
-    }
+        return true;
+    };
 
-    std::printf("dictation of a 5-second utterance, %d runs, medians in ms\n", dictations);
-    if (modelFolder.isEmpty())
-        std::printf("  end of recording to text in the field, recogniser's own decoding left out: %.1f\n", median(excluded));
-    else
-        std::printf("  (the engine on 8 threads recognises; conversion is inside its recognition below)\n");
-    std::printf("  end of recording to text in the field, all included:                      %.1f\n", median(total));
-    std::printf("  stop (recorder stop call, tail already recorded):                         %.1f\n", median(stop));
-    std::printf("  conversion (read and resample the WAV file):                              %.1f\n", median(conversion));
-    std::printf("  recognition front around the recogniser (model check, thread, result):   %.1f\n", median(recognition));
-    std::printf("  history save (row, audio copy, statistics):                               %.1f\n", median(save));
-    std::printf("  post-processing (parser, clean-ups, dictionary):                          %.1f\n", median(processing));
-    std::printf("  paste (clipboard, Control+V, the target's read):                          %.1f\n", median(paste));
-    std::printf("  delivered text: %s\n", qPrintable(expected));
+    if (engine) {
+        // The first dictation after loading pays for the compute threads' start; not counted.
+        Stages warmUp;
+        recorder.seconds = lengths.first();
+        if (!dictate(warmUp))
+            return 1;
+    }
+    for (const int seconds : lengths) {
+        recorder.seconds = seconds;
+        Stages stages;
+        for (int run = 0; run < dictations; ++run) {
+            if (!dictate(stages))
+                return 1;
+        }
+        std::printf("dictation of a %d-second utterance, %d runs, medians in ms\n", seconds, dictations);
+        if (!engine)
+            std::printf("  end of recording to text in the field, recogniser's own decoding left out: %.1f\n", median(stages.excluded));
+        else
+            std::printf("  (the engine on %d threads recognises; conversion is inside its recognition below)\n", threads);
+        std::printf("  end of recording tail to text handed to delivery:                         %.1f\n", median(stages.handed));
+        std::printf("  end of recording to text in the field, all included:                      %.1f\n", median(stages.total));
+        std::printf("  stop (recorder stop call, tail already recorded):                         %.1f\n", median(stages.stop));
+        std::printf("  conversion (read and resample the WAV file):                              %.1f\n", median(stages.conversion));
+        std::printf("  recognition front around the recogniser (model check, thread, result):   %.1f\n", median(stages.recognition));
+        std::printf("  history save (row, audio copy, statistics):                               %.1f\n", median(stages.save));
+        std::printf("  post-processing (parser, clean-ups, dictionary):                          %.1f\n", median(stages.processing));
+        std::printf("  paste (clipboard, Control+V, the target's read):                          %.1f\n", median(stages.paste));
+        std::printf("  delivered text: %s\n", qPrintable(expected.left(120)));
+        std::fflush(stdout);
+    }
     return 0;
 }
