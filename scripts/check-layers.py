@@ -10,7 +10,7 @@ target_link_libraries), and also fails when
     Qt Gui (services and view-models use Qt Core only),
   - the libraries of one layer depend on each other in a cycle,
   - src/CMakeLists.txt adds the areas out of layer order,
-  - a folder of src/ has no layer,
+  - a folder of src/ has no layer, or the table lists one folder in two layers,
   - code outside src/app/ calls a shared instance (X::shared(), UserDefaults::standard(),
     NotificationCenter::defaultCenter()) instead of taking it in its constructor.
 
@@ -29,10 +29,11 @@ import sys
 # meeting/workspace/views). A new area is added here with its layer.
 LAYERS = [
     ("platform", ["platform"]),
-    ("storage", ["storage", "settings"]),
-    ("services", ["capture", "recognition", "recognition/engine", "processing", "modes", "notes",
-                  "tasks", "library", "activity", "meeting", "appcore", "help/account"]),
-    ("view-models", ["history", "onboarding", "help", "settings/providers", "settings/pages", "settings/menubar"]),
+    ("storage", ["names", "storage", "settings"]),
+    ("services", ["navigation", "capture", "recognition", "recognition/engine", "processing", "modes", "notes",
+                  "tasks", "library", "activity", "meeting", "meeting/model", "meeting/intelligence",
+                  "meeting/controller", "appcore", "help/account"]),
+    ("view-models", ["history", "onboarding", "help", "settings/providers", "settings/pages", "tray"]),
     ("views", ["ui", "*/views"]),
     ("app", ["app"]),
 ]
@@ -218,6 +219,15 @@ def check_cycles(libraries, faults):
             visit(name, [name])
 
 
+def check_table(faults):
+    seen = {}
+    for name, areas in LAYERS:
+        for area in areas:
+            if area in seen:
+                faults.append(f"scripts/check-layers.py: {area} is listed in both {seen[area]} and {name}; a folder has one layer")
+            seen.setdefault(area, name)
+
+
 def check_folders(src, faults):
     for directory, subdirectories, files in os.walk(src):
         subdirectories.sort()
@@ -249,6 +259,7 @@ def check_subdirectory_order(src, faults):
 def check(src):
     faults = []
     libraries = read_libraries(src)
+    check_table(faults)
     check_folders(src, faults)
     check_includes(src, faults)
     check_shared_calls(src, faults)

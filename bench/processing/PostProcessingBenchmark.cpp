@@ -14,7 +14,7 @@
 #include "processing/OpenAIService.h"
 #include "processing/ParserService.h"
 #include "processing/PunctuationCleanup.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/DatabaseManager.h"
 #include "storage/DatabaseWorker.h"
 #include "storage/DictionaryWord.h"

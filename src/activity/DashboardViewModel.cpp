@@ -2,7 +2,7 @@
 
 #include "activity/ActivityManager.h"
 #include "platform/NotificationCenter.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 #include "storage/DatabaseWorker.h"
 
 #include <qcoro/qcorofuture.h>

@@ -4,7 +4,7 @@
 #include "app/DictationAlert.h"
 #include "app/DictationOutputSession.h"
 #include "capture/UnifiedRecordingCoordinator.h"
-#include "settings/SidebarTab.h"
+#include "navigation/SidebarTab.h"
 
 #include <QObject>
 #include <QPointer>

@@ -17,8 +17,8 @@
 #include "processing/TextPatterns.h"
 #include "processing/ToolSettingsManager.h"
 #include "recognition/LocalTranscriptionCoordinator.h"
-#include "settings/NotificationNames.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <QRegularExpression>
 

@@ -9,8 +9,8 @@
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "recognition/LocalTranscriptionCoordinator.h"
-#include "settings/NotificationNames.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "names/UserDefaultsKeys.h"
 
 const QString AppCoordinator::failedToStartRecording = QStringLiteral("Failed to start recording");
 const QString AppCoordinator::noAudioFileCreated = QStringLiteral("No audio file was created");

@@ -14,9 +14,9 @@
 #include "recognition/LocalTranscriptionCoordinator.h"
 #include "recognition/UnifiedModelManager.h"
 #include "recognition/WhisperService.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 #include "settings/SettingsManager.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 void AppCoordinator::handleToggleRecordingRequest(bool userCancelled)
 {

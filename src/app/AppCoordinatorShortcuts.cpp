@@ -9,9 +9,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 #include "settings/SettingsManager.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <algorithm>
 

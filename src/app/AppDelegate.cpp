@@ -9,8 +9,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "settings/NotificationNames.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -5,7 +5,7 @@
 #include "app/WindowOpener.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QShowEvent>

@@ -5,7 +5,7 @@
 #include "app/HistoryPages.h"
 #include "app/SettingsPages.h"
 #include "ui/shell/ContentView.h"
-#include "ui/shell/QuillvoiceDashboard.h"
+#include "activity/views/QuillvoiceDashboard.h"
 #include "ui/shell/RootView.h"
 
 #include <memory>

@@ -14,7 +14,7 @@
 #include "platform/HotKeyCenter.h"
 #include "platform/SettingsLauncher.h"
 #include "settings/views/MainView.h"
-#include "settings/views/StatusBarController.h"
+#include "tray/views/StatusBarController.h"
 #include "storage/LocalStorageManager.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "platform/IsoDate.h"
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <QCryptographicHash>
 #include <QDir>

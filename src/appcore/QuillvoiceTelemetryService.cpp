@@ -3,7 +3,7 @@
 #include "platform/AppEnvironment.h"
 #include "platform/UserDefaults.h"
 #include "platform/UuidText.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 #include "appcore/RecordingRetention.h"
 
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 qint64 RecordingRetention::effectiveDays(const UserDefaults& defaults)
 {

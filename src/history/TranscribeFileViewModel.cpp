@@ -17,9 +17,9 @@
 #include "recognition/UnifiedModelManager.h"
 #include "recognition/WhisperService.h"
 #include "recognition/WhisperServiceError.h"
-#include "settings/NotificationNames.h"
-#include "settings/SidebarTab.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "navigation/SidebarTab.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/DatabaseError.h"
 
 #include <QDir>

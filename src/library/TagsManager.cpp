@@ -3,7 +3,7 @@
 #include "platform/EpochSeconds.h"
 #include "platform/UserDefaults.h"
 #include "platform/UuidText.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqlStatement.h"
 

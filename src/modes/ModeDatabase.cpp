@@ -4,7 +4,7 @@
 #include "platform/IsoDate.h"
 #include "platform/UserDefaults.h"
 #include "platform/UuidText.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqlStatement.h"
 

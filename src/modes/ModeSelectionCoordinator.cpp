@@ -3,7 +3,7 @@
 #include "modes/ModesLog.h"
 #include "modes/ModesViewModel.h"
 #include "platform/NotificationCenter.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 #include "storage/LocalTranscriptionDatabase.h"
 
 #include <QFuture>

@@ -5,7 +5,7 @@
 #include "platform/AppEnvironment.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 OnboardingManager::OnboardingManager(UserDefaults& defaults, DefaultModelCheck modelCheck, LocalModeSwitch switchToLocalMode,
                                      DemoDataManager& demoData, Scheduler& scheduler, QObject* parent)

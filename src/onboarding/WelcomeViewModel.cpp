@@ -7,7 +7,7 @@
 #include "recognition/DownloadState.h"
 #include "recognition/ModelDownloader.h"
 #include "recognition/UnifiedModelManager.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 
 #include <QPointer>
 

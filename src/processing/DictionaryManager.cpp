@@ -4,8 +4,8 @@
 #include "platform/UserDefaults.h"
 #include "processing/DictionaryMatcher.h"
 #include "processing/TextPatterns.h"
-#include "settings/NotificationNames.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

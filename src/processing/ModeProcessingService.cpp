@@ -4,7 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "processing/ProcessingLog.h"
 #include "processing/TasksAPI.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <qcoro/qcorofuture.h>
 

@@ -6,7 +6,7 @@
 #include "processing/ChatResponse.h"
 #include "processing/NetworkTransferError.h"
 #include "processing/ProviderError.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/KeychainManager.h"
 #include "storage/ProviderType.h"
 

@@ -8,7 +8,7 @@
 #include "platform/UuidText.h"
 #include "processing/OpenAIService.h"
 #include "processing/TextPatterns.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqlStatement.h"
 

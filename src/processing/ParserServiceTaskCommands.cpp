@@ -5,8 +5,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UuidText.h"
 #include "processing/OpenAIService.h"
-#include "settings/NotificationNames.h"
-#include "settings/SidebarTab.h"
+#include "names/NotificationNames.h"
+#include "navigation/SidebarTab.h"
 #include "tasks/TasksManager.h"
 
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "processing/OpenAIService.h"
 #include "processing/ProviderError.h"
 #include "processing/TextPatterns.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UuidText.h"
 #include "processing/TextPatterns.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqlStatement.h"
 #include "tasks/TasksManager.h"

@@ -6,7 +6,7 @@
 #include "processing/ChatReplyDecodingError.h"
 #include "processing/OpenAIService.h"
 #include "processing/TextPatterns.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "tasks/TaskItem.h"
 #include "tasks/TaskStatus.h"
 

@@ -8,7 +8,7 @@
 #include "recognition/RecognitionLog.h"
 #include "recognition/UnifiedModelManager.h"
 #include "recognition/WhisperService.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscription.h"
 #include "storage/LocalTranscriptionDatabase.h"

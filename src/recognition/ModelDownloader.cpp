@@ -5,7 +5,7 @@
 #include "recognition/ModelFileInstaller.h"
 #include "recognition/RecognitionLog.h"
 #include "recognition/WhisperService.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 #include "storage/WhisperModelCatalog.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "recognition/engine/SpeechRecognizer.h"
 #include "recognition/BackgroundWork.h"
 #include "recognition/WhisperServiceError.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <QElapsedTimer>
 

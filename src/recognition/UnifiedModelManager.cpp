@@ -6,8 +6,8 @@
 #include "recognition/LocalTranscriptionCoordinator.h"
 #include "recognition/RecognitionLog.h"
 #include "recognition/WhisperService.h"
-#include "settings/NotificationNames.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/KeychainManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 

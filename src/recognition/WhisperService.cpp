@@ -7,7 +7,7 @@
 #include "recognition/ParakeetTranscriptionService.h"
 #include "recognition/RecognitionLog.h"
 #include "recognition/WhisperServiceError.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/WhisperModelCatalog.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "settings/SettingsManager.h"
 
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <QVariantMap>
 

@@ -1,7 +1,7 @@
 #include "settings/ToolSettingsStore.h"
 
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 namespace {
 

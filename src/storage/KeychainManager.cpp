@@ -5,7 +5,7 @@
 #include "platform/LibsecretSecretStore.h"
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/StorageLog.h"
 
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // test's own, over the real stores, parser and clipboard delivery.
 #include "DictationFixture.h"
 
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <gtest/gtest.h>
 

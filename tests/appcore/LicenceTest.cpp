@@ -4,7 +4,7 @@
 #include "appcore/views/LicenceAgreementDialog.h"
 #include "appcore/views/LicenceBootstrap.h"
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <gtest/gtest.h>
 

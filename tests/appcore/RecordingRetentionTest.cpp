@@ -2,7 +2,7 @@
 
 #include "appcore/RecordingRetention.h"
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <gtest/gtest.h>
 

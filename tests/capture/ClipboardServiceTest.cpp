@@ -7,7 +7,7 @@
 #include "platform/RecordingKeystrokeSender.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsManager.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <gtest/gtest.h>
 

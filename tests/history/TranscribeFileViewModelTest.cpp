@@ -3,8 +3,8 @@
 #include "AwaitTask.h"
 #include "platform/EpochSeconds.h"
 #include "platform/UuidText.h"
-#include "settings/NotificationNames.h"
-#include "settings/SidebarTab.h"
+#include "names/NotificationNames.h"
+#include "navigation/SidebarTab.h"
 #include "storage/SqlStatement.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "modes/ModeDatabase.h"
 #include "platform/UuidText.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <gtest/gtest.h>
 

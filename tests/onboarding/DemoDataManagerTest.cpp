@@ -1,6 +1,6 @@
 #include "FirstRunStores.h"
 
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/VocabularyReplacement.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/UuidText.h"
 #include "processing/DictionaryManager.h"
-#include "settings/NotificationNames.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/DictionaryWord.h"
 #include "storage/VocabularyReplacement.h"
 

@@ -15,7 +15,7 @@
 #include "processing/OpenAIService.h"
 #include "processing/ParserService.h"
 #include "processing/TasksAPI.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/LocalTranscriptionDatabase.h"
 #include "tasks/TasksManager.h"
 

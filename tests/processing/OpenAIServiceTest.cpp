@@ -9,7 +9,7 @@
 #include "processing/NetworkTransferError.h"
 #include "processing/OpenAIService.h"
 #include "processing/ProviderError.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/KeychainManager.h"
 
 #include <gtest/gtest.h>

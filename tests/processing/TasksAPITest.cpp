@@ -7,7 +7,7 @@
 #include "processing/OpenAIService.h"
 #include "processing/ProviderError.h"
 #include "processing/TasksAPI.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "tasks/TaskItem.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // and storage page over a real database, recordings folder and autostart folder.
 #include "SettingsPagesFixture.h"
 
-#include "settings/NotificationNames.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "names/UserDefaultsKeys.h"
 #include "settings/pages/PreferencesViewModel.h"
 #include "appcore/RecordingRetention.h"
 #include "settings/pages/SettingsTab.h"

@@ -1,6 +1,6 @@
 #include "platform/InMemorySecretStore.h"
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/KeychainManager.h"
 
 #include "TestSupport.h"

@@ -4,7 +4,7 @@
 #include "platform/LibsecretSecretStore.h"
 #include "platform/UserDefaults.h"
 #include "platform/UuidText.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/KeychainManager.h"
 
 #include "TestSupport.h"

@@ -3,8 +3,8 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "settings/NotificationNames.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "names/UserDefaultsKeys.h"
 #include "ui/ThemePalette.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftDialogChrome.h"

@@ -4,7 +4,7 @@
 #include "capture/UnifiedRecordingIndicatorState.h"
 #include "capture/views/RecorderBubbleButton.h"
 #include "platform/NotificationCenter.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -5,7 +5,7 @@
 #include "capture/views/UnifiedRecordingIndicatorView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/linux/X11WindowHints.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "onboarding/views/LoadingView.h"
 
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "ui/AppTheme.h"
 #include "ui/HexColor.h"
 #include "ui/NamedColor.h"

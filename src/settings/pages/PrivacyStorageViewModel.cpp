@@ -7,7 +7,7 @@
 #include "platform/Scheduler.h"
 #include "platform/SettingsLauncher.h"
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "storage/KeychainManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 

@@ -2,8 +2,8 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "settings/NotificationNames.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "names/UserDefaultsKeys.h"
 
 SettingsViewModel::SettingsViewModel(UserDefaults& defaults, NotificationCenter& notifications, SettingsTab initialTab, QObject* parent)
     : QObject(parent)

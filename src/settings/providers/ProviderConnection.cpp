@@ -4,8 +4,8 @@
 #include "platform/UserDefaults.h"
 #include "processing/ChatRequestError.h"
 #include "processing/OpenAIService.h"
-#include "settings/NotificationNames.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "names/UserDefaultsKeys.h"
 #include "settings/providers/ProvidersLog.h"
 #include "storage/KeychainManager.h"
 

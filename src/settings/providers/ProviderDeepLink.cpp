@@ -2,9 +2,9 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "settings/NotificationNames.h"
-#include "settings/SidebarTab.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "navigation/SidebarTab.h"
+#include "names/UserDefaultsKeys.h"
 
 #include <QVariant>
 

@@ -2,7 +2,7 @@
 
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "settings/providers/ProviderConnection.h"
 #include "storage/UnifiedModelRegistry.h"
 

@@ -1,6 +1,6 @@
 #include "ui/shell/ContentToolbar.h"
 
-#include "settings/SidebarTab.h"
+#include "navigation/SidebarTab.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
 #include "ui/kit/Icons.h"

@@ -2,8 +2,8 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "settings/NotificationNames.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "names/UserDefaultsKeys.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
 #include "ui/kit/Icons.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SidebarTab.h"
+#include "navigation/SidebarTab.h"
 #include "ui/Appearance.h"
 #include "ui/kit/LoftWindowBackdrop.h"
 #include "ui/shell/LoftLegacySheet.h"

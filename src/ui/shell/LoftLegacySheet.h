@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SidebarTab.h"
+#include "navigation/SidebarTab.h"
 
 #include <QDialog>
 

@@ -12,7 +12,7 @@
 #include "platform/RecordingKeystrokeSender.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsManager.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/linux/X11HotKeyGrabber.h"
 #include "platform/linux/X11Session.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "processing/OpenAIService.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 #include "settings/providers/ProviderConnection.h"
 #include "storage/KeychainManager.h"
 

@@ -1,10 +1,10 @@
 // The providers page's state, the Tools list's switch rule and the "API Key Required" way out.
 #include "ProviderFixture.h"
 
-#include "settings/SidebarTab.h"
+#include "navigation/SidebarTab.h"
 #include "settings/Tool.h"
 #include "settings/ToolSettingsStore.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "settings/providers/ProviderDeepLink.h"
 #include "settings/providers/ProviderSettingsViewModel.h"
 #include "settings/providers/SettingsToolsViewModel.h"

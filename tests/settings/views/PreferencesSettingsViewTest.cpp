@@ -11,7 +11,7 @@
 #include "platform/InMemoryHotKeyGrabber.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "settings/pages/PreferencesViewModel.h"
 #include "settings/pages/SettingsViewModel.h"
 #include "settings/views/PreferencesSettingsView.h"

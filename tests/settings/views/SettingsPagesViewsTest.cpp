@@ -10,7 +10,7 @@
 #include "appcore/SoftwareUpdater.h"
 #include "appcore/UpdateManager.h"
 #include "platform/NetworkAccess.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/UserDefaultsKeys.h"
 #include "settings/pages/UpdatesViewModel.h"
 #include "settings/views/PermissionStatusCard.h"
 #include "settings/views/PrivacyStorageSettingsView.h"

@@ -6,9 +6,9 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "settings/NotificationNames.h"
-#include "settings/SidebarTab.h"
-#include "settings/UserDefaultsKeys.h"
+#include "names/NotificationNames.h"
+#include "navigation/SidebarTab.h"
+#include "names/UserDefaultsKeys.h"
 #include "settings/pages/SettingsViewModel.h"
 #include "settings/views/QuillvoiceSettingsBackdrop.h"
 #include "settings/views/SettingsView.h"

@@ -3,12 +3,12 @@
 #include "MenuBarFixture.h"
 
 #include "platform/GlobalShortcut.h"
-#include "settings/NotificationNames.h"
-#include "settings/UserDefaultsKeys.h"
-#include "settings/views/DetachedPanel.h"
+#include "names/NotificationNames.h"
+#include "names/UserDefaultsKeys.h"
+#include "tray/views/DetachedPanel.h"
 #include "settings/views/ModeOverrideView.h"
 #include "settings/views/ShortcutRecorder.h"
-#include "settings/views/TrayPopover.h"
+#include "tray/views/TrayPopover.h"
 
 #include <QAction>
 #include <QClipboard>

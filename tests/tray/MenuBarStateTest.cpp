@@ -2,9 +2,9 @@
 #include "TestSupport.h"
 
 #include "platform/UserDefaults.h"
-#include "settings/UserDefaultsKeys.h"
-#include "settings/menubar/DetachedPanelFrame.h"
-#include "settings/menubar/LastTranscriptionText.h"
+#include "names/UserDefaultsKeys.h"
+#include "tray/DetachedPanelFrame.h"
+#include "tray/LastTranscriptionText.h"
 
 #include <gtest/gtest.h>
 

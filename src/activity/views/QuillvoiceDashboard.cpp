@@ -1,4 +1,4 @@
-#include "ui/shell/QuillvoiceDashboard.h"
+#include "activity/views/QuillvoiceDashboard.h"
 
 #include "activity/DashboardViewModel.h"
 #include "activity/views/ActivityDailyChart.h"

@@ -5,13 +5,13 @@
 #include "activity/DashboardViewModel.h"
 #include "activity/views/ActivityDailyChart.h"
 #include "notes/NotesManager.h"
-#include "settings/NotificationNames.h"
+#include "names/NotificationNames.h"
 #include "storage/LocalTranscription.h"
 #include "storage/LocalTranscriptionDatabase.h"
 #include "ui/kit/AdaptiveGrid.h"
 #include "ui/kit/GlassCapsuleButton.h"
 #include "ui/kit/KitLabel.h"
-#include "ui/shell/QuillvoiceDashboard.h"
+#include "activity/views/QuillvoiceDashboard.h"
 
 #include <gtest/gtest.h>
 

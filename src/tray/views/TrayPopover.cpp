@@ -1,4 +1,4 @@
-#include "settings/views/TrayPopover.h"
+#include "tray/views/TrayPopover.h"
 
 #include "settings/views/MainView.h"
 

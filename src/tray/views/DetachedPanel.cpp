@@ -1,6 +1,6 @@
-#include "settings/views/DetachedPanel.h"
+#include "tray/views/DetachedPanel.h"
 
-#include "settings/menubar/DetachedPanelFrame.h"
+#include "tray/DetachedPanelFrame.h"
 #include "settings/views/MainView.h"
 
 #include <QCloseEvent>

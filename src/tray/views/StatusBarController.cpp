@@ -1,14 +1,14 @@
-#include "settings/views/StatusBarController.h"
+#include "tray/views/StatusBarController.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "settings/NotificationNames.h"
-#include "settings/menubar/DetachedPanelFrame.h"
-#include "settings/menubar/LastTranscriptionText.h"
-#include "settings/views/DetachedPanel.h"
+#include "names/NotificationNames.h"
+#include "tray/DetachedPanelFrame.h"
+#include "tray/LastTranscriptionText.h"
+#include "tray/views/DetachedPanel.h"
 #include "settings/views/MainView.h"
-#include "settings/views/TrayPopover.h"
+#include "tray/views/TrayPopover.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -14,7 +14,7 @@
 #include "platform/SettingsLauncher.h"
 #include "platform/UuidText.h"
 #include "settings/views/MainView.h"
-#include "settings/views/StatusBarController.h"
+#include "tray/views/StatusBarController.h"
 #include "storage/LocalTranscriptionDatabase.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "settings/menubar/LastTranscriptionText.h"
+#include "tray/LastTranscriptionText.h"
 
 #include <QTextBoundaryFinder>
 
