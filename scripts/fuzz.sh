@@ -62,7 +62,7 @@ run_target() {
     fuzz_desktop_file) dictionary=(-dict=fuzz/dictionaries/desktop_file.dict) ;;
     fuzz_state_dict_pickle) dictionary=(-dict=fuzz/dictionaries/pickle.dict) ;;
     fuzz_model_config | fuzz_packed_weights | fuzz_vocabulary | fuzz_chat_reply | fuzz_task_reply | fuzz_notes_backup | \
-    fuzz_tasks_backup | fuzz_key_vault | fuzz_shortcut)
+    fuzz_tasks_backup | fuzz_key_vault | fuzz_shortcut | fuzz_meeting_record | fuzz_meeting_reply)
       dictionary=(-dict=fuzz/dictionaries/json.dict) ;;
   esac
   mkdir -p "$corpus"

@@ -76,9 +76,10 @@ bool isRecordingFile(const QString& name)
     return extension == QLatin1String("wav") || extension == QLatin1String("caf") || extension == QLatin1String("m4a");
 }
 
-// The session from meeting.json's bytes; a record written before the Teams-audio option existed
-// reads with the option off.
-std::optional<MeetingSession> decodeMeeting(const QByteArray& bytes)
+} // namespace
+
+// A record written before the Teams-audio option existed reads with the option off.
+std::optional<MeetingSession> MeetingLibrary::decodeRecord(const QByteArray& bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -92,7 +93,7 @@ std::optional<MeetingSession> decodeMeeting(const QByteArray& bytes)
     return MeetingSession::fromJson(object);
 }
 
-std::optional<QList<MeetingDocumentPage>> decodeIndex(const QByteArray& bytes)
+std::optional<QList<MeetingDocumentPage>> MeetingLibrary::decodeIndex(const QByteArray& bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -100,8 +101,6 @@ std::optional<QList<MeetingDocumentPage>> decodeIndex(const QByteArray& bytes)
         return std::nullopt;
     return MeetingDocumentPage::listFromJson(document.array());
 }
-
-} // namespace
 
 void MeetingLibrary::load()
 {
@@ -131,7 +130,7 @@ void MeetingLibrary::load()
 
         std::optional<MeetingSession> session;
         try {
-            session = decodeMeeting(meetingfiles::readAll(recordPath));
+            session = decodeRecord(meetingfiles::readAll(recordPath));
         } catch (const MeetingFileError& error) {
             qCWarning(lcMeeting) << error.localizedDescription();
         }

@@ -69,6 +69,17 @@ TEST_F(MeetingLibraryTest, AMissingRootBecomesAPrivateEmptyLibrary)
     EXPECT_EQ(QFileInfo(root()).permissions(), ownerFolder);
 }
 
+TEST_F(MeetingLibraryTest, ARootThatCannotBeMadeIsReported)
+{
+    write(folder.filePath(QStringLiteral("file")), "not a folder");
+    MeetingLibrary library(folder.filePath(QStringLiteral("file/meetings")));
+    EXPECT_TRUE(library.meetings().isEmpty());
+    ASSERT_TRUE(library.errorMessage());
+    EXPECT_TRUE(library.errorMessage()->startsWith(QStringLiteral("The meeting library could not be opened: The folder")));
+    EXPECT_THROW(library.save(fullSession()), MeetingFileError);
+    EXPECT_TRUE(library.meetings().isEmpty());
+}
+
 TEST_F(MeetingLibraryTest, SaveWritesPagesOnlyToIndexFilesAndLoadsThemBack)
 {
     MeetingSession session = fullSession();
