@@ -41,6 +41,7 @@
 #include "app/LogMessageHandler.h"
 #include "app/OldLoggingService.h"
 #include "library/TagsManager.h"
+#include "meeting/model/MeetingLibrary.h"
 #include "modes/AppDetectionService.h"
 #include "modes/AppIconService.h"
 #include "modes/ContextManager.h"
@@ -308,6 +309,13 @@ void AppServices::createCoordinator()
         std::move(dictation));
 }
 
+MeetingLibrary& AppServices::meetingLibrary() const
+{
+    if (!m_meetingLibrary)
+        m_meetingLibrary = std::make_unique<MeetingLibrary>();
+    return *m_meetingLibrary;
+}
+
 AppServices::~AppServices()
 {
     // Background jobs (model loading, transcription, store work) hold references to the services
@@ -371,7 +379,8 @@ AppServices::~AppServices()
     m_modelBundles.reset();
     m_whisper.reset();
     m_parakeet.reset();
-    // 6. Text processing.
+    // 6. Text processing and the meeting library.
+    m_meetingLibrary.reset();
     m_toolSettingsStore.reset();
     m_providerConnection.reset();
     m_parser.reset();

@@ -60,6 +60,7 @@ class TasksAPI;
 class TasksManager;
 class ToolSettingsManager;
 class ToolSettingsStore;
+class MeetingLibrary;
 class UnifiedModelManager;
 class UserDefaults;
 class WhisperModelCatalog;
@@ -179,6 +180,8 @@ public:
     ParserService& parser() const { return *m_parser; }
     ProviderConnection& providerConnection() const { return *m_providerConnection; }
     ToolSettingsStore& toolSettingsStore() const { return *m_toolSettingsStore; }
+    // The meeting library, made on first use: it reads every meeting folder when it is made.
+    MeetingLibrary& meetingLibrary() const;
 
     ParakeetTranscriptionService& parakeet() const { return *m_parakeet; }
     WhisperService& whisper() const { return *m_whisper; }
@@ -269,6 +272,7 @@ private:
     std::unique_ptr<ParserService> m_parser;
     std::unique_ptr<ProviderConnection> m_providerConnection;
     std::unique_ptr<ToolSettingsStore> m_toolSettingsStore;
+    mutable std::unique_ptr<MeetingLibrary> m_meetingLibrary;
     // 7. Speech recognition.
     std::unique_ptr<ParakeetTranscriptionService> m_parakeet;
     std::unique_ptr<WhisperService> m_whisper;

@@ -18,6 +18,7 @@
 #include "appcore/QuillvoiceTelemetryService.h"
 #include "appcore/UpdateManager.h"
 #include "library/TagsManager.h"
+#include "meeting/model/MeetingLibrary.h"
 #include "modes/AppIconService.h"
 #include "modes/ContextManager.h"
 #include "modes/FaviconService.h"
@@ -74,6 +75,7 @@ ToolSettingsManager& ToolSettingsManager::shared() { return AppServices::instanc
 OpenAIService& OpenAIService::shared() { return AppServices::instance().chat(); }
 ProviderConnection& ProviderConnection::shared() { return AppServices::instance().providerConnection(); }
 ToolSettingsStore& ToolSettingsStore::shared() { return AppServices::instance().toolSettingsStore(); }
+MeetingLibrary& MeetingLibrary::shared() { return AppServices::instance().meetingLibrary(); }
 DictionaryManager& DictionaryManager::shared() { return AppServices::instance().dictionary(); }
 QString DictionaryManager::correctDictionaryWords(const QString& text) { return correctDictionaryWords(text, AppServices::instance().userDefaults()); }
 ModeDatabase& ModeDatabase::shared() { return AppServices::instance().modeDatabase(); }

@@ -25,6 +25,10 @@ public:
     // ~/.quillvoice/meetings. Reads the library before it returns.
     explicit MeetingLibrary(const QString& rootDirectory = QString(), QObject* parent = nullptr);
 
+    // The application's library with the default root, made on first use by the composition root
+    // (app/AppServices); only src/app/ calls it.
+    static MeetingLibrary& shared();
+
     static QString defaultRootDirectory();
 
     // Every readable meeting, newest updatedAt first (stable for equal dates).
@@ -53,6 +57,12 @@ public:
 
     static QString meetingFileName() { return QStringLiteral("meeting.json"); }
     static QString indexFileName(const QUuid& documentID);
+
+    // A meeting.json's bytes as a session (a record without "captureTeamsAudio" reads with the
+    // option off), or nothing when they do not read.
+    static std::optional<MeetingSession> decodeRecord(const QByteArray& bytes);
+    // A page-index file's bytes as pages, or nothing when they do not read.
+    static std::optional<QList<MeetingDocumentPage>> decodeIndex(const QByteArray& bytes);
 
     // The JSON text the library writes: indented, keys sorted, dates in UTC with whole seconds.
     static QByteArray encode(const QJsonValue& value);
