@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QStringEncoder>
 
+#include <optional>
+
 namespace {
 
 QString legacyAccount(const QString& providerId)
@@ -37,12 +39,54 @@ struct DecodedVault {
     QString problem;
 };
 
+void readMembers(const QJsonObject& object, DecodedVault& decoded)
+{
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        if (member.value().isString())
+            decoded.keys.insert(member.key(), member.value().toString());
+        else
+            decoded.problem = QStringLiteral("the member \"%1\" is not a text").arg(member.key());
+    }
+}
+
+std::optional<QJsonObject> objectFrom(const QByteArray& utf8)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// The whole members of a vault that was cut short or has something after its end: the longest
+// beginning that closes as an object, either where the parser stopped or before a comma between
+// members. A member cut in the middle is never taken: its key would be wrong.
+std::optional<QJsonObject> wholeMembersOf(const QByteArray& utf8, int errorOffset)
+{
+    if (!utf8.trimmed().startsWith('{'))
+        return std::nullopt;
+    if (auto object = objectFrom(utf8.left(errorOffset)))
+        return object;
+    if (auto object = objectFrom(utf8 + '}'))
+        return object;
+    // A vault holds a few providers; a text with very many separators is not one.
+    int tries = 0;
+    for (qsizetype at = utf8.lastIndexOf(','); at > 0 && tries < 256; at = utf8.lastIndexOf(',', at - 1), ++tries) {
+        if (auto object = objectFrom(utf8.left(at) + '}'))
+            return object;
+    }
+    return std::nullopt;
+}
+
 DecodedVault decodeVault(const QString& text)
 {
     DecodedVault decoded;
+    const QByteArray utf8 = text.toUtf8();
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
+        if (const auto object = wholeMembersOf(utf8, parseError.offset))
+            readMembers(*object, decoded);
         decoded.problem = QStringLiteral("not JSON: %1").arg(parseError.errorString());
         return decoded;
     }
@@ -50,13 +94,7 @@ DecodedVault decodeVault(const QString& text)
         decoded.problem = QStringLiteral("not a JSON object");
         return decoded;
     }
-    const QJsonObject object = document.object();
-    for (auto member = object.begin(); member != object.end(); ++member) {
-        if (member.value().isString())
-            decoded.keys.insert(member.key(), member.value().toString());
-        else
-            decoded.problem = QStringLiteral("the member \"%1\" is not a text").arg(member.key());
-    }
+    readMembers(document.object(), decoded);
     return decoded;
 }
 
@@ -142,12 +180,36 @@ std::optional<QString> KeychainManager::readPreferredThenOther(const QString& ac
     return readItem(account, !preferred, error);
 }
 
+KeychainManager::VaultRead KeychainManager::readVault()
+{
+    VaultRead read;
+    const auto text = readPreferredThenOther(QLatin1String(vaultAccount), &read.failure);
+    if (!text)
+        return read;
+    const DecodedVault decoded = decodeVault(*text);
+    read.keys = decoded.keys;
+    if (decoded.problem.isEmpty())
+        return read;
+    if (read.keys.isEmpty()) {
+        read.unreadable = true;
+        qCWarning(lcStorage).noquote() << QStringLiteral("KeychainManager: not one key of the key vault can be read (%1); it is left as it is")
+                                              .arg(decoded.problem);
+    } else {
+        qCWarning(lcStorage).noquote() << QStringLiteral("KeychainManager: the key vault could not be read whole (%1); its %2 readable keys are used")
+                                              .arg(decoded.problem)
+                                              .arg(read.keys.size());
+    }
+    return read;
+}
+
 QMap<QString, QString> KeychainManager::loadVault(QString* error)
 {
-    const auto text = readPreferredThenOther(QLatin1String(vaultAccount), error);
-    if (!text)
-        return {};
-    return decodeVault(*text).keys;
+    VaultRead read = readVault();
+    if (!read.failure.isEmpty())
+        setError(error, read.failure);
+    else if (read.unreadable)
+        setError(error, QLatin1String(unreadableVaultMessage));
+    return read.keys;
 }
 
 bool KeychainManager::keepUnreadableVaultsAside(std::initializer_list<bool> buckets, QString* error)
@@ -209,18 +271,22 @@ void KeychainManager::moveLegacyKeyIntoVault(const QString& providerId, const QS
 
 std::optional<QString> KeychainManager::getAPIKey(const QString& providerId, QString* error)
 {
-    QString failure;
-    const QMap<QString, QString> vault = loadVault(&failure);
-    if (!failure.isEmpty()) {
-        setError(error, failure);
+    const VaultRead vault = readVault();
+    if (!vault.failure.isEmpty()) {
+        setError(error, vault.failure);
         return std::nullopt;
     }
-    if (const auto found = vault.constFind(providerId); found != vault.constEnd())
+    if (const auto found = vault.keys.constFind(providerId); found != vault.keys.constEnd())
         return *found;
-    const auto legacy = readPreferredThenOther(legacyAccount(providerId), error);
-    if (!legacy)
+    QString failure;
+    const auto legacy = readPreferredThenOther(legacyAccount(providerId), &failure);
+    if (!legacy) {
+        setError(error, vault.unreadable ? QLatin1String(unreadableVaultMessage) : failure);
         return std::nullopt;
-    moveLegacyKeyIntoVault(providerId, *legacy, vault);
+    }
+    // A vault of which nothing can be read stays as it is until the user saves a key.
+    if (!vault.unreadable)
+        moveLegacyKeyIntoVault(providerId, *legacy, vault.keys);
     return legacy;
 }
 

@@ -23,10 +23,13 @@ class UserDefaults;
 //
 // Nothing throws: reads answer nothing or an empty vault, writes answer false, each with the
 // reason in `error` when given ("the keyring is locked" when the Secret Service did not answer in
-// time). A vault that cannot be read is never written over: nothing is saved while it cannot be
-// read at all, and one that does not decode whole is first kept aside as a second item (see
-// unreadableVaultAccount()). Safe to call from any thread; calls on the Secret Service wait up to
-// its time-out, so the main thread calls them through a worker.
+// time). A vault that does not decode whole still gives every key that can be read from it (the
+// whole members of a text cut short, the members that are texts). One of which not a single key
+// can be read is reported (unreadableVaultMessage) and left as it is until the user saves a key;
+// before any write over a vault that does not decode whole, it is kept aside as a second item
+// (see unreadableVaultAccount()). Nothing is saved while the key-ring cannot be read at all.
+// Safe to call from any thread; calls on the Secret Service wait up to its time-out, so the main
+// thread calls them through a worker.
 class KeychainManager {
 public:
     static constexpr char service[] = "com.quillvoice";
@@ -34,6 +37,19 @@ public:
     static constexpr char legacyKeyPrefix[] = "quillvoice_provider_key_";
     static constexpr char authTokenAccount[] = "authToken";
     static constexpr char openAIProviderId[] = "openai";
+    // The error of a stored vault of which not one key can be read.
+    static constexpr char unreadableVaultMessage[] =
+        "The saved keys could not be read: the key vault in the keyring is damaged. It is left as it is; saving a key here keeps a "
+        "copy of it in the keyring and starts a new vault with that key.";
+
+    // The vault as found.
+    struct VaultRead {
+        QMap<QString, QString> keys;
+        // Why the key-ring could not be asked (locked, no Secret Service): nothing is known.
+        QString failure;
+        // A stored vault was found, but not one key of it can be read.
+        bool unreadable = false;
+    };
 
     // `clock` dates the copies of unreadable vaults.
     KeychainManager(UserDefaults& defaults, std::unique_ptr<SecretStore> store, Clock clock = {});
@@ -63,12 +79,14 @@ public:
     // The preferred bucket: the synchronised one unless the user switched it off.
     bool isICloudSyncEnabled() const;
 
-    // The vault from the preferred bucket, else the other; empty when missing or not JSON.
-    // Members whose value is not a text are left out, the others are read.
+    // The vault from the preferred bucket, else the other: every key that can be read from it.
+    VaultRead readVault();
+    // The keys of readVault(); `error` is the key-ring's failure, or unreadableVaultMessage.
     QMap<QString, QString> loadVault(QString* error = nullptr);
     // Refuses keys with a NUL character, and writes nothing while a stored vault cannot be read.
     bool saveVault(const QMap<QString, QString>& vault, QString* error = nullptr);
-    // The provider's key, moving a legacy item into the vault on the way.
+    // The provider's key, moving a legacy item into the vault on the way (not into a vault of
+    // which nothing can be read: that one waits for the user's next save).
     std::optional<QString> getAPIKey(const QString& providerId, QString* error = nullptr);
     // Removes the key from the vault and the legacy items; answers whether the vault was written.
     bool deleteAPIKey(const QString& providerId, QString* error = nullptr);

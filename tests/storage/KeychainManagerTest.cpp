@@ -141,12 +141,12 @@ TEST(KeychainManager, AVaultThatDoesNotDecodeWholeIsKeptAsideBeforeAnyWrite)
              EXPECT_TRUE(k.saveVault(vault));
          },
          {{QStringLiteral("anthropic"), QStringLiteral("sk-B")}, {QStringLiteral("openai"), QStringLiteral("sk-new")}}},
-        {"moving a legacy key in", QStringLiteral("{not json"),
+        {"moving a legacy key in", QStringLiteral("{\"anthropic\":\"sk-B\",\"openai"),
          [](KeychainManager& k) {
              ASSERT_TRUE(k.saveItem(kLegacyOpenAI, QStringLiteral("sk-legacy"), kSync));
              EXPECT_EQ(k.getAPIKey(QStringLiteral("openai")), QStringLiteral("sk-legacy"));
          },
-         {{QStringLiteral("openai"), QStringLiteral("sk-legacy")}}},
+         {{QStringLiteral("anthropic"), QStringLiteral("sk-B")}, {QStringLiteral("openai"), QStringLiteral("sk-legacy")}}},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -175,6 +175,67 @@ TEST(KeychainManager, AVaultThatDoesNotDecodeWholeIsKeptAsideBeforeAnyWrite)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(refused.store->read(kVault, kLocal), mixed);
     EXPECT_EQ(refused.store->read(kVault, kSync), std::nullopt);
+}
+
+TEST(KeychainManager, ADamagedVaultGivesEveryReadableKeyAndIsReportedWhenNoneIs)
+{
+    const QString unreadable = QLatin1String(KeychainManager::unreadableVaultMessage);
+    EXPECT_TRUE(unreadable.startsWith(QStringLiteral("The saved keys could not be read")));
+    const QString aside = KeychainManager::unreadableVaultAccount(kNow);
+    const QMap<QString, QString> none;
+    const QMap<QString, QString> anthropic{{QStringLiteral("anthropic"), QStringLiteral("sk-ant")}};
+    struct Case {
+        const char* name;
+        QString stored;
+        // What is read; an empty map means none could be, which is an error.
+        QMap<QString, QString> readable;
+    };
+    const Case cases[] = {
+        {"cut inside the second key", QStringLiteral("{\"anthropic\":\"sk-ant\",\"openai\":\"sk-o"), anthropic},
+        {"cut after a comma", QStringLiteral("{\"anthropic\":\"sk-ant\", "), anthropic},
+        {"cut before the closing brace", QStringLiteral(" {\"anthropic\":\"sk-ant\""), anthropic},
+        {"something after the end", QStringLiteral("{\"anthropic\":\"sk-ant\"}{\"openai\":"), anthropic},
+        {"a key holding a comma, cut", QStringLiteral("{\"anthropic\":\"sk-ant\",\"openai\":\"sk,a,b"), anthropic},
+        {"cut inside the first key", QStringLiteral("{\"openai\":\"sk-o"), none},
+        {"a JSON array", QStringLiteral("[\"sk-o\"]"), none},
+        {"an empty text", QString(), none},
+        {"only white space", QStringLiteral(" \n"), none},
+        {"no member is a text", QStringLiteral("{\"openai\":5}"), none},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        VaultFixture fixture;
+        fixture.store->write(kVault, testCase.stored, kSync);
+        fixture.store->write(kLegacyOpenAI, QStringLiteral("sk-legacy"), kLocal);
+        const QString expectedError = testCase.readable.isEmpty() ? unreadable : QString();
+
+        QString error;
+        EXPECT_EQ(fixture.keychain.loadVault(&error), testCase.readable);
+        EXPECT_EQ(error, expectedError);
+        // A legacy key still reads, but is not moved into a vault of which nothing can be read.
+        EXPECT_EQ(fixture.keychain.getAPIKey(QStringLiteral("openai")), QStringLiteral("sk-legacy"));
+        error.clear();
+        fixture.keychain.migrateLegacyOpenAIKey();
+        const bool deleted = fixture.keychain.deleteAPIKey(QStringLiteral("groq"), &error);
+        EXPECT_EQ(deleted, !testCase.readable.isEmpty());
+        EXPECT_EQ(error, expectedError);
+        if (testCase.readable.isEmpty()) {
+            EXPECT_EQ(fixture.store->read(kVault, kSync), testCase.stored) << "left as it is until the user saves a key";
+            EXPECT_EQ(fixture.store->read(aside, kSync), std::nullopt);
+            EXPECT_EQ(fixture.store->read(kLegacyOpenAI, kLocal), QStringLiteral("sk-legacy"));
+        }
+
+        // The user's save keeps every readable key and the damaged text aside.
+        QMap<QString, QString> vault = fixture.keychain.readVault().keys;
+        vault.insert(QStringLiteral("openai"), QStringLiteral("sk-new"));
+        ASSERT_TRUE(fixture.keychain.saveVault(vault));
+        QMap<QString, QString> after = testCase.readable;
+        after.insert(QStringLiteral("openai"), QStringLiteral("sk-new"));
+        error.clear();
+        EXPECT_EQ(fixture.keychain.loadVault(&error), after);
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(fixture.store->read(aside, kSync), testCase.stored);
+    }
 }
 
 TEST(KeychainManager, NothingIsWrittenWhileTheVaultCannotBeRead)

@@ -70,17 +70,23 @@ void ProviderConnection::postChange(const QString& action)
                           {QLatin1String(NotificationUserInfoKeys::action), action}});
 }
 
-QCoro::Task<std::optional<QString>> ProviderConnection::storedKey()
+QCoro::Task<ProviderConnection::KeyRead> ProviderConnection::readKey()
 {
     KeychainManager* keychain = &m_keychain;
-    QFuture<std::optional<QString>> reading = QtConcurrent::run(&m_keyring, [keychain] {
-        QString error;
-        std::optional<QString> key = keychain->getAPIKey(provider(), &error);
-        if (!error.isEmpty())
-            qCWarning(lcProviders).noquote() << "The OpenAI key could not be read:" << error;
-        return key;
+    QFuture<KeyRead> reading = QtConcurrent::run(&m_keyring, [keychain] {
+        KeyRead read;
+        read.key = keychain->getAPIKey(provider(), &read.error);
+        if (!read.error.isEmpty())
+            qCWarning(lcProviders).noquote() << "The OpenAI key could not be read:" << read.error;
+        return read;
     });
     co_return co_await reading;
+}
+
+QCoro::Task<std::optional<QString>> ProviderConnection::storedKey()
+{
+    const KeyRead read = co_await readKey();
+    co_return read.key;
 }
 
 QCoro::Task<bool> ProviderConnection::isProviderVerified()
@@ -91,22 +97,32 @@ QCoro::Task<bool> ProviderConnection::isProviderVerified()
     co_return key.has_value();
 }
 
-QCoro::Task<bool> ProviderConnection::checkStoredKey()
+QCoro::Task<ProviderConnection::KeyCheck> ProviderConnection::checkStoredKey()
 {
     const bool flag = isVerifiedFlagSet();
     const quint64 changes = m_keyChanges;
     QPointer<ProviderConnection> self(this);
-    const std::optional<QString> key = co_await storedKey();
+    const KeyRead read = co_await readKey();
+    KeyCheck check;
     if (!self)
-        co_return false;
-    if (key)
-        co_return flag && isVerifiedFlagSet();
+        co_return check;
+    if (read.key) {
+        check.stored = flag && isVerifiedFlagSet();
+        co_return check;
+    }
+    if (!read.error.isEmpty()) {
+        // Nothing is known of the key: the flag stays for when the keys can be read again.
+        check.problem = read.error == QLatin1String(KeychainManager::unreadableVaultMessage)
+            ? read.error
+            : QStringLiteral("The saved keys could not be read (%1). Unlock the keyring, then open this page again.").arg(read.error);
+        co_return check;
+    }
     // A key saved meanwhile may be under test: its outcome decides the flag, not this look.
     if (flag && changes == m_keyChanges) {
         qCInfo(lcProviders) << "The OpenAI verified flag was set without a stored key; it was cleared";
         setFlag(false);
     }
-    co_return false;
+    co_return check;
 }
 
 QCoro::Task<bool> ProviderConnection::storeKey(QString key)
@@ -114,16 +130,17 @@ QCoro::Task<bool> ProviderConnection::storeKey(QString key)
     ++m_keyChanges;
     KeychainManager* keychain = &m_keychain;
     QFuture<bool> writing = QtConcurrent::run(&m_keyring, [keychain, key] {
-        QString error;
-        QMap<QString, QString> vault = keychain->loadVault(&error);
-        // A vault that cannot be read is not replaced (saveVault refuses too); the read-back of
-        // the caller then reports the failure.
-        if (!error.isEmpty()) {
-            qCWarning(lcProviders).noquote() << "The OpenAI key was not saved: the key vault could not be read:" << error;
+        KeychainManager::VaultRead vault = keychain->readVault();
+        // Nothing is written while the key-ring cannot be read; the read-back of the caller then
+        // reports the failure. A vault of which no key can be read is replaced now, at the user's
+        // save: saveVault keeps it aside first.
+        if (!vault.failure.isEmpty()) {
+            qCWarning(lcProviders).noquote() << "The OpenAI key was not saved: the key vault could not be read:" << vault.failure;
             return false;
         }
-        vault.insert(provider(), key);
-        if (!keychain->saveVault(vault, &error)) {
+        vault.keys.insert(provider(), key);
+        QString error;
+        if (!keychain->saveVault(vault.keys, &error)) {
             qCWarning(lcProviders).noquote() << "The OpenAI key was not saved:" << error;
             return false;
         }

@@ -34,6 +34,14 @@ public:
     // The one message of the test request.
     static constexpr char testMessage[] = "Hello";
 
+    // What the detail page finds when shown.
+    struct KeyCheck {
+        // A verified key is stored: the flag is set and the vault holds a key.
+        bool stored = false;
+        // Why the saved keys could not be read, as the page shows it; empty when they could.
+        QString problem;
+    };
+
     struct TestOutcome {
         bool succeeded = false;
         // The error's own text when the request failed.
@@ -57,10 +65,11 @@ public:
     QCoro::Task<bool> isProviderVerified();
     // The stored key; a vault that cannot be read counts as holding none.
     QCoro::Task<std::optional<QString>> storedKey();
-    // The key and the flag as the detail page finds them when shown: true when both are there.
-    // A flag without a key is cleared (nothing posted).
-    QCoro::Task<bool> checkStoredKey();
-    // Sets the vault's "openai" entry to `key`, keeping the other entries; true when written.
+    // The key and the flag as the detail page finds them when shown. A flag without a key is
+    // cleared (nothing posted); a vault that cannot be read leaves the flag alone.
+    QCoro::Task<KeyCheck> checkStoredKey();
+    // Sets the vault's "openai" entry to `key`, keeping the other entries; true when written. A
+    // stored vault of which no key can be read is kept aside and replaced by one with this key.
     QCoro::Task<bool> storeKey(QString key);
     // Sends the test request and applies its outcome (see the class comment). The chat client
     // reads the key from the vault itself.
@@ -77,6 +86,11 @@ signals:
     void verifiedFlagChanged(bool isSet);
 
 private:
+    struct KeyRead {
+        std::optional<QString> key;
+        QString error;
+    };
+    QCoro::Task<KeyRead> readKey();
     void setFlag(bool isSet);
     void postChange(const QString& action);
 

@@ -71,11 +71,12 @@ void ProviderDetailViewModel::setStatus(ValidationStatus status, const QString& 
 QCoro::Task<> ProviderDetailViewModel::checkStoredKey()
 {
     QPointer<ProviderDetailViewModel> self(this);
-    const bool stored = co_await m_connection.checkStoredKey();
+    const ProviderConnection::KeyCheck check = co_await m_connection.checkStoredKey();
     if (!self)
         co_return;
-    if (stored != m_hasStoredKey) {
-        m_hasStoredKey = stored;
+    if (check.stored != m_hasStoredKey || check.problem != m_keysProblem) {
+        m_hasStoredKey = check.stored;
+        m_keysProblem = check.problem;
         emit stateChanged();
     }
 }
@@ -134,6 +135,7 @@ QCoro::Task<> ProviderDetailViewModel::verifyAPIKey(QString key, quint64 run)
         emit stateChanged();
         co_return;
     }
+    m_keysProblem.clear();
     setStatus(ValidationStatus::validating, QString());
     m_isValidating = true;
     emit stateChanged();

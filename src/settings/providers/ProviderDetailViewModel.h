@@ -26,6 +26,7 @@ class ProviderDetailViewModel : public QObject {
     Q_PROPERTY(QString validationMessage READ validationMessage NOTIFY stateChanged)
     Q_PROPERTY(bool isValidating READ isValidating NOTIFY stateChanged)
     Q_PROPERTY(bool hasStoredKey READ hasStoredKey NOTIFY stateChanged)
+    Q_PROPERTY(QString keysProblem READ keysProblem NOTIFY stateChanged)
     Q_PROPERTY(bool showingDeleteConfirmation READ showingDeleteConfirmation WRITE setShowingDeleteConfirmation NOTIFY stateChanged)
     Q_PROPERTY(QString selectedModel READ selectedModel WRITE setSelectedModel NOTIFY selectedModelChanged)
 
@@ -44,6 +45,9 @@ public:
     QString validationMessage() const { return m_validationMessage; }
     bool isValidating() const { return m_isValidating; }
     bool hasStoredKey() const { return m_hasStoredKey; }
+    // Why the saved keys could not be read when the page looked, else empty; a saved key that
+    // reads back clears it.
+    QString keysProblem() const { return m_keysProblem; }
     bool showingDeleteConfirmation() const { return m_showingDeleteConfirmation; }
     // The chat model of every request that names none: quillvoice_provider_model_openai, else
     // "gpt-4o".
@@ -85,6 +89,7 @@ private:
     QString m_validationMessage;
     bool m_isValidating = false;
     bool m_hasStoredKey = false;
+    QString m_keysProblem;
     bool m_showingDeleteConfirmation = false;
     // Counts the saves and removals of this page: only the latest one's outcome is shown.
     quint64 m_run = 0;

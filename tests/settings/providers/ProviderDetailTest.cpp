@@ -283,6 +283,50 @@ TEST(ProviderDetailVault, AnUndecodableVaultIsKeptAsideNotOverwritten)
     EXPECT_EQ(env.storedKey(), QStringLiteral("sk-good"));
 }
 
+TEST(ProviderDetailVault, AVaultOfWhichNoKeyReadsIsShownAndWaitsForTheUsersSave)
+{
+    const QString vault = QLatin1String(KeychainManager::vaultAccount);
+    const QString aside = KeychainManager::unreadableVaultAccount(kVaultTime);
+    for (const QString& damaged : {QStringLiteral("{\"openai\":\"sk-o"), QStringLiteral("[\"sk-o\"]"), QString()}) {
+        SCOPED_TRACE(damaged.toStdString());
+        ProviderEnvironment env;
+        ASSERT_TRUE(env.keychain.saveItem(vault, damaged, true));
+        env.defaults.setBool(kFlag, true);
+
+        ProviderDetailViewModel page(env.connection, env.defaults, env.scheduler);
+        ASSERT_TRUE(awaitTask(page.checkStoredKey()).finished);
+        EXPECT_EQ(page.keysProblem(), QLatin1String(KeychainManager::unreadableVaultMessage));
+        EXPECT_FALSE(page.hasStoredKey());
+        EXPECT_TRUE(env.flag()) << "nothing is known of the key, so the flag stays";
+        ASSERT_TRUE(awaitTask(page.deleteKey()).finished);
+        EXPECT_EQ(env.keychain.readItem(vault, true), damaged) << "a removal does not replace it";
+
+        page.setApiKey(QStringLiteral("sk-good"));
+        ASSERT_TRUE(awaitTask(page.saveAndVerify()).finished);
+        EXPECT_EQ(page.validationStatus(), Status::success);
+        EXPECT_EQ(page.keysProblem(), QString());
+        EXPECT_EQ(env.keychain.readItem(aside, true), damaged);
+        EXPECT_EQ(env.keychain.readItem(vault, true), QStringLiteral("{\"openai\":\"sk-good\"}"));
+    }
+
+    // A key-ring that cannot be read at all says so, and keeps the flag too.
+    class LockedStore : public InMemorySecretStore {
+    public:
+        std::optional<QString> read(const QString&, bool, QString* error) override
+        {
+            if (error)
+                *error = QStringLiteral("the keyring is locked");
+            return std::nullopt;
+        }
+    };
+    ProviderEnvironment locked(std::make_unique<LockedStore>());
+    locked.defaults.setBool(kFlag, true);
+    ProviderDetailViewModel page(locked.connection, locked.defaults, locked.scheduler);
+    ASSERT_TRUE(awaitTask(page.checkStoredKey()).finished);
+    EXPECT_EQ(page.keysProblem(), QStringLiteral("The saved keys could not be read (the keyring is locked). Unlock the keyring, then open this page again."));
+    EXPECT_TRUE(locked.flag());
+}
+
 TEST_F(ProviderDetailTest, TheModelPickerListsTheCatalogueAndStoresTheChoice)
 {
     const QList<LLMModelDefinition> models = ProviderDetailViewModel::models();

@@ -138,6 +138,14 @@ ProviderDetailView::ProviderDetailView(ProviderConnection& connection, UserDefau
     auto* keyNote = caption(tr("Keys are stored securely in your desktop's keyring (the Secret Service)."), LoftPalette::secondaryText(), page);
     keyNote->setContentsMargins(4, 0, 0, 0);
     keySection->addWidget(keyNote);
+    // Why the saved keys could not be read, while that is so.
+    m_keysProblem = caption(QString(), ProviderColors::red(), page);
+    m_keysProblem->setObjectName(QStringLiteral("providerDetail.keysProblem"));
+    m_keysProblem->setWordWrap(true);
+    m_keysProblem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_keysProblem->setContentsMargins(4, 0, 0, 0);
+    m_keysProblem->hide();
+    keySection->addWidget(m_keysProblem);
     column->addLayout(keySection);
 
     // 5. Model section.
@@ -253,6 +261,11 @@ QString ProviderDetailView::statusTitle() const
     return m_statusTitle->text();
 }
 
+QString ProviderDetailView::keysProblem() const
+{
+    return m_keysProblem->isHidden() ? QString() : m_keysProblem->text();
+}
+
 QString ProviderDetailView::statusDetail() const
 {
     return m_statusDetail->text();
@@ -270,6 +283,8 @@ void ProviderDetailView::refresh()
     const bool stored = model.hasStoredKey();
     m_configured->setVisible(stored);
     m_modelSection->setVisible(stored);
+    m_keysProblem->setText(model.keysProblem());
+    m_keysProblem->setVisible(!model.keysProblem().isEmpty());
     const int index = m_modelPicker->findData(model.selectedModel());
     m_modelPicker->setCurrentIndex(index);
 

@@ -38,6 +38,8 @@ public:
     QWidget* statusBox() const;
     QString statusTitle() const;
     QString statusDetail() const;
+    // The notice that the saved keys could not be read; empty while it is hidden.
+    QString keysProblem() const;
     // The removal sheet while it is shown.
     ProviderKeyDeleteConfirmationView* deleteSheet() const { return m_deleteSheet; }
 
@@ -64,5 +66,6 @@ private:
     ProviderSymbol* m_statusSymbol;
     KitLabel* m_statusTitle;
     KitLabel* m_statusDetail;
+    KitLabel* m_keysProblem;
     ProviderKeyDeleteConfirmationView* m_deleteSheet = nullptr;
 };
