@@ -1,0 +1,54 @@
+#pragma once
+
+#include "meeting/model/MeetingSession.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+// A SHA-256 digest's 32 bytes in order, each as two lower-case hexadecimal digits; callers join
+// them without a separator. Shared by the meeting fingerprints.
+namespace SHA256Digest {
+QStringList hexByteStrings(const QByteArray& digest);
+// hexByteStrings() of the bytes' digest, joined.
+QString hexDigest(const QByteArray& bytes);
+} // namespace SHA256Digest
+
+// What private guidance for a discussion point depends on, and the fingerprint that stands for
+// it: guidance saved in a point is current exactly while the fingerprint saved with it equals the
+// fingerprint of the meeting now. Pure functions.
+namespace MeetingFacilitatorGuidance {
+
+// The part of a discussion point guidance depends on (not its cached guidance fields).
+struct TopicContent {
+    QUuid id;
+    QString title;
+    QString question;
+    QString detail;
+    MeetingTopicStatus status = MeetingTopicStatus::pending;
+    QString notes;
+    QList<MeetingReference> references;
+
+    bool operator==(const TopicContent&) const = default;
+    QJsonObject toJson() const;
+    static std::optional<TopicContent> fromJson(const QJsonValue& value);
+};
+
+// One content per point, in plan order.
+QList<TopicContent> topicContents(const QList<MeetingTopic>& topics);
+
+// 64 lower-case hexadecimal digits over the meeting's brief, current point, plan, documents and
+// transcript (by start time, without segment ids); "invalid-context" when the context holds a
+// number or date that cannot be encoded.
+QString contextFingerprint(const MeetingSession& session);
+
+// The current point's saved guidance, untrimmed, when it was saved with `fingerprint` (the
+// meeting's own when none is given) and is not blank; otherwise nothing.
+std::optional<QString> storedGuidance(const MeetingSession& session, const std::optional<QString>& fingerprint = std::nullopt);
+
+} // namespace MeetingFacilitatorGuidance

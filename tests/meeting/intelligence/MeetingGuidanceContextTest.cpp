@@ -1,0 +1,152 @@
+#include "meeting/intelligence/MeetingGuidanceContext.h"
+
+#include <QCryptographicHash>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+namespace guidance = MeetingFacilitatorGuidance;
+
+namespace {
+
+MeetingSession session()
+{
+    MeetingSession session = MeetingSession::newDraft();
+    session.company = QStringLiteral("Acme");
+    MeetingTopic first, second;
+    first.title = QStringLiteral("Budget");
+    first.question = QStringLiteral("How?");
+    second.title = QStringLiteral("Tools");
+    MeetingReference reference;
+    reference.documentID = QUuid::createUuid();
+    reference.documentName = QStringLiteral("a.md");
+    reference.excerpt = QStringLiteral("quote");
+    second.references = {reference};
+    session.topics = {first, second};
+    session.currentTopicID = second.id;
+    MeetingDocument document;
+    document.name = QStringLiteral("a.md");
+    document.pages = {{1, QStringLiteral("text")}};
+    document.importedAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), QTimeZone::utc());
+    session.documents = {document};
+    MeetingTranscriptSegment early, late;
+    early.speaker = QStringLiteral("Me");
+    early.text = QStringLiteral("hello");
+    early.startTime = 1;
+    early.endTime = 2;
+    late.speaker = QStringLiteral("Teams");
+    late.text = QStringLiteral("hi");
+    late.startTime = 5;
+    late.endTime = 6;
+    session.transcript = {late, early};
+    return session;
+}
+
+} // namespace
+
+TEST(MeetingGuidanceContextTest, WhatTheFingerprintFollows)
+{
+    const MeetingSession base = session();
+    const QString fingerprint = guidance::contextFingerprint(base);
+    EXPECT_EQ(fingerprint.size(), 64);
+    EXPECT_EQ(fingerprint, fingerprint.toLower());
+    EXPECT_EQ(guidance::contextFingerprint(base), fingerprint);
+
+    struct Case {
+        const char* name;
+        std::function<void(MeetingSession&)> change;
+        bool changes;
+    };
+    const QList<Case> cases = {
+        {"title", [](MeetingSession& s) { s.title += QLatin1Char(' '); }, true},
+        {"company", [](MeetingSession& s) { s.company.clear(); }, true},
+        {"objective", [](MeetingSession& s) { s.objective = QStringLiteral("x"); }, true},
+        {"a point's question", [](MeetingSession& s) { s.topics[0].question = QStringLiteral("Why?"); }, true},
+        {"a point's status", [](MeetingSession& s) { s.topics[0].status = MeetingTopicStatus::covered; }, true},
+        {"a point's notes", [](MeetingSession& s) { s.topics[0].notes = QStringLiteral("n"); }, true},
+        {"a point's references", [](MeetingSession& s) { s.topics[1].references[0].excerpt = QStringLiteral("other"); }, true},
+        {"points reordered", [](MeetingSession& s) { s.topics.swapItemsAt(0, 1); }, true},
+        {"a point added", [](MeetingSession& s) { s.topics.append(MeetingTopic{}); }, true},
+        {"another current point", [](MeetingSession& s) { s.currentTopicID = s.topics[0].id; }, true},
+        {"a segment's text", [](MeetingSession& s) { s.transcript[0].text = QStringLiteral("hey"); }, true},
+        {"a segment's end", [](MeetingSession& s) { s.transcript[1].endTime = 2.5; }, true},
+        {"a segment removed", [](MeetingSession& s) { s.transcript.removeFirst(); }, true},
+        {"a document's pages", [](MeetingSession& s) { s.documents[0].pages[0].text = QStringLiteral("new"); }, true},
+        {"a document's import date", [](MeetingSession& s) { s.documents[0].importedAt = s.documents[0].importedAt.addSecs(1); }, true},
+        {"guidance stored in a point",
+         [](MeetingSession& s) {
+             s.topics[1].facilitatorGuidance = QStringLiteral("Ask");
+             s.topics[1].facilitatorGuidanceFingerprint = QStringLiteral("f");
+             s.topics[1].facilitatorGuidanceUpdatedAt = QDateTime::currentDateTimeUtc();
+         },
+         false},
+        {"segment ids", [](MeetingSession& s) { s.transcript[0].id = QUuid::createUuid(); }, false},
+        {"stored order of segments", [](MeetingSession& s) { s.transcript.swapItemsAt(0, 1); }, false},
+        {"the chat and the final document",
+         [](MeetingSession& s) {
+             s.chat.append(MeetingChatMessage{});
+             s.finalDocument = QStringLiteral("# Notes");
+         },
+         false},
+    };
+    for (const Case& testCase : cases) {
+        MeetingSession changed = base;
+        testCase.change(changed);
+        EXPECT_EQ(guidance::contextFingerprint(changed) != fingerprint, testCase.changes) << testCase.name;
+    }
+
+    // A current id naming no point counts as none.
+    MeetingSession dangling = base, none = base;
+    dangling.currentTopicID = QUuid::createUuid();
+    none.currentTopicID.reset();
+    EXPECT_EQ(guidance::contextFingerprint(dangling), guidance::contextFingerprint(none));
+
+    MeetingSession broken = base;
+    broken.transcript[0].startTime = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(guidance::contextFingerprint(broken), QStringLiteral("invalid-context"));
+}
+
+TEST(MeetingGuidanceContextTest, SavedGuidanceIsCurrentOnlyWithItsFingerprint)
+{
+    MeetingSession meeting = session();
+    const QString fingerprint = guidance::contextFingerprint(meeting);
+    EXPECT_FALSE(guidance::storedGuidance(meeting));
+
+    meeting.topics[1].facilitatorGuidance = QStringLiteral("\n  Ask who signs.  \n");
+    meeting.topics[1].facilitatorGuidanceFingerprint = fingerprint;
+    EXPECT_EQ(guidance::storedGuidance(meeting), QStringLiteral("\n  Ask who signs.  \n"));
+    EXPECT_EQ(guidance::storedGuidance(meeting, fingerprint), QStringLiteral("\n  Ask who signs.  \n"));
+    EXPECT_FALSE(guidance::storedGuidance(meeting, QStringLiteral("other")));
+
+    meeting.topics[1].facilitatorGuidance = QStringLiteral(" \n\t ");
+    EXPECT_FALSE(guidance::storedGuidance(meeting));
+
+    meeting.topics[1].facilitatorGuidance = QStringLiteral("Ask");
+    meeting.topics[0].title = QStringLiteral("Changed");
+    EXPECT_FALSE(guidance::storedGuidance(meeting)); // the context moved on
+
+    MeetingSession empty = MeetingSession::newDraft();
+    EXPECT_FALSE(guidance::storedGuidance(empty, QStringLiteral("any")));
+}
+
+TEST(MeetingGuidanceContextTest, TopicContentsAndDigests)
+{
+    const MeetingSession meeting = session();
+    const QList<guidance::TopicContent> contents = guidance::topicContents(meeting.topics);
+    ASSERT_EQ(contents.size(), 2);
+    EXPECT_EQ(contents[1].references, meeting.topics[1].references);
+    EXPECT_EQ(contents[1].toJson().keys().size(), 7);
+    EXPECT_EQ(guidance::TopicContent::fromJson(contents[1].toJson()), contents[1]);
+
+    MeetingSession withGuidance = meeting;
+    withGuidance.topics[0].facilitatorGuidance = QStringLiteral("x");
+    EXPECT_EQ(guidance::topicContents(withGuidance.topics), contents);
+
+    const QStringList pieces = SHA256Digest::hexByteStrings(QCryptographicHash::hash("abc", QCryptographicHash::Sha256));
+    ASSERT_EQ(pieces.size(), 32);
+    EXPECT_EQ(pieces[0], QStringLiteral("ba"));
+    EXPECT_EQ(pieces.join(QString()), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+}
