@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "meeting/model/MeetingAudioError.h"
+#include "meeting/model/MeetingAudioTrackManifest.h"
 #include "meeting/model/MeetingFileError.h"
 #include "meeting/model/WavHeaderRepair.h"
 
@@ -171,4 +172,23 @@ TEST(WavHeaderRepairTest, AFileStillGrowingOrTooLargeKeepsItsHeader)
     QFile file(huge);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.read(original.size()), original);
+}
+
+TEST(MeetingAudioTrackManifestTest, EveryKeyIsRequired)
+{
+    const QByteArray full = R"([{"speaker":"Me","fileName":"microphone-1.wav","startOffsetSeconds":12.5,"durationSeconds":60,
+                                "sampleRate":16000,"channels":1,"liveTranscriptIncomplete":false,"recordingIncomplete":true,"extra":0}])";
+    const auto tracks = MeetingAudioTrackManifest::listFromBytes(full);
+    ASSERT_TRUE(tracks);
+    ASSERT_EQ(tracks->size(), 1);
+    EXPECT_EQ((*tracks)[0], (MeetingAudioTrackManifest{QStringLiteral("Me"), QStringLiteral("microphone-1.wav"), 12.5, 60, 16000, 1, false, true}));
+    for (const char* key : {"speaker", "fileName", "startOffsetSeconds", "durationSeconds", "sampleRate", "channels",
+                            "liveTranscriptIncomplete", "recordingIncomplete"}) {
+        QByteArray without = full;
+        const qsizetype at = without.indexOf(QByteArray("\"") + key + "\"");
+        const qsizetype end = without.indexOf(',', at);
+        without.remove(at, end - at + 1);
+        EXPECT_FALSE(MeetingAudioTrackManifest::listFromBytes(without)) << key;
+    }
+    EXPECT_FALSE(MeetingAudioTrackManifest::listFromBytes(QByteArray(full).replace("\"channels\":1", "\"channels\":1.5")));
 }
