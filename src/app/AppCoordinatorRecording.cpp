@@ -234,5 +234,10 @@ QCoro::Task<> AppCoordinator::runRecorderStop()
     if (!self)
         co_return;
     m_stageTimes.recorderStopped = m_services.scheduler.nowMs();
+    const int generation = m_outputSession.generation;
     co_await processRecording();
+    // Done with the recording, whatever came of it; unless a newer dictation records into the
+    // same file by now.
+    if (self && m_outputSession.generation == generation)
+        m_services.recorder.discardRecording();
 }

@@ -73,6 +73,9 @@ QCoro::Task<> AppCoordinator::processRecording()
 
     if (m_outputSession.generation != expectedGeneration)
         co_return;
+    // The history holds the text and a copy of the audio by now: an end of the process during the
+    // post-processing must not bring the recording back at the next start.
+    m_services.recorder.discardRecording();
     if (m_outputSession.isCancelled) {
         setAppState(AppState::idle());
         hideRecordingIndicator();

@@ -2,6 +2,7 @@
 
 #include "app/AppCoordinator.h"
 #include "app/AudioRecorderDictationRecorder.h"
+#include "app/InterruptedDictationRecovery.h"
 #include "app/MessageBoxDictationAlertPresenter.h"
 #include "capture/ClipboardService.h"
 #include "capture/TranscriptionService.h"
@@ -287,6 +288,11 @@ AppServices::AppServices()
     m_selectionCapture = std::make_unique<TranscriptionService>(*m_pasteboard, *m_keystrokes, *m_accessibility, *m_frontmostApplication);
     m_recorderAdapter = std::make_unique<AudioRecorderDictationRecorder>(*m_dictationRecorder);
     m_dictationAlerts = std::make_unique<MessageBoxDictationAlertPresenter>();
+    // Dictations that an earlier process left unfinished go to the history once the model is
+    // loaded.
+    m_dictationRecovery = std::make_unique<InterruptedDictationRecovery>(*m_whisper, *m_transcriptionCoordinator,
+                                                                         m_dictationRecorder->interruptedRecordings());
+    m_dictationRecovery->start();
 }
 
 void AppServices::createCoordinator()
@@ -325,6 +331,7 @@ AppServices::~AppServices()
     m_databaseWorker->finish();
 
     // 12. The dictation.
+    m_dictationRecovery.reset();
     m_coordinator.reset();
     m_dictationAlerts.reset();
     m_recorderAdapter.reset();

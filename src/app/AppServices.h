@@ -114,6 +114,7 @@ class X11FrontmostApplication;
 //   - when the class offers a shared() accessor, define it in SharedInstances.cpp as one line.
 class AppCoordinator;
 class AudioRecorderDictationRecorder;
+class InterruptedDictationRecovery;
 class ClipboardAccessibilityAlert;
 class ClipboardService;
 class HotKeyCenter;
@@ -321,5 +322,6 @@ private:
     std::unique_ptr<TranscriptionService> m_selectionCapture;
     std::unique_ptr<AudioRecorderDictationRecorder> m_recorderAdapter;
     std::unique_ptr<MessageBoxDictationAlertPresenter> m_dictationAlerts;
+    std::unique_ptr<InterruptedDictationRecovery> m_dictationRecovery;
     std::unique_ptr<AppCoordinator> m_coordinator;
 };

@@ -28,6 +28,11 @@ std::optional<QString> AudioRecorderDictationRecorder::validateRecordingFile() c
     return m_recorder.validateRecordingFile();
 }
 
+void AudioRecorderDictationRecorder::discardRecording()
+{
+    m_recorder.discardRecordingFile();
+}
+
 double AudioRecorderDictationRecorder::elapsedSeconds() const
 {
     const AudioFileRecorder* recorder = m_recorder.audioRecorder();

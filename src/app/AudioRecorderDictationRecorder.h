@@ -13,6 +13,7 @@ public:
     QCoro::Task<bool> startRecording() override;
     QCoro::Task<> stopRecording() override;
     std::optional<QString> validateRecordingFile() const override;
+    void discardRecording() override;
     double elapsedSeconds() const override;
     std::optional<AudioRecorderError> recordingError() const override;
 

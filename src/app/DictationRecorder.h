@@ -24,6 +24,9 @@ public:
     virtual QCoro::Task<> stopRecording() = 0;
     // The recorded file, or nothing when none was recorded or it is too small to hold audio.
     virtual std::optional<QString> validateRecordingFile() const = 0;
+    // The dictation is done with the recorded file (transcribed and saved, cancelled or failed):
+    // it goes, so that one found at the next start belongs to an interrupted dictation.
+    virtual void discardRecording() {}
     // Seconds recorded so far by the running recording; 0 when nothing records.
     virtual double elapsedSeconds() const = 0;
     virtual std::optional<AudioRecorderError> recordingError() const = 0;

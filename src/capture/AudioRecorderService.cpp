@@ -52,7 +52,16 @@ void AudioRecorderService::setupRecordingURL()
     if (m_env.recordingsFolder.isEmpty())
         return;
     m_tempFilePath = QDir(m_env.recordingsFolder).filePath(QStringLiteral("recording-%1.wav").arg(m_env.processId));
-    RecordingsFolder::cleanupOldRecordings(m_env.recordingsFolder, m_env.processId);
+    m_interruptedRecordings = RecordingsFolder::claimInterruptedRecordings(m_env.recordingsFolder, m_env.processId);
+}
+
+void AudioRecorderService::discardRecordingFile()
+{
+    if (m_configuredRecordingPath || m_tempFilePath.isEmpty() || m_isRecording || m_isStopping)
+        return;
+    if (const AudioFileRecorder* recorder = m_audioRecorder.data(); recorder && recorder->isRecording())
+        return;
+    QFile::remove(m_tempFilePath);
 }
 
 void AudioRecorderService::setRecording(bool value)

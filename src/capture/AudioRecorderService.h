@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -68,6 +69,15 @@ public:
     QCoro::Task<> stopRecording();
     // The recorded file, or nothing when there is no file or it is too small to hold audio.
     std::optional<QString> validateRecordingFile() const;
+
+    // Removes the dictation's recorded file once the dictation is done with it (transcribed and
+    // saved, cancelled or failed), so that a file found at the next start is always one whose
+    // dictation was interrupted. Does nothing while a recording runs or stops, or for a recorder
+    // with a fixed file.
+    void discardRecordingFile();
+    // The recordings of interrupted dictations this dictation recorder took over at creation
+    // (RecordingsFolder::claimInterruptedRecordings), to be transcribed into the history.
+    const QStringList& interruptedRecordings() const { return m_interruptedRecordings; }
 
     bool isRecording() const { return m_isRecording; }
     std::optional<AudioRecorderError> recordingError() const { return m_recordingError; }
@@ -143,6 +153,7 @@ private:
 
     QPointer<AudioFileRecorder> m_audioRecorder;
     QString m_tempFilePath;
+    QStringList m_interruptedRecordings;
     std::optional<qint64> m_recordingStartMs;
     int m_restartAttempts = 0;
     double m_recordingDuration = 0.0;

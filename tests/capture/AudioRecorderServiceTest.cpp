@@ -3,12 +3,17 @@
 #include "CaptureTestSupport.h"
 
 #include "capture/AudioFileRecorder.h"
+#include "capture/RecordingsFolder.h"
+#include "capture/WavFileWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 #include <sndfile.h>
 
@@ -183,7 +188,9 @@ TEST(AudioRecorderServiceTest, ValidationRefusesMissingAndTooSmallFiles)
     }
 }
 
-TEST(AudioRecorderServiceTest, CreationDeletesOnlyStaleRecordingsOfThisUser)
+// A recording left by a dictation whose process ended is taken over to be transcribed; only a
+// file that holds no audio is removed. Files of running processes, links and other names stay.
+TEST(AudioRecorderServiceTest, CreationTakesOverInterruptedRecordingsAndRemovesOnlyFilesWithoutAudio)
 {
     CaptureEnvironment env;
     const QDir folder(env.recordingsFolder);
@@ -193,35 +200,81 @@ TEST(AudioRecorderServiceTest, CreationDeletesOnlyStaleRecordingsOfThisUser)
     const QString elsewhere = env.folder.filePath(QStringLiteral("elsewhere.wav"));
     writeBytes(elsewhere, 600);
 
+    enum class Fate { stays, removed, claimed };
     struct Entry {
         QString name;
-        bool removed;
+        bool holdsAudio;
+        Fate fate;
     };
     const std::vector<Entry> entries = {
-        {QStringLiteral("recording-%1.wav").arg(ownPid), true},
-        {QStringLiteral("recording-%1.wav").arg(finished), true},
-        {QStringLiteral("recording-%1").arg(finished), true},
-        {QStringLiteral("recording-%1.wav").arg(running), false},
-        {QStringLiteral("recording-.wav"), false},
-        {QStringLiteral("recording-12ab.wav"), false},
-        {QStringLiteral("recording-99999999999.wav"), false},
-        {QStringLiteral("notes.wav"), false},
+        {QStringLiteral("recording-%1.wav").arg(ownPid), true, Fate::claimed},
+        {QStringLiteral("recording-%1.wav").arg(finished), true, Fate::claimed},
+        {QStringLiteral("recording-%1-3.wav").arg(finished), true, Fate::claimed},
+        {QStringLiteral("recording-%1-1.wav").arg(ownPid), true, Fate::claimed},
+        {QStringLiteral("recording-%1").arg(finished - 2), false, Fate::removed},
+        {QStringLiteral("recording-%1.wav").arg(finished - 3), false, Fate::removed},
+        {QStringLiteral("recording-%1.wav").arg(running), true, Fate::stays},
+        {QStringLiteral("recording-%1-2.wav").arg(running), true, Fate::stays},
+        {QStringLiteral("recording-.wav"), false, Fate::stays},
+        {QStringLiteral("recording-12ab.wav"), false, Fate::stays},
+        {QStringLiteral("recording-99999999999.wav"), false, Fate::stays},
+        {QStringLiteral("notes.wav"), true, Fate::stays},
     };
-    for (const Entry& entry : entries)
-        writeBytes(folder.filePath(entry.name), 600);
+    const std::vector<std::int16_t> samples(1600, 1000);
+    for (const Entry& entry : entries) {
+        if (entry.holdsAudio) {
+            WavFileWriter writer;
+            ASSERT_TRUE(writer.open(folder.filePath(entry.name), 16000, 1));
+            ASSERT_TRUE(writer.write(samples.data(), std::int64_t(samples.size())));
+        } else {
+            writeBytes(folder.filePath(entry.name), 600);
+        }
+    }
+    // A header without frames, as a process ended at once leaves it.
+    const QString headerOnly = folder.filePath(QStringLiteral("recording-%1.wav").arg(finished - 4));
+    {
+        WavFileWriter writer;
+        ASSERT_TRUE(writer.open(headerOnly, 16000, 1));
+    }
     const QString link = folder.filePath(QStringLiteral("recording-%1.wav").arg(finished - 1));
     ASSERT_TRUE(QFile::link(elsewhere, link));
 
-    // A recorder with its own file cleans nothing.
+    // A recorder with its own file takes nothing.
     auto meeting = env.meetingRecorder(env.folder.filePath(QStringLiteral("meeting.wav")));
     for (const Entry& entry : entries)
         EXPECT_TRUE(folder.exists(entry.name)) << entry.name.toStdString();
+    EXPECT_TRUE(meeting->interruptedRecordings().isEmpty());
 
     auto recorder = env.dictationRecorder(ownPid);
-    for (const Entry& entry : entries)
-        EXPECT_EQ(folder.exists(entry.name), !entry.removed) << entry.name.toStdString();
+    // (This process's own earlier claim keeps its name.)
+    for (const Entry& entry : entries) {
+        if (entry.name != QStringLiteral("recording-%1-1.wav").arg(ownPid)) {
+            EXPECT_EQ(folder.exists(entry.name), entry.fate == Fate::stays) << entry.name.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(headerOnly));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(QFile::exists(elsewhere));
+
+    // Every claimed one is named after this process, holds its audio and is answered once.
+    const QStringList claimed = recorder->interruptedRecordings();
+    EXPECT_EQ(claimed.size(), qsizetype(std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.fate == Fate::claimed; })));
+    EXPECT_EQ(QSet<QString>(claimed.begin(), claimed.end()).size(), claimed.size());
+    for (const QString& path : claimed) {
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("recording-%1-").arg(ownPid))) << path.toStdString();
+        EXPECT_EQ(RecordingsFolder::audioFrameCount(path), qint64(samples.size())) << path.toStdString();
+    }
+
+    // The dictation's own file goes once the dictation is done with it; the claimed ones stay.
+    ASSERT_EQ(env.finish(recorder->startRecording()), std::optional<bool>(true));
+    recorder->discardRecordingFile();
+    EXPECT_TRUE(QFile::exists(recorder->tempFilePath())) << "never while it records";
+    env.finish(recorder->stopRecording());
+    env.scheduler.settle();
+    recorder->discardRecordingFile();
+    EXPECT_FALSE(QFile::exists(recorder->tempFilePath()));
+    for (const QString& path : claimed)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }
 
 TEST(AudioRecorderServiceTest, OnlyTheDictationRecorderFeedsTheLevelMonitor)

@@ -1,0 +1,3 @@
+#include "app/DictationLog.h"
+
+Q_LOGGING_CATEGORY(lcDictation, "qv.dictation")
