@@ -103,6 +103,8 @@ TEST(AppCoordinator, DeliveryPastesTheProcessedTextAndAnnouncesIt)
     ASSERT_TRUE(d.waitForPaste());
     EXPECT_EQ(d.pasteboard.text(), QStringLiteral("So the meeting is at noon "));
     EXPECT_EQ(d.coordinator->transcribedText(), QStringLiteral("So the meeting is at noon"));
+    // Saved to the history, the recording goes: one left at the next start is an interrupted one.
+    EXPECT_FALSE(QFile::exists(d.recorder.file()));
 
     // The raw transcript is the history row; the announcement carries the final text.
     EXPECT_EQ(d.store.loadTranscriptions().first().text, QStringLiteral("um so the meeting is at noon"));
@@ -189,6 +191,7 @@ TEST(AppCoordinator, ACancelDuringProcessingDropsTheLateResult)
     ASSERT_TRUE(waitUntil([&] { return d.historyRows() == 1; }));
     d.advance(1000);
     EXPECT_EQ(d.state(), AppState::recording());
+    EXPECT_TRUE(QFile::exists(d.recorder.file())) << "the late result leaves the newer dictation's recording alone";
     EXPECT_TRUE(d.keystrokes.sent.isEmpty());
     EXPECT_TRUE(d.postedNamed(QStringLiteral("TranscriptionReceived")).isEmpty());
 

@@ -102,6 +102,13 @@ public:
             return std::nullopt;
         return m_file;
     }
+    // Removes the file whatever the state, so a discard at the wrong moment shows.
+    void discardRecording() override
+    {
+        ++discards;
+        QFile::remove(m_file);
+    }
+    const QString& file() const { return m_file; }
     double elapsedSeconds() const override
     {
         return m_recording ? static_cast<double>(m_scheduler.nowMs() - m_startedMs) / 1000.0 : 0.0;
@@ -121,6 +128,7 @@ public:
     bool fileRecorded = true;
     int starts = 0;
     int stops = 0;
+    int discards = 0;
 
 signals:
     void startReleased();

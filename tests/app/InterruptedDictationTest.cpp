@@ -1,0 +1,143 @@
+// A dictation whose process is killed while it records: the real program, started twice in a
+// private home inside the desktop session. The first start records from the session's
+// microphone after the hold-to-record shortcut and is killed mid-recording; the second start
+// transcribes the left recording with the tiny speech model and saves it to the history with its
+// audio, and nothing is left in the recordings folder of the dictation.
+#include "AppProcess.h"
+#include "TestSupport.h"
+
+#include "appcore/LicenceTerms.h"
+#include "capture/RecordingsFolder.h"
+#include "platform/UserDefaults.h"
+#include "platform/linux/X11Session.h"
+#include "names/UserDefaultsKeys.h"
+#include "storage/WhisperModelCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+void key(KeySym keysym, bool down)
+{
+    Display* display = X11Session::display();
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), down ? True : False, CurrentTime);
+    XFlush(display);
+}
+
+QByteArray logText(const testsupport::TempFolder& home)
+{
+    QFile file(home.filePath(QStringLiteral("Documents/Logs/quillvoice.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A user who accepted the terms, finished the onboarding and chose the installed Parakeet model.
+void prepareHome(const testsupport::TempFolder& home)
+{
+    const QString models = home.filePath(QStringLiteral(".quillvoice/models/") + WhisperModelCatalog::defaultModels().first().fileName);
+    ASSERT_TRUE(QDir().mkpath(models));
+    const QDir tiny(QStringLiteral(QV_TINY_MODEL_DIR));
+    for (const QString& name : tiny.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(tiny.filePath(name), QDir(models).filePath(name)));
+
+    UserDefaults defaults(home.filePath(QStringLiteral(".config/quillvoice/quillvoice.ini")));
+    // The terms the program ships, accepted.
+    const LicenceDocument terms = LicenceTerms::loadLicenceDocument(QFileInfo(QStringLiteral(QUILLVOICE_LICENSE_FILE)).path());
+    LicenceTerms::recordLicenceDecision(true, terms.version, terms.fingerprint, defaults);
+    defaults.setBool(QLatin1String(UserDefaultsKeys::hasCompletedOnboarding), true);
+    defaults.setBool(QLatin1String(UserDefaultsKeys::hasSeenOnboardingTutorial), true);
+    defaults.setBool(QLatin1String(UserDefaultsKeys::localTranscriptionEnabled), true);
+    defaults.setString(QLatin1String(UserDefaultsKeys::selectedWhisperModel), QStringLiteral("00000000-0000-0000-0000-000000000020"));
+    defaults.sync();
+}
+
+// The history rows' texts and audio files.
+QList<QPair<QString, QString>> historyRows(const testsupport::TempFolder& home)
+{
+    QList<QPair<QString, QString>> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(home.filePath(QStringLiteral(".quillvoice/app.sqlite")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT text, IFNULL(audio_file_url, '') FROM local_transcriptions;", -1, &query, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(query) == SQLITE_ROW)
+            rows.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query, 0))),
+                          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query, 1)))});
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return rows;
+}
+
+} // namespace
+
+TEST(InterruptedDictation, AKilledDictationIsTranscribedIntoTheHistoryAtTheNextStart)
+{
+    ASSERT_NE(X11Session::display(), nullptr) << "needs the desktop session";
+    testsupport::TempFolder home;
+    testsupport::TempFolder runtime; // the dictation's recordings, away from other tests
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+    prepareHome(home);
+    if (HasFatalFailure())
+        return;
+
+    QProcessEnvironment environment = appEnvironment(home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QUILLVOICE_TESTS_FULL_APP"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    const QDir dictations(runtime.filePath(QStringLiteral("Quillvoice-Recordings")));
+
+    // The first start records after the shortcut and is killed mid-recording.
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    first.start(QStringLiteral(QUILLVOICE_BINARY), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QString recording = dictations.filePath(QStringLiteral("recording-%1.wav").arg(first.processId()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return logText(home).contains("Hold-to-record shortcut registered successfully"); }, 60000))
+        << logText(home).toStdString();
+    // A short press latches the recording on.
+    key(XK_Control_L, true);
+    key(XK_period, true);
+    key(XK_period, false);
+    key(XK_Control_L, false);
+    const bool recorded = testsupport::waitUntil([&] { return RecordingsFolder::audioFrameCount(recording) > 24000; }, 30000);
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(recorded) << logText(home).toStdString();
+    EXPECT_TRUE(historyRows(home).isEmpty());
+
+    // The second start brings it back into the history with its audio; the left file is gone.
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    second.start(QStringLiteral(QUILLVOICE_BINARY), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    const bool recovered = testsupport::waitUntil([&] { return logText(home).contains("Recovered interrupted dictation"); }, 60000);
+    const QList<QPair<QString, QString>> rows = historyRows(home);
+    second.terminate();
+    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(recovered) << logText(home).toStdString();
+
+    ASSERT_EQ(rows.size(), 1);
+    const QString audio = rows.first().second;
+    EXPECT_TRUE(audio.startsWith(home.filePath(QStringLiteral(".quillvoice/recordings/")))) << audio.toStdString();
+    EXPECT_GT(RecordingsFolder::audioFrameCount(audio), 24000);
+    EXPECT_EQ(dictations.entryList(QDir::Files), QStringList()) << "nothing left to recover again";
+    EXPECT_FALSE(logText(home).contains("it holds no audio"));
+}
