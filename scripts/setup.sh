@@ -19,6 +19,9 @@ packages=(
   # the private desktop session of the tests, and test fixtures
   xvfb xauth openbox x11-utils dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils gnome-keyring
   libsecret-tools espeak-ng sox ffmpeg qpdf fonts-dejavu-core
+  # real programs the delivery tests paste into (terminals, an editor), a clipboard reader, and a
+  # compositing manager for the recording indicator's look with and without one
+  xterm lxterminal l3afpad xclip xcompmgr
   # run-time plugins of Qt, and the GStreamer elements Qt Multimedia plays recordings with
   qt6-qpa-plugins libqt6sql6-sqlite gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
 )

@@ -46,6 +46,7 @@ void ClipboardService::preserveGlobalClipboard()
     SharedState& state = sharedState();
     state.globalRestoreToken = QUuid::createUuid();
     state.globalRestoreScheduled = false;
+    state.deliveredText.reset();
     ClipboardSnapshot snapshot = m_pasteboard.snapshot();
     if (snapshot.isEmpty())
         state.globalClipboardBackup.reset();
@@ -67,8 +68,10 @@ bool ClipboardService::copyToClipboard(const QString& text)
     if (!written.isEmpty() && !written.endsWith(QLatin1Char(' ')))
         written += QLatin1Char(' ');
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (m_pasteboard.setText(written) && m_pasteboard.text() == written)
+        if (m_pasteboard.setText(written) && m_pasteboard.text() == written) {
+            sharedState().deliveredText = written;
             return true;
+        }
     }
     return false;
 }
@@ -79,31 +82,50 @@ void ClipboardService::performScheduledPaste(qint64 expectedChangeCount, std::fu
     if (!isCurrent() || m_pasteboard.changeCount() != expectedChangeCount)
         return;
     auto decided = std::make_shared<bool>(false);
+    auto read = std::make_shared<bool>(false);
     auto readConnection = std::make_shared<QMetaObject::Connection>();
     auto pasted = std::make_shared<bool>(false);
     QPointer<ClipboardService> self(this);
-    auto decide = [self, decided, readConnection, expectedChangeCount, pasted, isCurrent, restore, completion] {
+    auto decide = [self, decided, read, readConnection, expectedChangeCount, pasted, isCurrent, restore, completion] {
         if (*decided || !self)
             return;
         *decided = true;
         QObject::disconnect(*readConnection);
-        if (!isCurrent() || self->m_pasteboard.changeCount() != expectedChangeCount)
+        if (!isCurrent() || !self->holdsDeliveredText(expectedChangeCount))
             return;
-        const bool leftOnClipboard = !*pasted || self->keepOnClipboard();
+        // A target that never asked for the text has not got it: putting the user's clipboard
+        // back now would lose the dictation.
+        const bool unread = *pasted && !*read;
+        const bool kept = self->keepOnClipboard();
+        const bool leftOnClipboard = !*pasted || unread || kept;
         if (leftOnClipboard)
             self->clearGlobalClipboardBackup();
         else
             restore();
+        if (unread && !kept) {
+            qCInfo(lcDelivery) << "The application in front did not read the pasted text; it stays on the clipboard.";
+            emit self->textLeftOnClipboard(textLeftOnClipboardMessage);
+        }
         completion(leftOnClipboard);
     };
     // The target has our text once it has read it; a short pause covers the formats it may still
     // ask for. Only reads from the keystroke on count.
-    *readConnection = connect(&m_pasteboard, &Pasteboard::contentRead, this,
-                              [this, decide] { scheduleAfter(readSettleDelay, decide); });
+    *readConnection = connect(&m_pasteboard, &Pasteboard::contentRead, this, [this, decide, read] {
+        *read = true;
+        scheduleAfter(readSettleDelay, decide);
+    });
     *pasted = !pasteAtCursor().has_value();
     if (!*pasted)
         QObject::disconnect(*readConnection);
     scheduleAfter(restoreDecisionLatest, decide);
+}
+
+bool ClipboardService::holdsDeliveredText(qint64 changeCount)
+{
+    if (m_pasteboard.changeCount() == changeCount)
+        return true;
+    const std::optional<QString>& delivered = sharedState().deliveredText;
+    return delivered && m_pasteboard.text() == *delivered;
 }
 
 std::optional<ClipboardError> ClipboardService::pasteAtCursor()
@@ -117,8 +139,13 @@ std::optional<ClipboardError> ClipboardService::pasteAtCursor()
         }
         return ClipboardError::accessibilityPermissionDenied;
     }
-    const KeystrokeSender::Chord chord =
-        isTerminalFrontmost() ? KeystrokeSender::Chord::terminalPaste : KeystrokeSender::Chord::paste;
+    const KeystrokeSender::Chord chord = TerminalApplications::pasteChord(m_frontmost.frontmost());
+    // Terminals that paste with Shift+Insert paste the primary selection, which gets the text too.
+    if (chord == KeystrokeSender::Chord::primaryPaste) {
+        const std::optional<QString> text = sharedState().deliveredText ? sharedState().deliveredText : m_pasteboard.text();
+        if (!text || !m_pasteboard.setPrimaryText(*text))
+            return ClipboardError::pasteOperationFailed;
+    }
     if (!m_keystrokes.send(chord))
         return ClipboardError::pasteOperationFailed;
     return std::nullopt;
@@ -142,7 +169,7 @@ void ClipboardService::restoreGlobalClipboard(double after)
         SharedState& state = sharedState();
         if (state.globalRestoreToken != token || !self)
             return;
-        if (self->keepOnClipboard() || self->m_pasteboard.changeCount() != changeCount || !backup) {
+        if (self->keepOnClipboard() || !self->holdsDeliveredText(changeCount) || !backup) {
             state.globalRestoreScheduled = false;
             return;
         }

@@ -17,11 +17,14 @@ class SettingsManager;
 class UserDefaults;
 
 // Delivers a dictation's text: copies it to the clipboard, pastes it at the cursor of the
-// application in front with a synthetic Control+V (Control+Shift+V in terminals), and puts the
-// user's earlier clipboard back afterwards, every format of it, when nobody has written to the
-// clipboard in between. Without synthetic keys the text stays on the clipboard and the user is
-// told why, once per run. Main thread only; it never blocks: the clipboard is served from the
-// event loop while the target application reads it.
+// application in front with a synthetic Control+V (terminals get the key they paste with, see
+// TerminalApplications), and puts the user's earlier clipboard back afterwards, every format of
+// it, when nobody has copied anything else in between. A program that takes the clipboard over
+// with the very text it was pasted (some editors do, right after a paste) has not copied anything:
+// the clipboard still comes back. A target that has not read the text by the time the clipboard
+// would come back keeps it on the clipboard, and the user is told to paste it by hand; so does a
+// session without synthetic keys, where the user is told why, once per run. Main thread only; it
+// never blocks: the clipboard is served from the event loop while the target application reads it.
 class ClipboardService : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +38,10 @@ public:
     static constexpr double restoreDecisionLatest = 0.5;
     static constexpr double restoreDelay = 0.01;
     static constexpr double restoreEndDelay = 0.02;
+
+    // What the user is told when the target did not take the text.
+    static inline const QString textLeftOnClipboardMessage =
+        QStringLiteral("Text is on the clipboard: paste it with Ctrl+V");
 
     ClipboardService(SettingsManager& settings, UserDefaults& defaults, Pasteboard& pasteboard,
                      KeystrokeSender& keystrokes, FrontmostApplication& frontmost, QObject* parent = nullptr);
@@ -51,8 +58,9 @@ public:
     // the text afterwards (one retry).
     bool copyToClipboard(const QString& text);
     // The paste step, run pasteDelayAfterCopy after a successful copy. `completion` gets true
-    // when the text was left on the clipboard; it is not called when the dictation is no longer
-    // current or someone else wrote to the clipboard.
+    // when the text was left on the clipboard (not pasted, not read by the target, or kept by the
+    // user's choice); it is not called when the dictation is no longer current or someone else
+    // copied something meanwhile.
     void performScheduledPaste(qint64 expectedChangeCount, std::function<bool()> isCurrent,
                                std::function<void()> restore, std::function<void(bool)> completion);
     // Nothing on success.
@@ -70,17 +78,25 @@ public:
         std::optional<ClipboardSnapshot> globalClipboardBackup;
         bool globalRestoreScheduled = false;
         bool accessibilityPromptShown = false;
+        // The text of the last copy, as written; a new owner offering exactly it is an echo.
+        std::optional<QString> deliveredText;
     };
     static SharedState& sharedState();
     // A fresh run's state (tests).
     static void resetSharedState();
 
 signals:
+    // The target did not read the pasted text: it stays on the clipboard, and the user should
+    // hear so.
+    void textLeftOnClipboard(const QString& message);
     // Tells the user that pasting does not work here and the text is on the clipboard.
     void accessibilityAlertRequested(const QString& messageText, const QString& informativeText);
 
 private:
     void requestAccessibility();
+    // The clipboard holds the delivered text still: unchanged since `changeCount`, or taken over
+    // by a program that offers the delivered text itself.
+    bool holdsDeliveredText(qint64 changeCount);
 
     SettingsManager& m_settings;
     Pasteboard& m_pasteboard;

@@ -1,45 +1,75 @@
 #include "capture/TerminalApplications.h"
 
-#include <QStringList>
-
-namespace {
-
-const QStringList terminalNames{
-    // names as the other desktop platform shows them
-    QStringLiteral("Terminal"), QStringLiteral("iTerm2"), QStringLiteral("iTerm"), QStringLiteral("Hyper"),
-    QStringLiteral("Alacritty"), QStringLiteral("Kitty"), QStringLiteral("Warp"), QStringLiteral("Tabby"),
-    QStringLiteral("Terminus"), QStringLiteral("Ghostty"),
-    // X11 window classes
-    QStringLiteral("Gnome-terminal"), QStringLiteral("kgx"), QStringLiteral("Kgx"), QStringLiteral("org.gnome.Console"),
-    QStringLiteral("Ptyxis"), QStringLiteral("konsole"), QStringLiteral("Konsole"), QStringLiteral("Xfce4-terminal"),
-    QStringLiteral("Mate-terminal"), QStringLiteral("Lxterminal"), QStringLiteral("QTerminal"), QStringLiteral("Tilix"),
-    QStringLiteral("Terminator"), QStringLiteral("Guake"), QStringLiteral("Yakuake"), QStringLiteral("XTerm"),
-    QStringLiteral("UXTerm"), QStringLiteral("URxvt"), QStringLiteral("kitty"), QStringLiteral("foot"),
-    QStringLiteral("org.wezfurlong.wezterm"), QStringLiteral("com.mitchellh.ghostty"), QStringLiteral("st-256color"),
-    QStringLiteral("terminology"), QStringLiteral("Cool-retro-term"), QStringLiteral("Deepin-terminal"),
-    QStringLiteral("Sakura"), QStringLiteral("Termite")};
-const QStringList terminalIdentifiers{
-    QStringLiteral("com.apple.Terminal"), QStringLiteral("com.googlecode.iterm2"), QStringLiteral("co.zeit.hyper"),
-    QStringLiteral("io.alacritty"), QStringLiteral("net.kovidgoyal.kitty"), QStringLiteral("dev.warp.Warp-Stable"),
-    QStringLiteral("org.tabby"), QStringLiteral("com.eugeny.tabby"), QStringLiteral("gg.ghostty"),
-    // X11 instance names
-    QStringLiteral("gnome-terminal-server"), QStringLiteral("gnome-terminal"), QStringLiteral("konsole"),
-    QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"), QStringLiteral("lxterminal"),
-    QStringLiteral("qterminal"), QStringLiteral("tilix"), QStringLiteral("terminator"), QStringLiteral("xterm"),
-    QStringLiteral("uxterm"), QStringLiteral("urxvt"), QStringLiteral("alacritty"), QStringLiteral("Alacritty"),
-    QStringLiteral("kitty"), QStringLiteral("foot"), QStringLiteral("wezterm"), QStringLiteral("ghostty"),
-    QStringLiteral("ptyxis"), QStringLiteral("kgx"), QStringLiteral("tabby"), QStringLiteral("terminology")};
-
-} // namespace
+#include <QHash>
+#include <QString>
 
 namespace TerminalApplications {
 
-bool isTerminal(const std::optional<FrontmostApplication::Identity>& application)
+namespace {
+
+// Every terminal by the names it is known by: the names the other desktop platform shows, X11
+// window classes, X11 instance names and desktop-file names.
+const QHash<QString, PasteKey>& terminals()
+{
+    static const QHash<QString, PasteKey> table = [] {
+        QHash<QString, PasteKey> names;
+        const auto add = [&names](PasteKey key, std::initializer_list<const char*> list) {
+            for (const char* name : list)
+                names.insert(QString::fromLatin1(name), key);
+        };
+        add(PasteKey::controlShiftV,
+            {// the other desktop platform's names and bundle identifiers
+             "Terminal", "iTerm2", "iTerm", "Hyper", "Alacritty", "Kitty", "Warp", "Tabby", "Terminus", "Ghostty",
+             "com.apple.Terminal", "com.googlecode.iterm2", "co.zeit.hyper", "io.alacritty", "net.kovidgoyal.kitty",
+             "dev.warp.Warp-Stable", "org.tabby", "com.eugeny.tabby", "gg.ghostty",
+             // GNOME Terminal, Console, Ptyxis
+             "Gnome-terminal", "gnome-terminal-server", "gnome-terminal", "kgx", "Kgx", "org.gnome.Console", "Ptyxis",
+             "ptyxis",
+             // Konsole, Yakuake, QTerminal
+             "konsole", "Konsole", "Yakuake", "QTerminal", "qterminal",
+             // LXTerminal, Xfce Terminal, MATE Terminal, Tilix, Terminator, Guake, Sakura
+             "Lxterminal", "lxterminal", "LXTerminal", "Xfce4-terminal", "xfce4-terminal", "Mate-terminal",
+             "mate-terminal", "Tilix", "tilix", "Terminator", "terminator", "Guake", "Sakura", "Deepin-terminal",
+             // kitty, foot, WezTerm, Ghostty, Terminology, Cool Retro Term, Termite, Alacritty, Tabby
+             "kitty", "foot", "wezterm", "org.wezfurlong.wezterm", "com.mitchellh.ghostty", "ghostty", "terminology",
+             "Cool-retro-term", "Termite", "alacritty", "tabby"});
+        add(PasteKey::shiftInsert,
+            {// xterm and uxterm
+             "XTerm", "xterm", "UXTerm", "uxterm",
+             // rxvt-unicode, rxvt, aterm, Eterm
+             "URxvt", "urxvt", "rxvt-unicode", "Rxvt", "rxvt", "Aterm", "aterm", "Eterm",
+             // st
+             "st-256color", "St"});
+        return names;
+    }();
+    return table;
+}
+
+} // namespace
+
+std::optional<PasteKey> pasteKey(const std::optional<FrontmostApplication::Identity>& application)
 {
     if (!application)
-        return false;
-    return terminalNames.contains(application->localizedName) || terminalNames.contains(application->windowClass)
-        || terminalIdentifiers.contains(application->bundleIdentifier);
+        return std::nullopt;
+    for (const QString* name : {&application->localizedName, &application->windowClass, &application->bundleIdentifier}) {
+        const auto found = terminals().constFind(*name);
+        if (!name->isEmpty() && found != terminals().constEnd())
+            return *found;
+    }
+    return std::nullopt;
+}
+
+bool isTerminal(const std::optional<FrontmostApplication::Identity>& application)
+{
+    return pasteKey(application).has_value();
+}
+
+KeystrokeSender::Chord pasteChord(const std::optional<FrontmostApplication::Identity>& application)
+{
+    const std::optional<PasteKey> key = pasteKey(application);
+    if (!key)
+        return KeystrokeSender::Chord::paste;
+    return *key == PasteKey::shiftInsert ? KeystrokeSender::Chord::primaryPaste : KeystrokeSender::Chord::terminalPaste;
 }
 
 } // namespace TerminalApplications

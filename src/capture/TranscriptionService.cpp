@@ -97,7 +97,11 @@ QCoro::Task<std::optional<QString>> TranscriptionService::readSelectedTextViaAcc
 
 void TranscriptionService::sendCopyKeystroke()
 {
-    const bool terminal = TerminalApplications::isTerminal(m_frontmost.frontmost());
+    const std::optional<TerminalApplications::PasteKey> terminal = TerminalApplications::pasteKey(m_frontmost.frontmost());
+    // xterm and its kin bind no copy key: Control+Shift+C would reach the running program as
+    // Control+C and interrupt it. Their selection is on the primary selection already.
+    if (terminal == TerminalApplications::PasteKey::shiftInsert)
+        return;
     m_keystrokes.send(terminal ? KeystrokeSender::Chord::terminalCopy : KeystrokeSender::Chord::copy);
 }
 

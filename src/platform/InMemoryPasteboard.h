@@ -13,11 +13,17 @@ public:
     std::optional<QString> text() override { return m_content.text(); }
     bool setText(const QString& text) override;
     void clearContents() override;
+    bool setPrimaryText(const QString& text) override
+    {
+        primaryText = text;
+        return true;
+    }
     ClipboardSnapshot snapshot() override { return m_content; }
     void restore(const ClipboardSnapshot& snapshot) override;
 
     int writeFailures = 0;
     int writes = 0;
+    std::optional<QString> primaryText;
 
     void copyFromAnotherApplication(const ClipboardSnapshot& content);
     void readByAnotherApplication() { emit contentRead(); }

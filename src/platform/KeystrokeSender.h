@@ -10,6 +10,7 @@ public:
         terminalPaste, // Control+Shift+V, the paste of terminal emulators
         copy,          // Control+C
         terminalCopy,  // Control+Shift+C, the copy of terminal emulators
+        primaryPaste,  // Shift+Insert, the paste of the primary selection in xterm and its kin
     };
 
     virtual ~KeystrokeSender() = default;

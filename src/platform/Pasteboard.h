@@ -21,6 +21,9 @@ public:
     // Empties the clipboard and puts the text on it as its only content; true when written.
     virtual bool setText(const QString& text) = 0;
     virtual void clearContents() = 0;
+    // Puts the text on the primary selection, the one that X terminals paste with Shift+Insert
+    // and the middle button; reads of it count as reads of this process's content.
+    virtual bool setPrimaryText(const QString& text) = 0;
 
     // Every format the clipboard holds now.
     virtual ClipboardSnapshot snapshot() = 0;

@@ -105,9 +105,12 @@ TEST(DictationDesktop, HeldShortcutSpeechBecomesPastedTextAndAHistoryRow)
     key(XK_Control_L, true);
     key(XK_period, true);
     ASSERT_TRUE(waitUntil([&] { return coordinator.appState() == AppState::recording() && recorder.elapsedSeconds() > 0.2; }, 10000));
+    const double playedAt = recorder.elapsedSeconds();
     player.play(QStringLiteral("qv_dictation_speech"), QStringLiteral("qv_null"));
+    // Held until the recording has taken in the whole speech and a little more, however slowly the
+    // machine records.
     const double speechSeconds = double(QFileInfo(spokenRecording).size()) / 32000.0;
-    waitUntil([] { return false; }, int(speechSeconds * 1000) + 300);
+    ASSERT_TRUE(waitUntil([&] { return recorder.elapsedSeconds() >= playedAt + speechSeconds + 0.3; }, 30000));
     key(XK_period, false);
     key(XK_Control_L, false);
 

@@ -130,16 +130,28 @@ TEST(ClipboardService, PasteThenEveryFormatOfTheUserClipboardComesBackOnceTheTar
     EXPECT_EQ(f.completions.size(), 1);
 }
 
-TEST(ClipboardService, WithoutAReadTheDecisionComesAfterHalfASecond)
+TEST(ClipboardService, ATargetThatNeverReadsTheTextLeavesItOnTheClipboardAndTheUserIsTold)
 {
     Fixture f;
     f.keystrokes.onSend = {};
+    QSignalSpy told(&f.service, &ClipboardService::textLeftOnClipboard);
     ASSERT_TRUE(f.deliverOverUserContent(QStringLiteral("dictated")));
     f.delays.advance(0.49);
     EXPECT_TRUE(f.completions.isEmpty());
     f.delays.advance(0.02 + ClipboardService::restoreDelay);
-    EXPECT_EQ(f.completions, QList<bool>{false});
-    EXPECT_EQ(f.pasteboard.snapshot(), userContent);
+    f.delays.advance(1);
+    EXPECT_EQ(f.completions, QList<bool>{true});
+    EXPECT_EQ(f.restores, 0);
+    EXPECT_EQ(f.pasteboard.text(), QStringLiteral("dictated "));
+    EXPECT_FALSE(ClipboardService::sharedState().globalClipboardBackup.has_value());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.at(0).at(0).toString(), QStringLiteral("Text is on the clipboard: paste it with Ctrl+V"));
+
+    // A read arriving after the limit changes nothing.
+    f.pasteboard.readByAnotherApplication();
+    f.delays.advance(1);
+    EXPECT_EQ(f.completions.size(), 1);
+    EXPECT_EQ(f.pasteboard.text(), QStringLiteral("dictated "));
 }
 
 TEST(ClipboardService, TextStaysOnTheClipboardWhenKeptOrWhenThereWasNothingToKeep)
@@ -188,6 +200,23 @@ TEST(ClipboardService, SomeoneElseCopyingStopsThePasteOrTheRestore)
     EXPECT_EQ(after.keystrokes.sent.size(), 1);
     EXPECT_TRUE(after.completions.isEmpty());
     EXPECT_EQ(after.pasteboard.snapshot(), theirs);
+
+    // A program that takes the clipboard over with the very text it was pasted has copied
+    // nothing: the user's clipboard comes back, before or after the decision.
+    for (const double echoAfter : {0.01, ClipboardService::readSettleDelay + 0.001}) {
+        Fixture echo;
+        echo.keystrokes.onSend = [&echo](Chord) {
+            echo.pasteboard.readByAnotherApplication();
+        };
+        ASSERT_TRUE(echo.deliverOverUserContent(QStringLiteral("dictated")));
+        echo.delays.advance(0);
+        echo.settleEvents();
+        echo.delays.advance(echoAfter);
+        echo.pasteboard.copyFromAnotherApplication({{{QStringLiteral("text/plain"), "dictated "}}});
+        echo.delays.advance(1);
+        EXPECT_EQ(echo.completions, QList<bool>{false}) << echoAfter;
+        EXPECT_EQ(echo.pasteboard.snapshot(), userContent) << echoAfter;
+    }
 
     // Between decision and restore: the restore leaves their content.
     Fixture restore;
@@ -247,25 +276,34 @@ TEST(ClipboardService, WithoutSyntheticKeysTheTextStaysAndTheUserIsToldOncePerRu
     EXPECT_EQ(alerts.size(), 1);
 }
 
-TEST(ClipboardService, TerminalsGetControlShiftV)
+TEST(ClipboardService, TerminalsGetTheKeyTheyPasteWith)
 {
     const struct {
         QString name;
         QString identifier;
+        QString windowClass;
         Chord chord;
     } cases[] = {
-        {QStringLiteral("Gnome-terminal"), QStringLiteral("gnome-terminal-server"), Chord::terminalPaste},
-        {QStringLiteral("kitty"), QStringLiteral("kitty"), Chord::terminalPaste},
-        {QString(), QStringLiteral("konsole"), Chord::terminalPaste},
-        {QStringLiteral("Terminal"), QString(), Chord::terminalPaste},
-        {QStringLiteral("terminal"), QStringLiteral("terminal"), Chord::paste}, // exact case
-        {QStringLiteral("Firefox"), QStringLiteral("Navigator"), Chord::paste},
+        {QStringLiteral("Gnome-terminal"), QStringLiteral("gnome-terminal-server"), QString(), Chord::terminalPaste},
+        {QStringLiteral("kitty"), QStringLiteral("kitty"), QString(), Chord::terminalPaste},
+        {QString(), QStringLiteral("konsole"), QString(), Chord::terminalPaste},
+        {QStringLiteral("Terminal"), QString(), QString(), Chord::terminalPaste},
+        {QStringLiteral("LXTerminal"), QStringLiteral("lxterminal"), QStringLiteral("Lxterminal"), Chord::terminalPaste},
+        {QStringLiteral("XTerm"), QStringLiteral("xterm"), QStringLiteral("XTerm"), Chord::primaryPaste},
+        {QString(), QStringLiteral("urxvt"), QStringLiteral("URxvt"), Chord::primaryPaste},
+        {QStringLiteral("terminal"), QStringLiteral("terminal"), QString(), Chord::paste}, // exact case
+        {QStringLiteral("Firefox"), QStringLiteral("Navigator"), QStringLiteral("firefox"), Chord::paste},
     };
     for (const auto& c : cases) {
         Fixture f;
-        f.frontmost.application = FrontmostApplication::Identity{c.name, c.identifier};
+        f.frontmost.application = FrontmostApplication::Identity{c.name, c.identifier, c.windowClass};
+        ASSERT_TRUE(f.service.copyToClipboard(QStringLiteral("dictated")));
         EXPECT_EQ(f.service.pasteAtCursor(), std::nullopt);
         EXPECT_EQ(f.keystrokes.sent, QList<Chord>{c.chord}) << c.name.toStdString();
+        // Shift+Insert pastes the primary selection: it holds the text as well.
+        EXPECT_EQ(f.pasteboard.primaryText, c.chord == Chord::primaryPaste ? std::optional<QString>(QStringLiteral("dictated "))
+                                                                           : std::nullopt)
+            << c.name.toStdString();
     }
     Fixture nothingInFront;
     EXPECT_FALSE(nothingInFront.service.isTerminalFrontmost());

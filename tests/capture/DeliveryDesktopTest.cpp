@@ -1,10 +1,13 @@
 // Delivery against real applications: a text pasted into another process's text field with the
-// user's earlier clipboard (an image among it) back afterwards, and a selection in that process
-// captured through the accessibility bus and through its own copy command.
+// user's earlier clipboard (an image among it) back afterwards; xterm and lxterminal pasted with
+// the keys they bind; an editor that takes the clipboard over with the pasted text still gives the
+// user's clipboard back, byte for byte; and a selection in another process captured through the
+// accessibility bus and through its own copy command.
 #include "PasteTargetProcess.h"
 #include "TestSupport.h"
 
 #include "capture/ClipboardService.h"
+#include "capture/TerminalApplications.h"
 #include "capture/TranscriptionService.h"
 #include "platform/InMemoryFocusedTextReader.h"
 #include "platform/UserDefaults.h"
@@ -19,6 +22,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QProcess>
 
 #include <qcoro/qcorotask.h>
 
@@ -59,7 +66,178 @@ bool captureSelection(TranscriptionService& service, bool allowFallback)
     return waitUntil([&] { return done; }, 10000);
 }
 
+// A program of the desktop started for one test and ended with it.
+class DesktopProgram {
+public:
+    DesktopProgram(const QString& program, const QStringList& arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, arguments);
+    }
+    ~DesktopProgram()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool started() { return m_process.waitForStarted(5000); }
+
+private:
+    QProcess m_process;
+};
+
+// Runs a program to its end with the event loop running, so this process keeps serving the
+// clipboard meanwhile; its standard output, or nothing when it failed.
+std::optional<QByteArray> runServing(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(5000) || !waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000))
+        return std::nullopt;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+// The clipboard as another client reads it: every target it offers (the selection protocol's own
+// aside) with its bytes.
+QMap<QString, QByteArray> clipboardOfferedToOthers()
+{
+    QMap<QString, QByteArray> offered;
+    const std::optional<QByteArray> targets =
+        runServing(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                             QStringLiteral("TARGETS"), QStringLiteral("-o")});
+    if (!targets)
+        return offered;
+    const QStringList protocol{QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
+                               QStringLiteral("SAVE_TARGETS")};
+    for (const QString& target : QString::fromUtf8(*targets).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (protocol.contains(target))
+            continue;
+        offered.insert(target, runServing(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                                    QStringLiteral("-t"), target, QStringLiteral("-o")})
+                                   .value_or(QByteArrayLiteral("<unreadable>")));
+    }
+    return offered;
+}
+
+bool frontIs(const X11FrontmostApplication& frontmost, const QString& instance)
+{
+    const std::optional<FrontmostApplication::Identity> front = frontmost.frontmost();
+    return front && front->bundleIdentifier == instance;
+}
+
+QByteArray fileContent(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Copies, pastes and decides as the coordinator does; the completions arrive in `completions`.
+void deliver(Delivery& d, const QString& text, QList<bool>& completions)
+{
+    ASSERT_TRUE(d.service.copyToClipboard(text));
+    d.service.performScheduledPaste(
+        d.pasteboard.changeCount(), [] { return true; }, [&d] { d.service.restoreGlobalClipboard(ClipboardService::restoreDelay); },
+        [&completions](bool leftOnClipboard) { completions << leftOnClipboard; });
+}
+
+bool restoreFinished()
+{
+    const ClipboardService::SharedState& state = ClipboardService::sharedState();
+    return !state.globalRestoreScheduled && !state.globalClipboardBackup;
+}
+
 } // namespace
+
+TEST(DeliveryDesktop, TerminalsArePastedWithTheKeyTheyBind)
+{
+    const struct {
+        QString program;
+        QStringList arguments;
+        QString instance;
+        KeystrokeSender::Chord chord;
+    } terminals[] = {
+        // xterm binds no key to the clipboard; Shift+Insert pastes the primary selection.
+        {QStringLiteral("xterm"), {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("%1")}, QStringLiteral("xterm"),
+         KeystrokeSender::Chord::primaryPaste},
+        {QStringLiteral("lxterminal"), {QStringLiteral("--no-remote"), QStringLiteral("--command=sh %1")}, QStringLiteral("lxterminal"),
+         KeystrokeSender::Chord::terminalPaste},
+    };
+    for (const auto& terminal : terminals) {
+        SCOPED_TRACE(terminal.program.toStdString());
+        // The terminal's program writes every byte it gets, as it gets it, to a file.
+        TempFolder folder;
+        const QString typed = folder.filePath(QStringLiteral("typed"));
+        const QString script = folder.filePath(QStringLiteral("read.sh"));
+        QFile scriptFile(script);
+        ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+        scriptFile.write(QStringLiteral("stty -icanon -echo\nexec cat > '%1'\n").arg(typed).toUtf8());
+        scriptFile.close();
+
+        // The user's clipboard: a text of another program.
+        DesktopProgram owner(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf 'earlier words' | xclip -selection clipboard")});
+        Delivery d;
+        ASSERT_TRUE(waitUntil([&] { return d.pasteboard.text() == QStringLiteral("earlier words"); }));
+
+        QStringList arguments;
+        for (const QString& argument : terminal.arguments)
+            arguments << QString(argument).replace(QStringLiteral("%1"), script);
+        DesktopProgram program(terminal.program, arguments);
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(typed) && frontIs(d.frontmost, terminal.instance); }, 20000));
+        EXPECT_EQ(TerminalApplications::pasteChord(d.frontmost.frontmost()), terminal.chord);
+
+        d.service.preserveGlobalClipboard();
+        QList<bool> completions;
+        deliver(d, QStringLiteral("typed by voice"), completions);
+        EXPECT_TRUE(waitUntil([&] { return fileContent(typed) == "typed by voice "; }, 10000)) << fileContent(typed).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !completions.isEmpty(); }));
+        EXPECT_EQ(completions, QList<bool>{false});
+        ASSERT_TRUE(waitUntil(restoreFinished));
+        EXPECT_EQ(d.pasteboard.text(), QStringLiteral("earlier words"));
+    }
+}
+
+TEST(DeliveryDesktop, AnEditorThatTakesThePastedTextOverStillGetsTheUserClipboardBackByteForByte)
+{
+    TempFolder folder;
+    // An image as a program offers it: one target, bytes Qt would not write the same way.
+    const QString picture = folder.filePath(QStringLiteral("picture.png"));
+    {
+        QImage image(7, 5, QImage::Format_RGB32);
+        image.fill(QColor(30, 90, 200));
+        QImageWriter writer(picture, "png");
+        writer.setQuality(100); // stored without compression
+        writer.setText(QStringLiteral("Comment"), QStringLiteral("as offered"));
+        ASSERT_TRUE(writer.write(image));
+    }
+    const QByteArray pictureBytes = fileContent(picture);
+
+    DesktopProgram editor(QStringLiteral("l3afpad"), {folder.filePath(QStringLiteral("notes.txt"))});
+    ASSERT_TRUE(editor.started());
+    Delivery d;
+    ASSERT_TRUE(waitUntil([&] { return frontIs(d.frontmost, QStringLiteral("l3afpad")); }, 20000));
+
+    DesktopProgram owner(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                                    QStringLiteral("image/png"), QStringLiteral("-i"), picture});
+    ASSERT_TRUE(waitUntil([&] { return clipboardOfferedToOthers().value(QStringLiteral("image/png")) == pictureBytes; }));
+    const QMap<QString, QByteArray> before = clipboardOfferedToOthers();
+
+    d.service.preserveGlobalClipboard();
+    QList<bool> completions;
+    int takenOver = 0;
+    QObject::connect(&d.pasteboard, &Pasteboard::changed, [&] { ++takenOver; });
+    deliver(d, QStringLiteral("noted by voice"), completions);
+    ASSERT_TRUE(waitUntil([&] { return !completions.isEmpty(); }));
+    EXPECT_EQ(completions, QList<bool>{false});
+    ASSERT_TRUE(waitUntil(restoreFinished));
+    // l3afpad takes the clipboard over with the text it was pasted, right after the paste.
+    EXPECT_GE(takenOver, 1);
+
+    // Every target back, each with the bytes it was offered in, and nothing added.
+    EXPECT_EQ(clipboardOfferedToOthers(), before);
+    EXPECT_EQ(before.keys(), QStringList{QStringLiteral("image/png")});
+}
 
 TEST(DeliveryDesktop, ATextIsPastedIntoTheApplicationInFrontAndTheEarlierClipboardComesBackWhole)
 {

@@ -116,12 +116,21 @@ int main(int argc, char** argv)
                 field->selectAll();
                 say(QStringLiteral("selected"));
             } else if (line == QLatin1String("set-clipboard")) {
-                auto* data = new QMimeData;
-                data->setText(QStringLiteral("earlier text"));
-                data->setHtml(QStringLiteral("<b>earlier</b>"));
-                data->setImageData(earlierImage());
-                data->setUrls({QUrl(QStringLiteral("file:///tmp/earlier.txt"))});
-                QGuiApplication::clipboard()->setMimeData(data);
+                // Qt claims the clipboard with the time of the last X event it handled; when
+                // another program took the clipboard later and that news is still on its way, the
+                // claim is refused. Handling the pending events brings the time forward.
+                QClipboard* clipboard = QGuiApplication::clipboard();
+                for (int attempt = 0; attempt < 100; ++attempt) {
+                    auto* data = new QMimeData;
+                    data->setText(QStringLiteral("earlier text"));
+                    data->setHtml(QStringLiteral("<b>earlier</b>"));
+                    data->setImageData(earlierImage());
+                    data->setUrls({QUrl(QStringLiteral("file:///tmp/earlier.txt"))});
+                    clipboard->setMimeData(data);
+                    if (clipboard->mimeData() == data)
+                        break;
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                }
                 say(QStringLiteral("clipboard-set"));
             } else if (line == QLatin1String("report-clipboard")) {
                 say(describeClipboard());

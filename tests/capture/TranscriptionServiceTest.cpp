@@ -150,6 +150,13 @@ TEST(TranscriptionService, InATerminalTheCopyIsControlShiftCNotAnInterrupt)
     f.frontmost.application = FrontmostApplication::Identity{QStringLiteral("Gnome-terminal"), QStringLiteral("gnome-terminal-server")};
     f.capture(true);
     EXPECT_EQ(f.keystrokes.sent, QList<Chord>{Chord::terminalCopy});
+
+    // xterm has no copy key; Control+Shift+C would interrupt its program.
+    Fixture xterm;
+    xterm.frontmost.application = FrontmostApplication::Identity{QStringLiteral("XTerm"), QStringLiteral("xterm")};
+    xterm.capture(true);
+    EXPECT_TRUE(xterm.keystrokes.sent.isEmpty());
+    EXPECT_FALSE(xterm.service.successfullyCapturedSelectedText());
 }
 
 TEST(TranscriptionService, ACopyThatChangesNothingLeavesTheClipboardUntouched)

@@ -1,6 +1,7 @@
 #include "platform/linux/QtPasteboard.h"
 
 #include "platform/linux/ServedMimeData.h"
+#include "platform/linux/X11SelectionOwner.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -53,6 +54,7 @@ bool QtPasteboard::setText(const QString& text)
     auto* data = new ServedMimeData(this);
     data->setText(text);
     m_clipboard->setMimeData(data);
+    X11SelectionOwner::confirm(QClipboard::Clipboard);
     ++m_changeCount;
     m_owned = m_clipboard->ownsClipboard();
     return this->text() == text;
@@ -72,23 +74,18 @@ ClipboardSnapshot QtPasteboard::snapshot()
     const QMimeData* data = m_clipboard->mimeData();
     if (!data)
         return snapshot;
-    const QStringList formats = data->formats();
-    const bool hasPng = formats.contains(pngFormat);
-    bool keptImage = false;
+    // Every format as the owner offers it, bytes untouched: an image comes back in exactly the
+    // encodings it was offered in.
     QSet<QString> seen;
-    for (const QString& format : formats) {
+    bool keptImage = false;
+    for (const QString& format : data->formats()) {
         if (format == qtImageFormat || !format.contains(QLatin1Char('/')) || seen.contains(format))
             continue;
         seen.insert(format);
-        // One image is enough: it is offered again in every image format when restored.
-        if (format.startsWith(QLatin1String("image/"))) {
-            if ((hasPng && format != pngFormat) || keptImage)
-                continue;
-            keptImage = true;
-        }
+        keptImage = keptImage || format.startsWith(QLatin1String("image/"));
         snapshot.items.append({format, data->data(format)});
     }
-    // Content set inside a Qt program as an image only reaches us as an image object.
+    // Content set inside this process as an image object has no encoding yet.
     if (!keptImage && data->hasImage()) {
         const QImage image = qvariant_cast<QImage>(data->imageData());
         QByteArray png;
@@ -101,20 +98,28 @@ ClipboardSnapshot QtPasteboard::snapshot()
 
 void QtPasteboard::restore(const ClipboardSnapshot& snapshot)
 {
+    // Served as the bytes kept, format for format; no image object, which would add every image
+    // format Qt can write.
     auto* data = new ServedMimeData(this);
-    for (const ClipboardSnapshot::Item& item : snapshot.items) {
-        if (item.format == pngFormat) {
-            const QImage image = QImage::fromData(item.data, "PNG");
-            if (!image.isNull()) {
-                data->setImageData(image);
-                continue;
-            }
-        }
+    for (const ClipboardSnapshot::Item& item : snapshot.items)
         data->setData(item.format, item.data);
-    }
     m_clipboard->setMimeData(data);
+    X11SelectionOwner::confirm(QClipboard::Clipboard);
     ++m_changeCount;
     m_owned = m_clipboard->ownsClipboard();
+}
+
+bool QtPasteboard::setPrimaryText(const QString& text)
+{
+    if (!m_clipboard->supportsSelection())
+        return false;
+    auto* data = new ServedMimeData(this);
+    data->setText(text);
+    m_clipboard->setMimeData(data, QClipboard::Selection);
+    X11SelectionOwner::confirm(QClipboard::Selection);
+    const QScopedValueRollback<bool> local(m_readingLocally, true);
+    const QMimeData* current = m_clipboard->mimeData(QClipboard::Selection);
+    return current && current->text() == text;
 }
 
 void QtPasteboard::contentRequested()

@@ -8,8 +8,8 @@ class QClipboard;
 // that owns it and is handed out on request, so this process serves what it puts there from its
 // event loop; a request by another application is reported with contentRead().
 //
-// Snapshots keep every format the owner offers. Images are kept once, as PNG, and served again in
-// every image format Qt can write.
+// Snapshots keep every format the owner offers, as the bytes it offered, and a restore serves
+// exactly those formats again.
 class QtPasteboard : public Pasteboard {
     Q_OBJECT
 public:
@@ -21,6 +21,7 @@ public:
     void clearContents() override;
     ClipboardSnapshot snapshot() override;
     void restore(const ClipboardSnapshot& snapshot) override;
+    bool setPrimaryText(const QString& text) override;
 
 private:
     friend class ServedMimeData;

@@ -33,10 +33,15 @@ bool XTestKeystrokeSender::send(Chord chord)
     Display* display = X11Session::display();
     if (!display || !hasXTest(display))
         return false;
-    std::vector<KeySym> keys{XK_Control_L};
-    if (chord == Chord::terminalPaste || chord == Chord::terminalCopy)
-        keys.push_back(XK_Shift_L);
-    keys.push_back((chord == Chord::copy || chord == Chord::terminalCopy) ? XK_c : XK_v);
+    std::vector<KeySym> keys;
+    if (chord == Chord::primaryPaste) {
+        keys = {XK_Shift_L, XK_Insert};
+    } else {
+        keys.push_back(XK_Control_L);
+        if (chord == Chord::terminalPaste || chord == Chord::terminalCopy)
+            keys.push_back(XK_Shift_L);
+        keys.push_back((chord == Chord::copy || chord == Chord::terminalCopy) ? XK_c : XK_v);
+    }
 
     std::vector<KeyCode> codes;
     for (KeySym keysym : keys) {

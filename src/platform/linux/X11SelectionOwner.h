@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QClipboard>
+
+// Qt takes a selection (the clipboard, the primary selection) with the time of the last X event
+// it has handled. When another program took the selection more recently and Qt has not handled
+// the news yet, the X server refuses Qt's claim as out of date, while Qt goes on believing it
+// holds the selection: the copy is silently lost. This puts such a claim right.
+namespace X11SelectionOwner {
+
+// After Qt was given content for `mode`: when the X server does not count Qt's selection window
+// as the owner, claims the selection for it again with the server's current time. True when Qt's
+// window owns the selection afterwards; true off X11, where there is nothing to put right.
+bool confirm(QClipboard::Mode mode);
+
+} // namespace X11SelectionOwner
