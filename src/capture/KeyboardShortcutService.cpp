@@ -99,6 +99,8 @@ void KeyboardShortcutService::registerCancelRecordingShortcut(Callback callback)
         return;
     m_cancelRecordingCallback = std::move(callback);
     const QString name = QLatin1String(cancelRecording);
+    // Escape cancels with any modifiers held: the user may still hold the recording shortcut's.
+    m_hotKeys.setMatchesAnyModifiers(name, true);
     if (m_cancelRecordingActive)
         m_hotKeys.enable({name});
     QPointer<KeyboardShortcutService> self(this);

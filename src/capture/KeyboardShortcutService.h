@@ -36,9 +36,9 @@ public:
     void registerHoldToRecordShortcut(Callback onPress, Callback onRelease);
     void registerSecondaryLanguageShortcut(Callback onPress, Callback onRelease);
     void registerTalvoEditShortcut(Callback onPress, Callback onRelease);
-    // Escape without modifiers, calling `callback` at every key-down. Escape is taken from the
-    // other applications only while setCancelRecordingActive(true) is in force: it must keep
-    // working everywhere else.
+    // Escape (stored without modifiers, and taken with any modifier keys held), calling `callback`
+    // at every key-down. Escape is taken from the other applications only while
+    // setCancelRecordingActive(true) is in force: it must keep working everywhere else.
     void registerCancelRecordingShortcut(Callback callback);
     void setCancelRecordingActive(bool active);
     void enableModeOptionsShortcut();

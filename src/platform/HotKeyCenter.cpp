@@ -56,7 +56,8 @@ void HotKeyCenter::enable(const QStringList& names)
         const std::optional<GlobalShortcut> stored = shortcut(name);
         if (!stored)
             continue;
-        if (!m_grabber.grab(*stored)) {
+        const auto modifiers = m_anyModifiers.contains(name) ? HotKeyGrabber::Modifiers::any : HotKeyGrabber::Modifiers::exact;
+        if (!m_grabber.grab(*stored, modifiers)) {
             const QString reason = m_grabber.unavailableReason();
             qCWarning(lcPlatform).noquote()
                 << "The shortcut" << name << "could not be taken:"
@@ -65,6 +66,13 @@ void HotKeyCenter::enable(const QStringList& names)
         }
         m_enabled.insert(name, *stored);
     }
+}
+
+void HotKeyCenter::setMatchesAnyModifiers(const QString& name, bool any)
+{
+    m_anyModifiers.removeAll(name);
+    if (any)
+        m_anyModifiers.append(name);
 }
 
 void HotKeyCenter::disable(const QStringList& names)

@@ -42,6 +42,9 @@ public:
     // Gives back the grab of every enabled name of the list.
     void disable(const QStringList& names);
     bool isEnabled(const QString& name) const { return m_enabled.contains(name); }
+    // The name's key counts with any modifier keys held, not only with its own; takes effect at
+    // the next enable.
+    void setMatchesAnyModifiers(const QString& name, bool any);
 
     void addKeyDownHandler(const QString& name, Handler handler);
     void addKeyUpHandler(const QString& name, Handler handler);
@@ -54,6 +57,7 @@ private:
     UserDefaults& m_defaults;
     HotKeyGrabber& m_grabber;
     QHash<QString, GlobalShortcut> m_enabled;
+    QStringList m_anyModifiers;
     QHash<QString, QList<Handler>> m_keyDown;
     QHash<QString, QList<Handler>> m_keyUp;
 };

@@ -145,11 +145,16 @@ TEST(KeyboardShortcutService, EscapeReplacesTheCancelShortcutAndIsTakenOnlyWhile
     f.grabber.press(escape);
     f.grabber.press(escape); // no debounce on cancel
     EXPECT_EQ(cancels, 2);
+    // With the recording shortcut's modifiers (or any others) still held.
+    for (const int modifiers : {GlobalShortcut::commandModifier, GlobalShortcut::shiftModifier | GlobalShortcut::optionModifier})
+        f.grabber.press(GlobalShortcut{GlobalShortcut::escapeKeyCode, modifiers});
+    EXPECT_EQ(cancels, 4);
 
     service.setCancelRecordingActive(false);
     EXPECT_FALSE(f.grabber.isGrabbed(escape));
     f.grabber.press(escape);
-    EXPECT_EQ(cancels, 2);
+    f.grabber.press(GlobalShortcut{GlobalShortcut::escapeKeyCode, GlobalShortcut::commandModifier});
+    EXPECT_EQ(cancels, 4);
 
     // Registered while active: taken at once.
     Fixture g;

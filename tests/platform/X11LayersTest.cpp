@@ -119,3 +119,43 @@ TEST(X11HotKeyGrabber, ACombinationHeldByAnotherProgramIsRefused)
     EXPECT_TRUE(grabber.grab(GlobalShortcut{GlobalShortcut::escapeKeyCode, 0}));
     XCloseDisplay(other);
 }
+
+TEST(X11HotKeyGrabber, AKeyGrabbedWithAnyModifiersIsReportedWhateverIsHeld)
+{
+    X11HotKeyGrabber grabber;
+    const GlobalShortcut escape{GlobalShortcut::escapeKeyCode, 0};
+    ASSERT_TRUE(grabber.grab(controlPeriod));
+    ASSERT_TRUE(grabber.grab(escape, HotKeyGrabber::Modifiers::any));
+    QList<GlobalShortcut> pressed;
+    QObject::connect(&grabber, &HotKeyGrabber::pressed, [&pressed](const GlobalShortcut& shortcut) { pressed << shortcut; });
+
+    // Alone, with Shift, and with Control while Control+period is still held (its grab has the
+    // keyboard then).
+    key(XK_Escape, true);
+    key(XK_Escape, false);
+    key(XK_Shift_L, true);
+    key(XK_Escape, true);
+    key(XK_Escape, false);
+    key(XK_Shift_L, false);
+    key(XK_Control_L, true);
+    key(XK_period, true);
+    key(XK_Escape, true);
+    key(XK_Escape, false);
+    key(XK_period, false);
+    key(XK_Control_L, false);
+    ASSERT_TRUE(waitUntil([&] { return pressed.size() == 4; })) << pressed.size();
+    EXPECT_EQ(pressed, (QList<GlobalShortcut>{escape, escape, controlPeriod, escape}));
+
+    // Given back: Escape is the other applications' again.
+    grabber.ungrab(escape);
+    key(XK_Control_L, true);
+    key(XK_Escape, true);
+    key(XK_Escape, false);
+    key(XK_Control_L, false);
+    key(XK_Control_L, true);
+    key(XK_period, true);
+    key(XK_period, false);
+    key(XK_Control_L, false);
+    ASSERT_TRUE(waitUntil([&] { return pressed.size() == 5; }));
+    EXPECT_EQ(pressed.last(), controlPeriod);
+}

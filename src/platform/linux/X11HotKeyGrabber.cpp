@@ -53,7 +53,7 @@ QString X11HotKeyGrabber::unavailableReason() const
     return X11Session::unavailableReason(QStringLiteral("Global shortcuts"));
 }
 
-bool X11HotKeyGrabber::grab(const GlobalShortcut& shortcut)
+bool X11HotKeyGrabber::grab(const GlobalShortcut& shortcut, Modifiers modifiers)
 {
     for (const Grab& existing : std::as_const(m_grabs)) {
         if (existing.shortcut == shortcut)
@@ -73,23 +73,39 @@ bool X11HotKeyGrabber::grab(const GlobalShortcut& shortcut)
         qCWarning(lcPlatform) << "The keyboard has no key for the key symbol" << Qt::hex << *keysym;
         return false;
     }
-    Grab grab{shortcut, keycode, X11KeyMap::modifierMask(shortcut.carbonModifiers)};
-    bool refused = false;
-    for (unsigned int lock : lockVariants) {
-        // Not owner_events: the events reach the root window even while one of our own windows
-        // has the focus, so this filter always sees them.
-        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
-            connection, 0, X11Session::rootWindow(), uint16_t(grab.modifiers | lock),
-            xcb_keycode_t(keycode), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
-            refused = true;
-            std::free(error);
+    Grab grab{shortcut, keycode, X11KeyMap::modifierMask(shortcut.carbonModifiers), modifiers == Modifiers::any, {}};
+    QList<unsigned int> states{grab.modifiers};
+    if (grab.anyModifiers) {
+        // Every subset of the four modifiers, the shortcut's own state first.
+        for (unsigned int state = 0; state <= relevantModifiers; ++state) {
+            if ((state & ~relevantModifiers) == 0 && state != grab.modifiers)
+                states.append(state);
         }
     }
-    if (refused) {
-        ungrabKey(grab);
-        xcb_flush(connection);
-        return false;
+    for (unsigned int state : std::as_const(states)) {
+        bool refused = false;
+        for (unsigned int lock : lockVariants) {
+            // Not owner_events: the events reach the root window even while one of our own
+            // windows has the focus, so this filter always sees them.
+            const xcb_void_cookie_t cookie =
+                xcb_grab_key_checked(connection, 0, X11Session::rootWindow(), uint16_t(state | lock),
+                                     xcb_keycode_t(keycode), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
+                refused = true;
+                std::free(error);
+            }
+        }
+        if (refused) {
+            ungrabKey(Grab{shortcut, keycode, state, false, {state}});
+            // The shortcut's own combination must be ours; the others may belong to someone else.
+            if (state == grab.modifiers) {
+                ungrabKey(grab);
+                xcb_flush(connection);
+                return false;
+            }
+            continue;
+        }
+        grab.states.append(state);
     }
     m_grabs.append(grab);
     return true;
@@ -113,9 +129,9 @@ void X11HotKeyGrabber::ungrabKey(const Grab& grab)
     xcb_connection_t* connection = X11Session::connection();
     if (!connection)
         return;
-    for (unsigned int lock : lockVariants) {
-        xcb_ungrab_key(connection, xcb_keycode_t(grab.keycode), X11Session::rootWindow(),
-                       uint16_t(grab.modifiers | lock));
+    for (unsigned int state : grab.states) {
+        for (unsigned int lock : lockVariants)
+            xcb_ungrab_key(connection, xcb_keycode_t(grab.keycode), X11Session::rootWindow(), uint16_t(state | lock));
     }
 }
 
@@ -147,7 +163,9 @@ bool X11HotKeyGrabber::nativeEventFilter(const QByteArray& eventType, void* mess
         return true;
     }
     for (const Grab& grab : std::as_const(m_grabs)) {
-        if (grab.keycode == key->detail && grab.modifiers == (key->state & relevantModifiers)) {
+        // A grab with any modifiers also matches while another grab of ours holds the keyboard
+        // (Escape pressed during a held Control+period arrives with Control in its state).
+        if (grab.keycode == key->detail && (grab.anyModifiers || grab.modifiers == (key->state & relevantModifiers))) {
             m_held.insert(key->detail, grab.shortcut);
             emit pressed(grab.shortcut);
             return true;
