@@ -182,6 +182,12 @@ void AppCoordinator::showIndicator(bool isRecording, bool isProcessing, Transcri
         m_env.showIndicator(isRecording, isProcessing, mode);
 }
 
+void AppCoordinator::showIndicatorNotice(const QString& text)
+{
+    if (m_env.showIndicatorNotice)
+        m_env.showIndicatorNotice(text);
+}
+
 void AppCoordinator::handleAppStateChange()
 {
     cancelHideIndicatorTask();

@@ -85,6 +85,8 @@ public:
         // Shows the floating indicator with the recording flag, the processing flag and the mode.
         std::function<void(bool isRecording, bool isProcessing, TranscriptionMode mode)> showIndicator;
         std::function<void()> hideIndicator;
+        // Shows a short notice in the indicator for a moment after a dictation; may be empty.
+        std::function<void(const QString& text)> showIndicatorNotice;
         // Shows the main window (opening one when none is open); may be empty.
         std::function<void()> openMainWindow;
         // Whether onboarding was completed (the launch permission check waits for it).
@@ -109,6 +111,8 @@ public:
     static const QString emptyTranscription;
     static const QString noSpeechDetected;
     static const QString parakeetNotReady;
+    // The indicator's notice when nothing of a recording was left to paste.
+    static const QString noSpeechRecognised;
 
     AppCoordinator(Services services, Environment environment, QObject* parent = nullptr);
     ~AppCoordinator() override;
@@ -198,6 +202,7 @@ private:
     void handleAppStateChange();
     void cancelHideIndicatorTask();
     void showIndicator(bool isRecording, bool isProcessing, TranscriptionMode mode);
+    void showIndicatorNotice(const QString& text);
     void observeRecorder();
     void addObservers();
     void recorderRecordingChanged(bool isRecording);

@@ -184,7 +184,10 @@ void AppCoordinator::deliverResult(const QString& rawText, const QString& text, 
             return;
         }
     } else if (trimmed.isEmpty()) {
+        // Everything was filtered away (a hallucination, say): nothing is pasted, and the
+        // indicator says so before it goes.
         setAppState(AppState::error(emptyTranscription));
+        showIndicatorNotice(noSpeechRecognised);
         m_services.clipboard.restoreGlobalClipboard(clipboardRestoreDelay);
         return;
     } else if (isOutputSessionCurrent(expectedGeneration) && m_services.clipboard.copyToClipboard(text)) {

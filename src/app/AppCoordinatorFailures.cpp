@@ -17,6 +17,7 @@ const QString AppCoordinator::noAudioFileCreated = QStringLiteral("No audio file
 const QString AppCoordinator::emptyTranscription = QStringLiteral("Transcription was empty. Please try recording again.");
 const QString AppCoordinator::noSpeechDetected = QStringLiteral("No speech detected in recording. Please try again with audible speech.");
 const QString AppCoordinator::parakeetNotReady = QStringLiteral("Parakeet is not ready. Please restart Quillvoice to complete model setup.");
+const QString AppCoordinator::noSpeechRecognised = QStringLiteral("No speech recognised");
 
 namespace {
 
@@ -52,10 +53,14 @@ QCoro::Task<> AppCoordinator::handleTranscriptionError(TranscriptionError error)
     const QString message = userText(error);
     const AppState failed = AppState::error(message);
     setAppState(failed);
-    if (!message.startsWith(QLatin1String("No speech detected")))
+    const bool noSpeech = message.startsWith(QLatin1String("No speech detected"));
+    if (!noSpeech)
         showAlert(QStringLiteral("Dictation Failed"), message);
     cancelHideIndicatorTask();
     hideRecordingIndicator();
+    // Without an alert the user would see nothing at all.
+    if (noSpeech)
+        showIndicatorNotice(noSpeechRecognised);
 
     // Back to idle only from this very failure: a dictation begun meanwhile keeps its state.
     const int generation = m_outputSession.generation;

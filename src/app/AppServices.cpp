@@ -69,7 +69,7 @@
 #include "platform/linux/LogindWakeNotifier.h"
 #include "platform/linux/QtAudioInputDevices.h"
 #include "platform/linux/QtAudioSampleSource.h"
-#include "platform/linux/QtSoundEffectLibrary.h"
+#include "platform/linux/PulseSoundEffectLibrary.h"
 #include "processing/DictionaryManager.h"
 #include "processing/ModeProcessingService.h"
 #include "processing/OpenAIService.h"
@@ -222,7 +222,7 @@ AppServices::AppServices()
     m_audioInputs = std::make_unique<QtAudioInputDevices>();
     m_wakeNotifier = std::make_unique<LogindWakeNotifier>();
     const QString soundsFolder = QDir(AppPaths::resourcesFolder()).filePath(QStringLiteral("sounds"));
-    m_soundLibrary = std::make_unique<QtSoundEffectLibrary>(soundsFolder);
+    m_soundLibrary = std::make_unique<PulseSoundEffectLibrary>(soundsFolder);
     m_settingsLauncher = std::make_unique<DesktopSettingsLauncher>();
     m_accessibility = std::make_unique<AtspiFocusedTextReader>();
     m_permissionAlerts = std::make_unique<MessageBoxPermissionAlertPresenter>();
@@ -305,6 +305,10 @@ void AppServices::createCoordinator()
         indicator->showIndicator(isRecording, isProcessing, mode);
     };
     dictation.hideIndicator = [indicator = m_recordingIndicator.get()] { indicator->hideIndicator(); };
+    dictation.showIndicatorNotice = [indicator = m_recordingIndicator.get()](const QString& text) { indicator->showNotice(text); };
+    // A pasted text the application in front never read stays on the clipboard; the indicator says so.
+    QObject::connect(m_clipboard.get(), &ClipboardService::textLeftOnClipboard, m_recordingIndicator.get(),
+                     &UnifiedRecordingIndicatorWindow::showNotice);
     dictation.hasCompletedOnboarding = [onboarding = m_onboarding.get()] { return onboarding->hasCompletedOnboarding(); };
     dictation.demoMode = AppEnvironment::isDemoMode();
     m_coordinator = std::make_unique<AppCoordinator>(

@@ -23,7 +23,7 @@ class MessageBoxPermissionAlertPresenter;
 class PermissionService;
 class QtAudioInputDevices;
 class QtAudioSampleSourceFactory;
-class QtSoundEffectLibrary;
+class PulseSoundEffectLibrary;
 class Scheduler;
 class SettingsManager;
 class SoundEffectService;
@@ -289,7 +289,7 @@ private:
     std::unique_ptr<QtAudioSampleSourceFactory> m_audioSources;
     std::unique_ptr<QtAudioInputDevices> m_audioInputs;
     std::unique_ptr<LogindWakeNotifier> m_wakeNotifier;
-    std::unique_ptr<QtSoundEffectLibrary> m_soundLibrary;
+    std::unique_ptr<PulseSoundEffectLibrary> m_soundLibrary;
     std::unique_ptr<DesktopSettingsLauncher> m_settingsLauncher;
     std::unique_ptr<AtspiFocusedTextReader> m_accessibility;
     std::unique_ptr<MessageBoxPermissionAlertPresenter> m_permissionAlerts;

@@ -23,3 +23,11 @@ void UnifiedRecordingIndicatorState::setHovering(bool hovering)
     m_isHovering = hovering;
     emit isHoveringChanged(hovering);
 }
+
+void UnifiedRecordingIndicatorState::setNotice(const QString& notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    emit noticeChanged(notice);
+}

@@ -161,6 +161,9 @@ TEST(AppCoordinator, CommandsAndTextsThatOnlyLookLikeThem)
         EXPECT_EQ(!d.keystrokes.sent.isEmpty(), c.pasted);
         EXPECT_EQ(d.state().kind(), c.finalState) << d.state().text().toStdString();
         EXPECT_EQ(d.alerts.titles(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+        // A hallucination filtered away leaves nothing to paste and no alert: the indicator says so.
+        const bool filteredAway = c.finalState == AppState::Case::error && c.alert.isEmpty();
+        EXPECT_EQ(d.notices, filteredAway ? QStringList{QStringLiteral("No speech recognised")} : QStringList());
         if (!c.pasted) {
             EXPECT_EQ(d.pasteboard.text(), QStringLiteral("the user's clipboard"));
         }
@@ -264,6 +267,9 @@ TEST(AppCoordinator, FailuresShowTheirTextsAndReturnToIdleOnlyFromThemselves)
         ASSERT_TRUE(d.waitForState(AppState::error(c.message))) << d.state().text().toStdString();
         d.settle();
         EXPECT_EQ(d.alerts.titles(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+        // Nothing left to paste, and no alert: the indicator says so for a moment.
+        EXPECT_EQ(d.notices, c.message == AppCoordinator::emptyTranscription ? QStringList{QStringLiteral("No speech recognised")}
+                                                                             : QStringList());
         EXPECT_FALSE(d.indicatorVisible && !d.localTranscription.isLocalTranscriptionReady());
         d.advance(AppCoordinator::errorReturnToIdleMs);
         EXPECT_EQ(d.state(), c.backToIdle ? AppState::idle() : AppState::error(c.message));

@@ -324,6 +324,7 @@ struct Observed {
             indicator.append(QStringLiteral("hidden"));
             indicatorVisible = false;
         };
+        result.showIndicatorNotice = [this](const QString& text) { notices.append(text); };
         result.hasCompletedOnboarding = [onboardingDone] { return onboardingDone; };
         result.demoMode = demoMode;
         return result;
@@ -335,6 +336,7 @@ struct Observed {
 
     QStringList indicator;
     bool indicatorVisible = false;
+    QStringList notices;
     QList<AppState> states;
 };
 

@@ -8,7 +8,7 @@
 #include "capture/AudioFileRecorder.h"
 #include "capture/SoundEffectService.h"
 #include "platform/linux/LogindWakeNotifier.h"
-#include "platform/linux/QtSoundEffectLibrary.h"
+#include "platform/linux/PulseSoundEffectLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +140,7 @@ TEST(RealRecordingTest, TheStartSoundIsHeardOnTheSink)
     RealCaptureEnvironment env(folder.path());
     auto recorder = env.fileRecorder(folder.filePath(QStringLiteral("heard.wav")));
     UserDefaults defaults(folder.filePath(QStringLiteral("sounds.ini")));
-    QtSoundEffectLibrary library(QStringLiteral(QV_SOUNDS_FOLDER));
+    PulseSoundEffectLibrary library(QStringLiteral(QV_SOUNDS_FOLDER));
     SoundEffectService sounds(defaults, library, QFileInfo(QStringLiteral(QV_SOUNDS_FOLDER)).absolutePath());
     ASSERT_NE(sounds.startRecordingSound(), nullptr);
 
@@ -157,6 +157,73 @@ TEST(RealRecordingTest, TheStartSoundIsHeardOnTheSink)
     ASSERT_TRUE(heard.has_value()) << "nothing was heard";
     EXPECT_GT(heard->lengthMs, 80.0);
     EXPECT_LT(heard->lengthMs, 300.0);
+}
+
+namespace {
+
+// A second null sink made the default output for the test's life: the microphone (the monitor of
+// qv_null) no longer hears what plays on the default output.
+struct OutputElsewhere {
+    std::optional<QString> module;
+    OutputElsewhere()
+    {
+        module = run(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                               QStringLiteral("sink_name=qv_elsewhere")});
+        if (module)
+            module = module->trimmed();
+    }
+    ~OutputElsewhere()
+    {
+        run(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("qv_null")});
+        if (module)
+            run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), *module});
+    }
+};
+
+// The server has changed its default by the time pactl returns.
+bool makeDefaultOutput(const QString& sink)
+{
+    return run(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), sink}).has_value()
+        && run(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")}).value_or(QString()).trimmed() == sink;
+}
+
+} // namespace
+
+TEST(RealRecordingTest, TheSoundsPlayOnTheDefaultOutputEvenAfterItChanged)
+{
+    testsupport::TempFolder folder;
+    RealCaptureEnvironment env(folder.path());
+    auto recorder = env.fileRecorder(folder.filePath(QStringLiteral("heard.wav")));
+    UserDefaults defaults(folder.filePath(QStringLiteral("sounds.ini")));
+    PulseSoundEffectLibrary library(QStringLiteral(QV_SOUNDS_FOLDER));
+    // Made while qv_null, the microphone's sink, is the default output.
+    SoundEffectService sounds(defaults, library, QFileInfo(QStringLiteral(QV_SOUNDS_FOLDER)).absolutePath());
+    ASSERT_NE(sounds.startRecordingSound(), nullptr);
+
+    OutputElsewhere elsewhere;
+    ASSERT_TRUE(elsewhere.module) << "could not load a second null sink";
+    ASSERT_TRUE(makeDefaultOutput(QStringLiteral("qv_elsewhere")));
+
+    ASSERT_EQ(await(recorder->startRecording()), std::optional<bool>(true));
+    ASSERT_TRUE(waitFor([&] { return recorder->audioRecorder()->currentTime() > 0.0; }, 5000));
+    // Played on the default output, away from the microphone.
+    sounds.playStartSound();
+    ASSERT_TRUE(waitFor([&] { return !sounds.isPlayingStart(); }, 5000)) << "the start sound did not end";
+
+    // The microphone's sink the default again: the stop sound is heard, and only it.
+    ASSERT_TRUE(makeDefaultOutput(QStringLiteral("qv_null")));
+    const double stopPlayedMs = recorder->audioRecorder()->currentTime() * 1000;
+    sounds.playStopSound();
+    ASSERT_TRUE(waitFor([&] { return !sounds.isPlayingStop(); }, 5000)) << "the stop sound did not end";
+    ASSERT_TRUE(waitFor([&] {
+        return findSound(testsupport::readWavSamples(recorder->tempFilePath()), 16000, 0.005).has_value();
+    }, 5000)) << "the stop sound was not heard";
+    ASSERT_TRUE(await(recorder->stopRecording()));
+
+    const std::optional<SoundSpan> heard = findSound(testsupport::readWavSamples(recorder->tempFilePath()), 16000, 0.005);
+    ASSERT_TRUE(heard.has_value());
+    // The start sound ended before the stop sound was played; what is heard first is the stop sound.
+    EXPECT_GT(heard->onsetMs, stopPlayedMs - 100) << "the start sound reached the microphone";
 }
 
 TEST(RealRecordingTest, ARecordingProcessKilledMidwayLeavesAPlayableFile)

@@ -2,7 +2,7 @@
 #include "CaptureTestSupport.h"
 
 #include "capture/SoundEffectService.h"
-#include "platform/linux/QtSoundEffectLibrary.h"
+#include "platform/linux/PulseSoundEffectLibrary.h"
 #include "platform/SettingsLauncher.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ TEST(SoundFilesTest, EveryCueIsAReadableWavEndingInSilence)
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         const QString path = sounds.filePath(name + QStringLiteral(".wav"));
-        ASSERT_TRUE(QtSoundEffectLibrary::isReadableWav(path));
+        ASSERT_TRUE(PulseSoundEffectLibrary::isReadableWav(path));
         const testsupport::WavInfo info = testsupport::readWavInfo(path);
         const std::vector<qint16> samples = testsupport::readWavSamples(path);
         ASSERT_EQ(info.channels, 1);
@@ -34,9 +34,9 @@ TEST(SoundFilesTest, EveryCueIsAReadableWavEndingInSilence)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a sound");
     file.close();
-    EXPECT_FALSE(QtSoundEffectLibrary::isReadableWav(fake));
-    EXPECT_FALSE(QtSoundEffectLibrary::isReadableWav(folder.filePath(QStringLiteral("missing.wav"))));
-    QtSoundEffectLibrary library(sounds.path());
+    EXPECT_FALSE(PulseSoundEffectLibrary::isReadableWav(fake));
+    EXPECT_FALSE(PulseSoundEffectLibrary::isReadableWav(folder.filePath(QStringLiteral("missing.wav"))));
+    PulseSoundEffectLibrary library(sounds.path());
     EXPECT_EQ(library.systemSound(QStringLiteral("../sounds/Tink")), nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "names/NotificationNames.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -22,6 +23,9 @@ const QColor labelColour = QColor::fromRgbF(1, 1, 1, 0.85f);
 const QColor shadowColour = QColor::fromRgbF(0, 0, 0, 0.25f);
 
 constexpr QRectF pillRect{22, 72, 156, 32};
+// A notice too long for the pill: two lines, as wide as the window allows.
+constexpr QRectF widePillRect{8, 60, 184, 44};
+constexpr double labelPadding = 14;
 constexpr double pillRadius = 16;
 constexpr QRectF bubbleRect{44, 22, 112, 44};
 constexpr double bubbleRadius = 22;
@@ -116,6 +120,11 @@ UnifiedRecordingIndicatorView::UnifiedRecordingIndicatorView(UnifiedRecordingInd
         m_isHoveringPill = hovering;
         updateBubbleVisibility();
     });
+    connect(&m_state, &UnifiedRecordingIndicatorState::noticeChanged, this, [this] {
+        m_pill->setGeometry(currentPillRect().toRect());
+        refreshState();
+        emit visibleShapeChanged();
+    });
     refreshState();
 }
 
@@ -138,12 +147,14 @@ double UnifiedRecordingIndicatorView::displayLevel() const
 
 QString UnifiedRecordingIndicatorView::pillAccessibleName() const
 {
+    if (!m_state.notice().isEmpty())
+        return m_state.notice();
     return m_state.isProcessing() ? QStringLiteral("Transcribing") : QStringLiteral("Recording");
 }
 
 QString UnifiedRecordingIndicatorView::pillAccessibleValue() const
 {
-    if (m_state.isProcessing())
+    if (m_state.isProcessing() || !m_state.notice().isEmpty())
         return {};
     return QStringLiteral("Sound level %1 percent").arg(qint64(std::trunc(displayLevel() * 100)));
 }
@@ -200,10 +211,39 @@ void UnifiedRecordingIndicatorView::refreshState()
 
 void UnifiedRecordingIndicatorView::setBubbleProgress(double progress)
 {
+    const bool wasVisible = m_bubbleProgress > 0.001;
     m_bubbleProgress = progress;
     for (RecorderBubbleButton* button : {m_stopButton, m_cancelButton})
         button->setBubbleOpacity(std::clamp(progress, 0.0, 1.0));
     update();
+    if (wasVisible != (progress > 0.001))
+        emit visibleShapeChanged();
+}
+
+QFont UnifiedRecordingIndicatorView::labelFont() const
+{
+    QFont font = this->font();
+    font.setPixelSize(11);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QRectF UnifiedRecordingIndicatorView::currentPillRect() const
+{
+    const QString notice = m_state.notice();
+    if (notice.isEmpty() || QFontMetricsF(labelFont()).horizontalAdvance(notice) + 2 * labelPadding <= pillRect.width())
+        return pillRect;
+    return widePillRect;
+}
+
+QPainterPath UnifiedRecordingIndicatorView::visibleShape() const
+{
+    QPainterPath shape;
+    shape.addRoundedRect(currentPillRect(), pillRadius, pillRadius);
+    // The bubble at its full size while it shows at all: a mask does not follow its animation.
+    if (m_bubbleProgress > 0.001 && m_state.notice().isEmpty())
+        shape.addRoundedRect(bubbleRect, bubbleRadius, bubbleRadius);
+    return shape.simplified();
 }
 
 void UnifiedRecordingIndicatorView::animateBubble(bool open)
@@ -247,7 +287,7 @@ void UnifiedRecordingIndicatorView::paintEvent(QPaintEvent*)
 
     // The bubble: scaled from its bottom centre and moved towards the pill while closed.
     const double progress = std::clamp(m_bubbleProgress, 0.0, 1.2);
-    if (progress > 0.001) {
+    if (progress > 0.001 && m_state.notice().isEmpty()) {
         painter.save();
         const double scale = closedBubbleScale + (1.0 - closedBubbleScale) * progress;
         const QPointF anchor(bubbleRect.center().x(), bubbleRect.bottom());
@@ -262,18 +302,22 @@ void UnifiedRecordingIndicatorView::paintEvent(QPaintEvent*)
         painter.restore();
     }
 
+    const QRectF pillArea = currentPillRect();
     QPainterPath pill;
-    pill.addRoundedRect(pillRect, pillRadius, pillRadius);
+    pill.addRoundedRect(pillArea, pillRadius, pillRadius);
     drawShadow(painter, pill, 1.0);
     painter.fillPath(pill, surface);
 
-    if (m_state.isProcessing()) {
-        QFont font = this->font();
-        font.setPixelSize(11);
-        font.setWeight(QFont::Medium);
-        painter.setFont(font);
+    const QString notice = m_state.notice();
+    if (m_state.isProcessing() || !notice.isEmpty()) {
+        painter.setFont(labelFont());
         painter.setPen(labelColour);
-        painter.drawText(pillRect, Qt::AlignCenter, QStringLiteral("Transcribing\u2026"));
+        if (!notice.isEmpty()) {
+            painter.drawText(pillArea.adjusted(labelPadding, 0, -labelPadding, 0),
+                             Qt::AlignCenter | Qt::TextWordWrap, notice);
+        } else {
+            painter.drawText(pillArea, Qt::AlignCenter, QStringLiteral("Transcribing\u2026"));
+        }
         return;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
@@ -14,7 +15,8 @@ class UnifiedRecordingIndicatorState;
 // pill 12 above the bottom edge with the live level meter while recording, or "Transcribing…"
 // while processing; above it, while the pointer is over the indicator, a bubble with the stop and
 // cancel buttons, which post "ToggleRecordingRequest". It starts and stops the level monitor as
-// recording begins and ends.
+// recording begins and ends. After a dictation it may show a short notice in the pill, two lines
+// high when the text needs them.
 class UnifiedRecordingIndicatorView : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +44,15 @@ public:
 
     void updateBubbleVisibility();
 
+    // What the view draws, without the shadows: the pill (or the notice) and the bubble while it
+    // shows. A window without a compositor shows only this.
+    QPainterPath visibleShape() const;
+    // Where the pill is drawn now: larger for a notice that needs two lines.
+    QRectF currentPillRect() const;
+
+signals:
+    void visibleShapeChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -54,6 +65,7 @@ private:
     void refreshState();
     void setBubbleProgress(double progress);
     void animateBubble(bool open);
+    QFont labelFont() const;
 
     UnifiedRecordingIndicatorState& m_state;
     RecordingLevelSource& m_audioMonitor;

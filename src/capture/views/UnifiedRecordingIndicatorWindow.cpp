@@ -10,7 +10,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPolygonF>
 #include <QPropertyAnimation>
+#include <QRegion>
 #include <QScreen>
 #include <QWindow>
 
@@ -38,6 +40,9 @@ UnifiedRecordingIndicatorWindow::UnifiedRecordingIndicatorWindow(KeyboardShortcu
     // pointer that belongs to another application.
     m_hoverMonitor.setInterval(hoverPollMs);
     connect(&m_hoverMonitor, &QTimer::timeout, this, &UnifiedRecordingIndicatorWindow::updateHoverState);
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setInterval(noticeMs);
+    connect(&m_noticeTimer, &QTimer::timeout, this, &UnifiedRecordingIndicatorWindow::endNotice);
 }
 
 UnifiedRecordingIndicatorWindow::~UnifiedRecordingIndicatorWindow()
@@ -63,6 +68,7 @@ void UnifiedRecordingIndicatorWindow::setupWindow()
                                                       QSize(132, 14), this);
     m_hostingView->move(0, 0);
     m_hostingView->installEventFilter(this);
+    connect(m_hostingView, &UnifiedRecordingIndicatorView::visibleShapeChanged, this, &UnifiedRecordingIndicatorWindow::applyShape);
     resize(windowSize);
     positionWindow();
     // On every virtual desktop, like the always-on-top level.
@@ -93,6 +99,8 @@ void UnifiedRecordingIndicatorWindow::showIndicator(bool isRecording, bool isPro
 {
     if (!m_isInitialized)
         setupWindow();
+    m_noticeTimer.stop();
+    m_recordingState.setNotice({});
     updateState(isRecording, isProcessing, mode);
     if (isRecording)
         setAcceptsMouseEvents(true);
@@ -104,8 +112,49 @@ void UnifiedRecordingIndicatorWindow::showIndicator(bool isRecording, bool isPro
     }, Qt::QueuedConnection);
 }
 
+void UnifiedRecordingIndicatorWindow::showNotice(const QString& text)
+{
+    if (!m_isInitialized)
+        setupWindow();
+    m_processingTimer.stop();
+    m_recordingState.update(false, false, m_recordingState.transcriptionMode());
+    m_shortcuts.setCancelRecordingActive(false);
+    m_audioMonitor.stopMonitoring();
+    setAcceptsMouseEvents(false);
+    removeHoverMonitors();
+    m_recordingState.setNotice(text);
+    m_noticeTimer.start();
+    QPointer<UnifiedRecordingIndicatorWindow> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self && self->m_noticeTimer.isActive())
+            self->presentWindow();
+    }, Qt::QueuedConnection);
+}
+
+void UnifiedRecordingIndicatorWindow::endNotice()
+{
+    m_noticeTimer.stop();
+    m_recordingState.setNotice({});
+    hideIndicator();
+}
+
+void UnifiedRecordingIndicatorWindow::applyShape()
+{
+    m_shaped = m_hostingView && !X11WindowHints::compositingManagerRunning();
+    if (!m_shaped) {
+        clearMask();
+        return;
+    }
+    QRegion region;
+    for (const QPolygonF& polygon : m_hostingView->visibleShape().toFillPolygons())
+        region += QRegion(polygon.toPolygon());
+    setMask(region);
+}
+
 void UnifiedRecordingIndicatorWindow::presentWindow()
 {
+    // A compositing manager may have come or gone since the last show.
+    applyShape();
     if (isVisible()) {
         raise();
         return;
@@ -187,7 +236,7 @@ void UnifiedRecordingIndicatorWindow::localProcessingCompleted()
 
 void UnifiedRecordingIndicatorWindow::hideIndicator()
 {
-    if (m_isHiding)
+    if (m_isHiding || m_noticeTimer.isActive())
         return;
     m_isHiding = true;
     m_processingTimer.stop();

@@ -17,7 +17,10 @@ class UnifiedRecordingIndicatorView;
 // keyboard focus, 200 × 116 at the bottom centre of the primary screen, hosting the indicator view.
 // The dictation coordinator shows it while recording and processing and hides it afterwards; a
 // processing shown for 15 s without end hides it by itself. Clicks pass through it until a
-// recording is shown. While a recording is shown, Escape cancels it from any application.
+// recording is shown. While a recording is shown, Escape cancels it from any application, with
+// any modifier keys still held. After a dictation it may show a short notice in the pill for a
+// moment. On a desktop without a compositing manager, where the window's transparent parts would
+// show black, the window is cut to the shape of what it draws.
 class UnifiedRecordingIndicatorWindow : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +33,7 @@ public:
     static constexpr int processingTimeoutMs = 15000;
     static constexpr int fadeInMs = 200;
     static constexpr int hoverPollMs = 33;
+    static constexpr int noticeMs = 2500;
 
     UnifiedRecordingIndicatorWindow(KeyboardShortcutService& shortcuts, RecordingLevelSource& audioMonitor,
                                     NotificationCenter& notifications, QWidget* parent = nullptr);
@@ -39,7 +43,16 @@ public:
     static UnifiedRecordingIndicatorWindow& shared();
 
     void showIndicator(bool isRecording, bool isProcessing, TranscriptionMode mode);
+    // Hides the indicator, unless a notice shows: it stays for its time.
     void hideIndicator();
+    // Shows `text` in the pill instead of the meter for noticeMs, then hides; a new recording
+    // replaces it at once.
+    void showNotice(const QString& text);
+    bool isNoticeShowing() const { return m_noticeTimer.isActive(); }
+    // The end of the notice's time: the notice goes and the indicator hides.
+    void endNotice();
+    // Whether the window is cut to the shape of its pill (no compositing manager runs).
+    bool isShaped() const { return m_shaped; }
 
     UnifiedRecordingIndicatorState& recordingState() { return m_recordingState; }
     UnifiedRecordingIndicatorView* hostingView() const { return m_hostingView; }
@@ -70,6 +83,8 @@ private:
     void setAcceptsMouseEvents(bool accepts);
     void localProcessingStarted();
     void localProcessingCompleted();
+    // Cuts the window to the drawn shape without a compositing manager; lifts the cut with one.
+    void applyShape();
 
     KeyboardShortcutService& m_shortcuts;
     RecordingLevelSource& m_audioMonitor;
@@ -80,6 +95,8 @@ private:
     bool m_isHiding = false;
     QTimer m_processingTimer;
     QTimer m_hoverMonitor;
+    QTimer m_noticeTimer;
+    bool m_shaped = false;
     UnifiedRecordingIndicatorState m_recordingState;
     bool m_acceptsMouse = false;
     QPropertyAnimation* m_fadeIn = nullptr;

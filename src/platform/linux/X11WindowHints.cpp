@@ -2,7 +2,10 @@
 
 #include "platform/linux/X11Session.h"
 
+#include <QByteArray>
 #include <QWindow>
+
+#include <X11/Xlib.h>
 
 #include <xcb/xcb.h>
 
@@ -70,6 +73,25 @@ void setSkipTaskbar(QWindow* window, bool skip)
     xcb_send_event(connection, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
+}
+
+bool compositingManagerRunning()
+{
+    _XDisplay* display = X11Session::display();
+    xcb_connection_t* connection = X11Session::connection();
+    if (!display || !connection)
+        return true;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(XDefaultScreen(display));
+    const xcb_atom_t selection = internAtom(connection, name.constData());
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    if (!reply)
+        return false;
+    const bool owned = reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
 }
 
 } // namespace X11WindowHints

@@ -14,4 +14,9 @@ void showOnAllDesktops(QWindow* window);
 // or for a window that is not shown.
 void setSkipTaskbar(QWindow* window, bool skip);
 
+// Whether a compositing manager runs on the screen of the application's X display (someone owns
+// the selection _NET_WM_CM_S<screen number>): only then do translucent windows show what lies
+// behind them. True off X11, where the windowing system composites itself.
+bool compositingManagerRunning();
+
 } // namespace X11WindowHints

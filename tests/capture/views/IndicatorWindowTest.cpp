@@ -1,23 +1,27 @@
 // The recording indicator window on the real X server: where it appears, that it takes no focus,
-// Escape while recording, and the way it hides.
+// Escape while recording, the way it hides, its notices, and its shape without a compositing
+// manager.
 #include "TestSupport.h"
 
 #include "capture/KeyboardShortcutService.h"
 #include "capture/ManualRecordingLevelSource.h"
 #include "capture/views/UnifiedRecordingIndicatorView.h"
 #include "capture/views/UnifiedRecordingIndicatorWindow.h"
+#include "names/NotificationNames.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/X11HotKeyGrabber.h"
 #include "platform/linux/X11Session.h"
-#include "names/NotificationNames.h"
+#include "platform/linux/X11WindowHints.h"
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QWindow>
 
@@ -139,6 +143,18 @@ TEST(UnifiedRecordingIndicatorWindow, EscapeCancelsOnlyWhileARecordingIsShown)
     EXPECT_FALSE(f.escapeTaken());
     EXPECT_EQ(f.requests.size(), 1);
 
+    // With the recording shortcut's Control still held, Escape cancels too.
+    f.window.showIndicator(true, false, Mode::local);
+    Display* display = X11Session::display();
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), True, CurrentTime);
+    tapEscape();
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), False, CurrentTime);
+    XFlush(display);
+    ASSERT_TRUE(waitUntil([&] { return f.requests.size() == 2; }));
+    EXPECT_EQ(f.requests.last(), (QVariantMap{{QStringLiteral("userCancelled"), true}}));
+    f.window.hideIndicator();
+    f.requests.removeLast();
+
     // After the coordinator took the shortcuts back, the next recording binds Escape again.
     f.shortcuts.unregisterRecordingShortcuts();
     f.window.showIndicator(true, false, Mode::local);
@@ -244,4 +260,106 @@ TEST(UnifiedRecordingIndicatorWindow, HidingTwiceHidesOnceAndATimedOutProcessing
     EXPECT_DOUBLE_EQ(f.window.windowOpacity(), 1.0);
     f.window.hideIndicator();
     EXPECT_TRUE(waitUntil([&] { return !f.window.isHiding(); }));
+}
+
+TEST(UnifiedRecordingIndicatorWindow, ANoticeShowsForItsTimeWhateverHidesMeanwhile)
+{
+    Fixture f;
+    f.window.showIndicator(false, true, Mode::local);
+    ASSERT_TRUE(waitUntil([&] { return f.window.isVisible(); }));
+    // The dictation ends as an empty result: the coordinator hides, the notice shows.
+    f.notifications.post(QLatin1String(NotificationNames::localProcessingCompleted));
+    f.window.hideIndicator();
+    f.window.showNotice(QStringLiteral("No speech recognised"));
+    f.window.hideIndicator();
+    ASSERT_TRUE(waitUntil([&] { return f.window.isVisible() && !f.window.isHiding(); }));
+    EXPECT_EQ(f.window.recordingState().notice(), QStringLiteral("No speech recognised"));
+    EXPECT_FALSE(f.window.recordingState().isProcessing());
+    EXPECT_FALSE(f.window.acceptsMouseEvents());
+    EXPECT_EQ(f.window.hostingView()->currentPillRect(), QRectF(22, 72, 156, 32));
+    EXPECT_TRUE(f.window.isNoticeShowing());
+
+    f.window.endNotice();
+    ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible(); }));
+    EXPECT_TRUE(f.window.recordingState().notice().isEmpty());
+
+    // A notice too long for the pill gets two lines; a new recording replaces it at once.
+    f.window.showNotice(QStringLiteral("Text is on the clipboard: paste it with Ctrl+V"));
+    ASSERT_TRUE(waitUntil([&] { return f.window.isVisible(); }));
+    EXPECT_GT(f.window.hostingView()->currentPillRect().height(), 32);
+    f.window.showIndicator(true, false, Mode::local);
+    EXPECT_FALSE(f.window.isNoticeShowing());
+    EXPECT_TRUE(f.window.recordingState().notice().isEmpty());
+    EXPECT_TRUE(f.window.recordingState().isRecording());
+    f.window.hideIndicator();
+    EXPECT_TRUE(waitUntil([&] { return !f.window.isVisible(); }));
+}
+
+TEST(UnifiedRecordingIndicatorWindow, WithoutACompositingManagerOnlyThePillShows)
+{
+    // A light window behind the indicator, so that what the indicator shows around its pill can
+    // be seen in the pictures.
+    QWidget backdrop;
+    backdrop.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    backdrop.setAutoFillBackground(true);
+    QPalette palette = backdrop.palette();
+    palette.setColor(QPalette::Window, QColor(235, 228, 200));
+    backdrop.setPalette(palette);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    backdrop.setGeometry(screen.center().x() - 200, screen.bottom() - 260, 400, 260);
+    backdrop.show();
+
+    Fixture f;
+    ASSERT_FALSE(X11WindowHints::compositingManagerRunning()) << "the test session runs no compositing manager";
+    QCursor::setPos(0, 0); // away from the indicator: no bubble
+    f.window.showIndicator(false, true, Mode::cloud);
+    const QPoint origin(screen.center().x() + 1 - 100, screen.bottom() + 1 - 20 - 116);
+    ASSERT_TRUE(waitUntil([&] {
+        return f.window.isVisible() && f.window.windowOpacity() > 0.99 && f.window.frameGeometry().topLeft() == origin;
+    }));
+    EXPECT_TRUE(f.window.isShaped());
+    // The mask is the pill: nothing of the window's corners, all of the pill's middle.
+    const QRegion mask = f.window.mask();
+    EXPECT_EQ(mask.boundingRect(), QRect(22, 72, 156, 32));
+    EXPECT_FALSE(mask.contains(QPoint(23, 73)));
+    EXPECT_TRUE(mask.contains(QPoint(100, 88)));
+    EXPECT_FALSE(mask.contains(QPoint(100, 20)));
+    // The bubble, while it shows, is part of the shape.
+    f.window.showIndicator(true, false, Mode::local);
+    QCursor::setPos(origin + QPoint(100, 88));
+    ASSERT_TRUE(waitUntil([&] { return f.window.mask().contains(QPoint(100, 44)); }));
+    QCursor::setPos(0, 0);
+    ASSERT_TRUE(waitUntil([&] { return !f.window.mask().contains(QPoint(100, 44)); }));
+    f.window.showIndicator(false, true, Mode::cloud);
+
+    const auto picture = [&](const QString& name) {
+        f.window.hostingView()->update();
+        pause(150);
+        QDir().mkpath(QStringLiteral(QV_ARTEFACT_DIR));
+        const QRect area = f.window.frameGeometry().adjusted(-40, -40, 40, 40);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                        .save(QStringLiteral(QV_ARTEFACT_DIR "/") + name));
+    };
+    picture(QStringLiteral("recording-indicator-without-compositor.png"));
+    // Outside the pill the backdrop shows, not black.
+    const QImage around = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, f.window.frameGeometry().x() + 4, f.window.frameGeometry().y() + 4, 1, 1)
+                              .toImage();
+    EXPECT_EQ(around.pixelColor(0, 0), QColor(235, 228, 200));
+
+    // With a compositing manager the window keeps its translucency and loses the cut.
+    QProcess compositor;
+    compositor.start(QStringLiteral("xcompmgr"), {});
+    ASSERT_TRUE(compositor.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([] { return X11WindowHints::compositingManagerRunning(); }, 10000));
+    f.window.hideIndicator();
+    ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible(); }));
+    f.window.showIndicator(false, true, Mode::cloud);
+    ASSERT_TRUE(waitUntil([&] { return f.window.isVisible() && f.window.windowOpacity() > 0.99; }));
+    EXPECT_FALSE(f.window.isShaped());
+    EXPECT_TRUE(f.window.mask().isEmpty());
+    picture(QStringLiteral("recording-indicator-with-compositor.png"));
+    compositor.terminate();
+    compositor.waitForFinished(5000);
+    EXPECT_TRUE(waitUntil([] { return !X11WindowHints::compositingManagerRunning(); }));
 }
