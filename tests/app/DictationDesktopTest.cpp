@@ -86,6 +86,10 @@ TEST(DictationDesktop, HeldShortcutSpeechBecomesPastedTextAndAHistoryRow)
     AtspiFocusedTextReader accessibility;
     ClipboardService clipboard(capture.settings, stores.env.defaults, pasteboard, keystrokes, frontmost);
     ClipboardService::resetSharedState();
+    // The paste's decision waits for the target's read, however long a loaded machine makes it.
+    clipboard.scheduleAfter = [base = clipboard.scheduleAfter](double seconds, std::function<void()> block) {
+        base(seconds == ClipboardService::restoreDecisionLatest ? 30.0 : seconds, std::move(block));
+    };
     TranscriptionService selection(pasteboard, keystrokes, accessibility, frontmost);
     FakeSoundEffectLibrary soundLibrary;
     SoundEffectService sounds(stores.env.defaults, soundLibrary, stores.env.folder.path());

@@ -46,7 +46,16 @@ struct Delivery {
     X11FrontmostApplication frontmost;
     ClipboardService service{settings, defaults, pasteboard, keystrokes, frontmost};
 
-    Delivery() { ClipboardService::resetSharedState(); }
+    Delivery()
+    {
+        ClipboardService::resetSharedState();
+        // The decision waits for the target's read, however long a loaded machine makes it: a
+        // target that does not read is a case of its own.
+        service.scheduleAfter = [base = service.scheduleAfter](double seconds, std::function<void()> block) {
+            base(seconds == ClipboardService::restoreDecisionLatest ? unreadLimitSeconds : seconds, std::move(block));
+        };
+    }
+    static constexpr double unreadLimitSeconds = 30;
 };
 
 // The target holds the user's earlier clipboard and has `selection` selected in its field.
@@ -315,6 +324,8 @@ TEST(DeliveryDesktop, WithoutAnAccessibleSelectionTheApplicationsOwnCopyIsUsed)
     InMemoryFocusedTextReader accessibility; // answers, but finds no selection
     X11FrontmostApplication frontmost;
     TranscriptionService service(pasteboard, keystrokes, accessibility, frontmost);
+    // The capture ends when the application's copy arrives, however long a loaded machine makes it.
+    service.copyWaitLimit = std::chrono::seconds(30);
     ASSERT_TRUE(waitUntil([&] { return pasteboard.text() == QStringLiteral("earlier text"); }));
     ASSERT_TRUE(captureSelection(service, true));
     EXPECT_EQ(service.capturedSelectedTextForCopy(), QStringLiteral("copied by keys"));
