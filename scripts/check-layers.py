@@ -11,6 +11,7 @@ target_link_libraries), and also fails when
   - the libraries of one layer depend on each other in a cycle,
   - src/CMakeLists.txt adds the areas out of layer order,
   - a folder of src/ has no layer, or the table lists one folder in two layers,
+  - SQL naming a table appears outside the table's owner (TABLE_OWNERS),
   - code outside src/app/ calls a shared instance (X::shared(), UserDefaults::standard(),
     NotificationCenter::defaultCenter()) instead of taking it in its constructor.
 
@@ -37,6 +38,32 @@ LAYERS = [
     ("views", ["ui", "*/views"]),
     ("app", ["app"]),
 ]
+
+# The one owner of each table of the database: only the owner's files hold SQL naming the table;
+# every other class calls the owner's functions. storage/DatabaseSchema.cpp holds the schema of
+# every table (its numbered steps) and is the one exception.
+TABLE_OWNERS = {
+    "local_transcriptions": "storage/LocalTranscriptionDatabase",
+    "local_whisper_models": "storage/LocalTranscriptionDatabase",
+    "local_settings": "storage/LocalTranscriptionDatabase",
+    "selected_mode_override": "storage/LocalTranscriptionDatabase",
+    "model_language_settings": "storage/LocalTranscriptionDatabase",
+    "files": "storage/DatabaseManager",
+    "tool_settings": "processing/ToolSettingsManager",
+    "note_lists": "notes/NotesManager",
+    "notes": "notes/NotesManager",
+    "task_lists": "tasks/TasksManager",
+    "tasks": "tasks/TasksManager",
+    "tags": "library/TagsManager",
+    "note_tags": "library/TagsManager",
+    "task_tags": "library/TagsManager",
+    "activity_stats": "activity/ActivityManager",
+    "daily_activity": "activity/ActivityManager",
+    "modes": "modes/ModeDatabase",
+}
+SCHEMA_FILE = "storage/DatabaseSchema"
+STRING_LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+SQL_TABLE = re.compile(r"\b(?:FROM|INTO|UPDATE|JOIN|TABLE(?:\s+IF\s+(?:NOT\s+)?EXISTS)?|ON|table_info\()\s*(\w+)")
 
 # Qt modules and the layers allowed to link them.
 QT_GUI_LAYERS = {"platform", "views", "app"}
@@ -219,6 +246,27 @@ def check_cycles(libraries, faults):
             visit(name, [name])
 
 
+def check_table_owners(src, faults):
+    """SQL naming a table in a string literal outside the table's owner (class files by stem)."""
+    for path in source_files(src):
+        relative = os.path.relpath(path, src).replace(os.sep, "/")
+        stem = os.path.splitext(relative)[0]
+        if stem == SCHEMA_FILE:
+            continue
+        with open(path, encoding="utf-8", errors="replace") as stream:
+            text = LINE_COMMENT.sub("", stream.read())
+        reported = set()
+        for literal in STRING_LITERAL.finditer(text):
+            for match in SQL_TABLE.finditer(literal.group(1)):
+                table = match.group(1)
+                owner = TABLE_OWNERS.get(table)
+                if owner is None or stem == owner or table in reported:
+                    continue
+                reported.add(table)
+                line = text.count("\n", 0, literal.start()) + 1
+                faults.append(f"src/{relative}:{line}: SQL names the table {table}, which {owner} owns; call its functions instead")
+
+
 def check_table(faults):
     seen = {}
     for name, areas in LAYERS:
@@ -260,6 +308,7 @@ def check(src):
     faults = []
     libraries = read_libraries(src)
     check_table(faults)
+    check_table_owners(src, faults)
     check_folders(src, faults)
     check_includes(src, faults)
     check_shared_calls(src, faults)

@@ -12,6 +12,7 @@
 #include "names/UserDefaultsKeys.h"
 #include "storage/DatabaseManager.h"
 #include "storage/DatabaseWorker.h"
+#include "storage/LocalTranscriptionDatabase.h"
 #include "storage/SqlStatement.h"
 
 #include <QCoreApplication>
@@ -25,40 +26,6 @@
 
 namespace {
 
-const char* const kCreateActivityStats =
-    "CREATE TABLE IF NOT EXISTS activity_stats (\n"
-    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "    word_count INTEGER,\n"
-    "    recording_time_seconds INTEGER,\n"
-    "    times_saved INTEGER,\n"
-    "    transcriptions_count INTEGER,\n"
-    "    prompts_used INTEGER,\n"
-    "    parse_text_fixes INTEGER,\n"
-    "    assistant_edits INTEGER,\n"
-    "    assistant_calls INTEGER,\n"
-    "    tasks_created INTEGER,\n"
-    "    tasks_completed INTEGER,\n"
-    "    accuracy REAL,\n"
-    "    last_recording_date TEXT,\n"
-    "    active_project TEXT,\n"
-    "    usage_history TEXT,\n"
-    "    updated_at TEXT,\n"
-    "    ai_credits_used INTEGER DEFAULT 0\n"
-    ");";
-
-const char* const kCreateDailyActivity =
-    "CREATE TABLE IF NOT EXISTS daily_activity (\n"
-    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "    date TEXT NOT NULL,\n"
-    "    word_count INTEGER DEFAULT 0,\n"
-    "    time_saved_seconds INTEGER DEFAULT 0,\n"
-    "    transcriptions_count INTEGER DEFAULT 0,\n"
-    "    recording_time_seconds INTEGER DEFAULT 0,\n"
-    "    created_at TEXT NOT NULL,\n"
-    "    updated_at TEXT NOT NULL,\n"
-    "    UNIQUE(date)\n"
-    ");";
-
 const char* const kUpsertDay =
     "INSERT INTO daily_activity (date, word_count, time_saved_seconds, transcriptions_count, recording_time_seconds, "
     "created_at, updated_at)\n"
@@ -69,14 +36,6 @@ const char* const kUpsertDay =
     "transcriptions_count = transcriptions_count + 1,\n"
     "recording_time_seconds = recording_time_seconds + excluded.recording_time_seconds,\n"
     "updated_at = excluded.updated_at;";
-
-const char* const kHistoryStats =
-    "SELECT\n"
-    "COUNT(*) as count,\n"
-    "COALESCE(SUM(LENGTH(text) - LENGTH(REPLACE(text, ' ', '')) + 1), 0) as word_count,\n"
-    "COALESCE(SUM(duration), 0) as total_duration\n"
-    "FROM local_transcriptions\n"
-    "WHERE source = 'local';";
 
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 
@@ -110,31 +69,6 @@ ActivityManager::ActivityManager(DatabaseManager& database, DatabaseWorker& work
     , m_notes(notes)
     , m_clock(std::move(clock))
 {
-    createTables();
-}
-
-void ActivityManager::createTables()
-{
-    m_database.transaction([this] {
-        for (const char* sql : {kCreateActivityStats, kCreateDailyActivity}) {
-            SqlStatement create(m_database.db(), sql);
-            if (!create.exec())
-                return false;
-        }
-        m_database.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_daily_activity_date ON daily_activity(date DESC);"));
-        const QString table = QStringLiteral("activity_stats");
-        return addColumnIfNeeded(m_database, table, QStringLiteral("ai_credits_used"), QStringLiteral("INTEGER DEFAULT 0"))
-            && addColumnIfNeeded(m_database, table, QStringLiteral("time_saved_total_seconds"), QStringLiteral("INTEGER DEFAULT 0"))
-            && addColumnIfNeeded(m_database, table, QStringLiteral("time_saved_breakdown"), QStringLiteral("TEXT DEFAULT '{}'"))
-            // The counter of notes inserted by voice.
-            && addColumnIfNeeded(m_database, table, QStringLiteral("notes_used"), QStringLiteral("INTEGER DEFAULT 0"));
-    });
-}
-
-bool ActivityManager::addColumnIfNeeded(DatabaseManager& database, const QString& table, const QString& column,
-                                        const QString& definition)
-{
-    return database.addColumnIfNeeded(table, column, definition);
 }
 
 double ActivityManager::timeSaved(qint64 words, double audioDuration, double wordsPerMinute)
@@ -182,12 +116,7 @@ ActivityStats ActivityManager::readStats(bool reloadTaskLists)
 {
     // The lock also keeps the repair below to one thread at a time.
     auto lock = m_database.lock();
-    qint64 notesCount = 0;
-    {
-        SqlStatement count(m_database.db(), "SELECT COUNT(*) FROM notes;");
-        if (count.next())
-            notesCount = count.int64(0);
-    }
+    const qint64 notesCount = m_notes.noteCount();
     const TaskCounts counts = m_taskSource ? m_taskSource->taskCounts() : TaskCounts{};
 
     qint64 wordCount = 0, recordingTime = 0, promptsUsed = 0, aiCredits = 0, tasksCreated = 0, tasksCompleted = 0,
@@ -455,14 +384,13 @@ void ActivityManager::recordTranscription(const QString& text, double audioDurat
 
 std::optional<ActivityManager::HistoryStats> ActivityManager::localHistoryStats()
 {
-    auto lock = m_database.lock();
-    SqlStatement select(m_database.db(), kHistoryStats);
-    if (!select.next())
+    const auto figures = LocalTranscriptionDatabase::localHistoryFigures(m_database);
+    if (!figures)
         return std::nullopt;
     HistoryStats stats;
-    stats.count = select.int64(0);
-    stats.words = select.int64(1);
-    stats.timeSavedSeconds = wholeSeconds(timeSaved(stats.words, select.real(2), typingSpeed()));
+    stats.count = figures->count;
+    stats.words = figures->words;
+    stats.timeSavedSeconds = wholeSeconds(timeSaved(stats.words, figures->seconds, typingSpeed()));
     return stats;
 }
 
@@ -504,7 +432,7 @@ void ActivityManager::resetStatistics()
                             "WHERE id = 1;");
         update.bindText(1, QString::fromUtf8(TimeSavedBreakdown{}.toCompactJson()));
         update.exec();
-        m_database.execute(QStringLiteral("DELETE FROM local_transcriptions;"));
+        LocalTranscriptionDatabase::deleteAllTranscriptions(m_database);
         m_database.execute(QStringLiteral("DELETE FROM daily_activity;"));
         return true;
     });

@@ -89,13 +89,6 @@ public:
     // Dictations, words and time saved of the history rows whose source is 'local'.
     std::optional<HistoryStats> localHistoryStats();
 
-    void createTables();
-
-    // The column migration, also used by the task store for its own tables; answers whether the
-    // table has the column afterwards.
-    static bool addColumnIfNeeded(DatabaseManager& database, const QString& table, const QString& column,
-                                  const QString& definition);
-
     // The time-saved rule: typing time at the given speed (45 words per minute when not above 0)
     // minus the recording, but never less than half the recording.
     static double timeSaved(qint64 words, double audioDuration, double wordsPerMinute);

@@ -2,20 +2,13 @@
 
 #include "history/HistoryLog.h"
 #include "notes/NotesManager.h"
-#include "platform/EpochSeconds.h"
 #include "platform/UuidText.h"
 #include "storage/DatabaseManager.h"
 #include "storage/DatabaseWorker.h"
-#include "storage/SqlStatement.h"
 
 #include <QTextBoundaryFinder>
 
-#include <sqlite3.h>
-
 namespace {
-
-constexpr char kInsertNote[] = "INSERT INTO notes (id, list_id, voice_key, description, note_text, category, is_bookmarked, "
-                               "created_at, updated_at, sort_order, uses) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
 
 bool isLineBreak(QChar c)
 {
@@ -76,25 +69,18 @@ bool TranscriptNoteWriter::saveAsNoteNow(const QString& text)
         m_notes.setActiveList(*list);
     }
 
-    const QDateTime createdAt = m_clock();
-    const QDateTime updatedAt = m_clock();
-    SqlStatement insert(m_database.db(), kInsertNote);
-    if (!insert.isValid()) {
-        qCWarning(lcHistory).noquote() << "[TranscribeFileView] Could not prepare the note insert:" << m_database.lastError();
-        return false;
-    }
-    insert.bindText(1, UuidText::makeUpper());
-    insert.bindText(2, UuidText::upper(list->id));
-    insert.bindText(3, QString());
-    insert.bindText(4, description(text));
-    insert.bindText(5, text);
-    insert.bindText(6, QStringLiteral("General"));
-    insert.bindInt64(7, 0);
-    insert.bindDouble(8, EpochSeconds::fromDate(createdAt));
-    insert.bindDouble(9, EpochSeconds::fromDate(updatedAt));
-    insert.bindInt64(10, 0);
-    insert.bindInt64(11, 0);
-    if (insert.step() != SQLITE_DONE) {
+    NoteItem note;
+    note.id = UuidText::make();
+    note.listId = list->id;
+    note.voiceKey = QString();
+    note.description = description(text);
+    note.noteText = text;
+    note.category = QStringLiteral("General");
+    note.isBookmarked = false;
+    note.createdAt = m_clock();
+    note.updatedAt = m_clock();
+    note.sortOrder = 0;
+    if (!m_notes.insertNote(note)) {
         qCWarning(lcHistory).noquote() << "[TranscribeFileView] Could not store the note:" << m_database.lastError();
         return false;
     }

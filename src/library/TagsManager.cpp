@@ -1,11 +1,13 @@
 #include "library/TagsManager.h"
 
+#include "names/UserDefaultsKeys.h"
+#include "notes/NotesManager.h"
 #include "platform/EpochSeconds.h"
 #include "platform/UserDefaults.h"
 #include "platform/UuidText.h"
-#include "names/UserDefaultsKeys.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqlStatement.h"
+#include "tasks/TasksManager.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -53,41 +55,7 @@ TagsManager::TagsManager(DatabaseManager& database, UserDefaults& defaults, Cloc
     , m_clock(std::move(clock))
 {
     loadDeletedDefaultTags();
-    m_database.transaction([this] { return createTagsTable() && createNoteTagsTable() && createTaskTagsTable(); });
     loadTags();
-}
-
-bool TagsManager::createTagsTable()
-{
-    return m_database.execute(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS tags (\n"
-        "    id TEXT PRIMARY KEY,\n"
-        "    name TEXT NOT NULL,\n"
-        "    icon TEXT NOT NULL,\n"
-        "    color TEXT NOT NULL,\n"
-        "    created_at REAL NOT NULL,\n"
-        "    updated_at REAL NOT NULL\n"
-        ");"));
-}
-
-bool TagsManager::createNoteTagsTable()
-{
-    return m_database.execute(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS note_tags (\n"
-        "    note_id TEXT NOT NULL,\n"
-        "    tag_id TEXT NOT NULL,\n"
-        "    PRIMARY KEY (note_id, tag_id)\n"
-        ");"));
-}
-
-bool TagsManager::createTaskTagsTable()
-{
-    return m_database.execute(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS task_tags (\n"
-        "    task_id TEXT NOT NULL,\n"
-        "    tag_id TEXT NOT NULL,\n"
-        "    PRIMARY KEY (task_id, tag_id)\n"
-        ");"));
 }
 
 QList<Tag> TagsManager::fetchAllTags()
@@ -220,29 +188,20 @@ void TagsManager::migrateToTags()
             byName.insert(key, tag);
     }
 
-    {
-        SqlStatement notes(m_database.db(), "SELECT id, category FROM notes");
-        while (notes.next()) {
-            if (notes.isNull(0) || notes.isNull(1))
-                continue;
-            const auto noteId = UuidText::parse(notes.text(0));
-            const auto tag = byName.constFind(notes.text(1).toLower());
-            if (!noteId || tag == byName.constEnd())
-                continue;
-            SqlStatement link(m_database.db(), "INSERT OR IGNORE INTO note_tags (note_id, tag_id)\nVALUES (?, ?)");
-            link.bindText(1, UuidText::upper(*noteId));
-            link.bindText(2, UuidText::upper(tag->id));
-            link.exec();
-        }
+    for (const auto& [noteId, category] : NotesManager::noteCategories(m_database)) {
+        const auto tag = byName.constFind(category.toLower());
+        if (tag == byName.constEnd())
+            continue;
+        SqlStatement link(m_database.db(), "INSERT OR IGNORE INTO note_tags (note_id, tag_id)\nVALUES (?, ?)");
+        link.bindText(1, UuidText::upper(noteId));
+        link.bindText(2, UuidText::upper(tag->id));
+        link.exec();
     }
 
     const auto todo = byName.constFind(QStringLiteral("todo"));
-    SqlStatement tasks(m_database.db(), "SELECT id, title FROM tasks");
-    while (tasks.next()) {
-        if (tasks.isNull(0) || todo == byName.constEnd())
-            continue;
-        if (const auto taskId = UuidText::parse(tasks.text(0)))
-            addTagToTask(*taskId, todo->id);
+    if (todo != byName.constEnd()) {
+        for (const QUuid& taskId : TasksManager::taskIds(m_database))
+            addTagToTask(taskId, todo->id);
     }
 }
 

@@ -71,9 +71,6 @@ signals:
 private:
     QList<Tag> fetchAllTags();
     bool executeStatement(const char* sql, const QUuid& id);
-    bool createTagsTable();
-    bool createNoteTagsTable();
-    bool createTaskTagsTable();
     // Creates the defaults missing from the database; answers whether one was created.
     bool createMissingDefaultTags();
     QDateTime now() const { return m_clock(); }

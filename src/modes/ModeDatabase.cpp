@@ -15,17 +15,6 @@ namespace {
 
 constexpr int kNoSortOrder = 999;
 
-const char kCreate[] = "CREATE TABLE IF NOT EXISTS modes (\n"
-                       "id TEXT PRIMARY KEY,\n"
-                       "name TEXT NOT NULL,\n"
-                       "prompt TEXT NOT NULL,\n"
-                       "apps TEXT NOT NULL,\n"
-                       "websites TEXT NOT NULL,\n"
-                       "created_at TEXT NOT NULL,\n"
-                       "updated_at TEXT NOT NULL,\n"
-                       "is_default INTEGER NOT NULL DEFAULT 0,\n"
-                       "sort_order INTEGER NOT NULL DEFAULT 0\n"
-                       ")";
 const char kSave[] = "INSERT OR REPLACE INTO modes\n"
                      "(id, name, prompt, apps, websites, created_at, updated_at, is_default, sort_order)\n"
                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
@@ -71,7 +60,6 @@ ModeDatabase::ModeDatabase(DatabaseManager& database, UserDefaults& defaults, Cl
     , m_defaults(defaults)
     , m_clock(std::move(clock))
 {
-    createTable();
     migrateFromUserDefaults();
 }
 
@@ -79,13 +67,6 @@ const QStringList& ModeDatabase::defaultModeNames()
 {
     static const QStringList names{QStringLiteral("Voice"), QStringLiteral("Message")};
     return names;
-}
-
-void ModeDatabase::createTable()
-{
-    QString error;
-    if (m_database.db() && !m_database.execute(QString::fromLatin1(kCreate), &error))
-        qCWarning(lcModes) << "Could not create the modes table:" << error;
 }
 
 void ModeDatabase::migrateFromUserDefaults()

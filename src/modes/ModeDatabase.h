@@ -13,7 +13,7 @@ class DatabaseManager;
 class UserDefaults;
 
 // The `modes` table of the application database. Opens no connection of its own: it works on the
-// shared one. Creating the store creates the table and imports, once per installation, the modes
+// shared one, whose schema holds the table. Creating the store imports, once per installation, the modes
 // that earlier versions kept in the user defaults ("userModes").
 class ModeDatabase {
 public:
@@ -24,7 +24,6 @@ public:
     // The names whose modes are stored with is_default = 1 (exact, case-sensitive).
     static const QStringList& defaultModeNames();
 
-    void createTable();
     void migrateFromUserDefaults();
 
     // Inserts or replaces the mode's row; a re-save keeps the creation time. No sort order

@@ -24,30 +24,6 @@
 
 namespace {
 
-const char* const kCreateNoteLists =
-    "CREATE TABLE IF NOT EXISTS note_lists (\n"
-    "    id TEXT PRIMARY KEY,\n"
-    "    name TEXT NOT NULL,\n"
-    "    created_at DATETIME NOT NULL,\n"
-    "    updated_at DATETIME NOT NULL\n"
-    ");";
-
-const char* const kCreateNotes =
-    "CREATE TABLE IF NOT EXISTS notes (\n"
-    "    id TEXT PRIMARY KEY,\n"
-    "    list_id TEXT NOT NULL,\n"
-    "    voice_key TEXT NOT NULL DEFAULT '',\n"
-    "    description TEXT NOT NULL DEFAULT '',\n"
-    "    note_text TEXT NOT NULL,\n"
-    "    category TEXT NOT NULL DEFAULT 'General',\n"
-    "    is_bookmarked INTEGER NOT NULL DEFAULT 0,\n"
-    "    created_at DATETIME NOT NULL,\n"
-    "    updated_at DATETIME NOT NULL,\n"
-    "    sort_order INTEGER NOT NULL DEFAULT 0,\n"
-    "    uses INTEGER NOT NULL DEFAULT 0,\n"
-    "    FOREIGN KEY (list_id) REFERENCES note_lists(id) ON DELETE CASCADE\n"
-    ");";
-
 // Rows are read by position in these explicit column lists (listFromRow(), noteFromRow()).
 // Lists created in the same instant keep the order of their creation: the later one is newer.
 const char* const kSelectAllLists = "SELECT id, name, created_at, updated_at FROM note_lists ORDER BY created_at DESC, rowid DESC";
@@ -182,20 +158,7 @@ NotesManager::NotesManager(DatabaseManager& database, DatabaseWorker& worker, Us
     , m_notifications(notifications)
     , m_clock(std::move(clock))
 {
-    createTables();
     ensureDefaultList();
-}
-
-void NotesManager::createTables()
-{
-    m_database.transaction([this] {
-        for (const char* sql : {kCreateNoteLists, kCreateNotes}) {
-            SqlStatement create(m_database.db(), sql);
-            if (!create.exec())
-                return false;
-        }
-        return true;
-    });
 }
 
 void NotesManager::ensureDefaultList()
@@ -403,6 +366,72 @@ void NotesManager::incrementUses(const QString& noteId)
     SqlStatement update(m_database.db(), "UPDATE notes SET uses = uses + 1 WHERE id = ?;");
     update.bindText(1, parsed ? UuidText::upper(*parsed) : noteId);
     update.exec();
+}
+
+bool NotesManager::updateGeneratedMetadata(const QString& noteId, const QString& voiceKey, const QString& description,
+                                           const QDateTime& updatedAt)
+{
+    auto lock = m_database.lock();
+    SqlStatement update(m_database.db(), "UPDATE notes SET voice_key = ?, description = ?, updated_at = ? WHERE id = ?");
+    update.bindText(1, voiceKey);
+    update.bindText(2, description);
+    update.bindDouble(3, EpochSeconds::fromDate(updatedAt));
+    update.bindText(4, noteId);
+    return update.exec();
+}
+
+QList<NotesManager::VoiceKeyNote> NotesManager::voiceKeyNotes(const QUuid& listId, const std::optional<QString>& category)
+{
+    QString sql = QStringLiteral("SELECT id, voice_key, note_text, category, description FROM notes");
+    QStringList conditions;
+    if (category)
+        conditions << QStringLiteral("category = ?");
+    if (!listId.isNull())
+        conditions << QStringLiteral("list_id = ?");
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QLatin1Char(';');
+
+    QList<VoiceKeyNote> notes;
+    auto lock = m_database.lock();
+    SqlStatement select(m_database.db(), sql);
+    int index = 1;
+    if (category)
+        select.bindText(index++, *category);
+    if (!listId.isNull())
+        select.bindText(index++, UuidText::upper(listId));
+    while (select.next()) {
+        VoiceKeyNote note;
+        note.id = select.text(0);
+        note.voiceKey = select.text(1);
+        note.noteText = select.text(2);
+        if (!select.isNull(3))
+            note.category = select.text(3);
+        note.description = select.text(4);
+        notes.append(note);
+    }
+    return notes;
+}
+
+qint64 NotesManager::noteCount()
+{
+    auto lock = m_database.lock();
+    SqlStatement count(m_database.db(), "SELECT COUNT(*) FROM notes;");
+    return count.next() ? count.int64(0) : 0;
+}
+
+QList<std::pair<QUuid, QString>> NotesManager::noteCategories(DatabaseManager& database)
+{
+    auto lock = database.lock();
+    QList<std::pair<QUuid, QString>> rows;
+    SqlStatement notes(database.db(), "SELECT id, category FROM notes");
+    while (notes.next()) {
+        if (notes.isNull(0) || notes.isNull(1))
+            continue;
+        if (const auto noteId = UuidText::parse(notes.text(0)))
+            rows.append({*noteId, notes.text(1)});
+    }
+    return rows;
 }
 
 QList<NoteItem> NotesManager::reorderNotes(const QList<NoteItem>& shown, const QList<int>& fromOffsets, int toOffset)

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <utility>
 
 class DatabaseManager;
 class DatabaseWorker;
@@ -41,7 +42,6 @@ public:
 
     const QString activeListKey;
 
-    void createTables();
     // Creates "My Notes" and makes it active when there is no list at all.
     void ensureDefaultList();
 
@@ -70,6 +70,31 @@ public:
     bool toggleBookmark(const QUuid& noteId);
     // Counts one insertion of the note by voice.
     void incrementUses(const QString& noteId);
+    // Stores the note as given, its dates and sort order included (a note made by voice or from a
+    // transcript); answers it as stored.
+    std::optional<NoteItem> insertNote(const NoteItem& note);
+    // Writes the voice key, the description and the update time that a generated title brings,
+    // and nothing else; false when the statement fails.
+    bool updateGeneratedMetadata(const QString& noteId, const QString& voiceKey, const QString& description,
+                                 const QDateTime& updatedAt);
+
+    // A note as the voice keys read it: the stored id text as it is, and the category when the
+    // row has one.
+    struct VoiceKeyNote {
+        QString id;
+        QString voiceKey;
+        QString noteText;
+        std::optional<QString> category;
+        QString description;
+    };
+    // The notes of one list (every list when `listId` is null), only those of `category` when
+    // given, in the table's order.
+    QList<VoiceKeyNote> voiceKeyNotes(const QUuid& listId, const std::optional<QString>& category = std::nullopt);
+    // How many notes there are (0 when they cannot be counted).
+    qint64 noteCount();
+
+    // Every note's id and category, for the tags' first link-up; rows without either are left out.
+    static QList<std::pair<QUuid, QString>> noteCategories(DatabaseManager& database);
 
     // Moves the shown notes (possibly a filtered part of the active list) and renumbers the active
     // list: the moved notes first, then the hidden ones in their previous order. Answers the moved
@@ -86,8 +111,6 @@ public:
 
 private:
     QDateTime now() const { return m_clock(); }
-    // Inserts the note with its own dates and sort order.
-    std::optional<NoteItem> insertNote(const NoteItem& note);
 
     DatabaseManager& m_database;
     DatabaseWorker& m_worker;

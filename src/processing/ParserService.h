@@ -185,7 +185,9 @@ private:
     QCoro::Task<> titleNoteLater(QString noteId, QString content);
     QCoro::Task<> titleTaskLater(TaskItem task, QString content);
     void countNoteUse(const QString& noteId);
-    QList<Note> readNotes(const char* sql, const QStringList& bindings, const QString& nullCategory);
+    // The notes of the list (every list when null), only `category`'s when given; a row without a
+    // category reads as `nullCategory`.
+    QList<Note> readNotes(const QUuid& listId, const std::optional<QString>& category, const QString& nullCategory);
 
     DatabaseManager& m_database;
     UserDefaults& m_defaults;

@@ -18,26 +18,6 @@
 
 namespace {
 
-const char* const kInsertNote =
-    "    INSERT INTO notes (\n"
-    "        id, list_id, voice_key, description, note_text,\n"
-    "        category, is_bookmarked, created_at, updated_at, sort_order, uses\n"
-    "    )\n"
-    "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-// Only what the title request owns: a category, bookmark or text the user changed while the
-// request ran stays as the user left it.
-const char* const kUpdateNoteMetadata =
-    "    UPDATE notes\n"
-    "    SET voice_key = ?, description = ?, updated_at = ?\n"
-    "    WHERE id = ?";
-
-const char* const kSelectNotesOfList =
-    "    SELECT id, voice_key, note_text, category, description\n"
-    "    FROM notes\n"
-    "    WHERE list_id = ?;";
-const char* const kSelectAllNotes = "SELECT id, voice_key, note_text, category, description FROM notes;";
-
 const QString kGeneralCategory = QStringLiteral("General");
 
 QString stripCommasAtEnds(const QString& text)
@@ -99,27 +79,8 @@ std::optional<NoteItem> ParserService::createNote(const QString& content)
     note.updatedAt = note.createdAt;
     note.sortOrder = 0;
 
-    {
-        DatabaseManager::Lock guard = m_database.lock();
-        if (!m_database.db())
-            return std::nullopt;
-        SqlStatement insert(m_database.db(), kInsertNote);
-        if (!insert.isValid())
-            return std::nullopt;
-        insert.bindText(1, UuidText::upper(note.id));
-        insert.bindText(2, UuidText::upper(note.listId));
-        insert.bindText(3, content);
-        insert.bindText(4, QString());
-        insert.bindText(5, content);
-        insert.bindText(6, kGeneralCategory);
-        insert.bindInt64(7, 0);
-        insert.bindDouble(8, EpochSeconds::fromDate(note.createdAt));
-        insert.bindDouble(9, EpochSeconds::fromDate(note.updatedAt));
-        insert.bindInt64(10, 0);
-        insert.bindInt64(11, 0);
-        if (!insert.exec())
-            return std::nullopt;
-    }
+    if (!m_notes.insertNote(note))
+        return std::nullopt;
 
     titleNoteLater(UuidText::upper(note.id), content);
     return note;
@@ -165,19 +126,7 @@ QCoro::Task<ParserService::NoteMetadata> ParserService::generateNoteMetadata(QSt
 void ParserService::applyGeneratedNoteMetadata(const QString& noteId, const std::optional<QString>& title, const std::optional<QString>& voiceKey,
                                                const QString& content)
 {
-    {
-        DatabaseManager::Lock guard = m_database.lock();
-        if (m_database.db()) {
-            SqlStatement update(m_database.db(), kUpdateNoteMetadata);
-            if (update.isValid()) {
-                update.bindText(1, voiceKey.value_or(content));
-                update.bindText(2, title.value_or(QString()));
-                update.bindDouble(3, EpochSeconds::fromDate(m_clock()));
-                update.bindText(4, noteId);
-                update.exec();
-            }
-        }
-    }
+    m_notes.updateGeneratedMetadata(noteId, voiceKey.value_or(content), title.value_or(QString()), m_clock());
     m_notifications.post(QLatin1String(NotificationNames::createNoteWithText), QVariant(),
                          QVariantMap{{QLatin1String(NotificationUserInfoKeys::noteText), content},
                                      {QLatin1String(NotificationUserInfoKeys::noteId), noteId}});
@@ -207,9 +156,9 @@ QList<ParserService::Note> ParserService::findNotes(const QString& spokenKey)
     QList<Note> rows;
     const std::optional<NotesList> active = m_notes.getActiveList();
     if (active && !active->id.isNull())
-        rows = readNotes(kSelectNotesOfList, {UuidText::upper(active->id)}, kGeneralCategory);
+        rows = readNotes(active->id, std::nullopt, kGeneralCategory);
     else
-        rows = readNotes(kSelectAllNotes, {}, kGeneralCategory);
+        rows = readNotes(QUuid(), std::nullopt, kGeneralCategory);
 
     QList<Note> matching;
     const NormalizedText normalized = normalizeForVoiceKeys(spokenKey);

@@ -13,12 +13,6 @@
 
 namespace {
 
-const char* const kSelectCategoryNotesOfList =
-    "    SELECT id, voice_key, note_text, category, description\n"
-    "    FROM notes\n"
-    "    WHERE category = ? AND list_id = ?;";
-const char* const kSelectCategoryNotes = "SELECT id, voice_key, note_text, category, description FROM notes WHERE category = ?;";
-
 const QString kSubstituteCategory = QStringLiteral("Substitute");
 const QString kTaskLookBehind = QStringLiteral(R"((?<=^|[\s.,;:!?-]))");
 const QString kTaskNumberPrefix = QStringLiteral(R"([\s]*#?[\s]*)");
@@ -26,26 +20,12 @@ const QString kTaskLookAhead = QStringLiteral(R"((?=[\s.,;:!?-]|$))");
 
 } // namespace
 
-QList<ParserService::Note> ParserService::readNotes(const char* sql, const QStringList& bindings, const QString& nullCategory)
+QList<ParserService::Note> ParserService::readNotes(const QUuid& listId, const std::optional<QString>& category,
+                                                   const QString& nullCategory)
 {
     QList<Note> notes;
-    DatabaseManager::Lock guard = m_database.lock();
-    if (!m_database.db())
-        return notes;
-    SqlStatement statement(m_database.db(), sql);
-    if (!statement.isValid())
-        return notes;
-    for (int i = 0; i < bindings.size(); ++i)
-        statement.bindText(i + 1, bindings[i]);
-    while (statement.next()) {
-        Note note;
-        note.id = statement.text(0);
-        note.voiceKey = statement.text(1);
-        note.noteText = statement.text(2);
-        note.category = statement.isNull(3) ? nullCategory : statement.text(3);
-        note.description = statement.text(4);
-        notes.append(note);
-    }
+    for (const NotesManager::VoiceKeyNote& row : m_notes.voiceKeyNotes(listId, category))
+        notes.append(Note{row.id, row.voiceKey, row.noteText, row.category.value_or(nullCategory), row.description});
     return notes;
 }
 
@@ -62,9 +42,9 @@ QList<ParserService::Note> ParserService::findCategoryNotes(const QString& text,
         return {};
     QList<Note> rows;
     if (const std::optional<NotesList> active = m_notes.getActiveList())
-        rows = readNotes(kSelectCategoryNotesOfList, {category, UuidText::upper(active->id)}, category);
+        rows = readNotes(active->id, category, category);
     else
-        rows = readNotes(kSelectCategoryNotes, {category}, category);
+        rows = readNotes(QUuid(), category, category);
 
     QList<Note> matching;
     if (rows.isEmpty())

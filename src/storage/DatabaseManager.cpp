@@ -1,8 +1,7 @@
 #include "storage/DatabaseManager.h"
 
-#include "platform/IsoDate.h"
 #include "platform/PrivateFiles.h"
-#include "platform/UuidText.h"
+#include "storage/DatabaseSchema.h"
 #include "storage/SqlStatement.h"
 #include "storage/StorageLog.h"
 
@@ -16,36 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-const char* const kCreateFilesTable =
-    "CREATE TABLE IF NOT EXISTS files (\n"
-    "    id TEXT PRIMARY KEY,\n"
-    "    name TEXT,\n"
-    "    path TEXT,\n"
-    "    type TEXT,\n"
-    "    isIncluded INTEGER,\n"
-    "    createdAt TEXT,\n"
-    "    updatedAt TEXT\n"
-    ");";
-
-const char* const kCreateToolSettingsTable =
-    "CREATE TABLE IF NOT EXISTS tool_settings (\n"
-    "    id TEXT PRIMARY KEY,\n"
-    "    tool_id TEXT UNIQUE,\n"
-    "    voice_key TEXT,\n"
-    "    is_enabled INTEGER DEFAULT 0,\n"
-    "    include_sources INTEGER DEFAULT 0,\n"
-    "    created_at TEXT,\n"
-    "    updated_at TEXT\n"
-    ");";
-
-const char* const kInsertToolSetting =
-    "INSERT INTO tool_settings (id, tool_id, voice_key, is_enabled, include_sources, created_at, updated_at)\n"
-    "VALUES (?, ?, ?, ?, ?, ?, ?);";
-
-} // namespace
 
 DatabaseManager::DatabaseManager(const QString& dataFolder)
     : m_dataFolder(dataFolder)
@@ -305,40 +274,15 @@ QString DatabaseManager::lastError() const
 
 void DatabaseManager::createTables()
 {
-    transaction([this] {
-        if (!execute(QString::fromUtf8(kCreateFilesTable)) || !execute(QString::fromUtf8(kCreateToolSettingsTable)))
-            return false;
-        insertDefaultToolSettings();
-        return true;
-    });
-}
-
-void DatabaseManager::insertDefaultToolSettings()
-{
-    struct Seed {
-        const char* toolId;
-        const char* voiceKey;
-    };
-    static const Seed seeds[] = {{"ai_edit", "edit"}, {"fast_mode", ""}};
-
-    Lock guard = lock();
-    {
-        SqlStatement count(m_db, "SELECT COUNT(*) FROM tool_settings;");
-        if (!count.isValid() || !count.next() || count.int64(0) != 0)
-            return;
-    }
-    for (const Seed& seed : seeds) {
-        const QString now = IsoDate::format(QDateTime::currentDateTimeUtc());
-        SqlStatement insert(m_db, kInsertToolSetting);
-        if (!insert.isValid())
-            continue;
-        insert.bindText(1, UuidText::makeUpper());
-        insert.bindText(2, QString::fromUtf8(seed.toolId));
-        insert.bindText(3, QString::fromUtf8(seed.voiceKey));
-        insert.bindInt64(4, 0);
-        insert.bindInt64(5, 0);
-        insert.bindText(6, now);
-        insert.bindText(7, now);
-        insert.exec();
+    const DatabaseSchema::Outcome outcome = DatabaseSchema::bringUpToDate(*this);
+    if (outcome.kind == DatabaseSchema::Outcome::Kind::newer) {
+        // Its tables may have changed in ways this version does not know: nothing is written to
+        // it, so the newer version finds its data as it left it.
+        execute(QStringLiteral("PRAGMA query_only = ON;"));
+        report(QStringLiteral("The database %1 was written by a newer version of Quillvoice (schema version %2; this version knows up "
+                              "to %3). It was left as it is; nothing new will be saved.")
+                   .arg(m_databasePath)
+                   .arg(outcome.foundVersion)
+                   .arg(DatabaseSchema::latestVersion()));
     }
 }

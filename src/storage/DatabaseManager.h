@@ -8,7 +8,8 @@
 struct sqlite3;
 
 // Owner of the application's one SQLite connection (~/.quillvoice/app.sqlite, write-ahead log,
-// serialized mode, foreign keys enforced) and of the `files` and `tool_settings` tables.
+// serialized mode, foreign keys enforced). Opening brings the schema of every table up to date
+// (storage/DatabaseSchema); each table then belongs to one store, which alone holds its SQL.
 //
 // Foreign-key enforcement is a setting of the connection, so it is switched on here, once, when
 // the connection opens: every store sees the same rules whichever of them starts first.
@@ -21,7 +22,7 @@ class DatabaseManager {
 public:
     using Lock = std::unique_lock<std::recursive_mutex>;
 
-    // Creates the data folder, opens (or creates) app.sqlite in it and creates this class's tables.
+    // Creates the data folder, opens (or creates) app.sqlite in it and brings its schema up to date.
     //
     // A database that cannot be opened or fails SQLite's quick check is never worked on: it is
     // moved aside with its -wal and -shm files as app.sqlite.damaged-<UTC date and time> and a
@@ -83,8 +84,9 @@ private:
     QString damagedName() const;
     bool moveAside(const QString& aside, QString* error);
     void report(const QString& message);
+    // Brings the schema up to date (storage/DatabaseSchema); a database of a newer version is left
+    // untouched and the user is told.
     void createTables();
-    void insertDefaultToolSettings();
 
     QString m_dataFolder;
     QString m_databasePath;

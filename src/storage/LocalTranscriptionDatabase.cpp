@@ -16,109 +16,6 @@
 
 namespace {
 
-const char* const kCreateTranscriptions =
-    "CREATE TABLE IF NOT EXISTS local_transcriptions (\n"
-    "    id TEXT PRIMARY KEY,\n"
-    "    text TEXT NOT NULL,\n"
-    "    audio_file_url TEXT,\n"
-    "    duration REAL DEFAULT 0,\n"
-    "    language TEXT DEFAULT 'en',\n"
-    "    model_used TEXT NOT NULL,\n"
-    "    created_at TEXT NOT NULL,\n"
-    "    updated_at TEXT NOT NULL,\n"
-    "    enhancement_prompt TEXT,\n"
-    "    enhanced_text TEXT,\n"
-    "    application_context TEXT,\n"
-    "    website_context TEXT,\n"
-    "    tags TEXT DEFAULT '[]',\n"
-    "    is_favorite INTEGER DEFAULT 0,\n"
-    "    source TEXT DEFAULT 'remote',\n"
-    "    sync INTEGER DEFAULT 0\n"
-    ");";
-
-const char* const kCreateModels =
-    "CREATE TABLE IF NOT EXISTS local_whisper_models (\n"
-    "    id TEXT PRIMARY KEY,\n"
-    "    name TEXT NOT NULL,\n"
-    "    file_name TEXT NOT NULL,\n"
-    "    size INTEGER NOT NULL,\n"
-    "    download_url TEXT NOT NULL,\n"
-    "    coreml_url TEXT,\n"
-    "    is_downloaded INTEGER DEFAULT 0,\n"
-    "    download_progress REAL DEFAULT 0,\n"
-    "    local_path TEXT,\n"
-    "    language TEXT DEFAULT 'multilingual',\n"
-    "    model_type TEXT NOT NULL,\n"
-    "    performance_data TEXT NOT NULL,\n"
-    "    is_default INTEGER DEFAULT 0,\n"
-    "    last_used TEXT\n"
-    ");";
-
-const char* const kCreateSettings =
-    "CREATE TABLE IF NOT EXISTS local_settings (\n"
-    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "    selected_model_id TEXT,\n"
-    "    selected_model_type TEXT,\n"
-    "    selected_model_data TEXT,\n"
-    "    recordings_directory TEXT,\n"
-    "    models_directory TEXT,\n"
-    "    max_recording_age REAL DEFAULT 2592000,\n"
-    "    auto_cleanup INTEGER DEFAULT 1,\n"
-    "    save_audio_files INTEGER DEFAULT 1,\n"
-    "    previous_local_model_id TEXT,\n"
-    "    previous_local_model_type TEXT,\n"
-    "    previous_local_model_data TEXT,\n"
-    "    previous_cloud_model_id TEXT,\n"
-    "    previous_cloud_model_type TEXT,\n"
-    "    previous_cloud_model_data TEXT,\n"
-    "    input_mode TEXT DEFAULT 'systemDefault',\n"
-    "    selected_device_id INTEGER,\n"
-    "    input_device TEXT,\n"
-    "    sample_rate REAL DEFAULT 16000,\n"
-    "    channels INTEGER DEFAULT 1,\n"
-    "    format TEXT DEFAULT 'wav',\n"
-    "    enable_vad INTEGER DEFAULT 1,\n"
-    "    vad_sensitivity REAL DEFAULT 0.5,\n"
-    "    silence_threshold REAL DEFAULT 0.1,\n"
-    "    silence_duration REAL DEFAULT 2.0,\n"
-    "    noise_suppression_enabled INTEGER DEFAULT 0,\n"
-    "    noise_suppression_strength TEXT DEFAULT 'medium',\n"
-    "    input_gain REAL DEFAULT 0.0,\n"
-    "    use_mono INTEGER DEFAULT 1,\n"
-    "    language TEXT DEFAULT 'auto',\n"
-    "    translate_to_english INTEGER DEFAULT 0,\n"
-    "    last_stats_sync TEXT,\n"
-    "    stats_enabled INTEGER DEFAULT 1,\n"
-    "    updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP\n"
-    ");";
-
-const char* const kCreateModeOverride =
-    "CREATE TABLE IF NOT EXISTS selected_mode_override (\n"
-    "    id INTEGER PRIMARY KEY,\n"
-    "    mode_id TEXT,\n"
-    "    created_at TEXT NOT NULL,\n"
-    "    updated_at TEXT NOT NULL\n"
-    ");";
-
-const char* const kCreateLanguageSettings =
-    "CREATE TABLE IF NOT EXISTS model_language_settings (\n"
-    "    model_id TEXT PRIMARY KEY,\n"
-    "    input_language TEXT DEFAULT 'auto',\n"
-    "    translate_to_english INTEGER DEFAULT 0\n"
-    ");";
-
-const char* const kSeedLanguageSettings =
-    "INSERT OR IGNORE INTO model_language_settings (model_id, input_language, translate_to_english)\n"
-    "VALUES ('ggml-medium', 'en', 0);";
-
-const char* const kIndexes[] = {
-    "CREATE INDEX IF NOT EXISTS idx_local_transcriptions_created_at ON local_transcriptions(created_at DESC);",
-    "CREATE INDEX IF NOT EXISTS idx_local_transcriptions_is_favorite ON local_transcriptions(is_favorite);",
-    "CREATE INDEX IF NOT EXISTS idx_local_transcriptions_source ON local_transcriptions(source);",
-    "CREATE INDEX IF NOT EXISTS idx_local_models_is_downloaded ON local_whisper_models(is_downloaded);",
-    "CREATE INDEX IF NOT EXISTS idx_local_models_is_default ON local_whisper_models(is_default);",
-};
-
 const char* const kInsertTranscription =
     "    INSERT OR REPLACE INTO local_transcriptions\n"
     "    (id, text, audio_file_url, duration, language, model_used, created_at,\n"
@@ -285,53 +182,11 @@ std::optional<WhisperModel> modelFromRow(const SqlStatement& row)
 LocalTranscriptionDatabase::LocalTranscriptionDatabase(DatabaseManager& database)
     : m_database(database)
 {
-    createTables();
 }
 
 void LocalTranscriptionDatabase::log(const QString& message, const char* function)
 {
     AppLog::write(lcStorage(), function, message);
-}
-
-void LocalTranscriptionDatabase::createTables()
-{
-    // One transaction: the tables and their column migrations are all made, or none is and the
-    // next start tries again. Retired tables and indexes do not decide the outcome.
-    m_database.transaction([this] {
-        for (const char* create : {kCreateTranscriptions, kCreateModels, kCreateSettings, kCreateModeOverride, kCreateLanguageSettings}) {
-            if (!m_database.execute(QString::fromUtf8(create)))
-                return false;
-        }
-        executeSQL(QString::fromUtf8(kSeedLanguageSettings));
-
-        if (!m_database.addColumnIfNeeded(QStringLiteral("local_transcriptions"), QStringLiteral("sync"), QStringLiteral("INTEGER DEFAULT 0"))
-            || !m_database.addColumnIfNeeded(QStringLiteral("local_settings"), QStringLiteral("last_stats_sync"), QStringLiteral("TEXT"))
-            || !m_database.addColumnIfNeeded(QStringLiteral("local_settings"), QStringLiteral("stats_enabled"), QStringLiteral("INTEGER DEFAULT 1")))
-            return false;
-
-        m_database.execute(QStringLiteral("DROP TABLE IF EXISTS local_storage_config;"));
-        m_database.execute(QStringLiteral("DROP TABLE IF EXISTS local_audio_settings;"));
-        m_database.execute(QStringLiteral("DROP TABLE IF EXISTS app_settings;"));
-
-        for (const char* index : kIndexes)
-            executeSQL(QString::fromUtf8(index));
-        return true;
-    });
-}
-
-void LocalTranscriptionDatabase::executeSQL(const QString& sql)
-{
-    m_database.execute(sql);
-}
-
-bool LocalTranscriptionDatabase::columnExists(const QString& table, const QString& column)
-{
-    return m_database.columnExists(table, column);
-}
-
-void LocalTranscriptionDatabase::addColumnIfNeeded(const QString& table, const QString& column, const QString& definition)
-{
-    m_database.addColumnIfNeeded(table, column, definition);
 }
 
 QList<LocalTranscription> LocalTranscriptionDatabase::readTranscriptions(const char* sql)
@@ -381,6 +236,26 @@ void LocalTranscriptionDatabase::saveTranscription(const LocalTranscription& ent
     statement.bindText(15, transcriptionSourceRawValue(entry.source));
     if (!statement.exec())
         throw DatabaseError(DatabaseError::Kind::insertFailed);
+}
+
+std::optional<LocalTranscriptionDatabase::HistoryFigures> LocalTranscriptionDatabase::localHistoryFigures(DatabaseManager& database)
+{
+    auto lock = database.lock();
+    SqlStatement select(database.db(),
+                        "SELECT\n"
+                        "COUNT(*) as count,\n"
+                        "COALESCE(SUM(LENGTH(text) - LENGTH(REPLACE(text, ' ', '')) + 1), 0) as word_count,\n"
+                        "COALESCE(SUM(duration), 0) as total_duration\n"
+                        "FROM local_transcriptions\n"
+                        "WHERE source = 'local';");
+    if (!select.next())
+        return std::nullopt;
+    return HistoryFigures{select.int64(0), select.int64(1), select.real(2)};
+}
+
+bool LocalTranscriptionDatabase::deleteAllTranscriptions(DatabaseManager& database)
+{
+    return database.execute(QStringLiteral("DELETE FROM local_transcriptions;"));
 }
 
 void LocalTranscriptionDatabase::deleteTranscription(const QUuid& id)

@@ -18,7 +18,7 @@ class DatabaseManager;
 // settings (model choice and statistics-sync state), the manual mode override and the per-model
 // language settings.
 //
-// Its tables are created and migrated synchronously when the store is constructed, so an
+// Its tables are created and migrated when the connection opens (storage/DatabaseSchema), so an
 // operation issued right after start-up never meets a database without them. Throwing operations
 // throw DatabaseError; the others fall back as documented and never stop the caller. Every
 // operation holds the connection lock for its whole statement sequence.
@@ -35,14 +35,18 @@ public:
 
     DatabaseManager& database() const { return m_database; }
 
-    // Schema: the five tables, the seed row, column migrations, retired tables and indexes.
-    void createTables();
-    void executeSQL(const QString& sql);
-    bool columnExists(const QString& table, const QString& column);
-    void addColumnIfNeeded(const QString& table, const QString& column, const QString& definition);
-
     // History.
     QList<LocalTranscription> loadTranscriptions();
+    // The figures of the history rows whose source is 'local', for the statistics: how many, their
+    // words (spaces plus one per row) and their seconds of audio; nothing when they cannot be read.
+    struct HistoryFigures {
+        qint64 count = 0;
+        qint64 words = 0;
+        double seconds = 0;
+    };
+    static std::optional<HistoryFigures> localHistoryFigures(DatabaseManager& database);
+    // Empties the history (the statistics' reset, inside its transaction); false when it fails.
+    static bool deleteAllTranscriptions(DatabaseManager& database);
     void saveTranscription(const LocalTranscription& transcription);
     void deleteTranscription(const QUuid& id);
 

@@ -24,30 +24,6 @@
 
 namespace {
 
-const char* const kCreateTaskLists =
-    "CREATE TABLE IF NOT EXISTS task_lists (\n"
-    "    id TEXT PRIMARY KEY,\n"
-    "    name TEXT NOT NULL,\n"
-    "    created_at TEXT NOT NULL,\n"
-    "    updated_at TEXT NOT NULL,\n"
-    "    original_prompt TEXT,\n"
-    "    specification TEXT\n"
-    ");";
-
-const char* const kCreateTasks =
-    "CREATE TABLE IF NOT EXISTS tasks (\n"
-    "    id TEXT PRIMARY KEY,\n"
-    "    list_id TEXT NOT NULL,\n"
-    "    title TEXT NOT NULL,\n"
-    "    description TEXT,\n"
-    "    status TEXT NOT NULL,\n"
-    "    is_bookmarked INTEGER NOT NULL DEFAULT 0,\n"
-    "    sort_order INTEGER NOT NULL DEFAULT 0,\n"
-    "    created_at TEXT NOT NULL,\n"
-    "    updated_at TEXT NOT NULL,\n"
-    "    FOREIGN KEY (list_id) REFERENCES task_lists(id) ON DELETE CASCADE\n"
-    ");";
-
 // Ties (lists made within the same second) go to the later insert, which is the newer list.
 const char* const kSelectTaskLists =
     "SELECT id, name, created_at, updated_at, original_prompt, specification FROM task_lists "
@@ -126,7 +102,6 @@ TasksManager::TasksManager(DatabaseManager& database, DatabaseWorker& worker, Us
     , m_activity(activity)
     , m_clock(std::move(clock))
 {
-    createTablesIfNeeded();
     loadTaskLists();
     m_activity.setTaskFiguresSource(this);
 }
@@ -139,22 +114,18 @@ TasksManager::~TasksManager()
 
 // Row operations ------------------------------------------------------------------------------
 
-void TasksManager::createTablesIfNeeded()
+QList<QUuid> TasksManager::taskIds(DatabaseManager& database)
 {
-    // Foreign keys (the cascade from a list to its tasks) are enforced by the connection itself.
-    m_database.transaction([this] {
-        {
-            SqlStatement create(m_database.db(), kCreateTaskLists);
-            if (!create.exec())
-                return false;
-        }
-        const QString table = QStringLiteral("task_lists");
-        if (!ActivityManager::addColumnIfNeeded(m_database, table, QStringLiteral("original_prompt"), QStringLiteral("TEXT"))
-            || !ActivityManager::addColumnIfNeeded(m_database, table, QStringLiteral("specification"), QStringLiteral("TEXT")))
-            return false;
-        SqlStatement create(m_database.db(), kCreateTasks);
-        return create.exec();
-    });
+    auto lock = database.lock();
+    QList<QUuid> ids;
+    SqlStatement tasks(database.db(), "SELECT id FROM tasks");
+    while (tasks.next()) {
+        if (tasks.isNull(0))
+            continue;
+        if (const auto taskId = UuidText::parse(tasks.text(0)))
+            ids.append(*taskId);
+    }
+    return ids;
 }
 
 QList<TaskItem> TasksManager::fetchTasks(const QUuid& listId)

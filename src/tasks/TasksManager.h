@@ -50,7 +50,6 @@ public:
     static TasksManager& shared();
 
     // Row operations.
-    void createTablesIfNeeded();
     // The list's tasks by ascending sort order; rows that cannot be read are skipped.
     QList<TaskItem> fetchTasks(const QUuid& listId);
     // Every list with its tasks, newest first.
@@ -101,6 +100,8 @@ public:
     bool toggleBookmark(const QUuid& taskId);
     QCoro::Task<bool> toggleBookmarkAsync(QUuid taskId);
     TaskCounts getTaskCounts() { return taskCounts(); }
+    // Every task's id, for the tags' first link-up.
+    static QList<QUuid> taskIds(DatabaseManager& database);
     // Closes gaps and ties in the active list's sort orders, keeping its order.
     void normalizeSortOrders();
 

@@ -130,7 +130,9 @@ TEST_F(ModeDatabaseTest, LegacyImport)
         EXPECT_FALSE(env.defaults.boolValue(done));
         EXPECT_EQ(names(store.getAllModes()), QStringList{QStringLiteral("A")});
     }
-    ASSERT_TRUE(env.execute(QStringLiteral("DROP TABLE modes")));
+    // The next start finds the table as the schema makes it.
+    ASSERT_TRUE(env.execute(QStringLiteral("DROP TABLE modes; PRAGMA user_version = 6;")));
+    env.reopenDatabase();
 
     ModeDatabase store = makeStore();
     EXPECT_TRUE(env.defaults.boolValue(done));

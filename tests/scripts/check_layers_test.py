@@ -86,6 +86,12 @@ class CheckLayersTest(unittest.TestCase):
              "src/notes/NotesManager.h:2: reaches for Store::shared()"),
             ("an area without a layer",
              {"gadgets/Gadget.h": "#pragma once\n"}, "src/gadgets: no layer"),
+            ("SQL naming another store's table",
+             {"notes/NotesManager.h": '#include "storage/Tag.h"\nconst char* k = "SELECT COUNT(*)\\n" "FROM tasks;";\n'},
+             "src/notes/NotesManager.h:2: SQL names the table tasks, which tasks/TasksManager owns"),
+            ("a table written by another store",
+             {"app/main.cpp": 'int main() { run("INSERT INTO notes (id) VALUES (?)"); }\n'},
+             "src/app/main.cpp:1: SQL names the table notes, which notes/NotesManager owns"),
             ("areas added out of order",
              {"CMakeLists.txt": "add_subdirectory(storage)\nadd_subdirectory(platform)\n"},
              "src/CMakeLists.txt: platform (platform) is added after storage (storage)"),
@@ -95,6 +101,14 @@ class CheckLayersTest(unittest.TestCase):
                 status, output = check(changes)
                 self.assertEqual(status, 1, output)
                 self.assertIn(expected, output)
+
+    def test_sql_in_the_owner_and_the_schema_passes(self):
+        status, output = check({
+            "notes/NotesManager.cpp": 'const char* k = "UPDATE notes SET uses = uses + 1";\n// FROM tasks in a comment\n',
+            "storage/DatabaseSchema.cpp": 'const char* k = "CREATE TABLE IF NOT EXISTS tasks (id TEXT)";\n',
+            "storage/Tag.h": 'const char* k = "Notes from tasks";\n',
+        })
+        self.assertEqual((status, output), (0, ""))
 
     def test_areas_still_to_come_have_their_layer(self):
         status, output = check({

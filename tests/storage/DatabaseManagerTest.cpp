@@ -333,7 +333,8 @@ TEST(DatabaseManager, ADamagedDatabaseIsMovedAsideWithItsLogsAndAFreshOneTakesIt
         ASSERT_TRUE(database.isOpen());
         EXPECT_EQ(dbtest::count(database, QStringLiteral("SELECT COUNT(*) FROM tool_settings;")), 2);
         EXPECT_TRUE(database.execute(QStringLiteral("INSERT INTO files (id) VALUES ('x');")));
-        EXPECT_FALSE(dbtest::tableNames(database).contains(QStringLiteral("notes")));
+        // The damaged file's table (one column, `text`) is not carried over.
+        EXPECT_FALSE(dbtest::columnNames(database, QStringLiteral("notes")).contains(QStringLiteral("text")));
     }
 }
 
