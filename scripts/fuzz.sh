@@ -7,7 +7,7 @@
 #
 # The targets run QV_FUZZ_JOBS (the core count) at a time. Without QV_FUZZ_SECONDS each runs 20 s,
 # or less where that would keep the stage over two minutes: each round of targets gets an equal
-# share of 120 s, never under 10 s (on 2 cores, 16 targets run in 8 rounds of 15 s).
+# share of 120 s, never under 10 s (on 2 cores, 17 targets run in 9 rounds of 13 s).
 #
 # A crash, a leak, an input taking over a second or a process growing past 256 MB fails the run;
 # the input that did it is kept under build/fuzz/findings/ and its log printed. The committed

@@ -25,6 +25,9 @@
 #include "recognition/engine/ParakeetRecognizer.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -121,9 +124,19 @@ private:
     std::atomic<bool> m_loaded{false};
 };
 
+// Sleeps in the event loop between checks, as the application's main thread does: a busy wait
+// would take a core from the engine (half of them when pinned to two).
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    return testsupport::waitUntil(condition, timeoutMs);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 double median(std::vector<double> values)
@@ -272,12 +285,16 @@ int main(int argc, char** argv)
         if (!engine)
             std::printf("  end of recording to text in the field, recogniser's own decoding left out: %.1f\n", median(stages.excluded));
         else
-            std::printf("  (the engine on %d threads recognises; conversion is inside its recognition below)\n", threads);
+            std::printf("  (the engine on %d threads recognises)\n", threads);
         std::printf("  end of recording tail to text handed to delivery:                         %.1f\n", median(stages.handed));
         std::printf("  end of recording to text in the field, all included:                      %.1f\n", median(stages.total));
         std::printf("  stop (recorder stop call, tail already recorded):                         %.1f\n", median(stages.stop));
-        std::printf("  conversion (read and resample the WAV file):                              %.1f\n", median(stages.conversion));
-        std::printf("  recognition front around the recogniser (model check, thread, result):   %.1f\n", median(stages.recognition));
+        if (engine) {
+            std::printf("  recognition (reading the file, the engine and the front around it):      %.1f\n", median(stages.recognition));
+        } else {
+            std::printf("  conversion (read and resample the WAV file):                              %.1f\n", median(stages.conversion));
+            std::printf("  recognition front around the recogniser (model check, thread, result):   %.1f\n", median(stages.recognition));
+        }
         std::printf("  history save (row, audio copy, statistics):                               %.1f\n", median(stages.save));
         std::printf("  post-processing (parser, clean-ups, dictionary):                          %.1f\n", median(stages.processing));
         std::printf("  paste (clipboard, Control+V, the target's read):                          %.1f\n", median(stages.paste));
