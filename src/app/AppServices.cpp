@@ -329,7 +329,9 @@ MeetingLibrary& AppServices::meetingLibrary() const
 AppServices::~AppServices()
 {
     // Background jobs (model loading, transcription, store work) hold references to the services
-    // and the database. A model installation stops early instead of importing gigabytes first.
+    // and the database. A model installation stops early instead of importing gigabytes first; a
+    // key-ring call still waiting (a locked key-ring's unlock prompt) gives up at once.
+    m_keychain->stopWaiting();
     m_modelDownloader->shutDown();
     QThreadPool::globalInstance()->waitForDone();
     m_databaseWorker->finish();

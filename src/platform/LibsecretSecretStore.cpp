@@ -65,7 +65,6 @@ struct Request {
 
     // Written under the mutex of the store's Calls.
     bool done = false;
-    bool overdue = false;
     bool succeeded = false;
     std::optional<QByteArray> value;
     QString error;
@@ -137,25 +136,98 @@ Outcome perform(const Request& request)
 struct LibsecretSecretStore::Calls {
     std::mutex mutex;
     std::condition_variable changed;
-    int running = 0;
-    // Requests past their time-out that have not ended: an unlock prompt is open.
-    int overdue = 0;
+    // A request went past its time-out and no request has succeeded since: an unlock prompt was
+    // left open, and later calls first look whether the key-ring is still locked.
+    bool knownLocked = false;
+    // stopWaiting() was called.
+    bool stopped = false;
 };
 
 namespace {
 
-// Starts the request on its own thread and waits for it at most its time-out. While an earlier
-// request is overdue (its unlock prompt still open) no new one starts: it would only open
-// another prompt.
+// The Secret Service's own answer to "is it locked?", asked without opening a prompt; each
+// question waits at most this long.
+constexpr int kLockQuestionMs = 300;
+
+GVariant* askSecretService(GDBusConnection* bus, const char* path, const char* interface, const char* method, GVariant* parameters,
+                           const GVariantType* replyType)
+{
+    return g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, parameters, replyType, G_DBUS_CALL_FLAGS_NONE,
+                                       kLockQuestionMs, nullptr, nullptr);
+}
+
+// The object path of the collection new items go into: `collection` when it is a path, else the
+// collection of that alias ("default" when empty).
+std::optional<QByteArray> collectionPath(GDBusConnection* bus, const QByteArray& collection)
+{
+    if (collection.startsWith('/'))
+        return collection;
+    const QByteArray alias = collection.isEmpty() ? QByteArrayLiteral("default") : collection;
+    GVariant* reply = askSecretService(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
+                                       g_variant_new("(s)", alias.constData()), G_VARIANT_TYPE("(o)"));
+    if (!reply)
+        return std::nullopt;
+    const gchar* path = nullptr;
+    g_variant_get(reply, "(&o)", &path);
+    const QByteArray result(path);
+    g_variant_unref(reply);
+    return result;
+}
+
+// Whether what the request needs is locked, as the Secret Service says without a prompt: for a
+// write the collection it goes into, else the items it would find. No answer counts as locked.
+bool stillLocked(const Request& request)
+{
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return true;
+    bool locked = true;
+    if (request.operation == Operation::store) {
+        if (const std::optional<QByteArray> path = collectionPath(bus, request.collection); path && *path != "/") {
+            if (GVariant* reply = askSecretService(bus, path->constData(), "org.freedesktop.DBus.Properties", "Get",
+                                                   g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"))) {
+                GVariant* value = nullptr;
+                g_variant_get(reply, "(v)", &value);
+                locked = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+                g_variant_unref(value);
+                g_variant_unref(reply);
+            }
+        }
+    } else {
+        GVariantBuilder attributes;
+        g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+        g_variant_builder_add(&attributes, "{ss}", "service", request.service.constData());
+        g_variant_builder_add(&attributes, "{ss}", "account", request.account.constData());
+        g_variant_builder_add(&attributes, "{ss}", "synchronizable", kSynchronizableValue[request.synchronizable ? 1 : 0]);
+        if (GVariant* reply = askSecretService(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
+                                               g_variant_new("(@a{ss})", g_variant_builder_end(&attributes)), G_VARIANT_TYPE("(aoao)"))) {
+            GVariant* lockedItems = g_variant_get_child_value(reply, 1);
+            locked = g_variant_n_children(lockedItems) > 0;
+            g_variant_unref(lockedItems);
+            g_variant_unref(reply);
+        }
+    }
+    g_object_unref(bus);
+    return locked;
+}
+
+// Starts the request on its own thread and waits for it at most its time-out. While the key-ring
+// is known to be locked, a request whose items are still locked does not start: it would only
+// open another prompt and wait again.
 bool run(const std::shared_ptr<LibsecretSecretStore::Calls>& calls, const std::shared_ptr<Request>& request)
 {
+    bool knownLocked = false;
     {
         std::lock_guard lock(calls->mutex);
-        if (calls->overdue > 0) {
-            request->error = QString::fromLatin1(LibsecretSecretStore::lockedMessage);
+        if (calls->stopped) {
+            request->error = QString::fromLatin1(LibsecretSecretStore::stoppedMessage);
             return false;
         }
-        ++calls->running;
+        knownLocked = calls->knownLocked;
+    }
+    if (knownLocked && stillLocked(*request)) {
+        request->error = QString::fromLatin1(LibsecretSecretStore::lockedMessage);
+        return false;
     }
     try {
         std::thread([calls, request] {
@@ -170,28 +242,29 @@ bool run(const std::shared_ptr<LibsecretSecretStore::Calls>& calls, const std::s
                 request->value = QByteArray(outcome.secret);
                 secret_password_free(outcome.secret);
             }
-            if (request->overdue)
-                --calls->overdue;
+            if (request->succeeded)
+                calls->knownLocked = false;
             request->done = true;
-            --calls->running;
             calls->changed.notify_all();
         }).detach();
     } catch (const std::system_error& error) {
         std::lock_guard lock(calls->mutex);
-        --calls->running;
         request->done = true;
         request->error = QString::fromLocal8Bit(error.what());
         return false;
     }
 
     std::unique_lock lock(calls->mutex);
-    if (!calls->changed.wait_for(lock, request->timeout, [&] { return request->done; })) {
-        request->overdue = true;
-        ++calls->overdue;
-        request->error = QString::fromLatin1(LibsecretSecretStore::lockedMessage);
+    calls->changed.wait_for(lock, request->timeout, [&] { return request->done || calls->stopped; });
+    if (request->done)
+        return request->succeeded;
+    if (calls->stopped) {
+        request->error = QString::fromLatin1(LibsecretSecretStore::stoppedMessage);
         return false;
     }
-    return request->succeeded;
+    calls->knownLocked = true;
+    request->error = QString::fromLatin1(LibsecretSecretStore::lockedMessage);
+    return false;
 }
 
 } // namespace
@@ -204,10 +277,13 @@ LibsecretSecretStore::LibsecretSecretStore(const QString& service, std::chrono::
 {
 }
 
-LibsecretSecretStore::~LibsecretSecretStore()
+LibsecretSecretStore::~LibsecretSecretStore() = default;
+
+void LibsecretSecretStore::stopWaiting()
 {
-    std::unique_lock lock(m_calls->mutex);
-    m_calls->changed.wait_for(lock, m_timeout, [&] { return m_calls->running == 0; });
+    std::lock_guard lock(m_calls->mutex);
+    m_calls->stopped = true;
+    m_calls->changed.notify_all();
 }
 
 namespace {

@@ -16,20 +16,24 @@
 // A locked key-ring opens an unlock prompt that may stay open for as long as the user leaves it.
 // So every call runs on a thread of its own, never on the caller's (which may be the main
 // thread) and under no lock of ours, and the caller waits at most the time-out: then the call
-// fails with "the keyring is locked". The prompt stays open for the user to answer; until it
-// closes, further calls fail at once with the same message instead of opening more prompts.
-// Other failures carry libsecret's own message.
+// fails with "the keyring is locked". The prompt stays open for the user to answer. From then on
+// the store knows the key-ring as locked: each later call first asks the Secret Service, without
+// a prompt and for a fraction of a second, whether the items or the collection it needs are still
+// locked, and fails at once with the same message while they are; once they are unlocked (by the
+// prompt or in any other way) calls go through again. Other failures carry libsecret's own
+// message. Neither the store's end nor stopWaiting() waits for a call still running.
 class LibsecretSecretStore : public SecretStore {
 public:
     static constexpr std::chrono::milliseconds defaultTimeout{10000};
     static constexpr char lockedMessage[] = "the keyring is locked";
+    static constexpr char stoppedMessage[] = "the application is closing";
 
     // `service` separates this application's items from everyone else's (tests use their own).
     // `collection`: the D-Bus path or alias of the collection new items go into; empty for the
     // default collection.
     explicit LibsecretSecretStore(const QString& service, std::chrono::milliseconds timeout = defaultTimeout,
                                   const QString& collection = QString());
-    // Waits (at most the time-out) for calls that are still running.
+    // Calls still running end on their own threads, unwaited.
     ~LibsecretSecretStore() override;
 
     QString service() const { return QString::fromUtf8(m_service); }
@@ -37,6 +41,7 @@ public:
     std::optional<QString> read(const QString& account, bool synchronizable, QString* error = nullptr) override;
     bool write(const QString& account, const QString& secret, bool synchronizable, QString* error = nullptr) override;
     bool remove(const QString& account, bool synchronizable, QString* error = nullptr) override;
+    void stopWaiting() override;
 
     struct Calls;
 

@@ -26,4 +26,7 @@ public:
     // Removes the account's item from the bucket; true when it is gone or was never there, else
     // false with the reason in `error`.
     virtual bool remove(const QString& account, bool synchronizable, QString* error = nullptr) = 0;
+    // From now on no call waits for the store: calls waiting now return at once, failed, and so do
+    // later ones. Called as the application closes, so that exit never waits for a key-ring.
+    virtual void stopWaiting() {}
 };

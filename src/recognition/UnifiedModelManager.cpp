@@ -12,6 +12,9 @@
 #include "storage/LocalTranscriptionDatabase.h"
 
 #include <QDateTime>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace {
 
@@ -52,6 +55,15 @@ UnifiedModelManager::UnifiedModelManager(LocalTranscriptionDatabase& database, W
     , m_notifications(notifications)
     , m_catalogue(std::move(catalogue))
 {
+    m_keyring.setMaxThreadCount(1);
+    m_keyring.setObjectName(QStringLiteral("ModelKeyring"));
+    QSet<QString> providers{QStringLiteral("openai")};
+    for (const UnifiedModel& model : m_catalogue) {
+        if (model.cloudConnection && model.cloudConnection->requiresAPIKey)
+            providers.insert(model.cloudConnection->providerId);
+    }
+    for (const QString& provider : std::as_const(providers))
+        readProviderKey(provider);
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -71,7 +83,17 @@ UnifiedModelManager::UnifiedModelManager(LocalTranscriptionDatabase& database, W
             Qt::QueuedConnection);
     });
     m_notifications.addObserver(QString::fromLatin1(NotificationNames::providerConfigurationChanged), this, [this](const Notification&) {
-        QMetaObject::invokeMethod(this, [this] { validateCurrentSelection(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_validateAfterKeyRead = true;
+                QSet<QString> providers{QStringLiteral("openai")};
+                for (auto known = m_keyFound.cbegin(); known != m_keyFound.cend(); ++known)
+                    providers.insert(known.key());
+                for (const QString& provider : std::as_const(providers))
+                    readProviderKey(provider);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -289,16 +311,48 @@ void UnifiedModelManager::validateCurrentSelection()
     }
 }
 
-bool UnifiedModelManager::isProviderVerified(const QString& providerId, UserDefaults& defaults, KeychainManager& keychain)
+bool UnifiedModelManager::isProviderVerified(const QString& providerId)
 {
-    if (!defaults.boolValue(QString::fromLatin1(UserDefaultsKeys::providerVerifiedPrefix) + providerId))
+    if (!m_defaults.boolValue(QString::fromLatin1(UserDefaultsKeys::providerVerifiedPrefix) + providerId))
         return false;
-    return keychain.getAPIKey(providerId).has_value();
+    readProviderKey(providerId);
+    return m_keyFound.value(providerId, false);
 }
 
-bool UnifiedModelManager::isProviderVerified(const QString& providerId) const
+void UnifiedModelManager::readProviderKey(const QString& providerId)
 {
-    return isProviderVerified(providerId, m_defaults, m_keychain);
+    if (m_keyReads.contains(providerId)) {
+        m_keyReadsAgain.insert(providerId);
+        return;
+    }
+    m_keyReads.insert(providerId);
+    KeychainManager* keychain = &m_keychain;
+    QtConcurrent::run(&m_keyring, [keychain, providerId] {
+        QString error;
+        const bool found = keychain->getAPIKey(providerId, &error).has_value();
+        return std::pair<bool, QString>(found, error);
+    }).then(this, [this, providerId](const std::pair<bool, QString>& read) { applyProviderKeyRead(providerId, read.first, read.second); });
+}
+
+void UnifiedModelManager::applyProviderKeyRead(const QString& providerId, bool found, const QString& error)
+{
+    m_keyReads.remove(providerId);
+    if (error.isEmpty())
+        m_keyFound.insert(providerId, found);
+    else if (!m_keyFound.contains(providerId))
+        m_keyFound.insert(providerId, false);
+    if (error != m_lastKeyReadError) {
+        if (!error.isEmpty())
+            qCWarning(lcRecognition).noquote() << "[UnifiedModelManager] The provider key could not be read; the last answer stands: " + error;
+        m_lastKeyReadError = error;
+    }
+    if (m_keyReadsAgain.remove(providerId))
+        readProviderKey(providerId);
+    if (m_validateAfterKeyRead && m_keyReads.isEmpty()) {
+        m_validateAfterKeyRead = false;
+        validateCurrentSelection();
+    }
+    emit providerKeyRead(providerId);
 }
 
 std::optional<WhisperModel> UnifiedModelManager::whisperModel(const UnifiedModel& model) const

@@ -3,9 +3,12 @@
 #include "storage/UnifiedModel.h"
 #include "storage/WhisperModel.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -21,6 +24,13 @@ class WhisperService;
 // model whose provider key is not verified and a local model that is not downloaded, stores every
 // choice in the local settings row and restores it at start, and keeps the recogniser front and
 // the local transcription coordinator in step. Lives on the main thread.
+//
+// Whether the vault holds a provider's key is read on a worker of its own, never on the main
+// thread (a locked key-ring may keep a call waiting for its time-out): at creation, after every
+// "providerConfigurationChanged" (the selection is checked once that read is in) and behind each
+// isProviderVerified() that finds the flag set, which answers from the last read. A read that
+// fails (a locked key-ring) keeps the last answer. The worker is waited for when the manager goes,
+// so the key-ring is told to stop waiting before (KeychainManager::stopWaiting()).
 class UnifiedModelManager : public QObject {
     Q_OBJECT
 
@@ -56,15 +66,17 @@ public:
     // The local-model record the recogniser front works with.
     std::optional<WhisperModel> whisperModel(const UnifiedModel& model) const;
 
-    // The provider's key was validated (its flag is set) and the vault still holds it.
-    static bool isProviderVerified(const QString& providerId, UserDefaults& defaults, KeychainManager& keychain);
-    bool isProviderVerified(const QString& providerId) const;
+    // The provider's key was validated (its flag is set) and the vault held it at the last read;
+    // with the flag set, a new read starts behind the answer.
+    bool isProviderVerified(const QString& providerId);
 
 signals:
     void availableModelsChanged();
     void selectedModelChanged();
     void isLoadingModelsChanged();
     void modelSelectionErrorChanged();
+    // A read of a provider's key ended, whatever it found.
+    void providerKeyRead(const QString& providerId);
 
 private:
     void loadCatalogue();
@@ -77,6 +89,8 @@ private:
     std::optional<UnifiedModel> catalogueEntry(const QString& idText) const;
     void setSelectedModel(const std::optional<UnifiedModel>& model);
     void setSelectionError(const QString& message);
+    void readProviderKey(const QString& providerId);
+    void applyProviderKeyRead(const QString& providerId, bool found, const QString& error);
 
     LocalTranscriptionDatabase& m_database;
     WhisperService& m_whisper;
@@ -92,4 +106,15 @@ private:
     std::optional<QString> m_modelSelectionError;
     std::optional<UnifiedModel> m_previousLocalModel;
     std::optional<UnifiedModel> m_previousCloudModel;
+
+    // Main thread only: what the last read of each provider's key found, the providers whose read
+    // runs, and those to be read again once it ends.
+    QHash<QString, bool> m_keyFound;
+    QSet<QString> m_keyReads;
+    QSet<QString> m_keyReadsAgain;
+    // The selection is checked once the reads started by a configuration change are in.
+    bool m_validateAfterKeyRead = false;
+    QString m_lastKeyReadError;
+    // Declared last, so destroyed first: waits for the read still running.
+    QThreadPool m_keyring;
 };

@@ -332,3 +332,8 @@ bool KeychainManager::migrateVault(bool toSynchronizable, QString* error)
         return false;
     return saveItem(account, *vault, toSynchronizable, error);
 }
+
+void KeychainManager::stopWaiting()
+{
+    m_store->stopWaiting();
+}

@@ -94,6 +94,10 @@ public:
     // Moves the vault into the chosen bucket; true on success or when there was nothing to move.
     bool migrateVault(bool toSynchronizable, QString* error = nullptr);
 
+    // As the application closes: calls waiting for the key-ring fail at once, and so do later
+    // ones, so that no worker holds up the exit.
+    void stopWaiting();
+
 private:
     std::optional<QString> readPreferredThenOther(const QString& account, QString* error);
     // Puts the legacy key into the vault; the legacy items go only once the vault was written.

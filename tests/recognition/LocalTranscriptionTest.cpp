@@ -14,6 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <QDataStream>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace recognitiontest;
 using testsupport::awaitTask;
@@ -36,9 +43,10 @@ UnifiedModel cloudModel()
 
 // The recognition stack with the coordinator, the model choice and the vault.
 struct LocalTranscriptionStack {
-    explicit LocalTranscriptionStack(RecognitionFixture::Factory factory, QList<UnifiedModel> catalogue = UnifiedModelRegistry::models())
+    explicit LocalTranscriptionStack(RecognitionFixture::Factory factory, QList<UnifiedModel> catalogue = UnifiedModelRegistry::models(),
+                                     std::unique_ptr<SecretStore> secrets = std::make_unique<InMemorySecretStore>())
         : fixture(std::move(factory), WhisperModelCatalog::defaultModels())
-        , keychain(fixture.env.defaults, std::make_unique<InMemorySecretStore>())
+        , keychain(fixture.env.defaults, std::move(secrets))
         , coordinator(fixture.store, fixture.history, fixture.storage, *fixture.whisper, fixture.activity, fixture.env.defaults,
                       fixture.env.notifications, [this] { return manager.get(); }, {}, fixture.env.time.clock())
     {
@@ -54,10 +62,19 @@ struct LocalTranscriptionStack {
         testsupport::processEvents();
     }
     UnifiedModel parakeet() const { return UnifiedModelRegistry::models().first(); }
+    // As the provider page does: the key, the flag, then the announcement, after which the
+    // manager reads the key on its worker.
     void verifyOpenAI()
     {
         fixture.env.defaults.setBool(QStringLiteral("quillvoice_provider_verified_openai"), true);
         keychain.saveVault({{QStringLiteral("openai"), QStringLiteral("sk-test")}});
+        announce(QStringLiteral("saved"));
+        ASSERT_TRUE(testsupport::waitUntil([this] { return manager->isProviderVerified(QStringLiteral("openai")); }));
+    }
+    void announce(const QString& action)
+    {
+        fixture.env.notifications.post(QStringLiteral("providerConfigurationChanged"), {},
+                                       {{QStringLiteral("providerId"), QStringLiteral("openai")}, {QStringLiteral("action"), action}});
     }
 
     RecognitionFixture fixture;
@@ -258,6 +275,91 @@ TEST(UnifiedModelManagerTest, RefusalsLeaveTheChoiceAndTheirMessage)
     EXPECT_EQ(stack.fixture.postedNamed(QStringLiteral("transcriptionModelChanged")).size(), 1);
 }
 
+namespace {
+
+// A key-ring that can be made to fail each read as locked, or to hold each read as an unlock
+// prompt nobody answers would (for at most 30 s, or until told to stop waiting). It counts the
+// reads made on the main thread.
+class LockableKeyring : public InMemorySecretStore {
+public:
+    std::optional<QString> read(const QString& account, bool synchronizable, QString* error) override
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++mainThreadReads;
+            if (holding) {
+                ++waiting;
+                m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_stopped; });
+                --waiting;
+                if (m_stopped)
+                    ++stoppedWhileWaiting;
+                *error = QStringLiteral("the keyring is locked");
+                return std::nullopt;
+            }
+            if (locked) {
+                *error = QStringLiteral("the keyring is locked");
+                return std::nullopt;
+            }
+        }
+        return InMemorySecretStore::read(account, synchronizable, error);
+    }
+    void stopWaiting() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+    std::atomic<bool> locked = false;
+    std::atomic<bool> holding = false;
+    std::atomic<int> mainThreadReads = 0;
+    std::atomic<int> waiting = 0;
+    std::atomic<int> stoppedWhileWaiting = 0;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stopped = false;
+};
+
+} // namespace
+
+TEST(UnifiedModelManagerTest, TheVerifiedCheckNeverWaitsForTheKeyring)
+{
+    auto* keyring = new LockableKeyring;
+    LocalTranscriptionStack stack([] { return std::make_unique<ParakeetRecognizer>(1); }, {UnifiedModelRegistry::models().first(), cloudModel()},
+                                  std::unique_ptr<SecretStore>(keyring));
+    UnifiedModelManager& manager = *stack.manager;
+    stack.verifyOpenAI();
+    keyring->mainThreadReads = 0; // the test's own save of the key
+
+    // A locked key-ring: the checks answer from the last read, and the choice works.
+    keyring->locked = true;
+    stack.announce(QStringLiteral("saved"));
+    QSignalSpy reads(&manager, &UnifiedModelManager::providerKeyRead);
+    ASSERT_TRUE(reads.wait(5000));
+    EXPECT_TRUE(manager.isProviderVerified(QStringLiteral("openai")));
+    manager.selectModel(cloudModel());
+    EXPECT_EQ(manager.selectedModel(), cloudModel());
+
+    // An unlock prompt left open: the read waits on the worker, the checks still answer.
+    keyring->locked = false;
+    keyring->holding = true;
+    manager.isProviderVerified(QStringLiteral("openai"));
+    ASSERT_TRUE(waitUntil([&] { return keyring->waiting == 1; }));
+    EXPECT_TRUE(manager.isProviderVerified(QStringLiteral("openai")));
+    manager.selectModel(stack.parakeet());
+    manager.selectModel(cloudModel());
+    EXPECT_EQ(manager.selectedModel(), cloudModel());
+    EXPECT_EQ(keyring->mainThreadReads, 0);
+
+    // Closing: the key-ring stops waiting, and the manager goes without waiting for the prompt.
+    stack.keychain.stopWaiting();
+    stack.manager.reset();
+    EXPECT_EQ(keyring->stoppedWhileWaiting, 1);
+    EXPECT_EQ(keyring->mainThreadReads, 0);
+}
+
 TEST(UnifiedModelManagerTest, ChoicesAreRestoredAndFallBackToADownloadedLocalModel)
 {
     LocalTranscriptionStack stack([] { return std::make_unique<ParakeetRecognizer>(1); }, {UnifiedModelRegistry::models().first(), cloudModel()});
@@ -274,11 +376,8 @@ TEST(UnifiedModelManagerTest, ChoicesAreRestoredAndFallBackToADownloadedLocalMod
 
     // The key goes away: the manager switches to the previous local model.
     stack.keychain.saveVault({});
-    stack.fixture.env.notifications.post(QStringLiteral("providerConfigurationChanged"), {},
-                                          {{QStringLiteral("providerId"), QStringLiteral("openai")}, {QStringLiteral("action"), QStringLiteral("deleted")}});
-    testsupport::processEvents();
-    testsupport::processEvents();
-    EXPECT_EQ(stack.manager->selectedModel(), stack.parakeet());
+    stack.announce(QStringLiteral("deleted"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stack.manager->selectedModel() == stack.parakeet(); }));
     EXPECT_TRUE(stack.coordinator.isLocalModeEnabled());
 
     // A stored id the catalogue no longer has is found by the stored record's model id.

@@ -13,8 +13,10 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 // The key-ring daemon's own calls for a collection with a known password, so that the test can
 // lock and unlock a collection of its own without any dialog.
@@ -165,7 +167,7 @@ public:
     explicit UnansweredPrompter(GDBusConnection* connection)
         : m_connection(connection)
     {
-        m_filter = g_dbus_connection_add_filter(m_connection, &UnansweredPrompter::swallow, nullptr, nullptr);
+        m_filter = g_dbus_connection_add_filter(m_connection, &UnansweredPrompter::swallow, &m_questions, nullptr);
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
                                                       g_variant_new("(su)", kName, 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
@@ -192,14 +194,17 @@ public:
     }
 
     bool owned() const { return m_owned; }
+    // How many questions of the daemon's prompts arrived (and went unanswered).
+    int questions() const { return m_questions.load(); }
 
 private:
     static constexpr char kName[] = "org.gnome.keyring.SystemPrompter";
 
-    static GDBusMessage* swallow(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer)
+    static GDBusMessage* swallow(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer questions)
     {
         if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL
             && g_str_has_prefix(g_dbus_message_get_path(message) ? g_dbus_message_get_path(message) : "", "/org/gnome/keyring/Prompter")) {
+            ++*static_cast<std::atomic<int>*>(questions);
             g_object_unref(message);
             return nullptr;
         }
@@ -209,6 +214,7 @@ private:
     GDBusConnection* m_connection;
     guint m_filter = 0;
     bool m_owned = false;
+    std::atomic<int> m_questions = 0;
 };
 
 } // namespace
@@ -226,8 +232,24 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
     ASSERT_TRUE(prompter.owned()) << "another password dialog is running";
     ASSERT_TRUE(collection.lock()) << collection.failure().toStdString();
 
-    // Reading and writing open an unlock prompt that nobody answers; while it is open, the next
-    // call of the same store fails at once instead of opening another.
+    // Closing while a call waits for its prompt (with a time-out far beyond any test): the call
+    // gives up at once, and so does every later one.
+    {
+        LibsecretSecretStore closing(service, std::chrono::minutes(10), collection.path());
+        QString waited;
+        std::thread caller([&] { closing.read(kToken, kLocal, &waited); });
+        const bool prompted = testsupport::waitUntil([&] { return prompter.questions() > 0; }, 10000);
+        closing.stopWaiting();
+        caller.join();
+        ASSERT_TRUE(prompted) << "the daemon opened no prompt";
+        EXPECT_EQ(waited, QStringLiteral("the application is closing"));
+        QString error;
+        EXPECT_FALSE(closing.remove(kToken, kLocal, &error));
+        EXPECT_EQ(error, QStringLiteral("the application is closing"));
+    }
+
+    // Reading and writing open an unlock prompt that nobody answers; while the key-ring stays
+    // locked, every later call of the same store fails at once instead of opening another.
     const std::pair<const char*, std::function<bool(LibsecretSecretStore&, QString*)>> calls[] = {
         {"read", [](LibsecretSecretStore& store, QString* error) { return store.read(kToken, kLocal, error).has_value(); }},
         {"write", [](LibsecretSecretStore& store, QString* error) { return store.write(QStringLiteral("new item"), QStringLiteral("x"), kLocal, error); }},
@@ -235,6 +257,7 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
     for (const auto& [name, run] : calls) {
         SCOPED_TRACE(name);
         LibsecretSecretStore locked(service, timeout, collection.path());
+        int questions = 0;
         for (const char* attempt : {"first", "while the prompt is open"}) {
             SCOPED_TRACE(attempt);
             QString error;
@@ -243,12 +266,17 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
             EXPECT_FALSE(run(locked, &error));
             EXPECT_EQ(error, QStringLiteral("the keyring is locked"));
             EXPECT_LT(elapsed.elapsed(), 5000) << "waited for the prompt instead of the time-out";
+            if (questions == 0)
+                questions = prompter.questions();
         }
         // The other kinds of call are refused alike while the prompt is open.
         QString error;
         EXPECT_FALSE(locked.remove(kToken, kLocal, &error));
         EXPECT_EQ(error, QStringLiteral("the keyring is locked"));
+        EXPECT_EQ(prompter.questions(), questions) << "no further prompt was opened";
     }
+    LibsecretSecretStore waited(service, timeout, collection.path());
+    EXPECT_EQ(waited.read(kToken, kLocal), std::nullopt);
 
     // The vault reports it, and writes nothing in the meantime.
     KeychainManager keychain(defaults, std::make_unique<LibsecretSecretStore>(service, timeout, collection.path()));
@@ -256,8 +284,12 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
     EXPECT_FALSE(keychain.saveVault({{QStringLiteral("openai"), QStringLiteral("sk")}}, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("the keyring is locked"))) << error.toStdString();
 
-    // Once unlocked, everything is where it was.
+    // Once unlocked, everything is where it was, also for a store that knew it locked (its
+    // prompt is still open).
     ASSERT_TRUE(collection.unlock()) << collection.failure().toStdString();
+    EXPECT_EQ(waited.read(kToken, kLocal), QStringLiteral("token"));
+    EXPECT_TRUE(waited.write(QStringLiteral("after the unlock"), QStringLiteral("x"), kLocal));
+    EXPECT_TRUE(waited.remove(QStringLiteral("after the unlock"), kLocal));
     LibsecretSecretStore reopened(service, timeout, collection.path());
     EXPECT_EQ(reopened.read(kToken, kLocal), QStringLiteral("token"));
     EXPECT_EQ(reopened.read(QStringLiteral("new item"), kLocal), std::nullopt);
