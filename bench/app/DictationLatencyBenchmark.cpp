@@ -133,7 +133,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         if (deadline.hasExpired())
             return false;
         QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec();
     }
     return true;
