@@ -1,0 +1,775 @@
+#include "meeting/controller/MeetingSessionController.h"
+
+#include "meeting/audio/MeetingAudioService.h"
+#include "meeting/audio/MeetingSavedRecordings.h"
+#include "meeting/audio/MeetingTrackFile.h"
+#include "meeting/intelligence/MeetingGuidanceContext.h"
+#include "meeting/intelligence/MeetingIntelligenceError.h"
+#include "meeting/model/GraphemeText.h"
+#include "meeting/model/MeetingAudioError.h"
+#include "meeting/model/MeetingDocumentImport.h"
+#include "meeting/model/MeetingDocumentPreparation.h"
+#include "meeting/model/MeetingFileError.h"
+#include "meeting/model/MeetingFiles.h"
+#include "meeting/model/MeetingLibrary.h"
+#include "meeting/model/MeetingLog.h"
+#include "platform/Scheduler.h"
+#include "processing/ProviderError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString timelineFileName = QStringLiteral("recording-timeline.json");
+const QString transcriptFileName = QStringLiteral("meeting-transcript.txt");
+const QString didNotStart = QStringLiteral("Recording did not start");
+const QString pipelineWarningPrefix = QStringLiteral("Original recording is saved.");
+const QString microphoneStoppedText =
+    QStringLiteral("The microphone stopped unexpectedly. Captured audio is saved; start a new recording when ready.");
+const QString savedToHistoryText = QStringLiteral("Recording and transcript saved to Files and History");
+
+QString firstCharacters(const QString& text, qsizetype limit)
+{
+    const GraphemeText characters(text);
+    if (characters.count() <= limit)
+        return text;
+    return characters.slice(0, limit).toString();
+}
+
+// The union of both lists without duplicates, sorted by plain comparison of the names.
+QList<QString> mergedNames(const QList<QString>& current, const QStringList& added)
+{
+    QList<QString> names = current;
+    names.append(added);
+    std::sort(names.begin(), names.end(), [](const QString& left, const QString& right) { return QString::compare(left, right, Qt::CaseSensitive) < 0; });
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// Outside the coroutines: the logging macros name the function they are in, which coroutine
+// bodies cannot do with this compiler.
+void logRecordingNeedsAttention(const QString& text)
+{
+    qCWarning(lcMeeting) << "A saved recording needs attention:" << text;
+}
+
+} // namespace
+
+MeetingSessionController::MeetingSessionController(MeetingSession session, MeetingLibrary& library, std::unique_ptr<MeetingAudioService> audio,
+                                                   Scheduler& scheduler, Settings settings, QObject* parent)
+    : QObject(parent)
+    , m_session(std::move(session))
+    , m_library(library)
+    , m_audio(std::move(audio))
+    , m_scheduler(scheduler)
+    , m_settings(std::move(settings))
+{
+    if (!m_settings.clock)
+        m_settings.clock = systemClock();
+    for (const MeetingSession& stored : m_library.meetings()) {
+        if (stored.id == m_session.id) {
+            m_lastSaved = stored;
+            break;
+        }
+    }
+    QPointer<MeetingSessionController> self(this);
+    m_audio->setOnError([self](const QString& message) {
+        if (self)
+            self->handleAudioError(message);
+    });
+    m_audio->setOnRecordingFinished([self](const QStringList& files) {
+        if (self)
+            self->handleRecordingEnded(files);
+    });
+    connect(m_audio.get(), &MeetingAudioService::changed, this, &MeetingSessionController::changed);
+    // The recorder closes its file on the same signal; it connected first, so the file is complete
+    // by the time the run is booked here.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &MeetingSessionController::handleApplicationWillTerminate);
+    updateChatReadiness(std::nullopt);
+}
+
+MeetingSessionController::~MeetingSessionController()
+{
+    ++m_timerRun;
+    // The recorder's callbacks must not reach a controller being destroyed.
+    m_audio->setOnError({});
+    m_audio->setOnRecordingFinished({});
+}
+
+QDateTime MeetingSessionController::now() const
+{
+    return m_settings.clock();
+}
+
+QString MeetingSessionController::meetingFolder() const
+{
+    return m_library.meetingFolder(m_session.id);
+}
+
+// ---- The session and its reaction to changes
+
+void MeetingSessionController::setSession(MeetingSession session)
+{
+    assignSession(std::move(session));
+}
+
+void MeetingSessionController::assignSession(MeetingSession session)
+{
+    const MeetingSession old = std::exchange(m_session, std::move(session));
+    sessionDidChange(old);
+    emit changed();
+}
+
+void MeetingSessionController::sessionDidChange(const MeetingSession& old)
+{
+    const MeetingSession& current = m_session;
+    if (old.objective != current.objective || old.documents != current.documents)
+        m_discussionBriefNeedsPreparation = true;
+
+    const bool contextChanged = old.currentTopicID != current.currentTopicID
+        || MeetingFacilitatorGuidance::topicContents(old.topics) != MeetingFacilitatorGuidance::topicContents(current.topics)
+        || old.documents != current.documents || old.objective != current.objective || old.title != current.title
+        || old.company != current.company || old.transcript != current.transcript;
+    if (contextChanged) {
+        m_facilitatorContextFingerprint.reset();
+        ++m_guidanceRevision;
+    }
+
+    if (old.cloudGuidanceEnabled && !current.cloudGuidanceEnabled) {
+        cancelFacilitatorGuidanceRequest();
+        cancelDiscussionPlanPreparation();
+        m_aiOperationID = QUuid::createUuid();
+        m_isAIWorking = false;
+        m_aiStatus = QStringLiteral("Document chat is off");
+    } else if (!old.cloudGuidanceEnabled && current.cloudGuidanceEnabled) {
+        updateChatReadiness(std::nullopt);
+    }
+
+    if (contextChanged || old.cloudGuidanceEnabled != current.cloudGuidanceEnabled) {
+        refreshFacilitatorGuidance(false);
+        scheduleAutomaticDiscussionPlan();
+    }
+    invalidateAssistantUndoIfChanged();
+}
+
+void MeetingSessionController::setBusy(bool busy)
+{
+    const bool previous = std::exchange(m_isBusy, busy);
+    emit changed();
+    if (previous && !busy && !m_isRecording) {
+        refreshFacilitatorGuidance(false);
+        scheduleAutomaticDiscussionPlan();
+    }
+}
+
+void MeetingSessionController::refreshFacilitatorGuidance(bool)
+{
+}
+
+void MeetingSessionController::scheduleAutomaticDiscussionPlan()
+{
+}
+
+void MeetingSessionController::cancelFacilitatorGuidanceRequest()
+{
+    m_facilitatorRequestID = QUuid::createUuid();
+}
+
+void MeetingSessionController::invalidateAssistantUndoIfChanged()
+{
+}
+
+// ---- The AI indicator, the activity log, error texts
+
+QString MeetingSessionController::chatReadinessText() const
+{
+    return m_session.cloudGuidanceEnabled ? QStringLiteral("Ready for your questions about the documents and current discussion point")
+                                          : QStringLiteral("Enable document chat in Setup to ask questions");
+}
+
+QUuid MeetingSessionController::beginAIOperation(const QString& title, const QString& detail)
+{
+    const QUuid id = QUuid::createUuid();
+    m_aiOperationID = id;
+    m_aiStatus = title;
+    m_isAIWorking = true;
+    logActivity(title, detail);
+    return id;
+}
+
+void MeetingSessionController::finishAIOperation(const QUuid& id, const std::optional<QString>& status)
+{
+    if (id != m_aiOperationID)
+        return;
+    m_aiOperationID = QUuid::createUuid();
+    m_isAIWorking = false;
+    m_aiStatus = status.value_or(chatReadinessText());
+    emit changed();
+}
+
+void MeetingSessionController::updateChatReadiness(const std::optional<QString>& status)
+{
+    m_aiOperationID = QUuid::createUuid();
+    m_isAIWorking = false;
+    m_aiStatus = status.value_or(chatReadinessText());
+    emit changed();
+}
+
+void MeetingSessionController::cancelDiscussionPlanPreparation()
+{
+    m_discussionPlanRequestID = QUuid::createUuid();
+    m_isPreparingDiscussionPlan = false;
+    if (m_discussionPlanOperationID)
+        finishAIOperation(*m_discussionPlanOperationID, std::nullopt);
+    m_discussionPlanOperationID.reset();
+}
+
+void MeetingSessionController::logActivity(const QString& title, const QString& detail)
+{
+    m_activityEvents.append(MeetingActivityEvent{QUuid::createUuid(), now(), firstCharacters(title, 180), firstCharacters(detail, 600)});
+    while (m_activityEvents.size() > activityLimit)
+        m_activityEvents.removeFirst();
+    emit changed();
+}
+
+QString MeetingSessionController::meetingErrorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ProviderError& providerError) {
+        if (providerError.kind() == ProviderError::Kind::unauthorized || providerError.kind() == ProviderError::Kind::missingAPIKey)
+            return QStringLiteral("Add or verify your OpenAI key in Quillvoice Settings. This meeting and its local audio remain saved.");
+        return providerError.localizedDescription();
+    } catch (const ChatRequestError& chatError) {
+        return chatError.localizedDescription();
+    } catch (const MeetingAudioError& audioError) {
+        return audioError.localizedDescription();
+    } catch (const MeetingFileError& fileError) {
+        return fileError.localizedDescription();
+    } catch (const MeetingDocumentError& documentError) {
+        return documentError.localizedDescription();
+    } catch (const MeetingIntelligenceError& intelligenceError) {
+        return intelligenceError.localizedDescription();
+    } catch (const std::exception& other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("An unknown error occurred.");
+    }
+}
+
+// ---- Saving and closing
+
+bool MeetingSessionController::save()
+{
+    const QString recordFile = QDir(meetingFolder()).filePath(MeetingLibrary::meetingFileName());
+    if (m_lastSaved) {
+        MeetingSession compared = m_session;
+        compared.updatedAt = m_lastSaved->updatedAt;
+        if (compared == *m_lastSaved && QFile::exists(recordFile))
+            return true;
+    }
+    const QDateTime stamp = now();
+    MeetingSession written = m_session;
+    written.updatedAt = stamp;
+    try {
+        m_library.save(written);
+    } catch (...) {
+        m_errorMessage = QStringLiteral("Meeting could not be saved: ") + meetingErrorText(std::current_exception());
+        m_statusMessage = QStringLiteral("Meeting has unsaved changes — check the storage location and save again");
+        qCWarning(lcMeeting) << "The meeting could not be saved:" << *m_errorMessage;
+        emit changed();
+        return false;
+    }
+    m_lastSaved = written;
+    if (m_session.updatedAt != stamp) {
+        MeetingSession stamped = m_session;
+        stamped.updatedAt = stamp;
+        assignSession(std::move(stamped));
+    }
+    return true;
+}
+
+QCoro::Task<bool> MeetingSessionController::close()
+{
+    QPointer<MeetingSessionController> self(this);
+    m_isClosing = true;
+    cancelFacilitatorGuidanceRequest();
+    cancelDiscussionPlanPreparation();
+    ++m_timerRun;
+    emit changed();
+
+    while (m_isStarting) {
+        co_await m_scheduler.pause(closePollMs, this);
+    }
+    co_await stopRecording(false);
+    if (!self)
+        co_return false;
+    while (m_isStopping || m_isTranscribing) {
+        co_await m_scheduler.pause(closePollMs, this);
+    }
+    const bool saved = save();
+    if (!saved) {
+        m_isClosing = false;
+        emit changed();
+    }
+    co_return saved;
+}
+
+// ---- Header texts
+
+QString MeetingSessionController::recordingStatusText() const
+{
+    if (m_isStarting || m_isStopping || m_isRecording)
+        return m_audio->statusMessage();
+    if (m_session.status == QLatin1String(MeetingSession::statusInterrupted))
+        return QStringLiteral("Recording interrupted · check the warning");
+    if (m_statusMessage == didNotStart)
+        return QStringLiteral("Recording did not start · check the warning");
+    if (!m_session.recordingFiles.isEmpty())
+        return QStringLiteral("Not recording · saved audio available");
+    return QStringLiteral("Not recording · microphone ready when you start");
+}
+
+double MeetingSessionController::elapsedSeconds() const
+{
+    if (m_isRecording)
+        return m_recordingOffset + m_audio->elapsedSeconds();
+    return m_session.durationSeconds;
+}
+
+// ---- Recording start and the recording timeline
+
+QCoro::Task<> MeetingSessionController::startRecording()
+{
+    if (m_isRecording || m_isBusy || m_isStarting || m_isStopping || m_isTranscribing || m_isClosing)
+        co_return;
+    if (!m_session.consentAcknowledged) {
+        m_errorMessage = QString::fromUtf8("Confirm that everyone knows the meeting is being recorded before starting.");
+        logActivity(QString::fromUtf8("Recording has not started"), QString::fromUtf8("Confirm recording permission in Setup, then press Start again."));
+        co_return;
+    }
+    cancelFacilitatorGuidanceRequest();
+    cancelDiscussionPlanPreparation();
+    m_isStarting = true;
+    m_errorMessage.reset();
+    m_statusMessage = QString::fromUtf8("Opening the microphone…");
+    setBusy(true);
+
+    QPointer<MeetingSessionController> self(this);
+    const QString folder = meetingFolder();
+    std::exception_ptr failure;
+    try {
+        meetingfiles::makePrivateFolder(folder);
+        MeetingSession placed = m_session;
+        placed.durationSeconds = MeetingSavedRecordings::savedMeetingAudioEnd(folder, m_session.recordingFiles, m_session.durationSeconds);
+        assignSession(std::move(placed));
+        m_recordingOffset = m_session.durationSeconds;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        failRecordingStart({}, failure);
+        co_return;
+    }
+
+    try {
+        co_await m_audio->start(folder);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        const QStringList files = co_await m_audio->stop();
+        if (self)
+            failRecordingStart(files, failure);
+        co_return;
+    }
+    if (m_isClosing) {
+        co_await m_audio->stop();
+        if (self)
+            finishRecordingStart();
+        co_return;
+    }
+
+    m_isRecording = true;
+    const QStringList runFiles = m_audio->recordingFiles();
+    MeetingSession booked = m_session;
+    booked.status = QLatin1String(MeetingSession::statusLive);
+    booked.recordingFiles = mergedNames(booked.recordingFiles, runFiles);
+    assignSession(std::move(booked));
+    try {
+        writeRecordingTimeline(runFiles);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const QStringList files = co_await m_audio->stop();
+        if (self)
+            failRecordingStart(files, failure);
+        co_return;
+    }
+
+    if (!m_session.currentTopicID && !m_session.topics.isEmpty()) {
+        MeetingSession withTopic = m_session;
+        withTopic.currentTopicID = withTopic.topics.first().id;
+        assignSession(std::move(withTopic));
+    }
+    m_statusMessage = QString::fromUtf8("Recording audio — transcription starts after Stop");
+    if (!m_isAIWorking)
+        updateChatReadiness(std::nullopt);
+    save();
+    startRecordingTimer();
+    finishRecordingStart();
+}
+
+void MeetingSessionController::failRecordingStart(QStringList files, std::exception_ptr error)
+{
+    if (!files.isEmpty()) {
+        try {
+            writeRecordingTimeline(files);
+        } catch (...) {
+            qCWarning(lcMeeting) << "The recording timeline could not be written after a failed start:" << meetingErrorText(std::current_exception());
+        }
+    }
+    MeetingSession failed = m_session;
+    failed.recordingFiles = mergedNames(failed.recordingFiles, files);
+    if (!files.isEmpty())
+        failed.status = QLatin1String(MeetingSession::statusInterrupted);
+    m_isRecording = false;
+    assignSession(std::move(failed));
+    const QString text = meetingErrorText(error);
+    m_statusMessage = didNotStart;
+    m_errorMessage = text;
+    logActivity(didNotStart, text);
+    save();
+    finishRecordingStart();
+}
+
+void MeetingSessionController::finishRecordingStart()
+{
+    setBusy(false);
+    m_isStarting = false;
+    emit changed();
+}
+
+void MeetingSessionController::writeRecordingTimeline(const QStringList& names)
+{
+    const QString path = QDir(meetingFolder()).filePath(timelineFileName);
+    QJsonObject timeline;
+    QFile file(path);
+    if (file.exists()) {
+        bool readable = false;
+        if (file.open(QIODevice::ReadOnly)) {
+            const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+            file.close();
+            if (document.isObject()) {
+                timeline = document.object();
+                readable = std::all_of(timeline.begin(), timeline.end(), [](const QJsonValueRef& value) { return value.isDouble(); });
+            }
+        }
+        if (!readable) {
+            // Kept aside rather than overwritten: it may still tell where earlier runs began.
+            timeline = QJsonObject();
+            const QString keptName = QString::fromUtf8("recording-timeline.unreadable-%1.json")
+                                         .arg(now().toUTC().toString(QString::fromUtf8("yyyyMMdd'T'HHmmsszzz'Z'")));
+            const QString keptPath = QDir(meetingFolder()).filePath(keptName);
+            if (QFile::rename(path, keptPath))
+                qCWarning(lcMeeting) << "The recording timeline could not be read; it is kept as" << keptName;
+            else
+                qCWarning(lcMeeting) << "The recording timeline could not be read nor kept aside; it is replaced";
+        }
+    }
+    for (const QString& name : names)
+        timeline.insert(name, m_recordingOffset);
+    meetingfiles::writeAtomically(path, QJsonDocument(timeline).toJson(QJsonDocument::Compact));
+}
+
+void MeetingSessionController::startRecordingTimer()
+{
+    const quint64 run = ++m_timerRun;
+    m_scheduler.callAfter(timerIntervalMs, this, [this, run] { recordingTimerTick(run); });
+}
+
+void MeetingSessionController::recordingTimerTick(quint64 run)
+{
+    if (run != m_timerRun || !m_isRecording)
+        return;
+    MeetingSession grown = m_session;
+    grown.durationSeconds = m_recordingOffset + m_audio->elapsedSeconds();
+    assignSession(std::move(grown));
+    const double whole = std::trunc(m_session.durationSeconds);
+    if (std::isfinite(whole) && std::fmod(whole, 5.0) == 0)
+        save();
+    if (run == m_timerRun && m_isRecording)
+        m_scheduler.callAfter(timerIntervalMs, this, [this, run] { recordingTimerTick(run); });
+}
+
+// ---- Stopping, saving and transcribing
+
+void MeetingSessionController::handleAudioError(const QString& message)
+{
+    m_errorMessage = message;
+    m_statusMessage = QString::fromUtf8("Audio needs attention; your captured files are preserved.");
+    logActivity(QString::fromUtf8("Audio needs attention"), message);
+}
+
+void MeetingSessionController::handleRecordingEnded(const QStringList&)
+{
+    if (m_isStopping || !m_isRecording)
+        return;
+    // Not from inside the recorder's own report: the stop runs on the next turn.
+    m_scheduler.callAfter(0, this, [this] { static_cast<void>(stopRecording(true)); });
+}
+
+void MeetingSessionController::bookRecordingFiles(const QStringList& files)
+{
+    MeetingSession booked = m_session;
+    booked.durationSeconds = std::max(booked.durationSeconds, m_recordingOffset + m_audio->elapsedSeconds());
+    booked.recordingFiles = mergedNames(booked.recordingFiles, files);
+    assignSession(std::move(booked));
+}
+
+QCoro::Task<> MeetingSessionController::stopRecording(bool interrupted)
+{
+    if (m_isStopping)
+        co_return;
+    m_isStopping = true;
+    ++m_timerRun;
+    const bool wasRecording = m_isRecording;
+    m_statusMessage = QString::fromUtf8("Saving recording…");
+    emit changed();
+
+    // The recorder answers its last run's files even when no run is going on; those were booked
+    // (or deliberately left out) when that run ended, so only a live run's files count here.
+    const bool runActive = wasRecording || m_audio->isRecording() || m_audio->isStarting();
+    QPointer<MeetingSessionController> self(this);
+    QStringList files = co_await m_audio->stop();
+    if (!self)
+        co_return;
+    if (!runActive)
+        files.clear();
+    bookRecordingFiles(files);
+    m_isRecording = false;
+    m_isStopping = false;
+    if (wasRecording || !files.isEmpty()) {
+        MeetingSession stopped = m_session;
+        stopped.status = QLatin1String(interrupted ? MeetingSession::statusInterrupted : MeetingSession::statusRecorded);
+        assignSession(std::move(stopped));
+        m_statusMessage = interrupted ? QString::fromUtf8("Recording interrupted; captured audio is saved") : QString::fromUtf8("Recording saved");
+    }
+    emit changed();
+    if (!save())
+        co_return;
+
+    if (!files.isEmpty()) {
+        co_await transcribeSavedRecordings(files);
+        if (!self)
+            co_return;
+    }
+    if (interrupted) {
+        MeetingSession marked = m_session;
+        marked.status = QLatin1String(MeetingSession::statusInterrupted);
+        assignSession(std::move(marked));
+        m_errorMessage = microphoneStoppedText;
+        emit changed();
+        save();
+    }
+}
+
+void MeetingSessionController::handleApplicationWillTerminate()
+{
+    if (!m_isRecording || m_isStopping)
+        return;
+    // The event loop is ending: the run is closed, booked and saved now, and transcribed by a later
+    // pass over the meeting's saved audio.
+    m_audio->handleApplicationWillTerminate();
+    ++m_timerRun;
+    const QStringList files = m_audio->recordingFiles();
+    double runSeconds = m_audio->elapsedSeconds();
+    for (const QString& name : files) {
+        if (const std::optional<QString> path = MeetingSavedRecordings::recordingPath(meetingFolder(), name)) {
+            if (const std::optional<double> seconds = meetingtrack::durationSeconds(*path))
+                runSeconds = std::max(runSeconds, *seconds);
+        }
+    }
+    MeetingSession booked = m_session;
+    booked.durationSeconds = std::max(booked.durationSeconds, m_recordingOffset + runSeconds);
+    booked.recordingFiles = mergedNames(booked.recordingFiles, files);
+    booked.status = QLatin1String(MeetingSession::statusRecorded);
+    m_isRecording = false;
+    assignSession(std::move(booked));
+    m_statusMessage = QString::fromUtf8("Recording saved");
+    qCInfo(lcMeeting) << "Quitting during a recording: the run is booked and the meeting saved";
+    save();
+}
+
+QCoro::Task<> MeetingSessionController::transcribeSavedRecordings(QStringList names)
+{
+    if (m_isRecording || m_isTranscribing)
+        co_return;
+    if (m_errorMessage && m_errorMessage->startsWith(pipelineWarningPrefix))
+        m_errorMessage.reset();
+    m_isTranscribing = true;
+    emit changed();
+
+    QPointer<MeetingSessionController> self(this);
+    const QString folder = meetingFolder();
+    std::optional<double> end;
+    try {
+        end = MeetingSavedRecordings::savedMeetingAudioEnd(folder, m_session.recordingFiles, m_session.durationSeconds);
+    } catch (...) {
+        m_errorMessage = QString::fromUtf8("Original recording is saved. Its timing needs attention: ") + meetingErrorText(std::current_exception());
+        save();
+    }
+    if (end) {
+        MeetingSession timed = m_session;
+        timed.durationSeconds = *end;
+        assignSession(std::move(timed));
+        for (const QString& name : names) {
+            const bool goOn = co_await transcribeRecordingSteps(folder, name);
+            if (!self)
+                co_return;
+            if (!goOn)
+                break;
+        }
+    }
+    m_isTranscribing = false;
+    emit changed();
+    refreshFacilitatorGuidance(false);
+    scheduleAutomaticDiscussionPlan();
+}
+
+QCoro::Task<bool> MeetingSessionController::transcribeRecordingSteps(QString folder, QString name)
+{
+    QPointer<MeetingSessionController> self(this);
+    std::exception_ptr failure;
+    const std::optional<QString> path = MeetingSavedRecordings::recordingPath(folder, name);
+    if (!path)
+        failure = std::make_exception_ptr(MeetingAudioError(QString::fromUtf8("The saved audio filename is invalid.")));
+
+    if (!failure && !m_session.transcribedRecordingFiles.value_or(QList<QString>()).contains(name)) {
+        m_statusMessage = QString::fromUtf8("Transcribing the saved recording locally…");
+        emit changed();
+        QList<MeetingTranscriptSegment> segments;
+        try {
+            if (!m_settings.transcribeRecording)
+                throw MeetingAudioError(QString::fromUtf8("On-device transcription is not available."));
+            segments = co_await m_settings.transcribeRecording(folder, QStringList(name));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return false;
+        if (!failure) {
+            MeetingSession transcribed = m_session;
+            transcribed.transcript.append(segments);
+            std::stable_sort(transcribed.transcript.begin(), transcribed.transcript.end(),
+                             [](const MeetingTranscriptSegment& left, const MeetingTranscriptSegment& right) { return left.startTime < right.startTime; });
+            QList<QUuid> ids;
+            for (const MeetingTranscriptSegment& segment : segments)
+                ids.append(segment.id);
+            QMap<QString, QList<QUuid>> idMap = transcribed.recordingTranscriptIDs.value_or(QMap<QString, QList<QUuid>>());
+            idMap.insert(name, ids);
+            transcribed.recordingTranscriptIDs = idMap;
+            QList<QString> done = transcribed.transcribedRecordingFiles.value_or(QList<QString>());
+            done.append(name);
+            transcribed.transcribedRecordingFiles = done;
+            assignSession(std::move(transcribed));
+            if (!save())
+                co_return false;
+        }
+    }
+
+    if (!failure) {
+        try {
+            writeTranscriptFile();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    if (!failure && m_session.historySavedRecordingFiles.value_or(QList<QString>()).contains(name)) {
+        MeetingSession completed = m_session;
+        completed.status = QLatin1String(MeetingSession::statusCompleted);
+        assignSession(std::move(completed));
+        if (!save())
+            co_return false;
+        m_statusMessage = savedToHistoryText;
+        emit changed();
+        co_return true;
+    }
+
+    std::optional<double> duration;
+    if (!failure) {
+        duration = meetingtrack::durationSeconds(*path);
+        if (!duration)
+            failure = std::make_exception_ptr(MeetingAudioError(QString::fromUtf8("The saved recording could not be opened to read its length.")));
+    }
+
+    if (!failure) {
+        const QList<QUuid> ids = m_session.recordingTranscriptIDs.value_or(QMap<QString, QList<QUuid>>()).value(name);
+        QStringList texts;
+        for (const MeetingTranscriptSegment& segment : m_session.transcript) {
+            if (ids.contains(segment.id))
+                texts.append(segment.text);
+        }
+        const QString text = texts.join(QLatin1Char(' '));
+        QMap<QString, QUuid> historyIDs = m_session.recordingHistoryIDs.value_or(QMap<QString, QUuid>());
+        const QUuid historyID = historyIDs.value(name, QUuid::createUuid());
+        historyIDs.insert(name, historyID);
+        MeetingSession withID = m_session;
+        withID.recordingHistoryIDs = historyIDs;
+        assignSession(std::move(withID));
+        if (!save())
+            co_return false;
+
+        bool audioKept = false;
+        try {
+            if (!m_settings.saveHistoryRecording)
+                throw MeetingAudioError(QString::fromUtf8("The History is not available."));
+            audioKept = co_await m_settings.saveHistoryRecording(historyID, text, *path, *duration, m_session.title);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return false;
+        if (!failure) {
+            MeetingSession saved = m_session;
+            QList<QString> inHistory = saved.historySavedRecordingFiles.value_or(QList<QString>());
+            inHistory.append(name);
+            saved.historySavedRecordingFiles = inHistory;
+            saved.status = QLatin1String(MeetingSession::statusCompleted);
+            if (!audioKept)
+                m_errorMessage = QString::fromUtf8("The transcript is in History. Audio retention is off in Preferences; the meeting's original audio is still available in Files.");
+            assignSession(std::move(saved));
+            if (!save())
+                co_return false;
+            m_statusMessage = savedToHistoryText;
+            emit changed();
+            co_return true;
+        }
+    }
+
+    m_errorMessage = QString::fromUtf8("Original recording is saved. Transcription or History needs attention: ") + meetingErrorText(failure);
+    m_statusMessage = QString::fromUtf8("Audio is safe in Files; retry transcription when ready");
+    logRecordingNeedsAttention(*m_errorMessage);
+    emit changed();
+    save();
+    co_return true;
+}
+
+void MeetingSessionController::writeTranscriptFile()
+{
+    const QString text = m_session.title + QLatin1Char('\n') + m_session.company + QString::fromUtf8("\n\n") + m_session.plainTranscript();
+    meetingfiles::writeAtomically(QDir(meetingFolder()).filePath(transcriptFileName), text.toUtf8());
+}

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "meeting/intelligence/MeetingReplyContracts.h"
+#include "meeting/model/MeetingAIRunSheet.h"
+#include "meeting/model/MeetingSession.h"
+#include "platform/Clock.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MeetingAudioService;
+class MeetingLibrary;
+class Scheduler;
+
+// One entry of an open meeting's activity log.
+struct MeetingActivityEvent {
+    QUuid id;
+    QDateTime date;
+    QString title;
+    QString detail;
+
+    bool operator==(const MeetingActivityEvent&) const = default;
+};
+
+// The one object behind an open meeting: it holds the edited meeting, publishes it with the busy
+// and recording flags and the status texts the meeting screens show, writes it through the
+// library whenever it changed, records the meeting in runs on one recording timeline, and after
+// each run transcribes the saved audio on the device into the transcript, meeting-transcript.txt
+// and the History.
+//
+// Main thread only. Operations exclude one another by the published flags; work that resumes after
+// a wait checks that the controller still exists and is still the owner of what it changes.
+class MeetingSessionController : public QObject {
+    Q_OBJECT
+public:
+    // (meeting folder, recording names) → their passages, already on the meeting's timeline.
+    using TranscribeRecording = std::function<QCoro::Task<QList<MeetingTranscriptSegment>>(QString, QStringList)>;
+    // (History id, text, audio file, duration in seconds, meeting title) → whether the audio was
+    // kept with the entry.
+    using SaveHistoryRecording = std::function<QCoro::Task<bool>(QUuid, QString, QString, double, QString)>;
+    using AnswerMeetingChat = std::function<QCoro::Task<MeetingChatResponse>(QString, MeetingSession)>;
+    using PrepareFacilitatorGuidance = std::function<QCoro::Task<QString>(MeetingSession)>;
+    using PrepareDiscussionPlan = std::function<QCoro::Task<MeetingAIRunSheet>(MeetingSession)>;
+
+    // What the composition root (or a test) chooses for one controller.
+    struct Settings {
+        TranscribeRecording transcribeRecording;
+        SaveHistoryRecording saveHistoryRecording;
+        AnswerMeetingChat answerMeetingChat;
+        PrepareFacilitatorGuidance prepareFacilitatorGuidance;
+        PrepareDiscussionPlan prepareDiscussionPlan;
+        qint64 facilitatorDebounceMs = 1200;
+        // Automatic guidance and the automatic first plan; off for test programs.
+        bool automaticAssistanceEnabled = true;
+        Clock clock;
+    };
+
+    static constexpr int activityLimit = 40;
+    static constexpr qint64 closePollMs = 50;
+    static constexpr qint64 timerIntervalMs = 1000;
+
+    // The recorder belongs to the controller. Construction saves nothing and starts nothing.
+    MeetingSessionController(MeetingSession session, MeetingLibrary& library, std::unique_ptr<MeetingAudioService> audio,
+                             Scheduler& scheduler, Settings settings, QObject* parent = nullptr);
+    ~MeetingSessionController() override;
+
+    // Published state.
+    const MeetingSession& session() const { return m_session; }
+    // Replaces the meeting (the screens' edits); runs the reaction to a change.
+    void setSession(MeetingSession session);
+    bool isRecording() const { return m_isRecording; }
+    bool isBusy() const { return m_isBusy; }
+    bool isStarting() const { return m_isStarting; }
+    bool isStopping() const { return m_isStopping; }
+    bool isTranscribing() const { return m_isTranscribing; }
+    bool isChatBusy() const { return m_isChatBusy; }
+    bool canUndoAssistantEdit() const { return m_canUndoAssistantEdit; }
+    const QString& aiStatus() const { return m_aiStatus; }
+    bool isAIWorking() const { return m_isAIWorking; }
+    const QList<MeetingActivityEvent>& activityEvents() const { return m_activityEvents; }
+    bool isPreparingFacilitatorGuidance() const { return m_isPreparingFacilitatorGuidance; }
+    bool isPreparingDiscussionPlan() const { return m_isPreparingDiscussionPlan; }
+    const QString& facilitatorGuidanceStatus() const { return m_facilitatorGuidanceStatus; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    const QString& statusMessage() const { return m_statusMessage; }
+
+    MeetingAudioService& audio() const { return *m_audio; }
+    bool isClosing() const { return m_isClosing; }
+    int guidanceRevision() const { return m_guidanceRevision; }
+    bool discussionBriefNeedsPreparation() const { return m_discussionBriefNeedsPreparation; }
+    bool automaticAssistanceEnabled() const { return m_settings.automaticAssistanceEnabled; }
+    double recordingOffset() const { return m_recordingOffset; }
+    QString meetingFolder() const;
+
+    // The recording line of the header.
+    QString recordingStatusText() const;
+    // The meeting's length in seconds, live while recording.
+    double elapsedSeconds() const;
+
+    // Writes the meeting when it changed since the last write; false when the write failed (the
+    // warning then says so).
+    bool save();
+    // Ends all work (waiting for a start or stop under way), stops a run and saves; true when the
+    // meeting is saved. On false the controller stays open with the save warning shown.
+    QCoro::Task<bool> close();
+
+    // Starts a recording run after the consent check; every outcome shows in the published state.
+    QCoro::Task<> startRecording();
+    // Stops the run, books it, saves, then transcribes the run's files.
+    QCoro::Task<> stopRecording(bool interrupted);
+    // For each listed recording: transcribe (once), rewrite meeting-transcript.txt, save to the
+    // History (once, under an id fixed beforehand). Resumes at the first step not yet done.
+    QCoro::Task<> transcribeSavedRecordings(QStringList names);
+    // meeting-transcript.txt from the current meeting. Throws MeetingFileError.
+    void writeTranscriptFile();
+
+    // The application is quitting: the run's file is closed, booked in the meeting and saved at
+    // once, without transcription.
+    void handleApplicationWillTerminate();
+
+    // The shared operations of the controller's flows.
+    void logActivity(const QString& title, const QString& detail);
+    QUuid beginAIOperation(const QString& title, const QString& detail);
+    void finishAIOperation(const QUuid& id, const std::optional<QString>& status);
+    void updateChatReadiness(const std::optional<QString>& status);
+    void cancelDiscussionPlanPreparation();
+    static QString meetingErrorText(const std::exception_ptr& error);
+
+    // The recorder's reports.
+    void handleAudioError(const QString& message);
+    void handleRecordingEnded(const QStringList& files);
+
+signals:
+    // Any published value changed.
+    void changed();
+
+private:
+    void sessionDidChange(const MeetingSession& old);
+    void assignSession(MeetingSession session);
+    void setBusy(bool busy);
+    QString chatReadinessText() const;
+    QDateTime now() const;
+
+    void failRecordingStart(QStringList files, std::exception_ptr error);
+    void finishRecordingStart();
+    void writeRecordingTimeline(const QStringList& names);
+    void startRecordingTimer();
+    void recordingTimerTick(quint64 run);
+    void bookRecordingFiles(const QStringList& files);
+    QCoro::Task<bool> transcribeRecordingSteps(QString folder, QString name);
+
+    // Hooks of the assistant's flows (guidance, plan, undo); they have nothing to do yet.
+    void refreshFacilitatorGuidance(bool force);
+    void scheduleAutomaticDiscussionPlan();
+    void cancelFacilitatorGuidanceRequest();
+    void invalidateAssistantUndoIfChanged();
+
+    MeetingSession m_session;
+    bool m_isRecording = false;
+    bool m_isBusy = false;
+    bool m_isStarting = false;
+    bool m_isStopping = false;
+    bool m_isTranscribing = false;
+    bool m_isChatBusy = false;
+    bool m_canUndoAssistantEdit = false;
+    QString m_aiStatus;
+    bool m_isAIWorking = false;
+    QList<MeetingActivityEvent> m_activityEvents;
+    bool m_isPreparingFacilitatorGuidance = false;
+    bool m_isPreparingDiscussionPlan = false;
+    QString m_facilitatorGuidanceStatus = QStringLiteral("Preparation outline");
+    std::optional<QString> m_errorMessage;
+    QString m_statusMessage = QStringLiteral("Ready to prepare your meeting");
+
+    MeetingLibrary& m_library;
+    std::unique_ptr<MeetingAudioService> m_audio;
+    Scheduler& m_scheduler;
+    Settings m_settings;
+    std::optional<MeetingSession> m_lastSaved;
+    quint64 m_timerRun = 0;
+    QUuid m_facilitatorRequestID = QUuid::createUuid();
+    std::optional<QString> m_facilitatorContextFingerprint;
+    int m_guidanceRevision = 0;
+    QUuid m_discussionPlanRequestID = QUuid::createUuid();
+    std::optional<QUuid> m_discussionPlanOperationID;
+    bool m_discussionBriefNeedsPreparation = false;
+    double m_recordingOffset = 0;
+    QUuid m_aiOperationID = QUuid::createUuid();
+    bool m_isClosing = false;
+};

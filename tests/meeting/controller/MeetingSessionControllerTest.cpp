@@ -1,0 +1,522 @@
+#include "AwaitTask.h"
+#include "CaptureTestSupport.h"
+#include "StoreEnvironment.h"
+
+#include "meeting/audio/MeetingAudioService.h"
+#include "meeting/audio/MeetingSavedRecordings.h"
+#include "meeting/controller/MeetingSessionController.h"
+#include "meeting/model/MeetingAudioError.h"
+#include "meeting/model/MeetingLibrary.h"
+#include "storage/LocalStorageManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "storage/LocalTranscriptionManager.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using testsupport::CaptureEnvironment;
+
+namespace {
+
+QByteArray le32(quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 4);
+}
+
+QByteArray le16(quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 2);
+}
+
+// A 16 kHz mono 16-bit WAV file of `frames` frames of silence, sparse on disk.
+void writeLongWav(const QString& path, qint64 frames)
+{
+    const quint32 bytes = static_cast<quint32>(frames * 2);
+    const QByteArray header = "RIFF" + le32(36 + bytes) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) + le32(16000) + le32(32000)
+        + le16(2) + le16(16) + "data" + le32(bytes);
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(header);
+    ASSERT_TRUE(out.resize(header.size() + bytes));
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+MeetingTranscriptSegment segment(const QString& text, double start)
+{
+    MeetingTranscriptSegment result;
+    result.speaker = QStringLiteral("Me");
+    result.text = text;
+    result.startTime = start;
+    result.endTime = start + 1;
+    return result;
+}
+
+class MeetingSessionControllerTest : public ::testing::Test {
+protected:
+    explicit MeetingSessionControllerTest(bool saveAudio = true)
+        : store(*stores.database)
+        , storage(store, configuration(saveAudio))
+        , history(store, storage, stores.worker, stores.time.clock())
+        , saver(storage, history, stores.time.clock())
+        , library(capture.folder.filePath(QStringLiteral("meetings")))
+    {
+        GeneratedAudioSource::Plan plan;
+        plan.generator = GeneratedAudioSource::sine(440, 0.5, 16000);
+        capture.sources.setDefaultPlan(plan);
+    }
+
+    LocalStorageConfiguration configuration(bool saveAudio)
+    {
+        LocalStorageConfiguration configuration(stores.folder.filePath(QStringLiteral("recordings")), stores.folder.filePath(QStringLiteral("models")));
+        configuration.saveAudioFiles = saveAudio;
+        return configuration;
+    }
+
+    static MeetingSession consentedMeeting()
+    {
+        MeetingSession session = MeetingSession::newDraft();
+        session.title = QStringLiteral("Weekly sync");
+        session.company = QStringLiteral("North team");
+        session.consentAcknowledged = true;
+        return session;
+    }
+
+    void open(MeetingSession session)
+    {
+        MeetingSessionController::Settings settings;
+        settings.automaticAssistanceEnabled = false;
+        settings.transcribeRecording = [this](QString folder, QStringList names) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
+            transcribed.append(names);
+            EXPECT_EQ(folder, controller->meetingFolder());
+            if (transcripts.empty())
+                throw MeetingAudioError(QString::fromUtf8("The recogniser failed."));
+            QList<MeetingTranscriptSegment> next = transcripts.front();
+            transcripts.pop_front();
+            co_return next;
+        };
+        settings.saveHistoryRecording = [this](QUuid id, QString text, QString audio, double duration, QString title) -> QCoro::Task<bool> {
+            historyCalls.append(id);
+            if (failNextHistorySave) {
+                failNextHistorySave = false;
+                throw MeetingAudioError(QString::fromUtf8("History is unavailable."));
+            }
+            co_return co_await saver.saveMeetingRecordingToHistory(id, text, audio, duration, title);
+        };
+        controller = std::make_unique<MeetingSessionController>(
+            std::move(session), library, std::make_unique<MeetingAudioService>(capture.settings, capture.environment()), capture.scheduler,
+            std::move(settings));
+    }
+
+    // Runs the task to its end, moving the manual clock on and letting the History's worker answer.
+    template<typename T>
+    std::shared_ptr<testsupport::TaskOutcome<T>> drive(QCoro::Task<T> task)
+    {
+        auto outcome = testsupport::startTask(std::move(task));
+        settleUntil([&] { return outcome->finished; });
+        EXPECT_TRUE(outcome->finished);
+        return outcome;
+    }
+
+    template<typename Done>
+    void settleUntil(Done done)
+    {
+        const QDeadlineTimer deadline(60000);
+        while (!done() && !deadline.hasExpired()) {
+            capture.scheduler.advance(5);
+            if (!done())
+                QThread::usleep(50);
+        }
+    }
+
+    QString folder() const { return controller->meetingFolder(); }
+    QString pathOf(const QString& name) const { return QDir(folder()).filePath(name); }
+
+    QMap<QString, double> timeline() const
+    {
+        QMap<QString, double> result;
+        const QJsonObject object = QJsonDocument::fromJson(readFile(pathOf(QStringLiteral("recording-timeline.json")))).object();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            result.insert(it.key(), it.value().toDouble());
+        return result;
+    }
+
+    // One run of about `ms` of generated audio; its file name.
+    QString recordRun(qint64 ms)
+    {
+        drive(controller->startRecording());
+        EXPECT_TRUE(controller->isRecording());
+        capture.scheduler.advance(ms);
+        drive(controller->stopRecording(false));
+        const QString name = controller->audio().recordingFiles().value(0);
+        EXPECT_TRUE(controller->session().recordingFiles.contains(name));
+        return name;
+    }
+
+    CaptureEnvironment capture;
+    testsupport::StoreEnvironment stores;
+    LocalTranscriptionDatabase store;
+    LocalStorageManager storage;
+    LocalTranscriptionManager history;
+    MeetingRecordingHistory saver;
+    MeetingLibrary library;
+    std::unique_ptr<MeetingSessionController> controller;
+
+    std::deque<QList<MeetingTranscriptSegment>> transcripts;
+    QList<QStringList> transcribed;
+    QList<QUuid> historyCalls;
+    bool failNextHistorySave = false;
+};
+
+class MeetingSessionControllerWithoutAudioTest : public MeetingSessionControllerTest {
+protected:
+    MeetingSessionControllerWithoutAudioTest()
+        : MeetingSessionControllerTest(false)
+    {
+    }
+};
+
+} // namespace
+
+TEST_F(MeetingSessionControllerTest, WithoutConsentAStartChangesNothing)
+{
+    MeetingSession session = consentedMeeting();
+    session.consentAcknowledged = false;
+    open(session);
+    bool everBusy = false;
+    QObject::connect(controller.get(), &MeetingSessionController::changed, [&] { everBusy = everBusy || controller->isBusy() || controller->isStarting(); });
+
+    drive(controller->startRecording());
+
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("Confirm that everyone knows the meeting is being recorded before starting."));
+    ASSERT_EQ(controller->activityEvents().size(), 1);
+    EXPECT_EQ(controller->activityEvents()[0].title, QStringLiteral("Recording has not started"));
+    EXPECT_EQ(controller->activityEvents()[0].detail, QStringLiteral("Confirm recording permission in Setup, then press Start again."));
+    EXPECT_FALSE(everBusy);
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_EQ(controller->session(), session);
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Ready to prepare your meeting"));
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+    EXPECT_EQ(capture.sources.createCount(), 0);
+}
+
+TEST_F(MeetingSessionControllerTest, RunsLieOneAfterAnotherOnOneTimeline)
+{
+    MeetingSession session = consentedMeeting();
+    MeetingTopic first;
+    first.title = QStringLiteral("Budget");
+    session.topics = {first, MeetingTopic()};
+    open(session);
+    transcripts = {{}, {}};
+
+    drive(controller->startRecording());
+    ASSERT_TRUE(controller->isRecording());
+    EXPECT_EQ(controller->session().status, QStringLiteral("Live"));
+    EXPECT_EQ(controller->session().currentTopicID, first.id);
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Recording audio — transcription starts after Stop"));
+    EXPECT_FALSE(controller->isBusy());
+    EXPECT_FALSE(controller->isStarting());
+    EXPECT_EQ(QFileInfo(folder()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    const QString firstRun = controller->session().recordingFiles.value(0);
+    EXPECT_EQ(timeline(), (QMap<QString, double>{{firstRun, 0}}));
+
+    // The timer keeps the length current and saves it.
+    capture.scheduler.advance(6000);
+    EXPECT_GT(controller->session().durationSeconds, 4.5);
+    EXPECT_EQ(controller->elapsedSeconds(), controller->recordingOffset() + controller->audio().elapsedSeconds());
+    const std::optional<MeetingSession> onDisk = MeetingLibrary::decodeRecord(readFile(pathOf(QStringLiteral("meeting.json"))));
+    ASSERT_TRUE(onDisk);
+    EXPECT_GE(onDisk->durationSeconds, 4.0);
+    drive(controller->stopRecording(false));
+    ASSERT_FALSE(controller->isRecording());
+
+    // The first run turns out to hold 754.25 s of audio: the next run starts there.
+    writeLongWav(pathOf(firstRun), 12'068'000);
+    drive(controller->startRecording());
+    ASSERT_TRUE(controller->isRecording());
+    EXPECT_EQ(controller->recordingOffset(), 754.25);
+    const QList<QString> files = controller->session().recordingFiles;
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
+    const QString secondRun = files[0] == firstRun ? files[1] : files[0];
+    EXPECT_EQ(timeline(), (QMap<QString, double>{{firstRun, 0}, {secondRun, 754.25}}));
+    capture.scheduler.advance(1000);
+    drive(controller->stopRecording(false));
+    EXPECT_GT(controller->session().durationSeconds, 755.0);
+    EXPECT_EQ(controller->elapsedSeconds(), controller->session().durationSeconds);
+}
+
+TEST_F(MeetingSessionControllerTest, AnUnreadableTimelineIsKeptAsideAndReplaced)
+{
+    MeetingSession session = consentedMeeting();
+    session.durationSeconds = 42.5; // longer than any saved audio: the next run starts there
+    open(session);
+    QDir().mkpath(folder());
+    QFile damaged(pathOf(QStringLiteral("recording-timeline.json")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"a.wav\": \"not a number\"");
+    damaged.close();
+
+    drive(controller->startRecording());
+    ASSERT_TRUE(controller->isRecording());
+    const QString run = controller->audio().recordingFiles().value(0);
+    EXPECT_EQ(timeline(), (QMap<QString, double>{{run, 42.5}}));
+    const QStringList kept = QDir(folder()).entryList({QStringLiteral("recording-timeline.unreadable-*.json")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readFile(pathOf(kept[0])), QByteArray("{\"a.wav\": \"not a number\""));
+    drive(controller->stopRecording(false));
+}
+
+TEST_F(MeetingSessionControllerTest, AStopTranscribesWritesTheTranscriptAndSavesToHistoryOnce)
+{
+    open(consentedMeeting());
+    transcripts = {{segment(QStringLiteral("Agreed"), 3700), segment(QStringLiteral("Hello"), 75.4)}};
+    const QString run = recordRun(1500);
+
+    const MeetingSession& session = controller->session();
+    ASSERT_EQ(session.transcript.size(), 2);
+    EXPECT_EQ(session.transcript[0].text, QStringLiteral("Hello"));
+    EXPECT_EQ(session.transcript[1].text, QStringLiteral("Agreed"));
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("meeting-transcript.txt"))),
+              QByteArray("Weekly sync\nNorth team\n\n[01:15] Me: Hello\n\n[61:40] Me: Agreed"));
+    EXPECT_EQ(transcribed, (QList<QStringList>{{run}}));
+    EXPECT_EQ(session.status, QStringLiteral("Completed"));
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Recording and transcript saved to Files and History"));
+    EXPECT_EQ(controller->errorMessage(), std::nullopt);
+    EXPECT_EQ(session.transcribedRecordingFiles, QList<QString>{run});
+    EXPECT_EQ(session.historySavedRecordingFiles, QList<QString>{run});
+    ASSERT_TRUE(session.recordingHistoryIDs && session.recordingHistoryIDs->contains(run));
+    const QUuid historyID = session.recordingHistoryIDs->value(run);
+    EXPECT_EQ(session.recordingTranscriptIDs->value(run), (QList<QUuid>{session.transcript[1].id, session.transcript[0].id}));
+
+    QList<LocalTranscription> rows = store.loadTranscriptions();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].id, historyID);
+    EXPECT_EQ(rows[0].text, QStringLiteral("Hello Agreed"));
+    EXPECT_EQ(rows[0].applicationContext, QStringLiteral("Meeting: Weekly sync"));
+    ASSERT_TRUE(rows[0].audioFileURL);
+    EXPECT_EQ(readFile(*rows[0].audioFileURL), readFile(pathOf(run)));
+    EXPECT_NEAR(rows[0].duration, testsupport::readWavInfo(pathOf(run)).frames / 16000.0, 1e-9);
+
+    // The saved record says the same.
+    const std::optional<MeetingSession> onDisk = MeetingLibrary::decodeRecord(readFile(pathOf(QStringLiteral("meeting.json"))));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->historySavedRecordingFiles, QList<QString>{run});
+    EXPECT_EQ(onDisk->transcript.size(), 2);
+
+    // A second run whose History save fails keeps its id; the retry uses it and transcribes nothing again.
+    transcripts = {{segment(QStringLiteral("Later"), 800)}};
+    failNextHistorySave = true;
+    const QString second = recordRun(1000);
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("Original recording is saved. Transcription or History needs attention: History is unavailable."));
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Audio is safe in Files; retry transcription when ready"));
+    ASSERT_TRUE(controller->session().recordingHistoryIDs->contains(second));
+    const QUuid secondID = controller->session().recordingHistoryIDs->value(second);
+    EXPECT_FALSE(controller->session().historySavedRecordingFiles->contains(second));
+    EXPECT_EQ(store.loadTranscriptions().size(), 1);
+
+    drive(controller->transcribeSavedRecordings({run, second}));
+    EXPECT_EQ(transcribed.size(), 2);
+    EXPECT_EQ(historyCalls, (QList<QUuid>{historyID, secondID, secondID}));
+    EXPECT_EQ(controller->errorMessage(), std::nullopt);
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Recording and transcript saved to Files and History"));
+    rows = store.loadTranscriptions();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].id == secondID || rows[1].id == secondID);
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("meeting-transcript.txt"))),
+              QByteArray("Weekly sync\nNorth team\n\n[01:15] Me: Hello\n\n[13:20] Me: Later\n\n[61:40] Me: Agreed"));
+}
+
+TEST_F(MeetingSessionControllerTest, ATranscriptionFailureKeepsTheAudioAndTheNextFileGoesOn)
+{
+    open(consentedMeeting());
+    const QString run = recordRun(1000); // no transcript scripted: the recogniser fails
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("Original recording is saved. Transcription or History needs attention: The recogniser failed."));
+    EXPECT_EQ(controller->session().status, QStringLiteral("Recorded"));
+    EXPECT_FALSE(controller->session().transcribedRecordingFiles.value_or(QList<QString>()).contains(run));
+    EXPECT_TRUE(historyCalls.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(pathOf(run)));
+
+    // A name that leads out of the folder fails on its own; the real file after it is processed.
+    transcripts = {{segment(QStringLiteral("Again"), 0.7)}};
+    drive(controller->transcribeSavedRecordings({QStringLiteral("../x.wav"), run}));
+    EXPECT_EQ(controller->errorMessage(),
+              QStringLiteral("Original recording is saved. Transcription or History needs attention: The saved audio filename is invalid."));
+    EXPECT_EQ(controller->session().historySavedRecordingFiles, QList<QString>{run});
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("meeting-transcript.txt"))), QByteArray("Weekly sync\nNorth team\n\n[00:00] Me: Again"));
+}
+
+TEST_F(MeetingSessionControllerWithoutAudioTest, WithAudioSavingOffTheEntryIsSavedWithoutAudio)
+{
+    open(consentedMeeting());
+    transcripts = {{}};
+    const QString run = recordRun(1000);
+    EXPECT_EQ(controller->errorMessage(),
+              QStringLiteral("The transcript is in History. Audio retention is off in Preferences; the meeting's original audio is still available in Files."));
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Recording and transcript saved to Files and History"));
+    EXPECT_EQ(controller->session().historySavedRecordingFiles, QList<QString>{run});
+    EXPECT_EQ(controller->session().recordingTranscriptIDs->value(run), QList<QUuid>());
+    const QList<LocalTranscription> rows = store.loadTranscriptions();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].text, QString());
+    EXPECT_FALSE(rows[0].audioFileURL);
+    EXPECT_TRUE(QFileInfo::exists(pathOf(run)));
+}
+
+TEST_F(MeetingSessionControllerTest, AMicrophoneThatStallsEndsTheRunAsInterrupted)
+{
+    GeneratedAudioSource::Plan stalled;
+    stalled.generator = GeneratedAudioSource::silence();
+    stalled.chunkMs = 60000; // no audio arrives
+    capture.sources.queue({true, stalled});
+    open(consentedMeeting());
+    transcripts = {{}};
+
+    drive(controller->startRecording());
+    ASSERT_TRUE(controller->isRecording());
+    const QString run = controller->audio().recordingFiles().value(0);
+    // The recorder's time stands still; after more than 3 s it gives up on the run.
+    settleUntil([&] { return !controller->isRecording() && !controller->isStopping() && !controller->isTranscribing(); });
+
+    EXPECT_GT(capture.scheduler.nowMs(), 3000);
+    EXPECT_EQ(controller->session().status, QStringLiteral("Interrupted"));
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("The microphone stopped unexpectedly. Captured audio is saved; start a new recording when ready."));
+    EXPECT_EQ(controller->session().recordingFiles, QList<QString>{run});
+    EXPECT_EQ(transcribed, (QList<QStringList>{{run}}));
+    EXPECT_EQ(controller->recordingStatusText(), QStringLiteral("Recording interrupted · check the warning"));
+    bool reported = false;
+    for (const MeetingActivityEvent& event : controller->activityEvents())
+        reported = reported || event.title == QStringLiteral("Audio needs attention");
+    EXPECT_TRUE(reported);
+    EXPECT_NEAR(controller->session().durationSeconds, testsupport::readWavInfo(pathOf(run)).frames / 16000.0, 0.01);
+}
+
+TEST_F(MeetingSessionControllerTest, CloseWaitsForAStartAndLeavesItsRunUnbooked)
+{
+    open(consentedMeeting());
+    auto starting = testsupport::startTask(controller->startRecording());
+    ASSERT_FALSE(starting->finished);
+    ASSERT_TRUE(controller->isStarting());
+
+    const auto closed = drive(controller->close());
+    ASSERT_TRUE(closed->value);
+    EXPECT_TRUE(*closed->value);
+    EXPECT_TRUE(starting->finished);
+    EXPECT_FALSE(controller->isStarting());
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_FALSE(controller->isBusy());
+    EXPECT_TRUE(controller->session().recordingFiles.isEmpty());
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("microphone-*.wav")}, QDir::Files).size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(pathOf(QStringLiteral("meeting.json"))));
+    EXPECT_TRUE(transcribed.isEmpty());
+    EXPECT_EQ(controller->session().status, QStringLiteral("Draft"));
+}
+
+TEST_F(MeetingSessionControllerTest, QuittingDuringARunBooksAndSavesIt)
+{
+    open(consentedMeeting());
+    drive(controller->startRecording());
+    capture.scheduler.advance(2000);
+    const QString run = controller->audio().recordingFiles().value(0);
+
+    controller->handleApplicationWillTerminate();
+
+    EXPECT_FALSE(controller->isRecording());
+    const std::optional<MeetingSession> onDisk = MeetingLibrary::decodeRecord(readFile(pathOf(QStringLiteral("meeting.json"))));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->recordingFiles, QList<QString>{run});
+    EXPECT_EQ(onDisk->status, QStringLiteral("Recorded"));
+    const testsupport::WavInfo info = testsupport::readWavInfo(pathOf(run));
+    ASSERT_GT(info.frames, 16000);
+    EXPECT_NEAR(onDisk->durationSeconds, info.frames / 16000.0, 0.3);
+}
+
+TEST_F(MeetingSessionControllerTest, SavingWritesOnlyWhatChangedAndReportsAFailedWrite)
+{
+    open(consentedMeeting());
+    const QString record = pathOf(QStringLiteral("meeting.json"));
+    ASSERT_TRUE(controller->save());
+    const QDateTime firstStamp = controller->session().updatedAt;
+    ASSERT_TRUE(QFile::remove(record));
+    stores.time.advance(0);
+    ASSERT_TRUE(controller->save()); // nothing changed, but the file is gone: written again
+    EXPECT_TRUE(QFileInfo::exists(record));
+    const QByteArray bytes = readFile(record);
+    ASSERT_TRUE(controller->save());
+    EXPECT_EQ(readFile(record), bytes);
+    EXPECT_GE(controller->session().updatedAt, firstStamp);
+
+    // A file where the meeting folder should be: the write fails and says so.
+    MeetingSession other = consentedMeeting();
+    open(other);
+    QFile blocker(folder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(controller->save());
+    ASSERT_TRUE(controller->errorMessage());
+    EXPECT_TRUE(controller->errorMessage()->startsWith(QStringLiteral("Meeting could not be saved: ")));
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Meeting has unsaved changes — check the storage location and save again"));
+    const auto closed = drive(controller->close());
+    EXPECT_EQ(closed->value, false);
+    EXPECT_FALSE(controller->isClosing());
+}
+
+TEST_F(MeetingSessionControllerTest, TheLogTheAISwitchAndTheHeaderTexts)
+{
+    MeetingSession session = consentedMeeting();
+    session.cloudGuidanceEnabled = true;
+    session.topics = {MeetingTopic(), MeetingTopic()};
+    open(session);
+    EXPECT_EQ(controller->aiStatus(), QStringLiteral("Ready for your questions about the documents and current discussion point"));
+    EXPECT_EQ(controller->recordingStatusText(), QStringLiteral("Not recording · microphone ready when you start"));
+
+    for (int i = 0; i < 41; ++i)
+        controller->logActivity(QString(200, QLatin1Char('t')) + QString::number(i), QString(700, QLatin1Char('d')));
+    ASSERT_EQ(controller->activityEvents().size(), 40);
+    EXPECT_EQ(controller->activityEvents().first().title, QString(180, QLatin1Char('t')));
+    EXPECT_EQ(controller->activityEvents().first().detail.size(), 600);
+
+    const QUuid operation = controller->beginAIOperation(QStringLiteral("Thinking"), QString());
+    EXPECT_TRUE(controller->isAIWorking());
+    MeetingSession off = controller->session();
+    off.cloudGuidanceEnabled = false;
+    controller->setSession(off);
+    EXPECT_FALSE(controller->isAIWorking());
+    EXPECT_EQ(controller->aiStatus(), QStringLiteral("Document chat is off"));
+    controller->finishAIOperation(operation, QStringLiteral("late"));
+    EXPECT_EQ(controller->aiStatus(), QStringLiteral("Document chat is off"));
+
+    // Reordering the points changes the guidance context; an equal value does not.
+    const int revision = controller->guidanceRevision();
+    MeetingSession reordered = controller->session();
+    std::swap(reordered.topics[0], reordered.topics[1]);
+    controller->setSession(reordered);
+    controller->setSession(reordered);
+    EXPECT_EQ(controller->guidanceRevision(), revision + 1);
+    EXPECT_FALSE(controller->discussionBriefNeedsPreparation());
+    reordered.objective = QStringLiteral("Decide");
+    controller->setSession(reordered);
+    EXPECT_TRUE(controller->discussionBriefNeedsPreparation());
+
+    MeetingSession withFiles = controller->session();
+    withFiles.recordingFiles = {QStringLiteral("microphone-a.wav")};
+    controller->setSession(withFiles);
+    EXPECT_EQ(controller->recordingStatusText(), QStringLiteral("Not recording · saved audio available"));
+}
