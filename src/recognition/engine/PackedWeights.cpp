@@ -450,7 +450,7 @@ void forEachTile(int rows, int firstPanel, int endPanel, ComputePool& pool, cons
 template <typename Prepare>
 void prepareRows(int rows, int inputs, ComputePool& pool, const Prepare& prepare)
 {
-    if (static_cast<long long>(rows) * inputs < (1 << 17))
+    if (static_cast<long long>(rows) * inputs < (1 << 15))
         prepare(0, rows);
     else
         pool.parallelFor(rows, prepare, 16);
