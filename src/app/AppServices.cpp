@@ -42,6 +42,10 @@
 #include "app/LogMessageHandler.h"
 #include "app/OldLoggingService.h"
 #include "library/TagsManager.h"
+#include "meeting/audio/MeetingAudioService.h"
+#include "meeting/audio/MeetingRetranscription.h"
+#include "meeting/audio/MeetingSavedRecordings.h"
+#include "meeting/controller/MeetingSessionController.h"
 #include "meeting/model/MeetingLibrary.h"
 #include "modes/AppDetectionService.h"
 #include "modes/AppIconService.h"
@@ -324,6 +328,33 @@ MeetingLibrary& AppServices::meetingLibrary() const
     if (!m_meetingLibrary)
         m_meetingLibrary = std::make_unique<MeetingLibrary>();
     return *m_meetingLibrary;
+}
+
+std::unique_ptr<MeetingSessionController> AppServices::makeMeetingController(MeetingSession session, QObject* parent) const
+{
+    auto audio = std::make_unique<MeetingAudioService>(
+        *m_settings, AudioRecorderService::Environment{*m_permissions, *m_audioInputs, *m_audioSources, *m_wakeNotifier, *m_levelMonitor,
+                                                       *m_scheduler, RecordingsFolder::dictationFolder(), QCoreApplication::applicationPid()});
+    LocalStorageManager* storage = m_localStorage.get();
+    auto history = std::make_shared<MeetingRecordingHistory>(*m_localStorage, *m_transcriptionManager);
+
+    MeetingSessionController::Settings settings;
+    settings.automaticAssistanceEnabled = !AppEnvironment::isRunningUnitTests();
+    settings.transcribeRecording = [storage](QString meetingFolder, QStringList names) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
+        // The models folder is read at each call: the user may move it meanwhile.
+        const QString modelFolder = QDir(storage->storageConfiguration().modelsDirectory).filePath(QString::fromUtf8("parakeet-tdt-0.6b-v3-coreml"));
+        // A recogniser of its own, loaded for this pass and released when it ends.
+        auto recognizer = std::make_shared<ParakeetRecognizer>();
+        QCoro::Task<QList<MeetingTranscriptSegment>> work =
+            MeetingRetranscription::retranscribeSavedMeetingAudio(recognizer, meetingFolder, names, modelFolder);
+        co_return co_await work;
+    };
+    settings.saveHistoryRecording = [history](QUuid id, QString text, QString audioPath, double duration, QString title) -> QCoro::Task<bool> {
+        QCoro::Task<bool> saving = history->saveMeetingRecordingToHistory(id, text, audioPath, duration, title);
+        co_return co_await saving;
+    };
+    return std::make_unique<MeetingSessionController>(std::move(session), meetingLibrary(), std::move(audio), *m_scheduler, std::move(settings),
+                                                      parent);
 }
 
 AppServices::~AppServices()

@@ -61,6 +61,9 @@ class TasksManager;
 class ToolSettingsManager;
 class ToolSettingsStore;
 class MeetingLibrary;
+class MeetingSessionController;
+struct MeetingSession;
+class QObject;
 class UnifiedModelManager;
 class UserDefaults;
 class WhisperModelCatalog;
@@ -183,6 +186,10 @@ public:
     ToolSettingsStore& toolSettingsStore() const { return *m_toolSettingsStore; }
     // The meeting library, made on first use: it reads every meeting folder when it is made.
     MeetingLibrary& meetingLibrary() const;
+    // The controller of a meeting the workspace opens: its own recorder on the default microphone,
+    // transcription on the device with the installed Parakeet model, and the dictation History.
+    // When the application quits during a run, the controller books and saves it before exit.
+    std::unique_ptr<MeetingSessionController> makeMeetingController(MeetingSession session, QObject* parent = nullptr) const;
 
     ParakeetTranscriptionService& parakeet() const { return *m_parakeet; }
     WhisperService& whisper() const { return *m_whisper; }
