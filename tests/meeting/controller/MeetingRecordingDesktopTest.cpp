@@ -1,7 +1,8 @@
 // A meeting recorded for real inside the desktop session: two spoken sentences with a pause
 // between them are played into the null sink, recorded from its microphone through the meeting's
 // controller, transcribed by the on-device pipeline (with the test recogniser standing in for the
-// model) and saved into the transcript file and a real History.
+// model) and saved into the transcript file and a real History; a meeting recorded by a
+// process that is killed is shown as interrupted at the next start and transcribed then.
 #include "CaptureTestSupport.h"
 #include "RealCapture.h"
 #include "StoreEnvironment.h"
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,46 @@ SpeechRecognitionResult words(const QStringList& spoken, double start)
     return result;
 }
 
+// A real History in a private folder, saving audio with its entries.
+struct History {
+    History()
+        : store(*stores.database)
+        , storage(store, configuration())
+        , history(store, storage, stores.worker, stores.time.clock())
+        , saver(storage, history)
+    {
+    }
+    LocalStorageConfiguration configuration()
+    {
+        LocalStorageConfiguration result(stores.folder.filePath(QStringLiteral("recordings")), stores.folder.filePath(QStringLiteral("models")));
+        result.saveAudioFiles = true;
+        return result;
+    }
+    testsupport::StoreEnvironment stores;
+    LocalTranscriptionDatabase store;
+    LocalStorageManager storage;
+    LocalTranscriptionManager history;
+    MeetingRecordingHistory saver;
+};
+
+// The on-device pass with the test recogniser, and the History save.
+MeetingSessionController::Settings settingsFor(std::shared_ptr<ScriptedSpeechRecognizer> recognizer, const QString& modelFolder, History& history)
+{
+    MeetingSessionController::Settings settings;
+    settings.automaticAssistanceEnabled = false;
+    settings.transcribeRecording = [recognizer, modelFolder](QString meetingFolder, QStringList names) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
+        QCoro::Task<QList<MeetingTranscriptSegment>> work =
+            MeetingRetranscription::retranscribeSavedMeetingAudio(recognizer, meetingFolder, names, modelFolder);
+        co_return co_await work;
+    };
+    MeetingRecordingHistory* saver = &history.saver;
+    settings.saveHistoryRecording = [saver](QUuid id, QString text, QString audio, double duration, QString title) -> QCoro::Task<bool> {
+        QCoro::Task<bool> saving = saver->saveMeetingRecordingToHistory(id, text, audio, duration, title);
+        co_return co_await saving;
+    };
+    return settings;
+}
+
 } // namespace
 
 TEST(MeetingRecordingDesktopTest, ARecordedRunReachesTheTranscriptAndTheHistory)
@@ -78,13 +120,7 @@ TEST(MeetingRecordingDesktopTest, ARecordedRunReachesTheTranscriptAndTheHistory)
     const double spoken = probedSeconds(first) + probedSeconds(second);
     ASSERT_GT(spoken, 2.0);
 
-    testsupport::StoreEnvironment stores;
-    LocalTranscriptionDatabase store(*stores.database);
-    LocalStorageConfiguration configuration(stores.folder.filePath(QStringLiteral("recordings")), stores.folder.filePath(QStringLiteral("models")));
-    configuration.saveAudioFiles = true;
-    LocalStorageManager storage(store, configuration);
-    LocalTranscriptionManager history(store, storage, stores.worker, stores.time.clock());
-    MeetingRecordingHistory saver(storage, history);
+    History history;
 
     RealCaptureEnvironment env(folder.path());
     MeetingLibrary library(folder.filePath(QStringLiteral("meetings")));
@@ -94,17 +130,7 @@ TEST(MeetingRecordingDesktopTest, ARecordedRunReachesTheTranscriptAndTheHistory)
     // The run fits one chunk; the recogniser hears the two sentences there.
     recognizer->enqueueResult(words({QStringLiteral("The"), QStringLiteral("budget"), QStringLiteral("is"), QStringLiteral("approved.")}, 0.5));
 
-    MeetingSessionController::Settings settings;
-    settings.automaticAssistanceEnabled = false;
-    settings.transcribeRecording = [recognizer, modelFolder](QString meetingFolder, QStringList names) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
-        QCoro::Task<QList<MeetingTranscriptSegment>> work =
-            MeetingRetranscription::retranscribeSavedMeetingAudio(recognizer, meetingFolder, names, modelFolder);
-        co_return co_await work;
-    };
-    settings.saveHistoryRecording = [&saver](QUuid id, QString text, QString audio, double duration, QString title) -> QCoro::Task<bool> {
-        QCoro::Task<bool> saving = saver.saveMeetingRecordingToHistory(id, text, audio, duration, title);
-        co_return co_await saving;
-    };
+    MeetingSessionController::Settings settings = settingsFor(recognizer, modelFolder, history);
     MeetingSession session = MeetingSession::newDraft();
     session.title = QStringLiteral("Weekly sync");
     session.company = QStringLiteral("North team");
@@ -147,7 +173,7 @@ TEST(MeetingRecordingDesktopTest, ARecordedRunReachesTheTranscriptAndTheHistory)
     ASSERT_TRUE(transcript.open(QIODevice::ReadOnly));
     EXPECT_EQ(transcript.readAll(), QByteArray("Weekly sync\nNorth team\n\n[00:00] Me: The budget is approved."));
 
-    const QList<LocalTranscription> rows = store.loadTranscriptions();
+    const QList<LocalTranscription> rows = history.store.loadTranscriptions();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].id, result.recordingHistoryIDs->value(run));
     EXPECT_EQ(rows[0].text, QStringLiteral("The budget is approved."));
@@ -159,4 +185,65 @@ TEST(MeetingRecordingDesktopTest, ARecordedRunReachesTheTranscriptAndTheHistory)
     EXPECT_EQ(calls.front().kind, ScriptedSpeechRecognizer::Call::Kind::loadModels);
     EXPECT_EQ(calls.front().argument, modelFolder);
     EXPECT_EQ(calls.back().kind, ScriptedSpeechRecognizer::Call::Kind::release); // released after the pass
+}
+
+TEST(MeetingRecordingDesktopTest, AMeetingKilledWhileRecordingIsTakenUpAgain)
+{
+    testsupport::TempFolder folder;
+    const QString speech = folder.filePath(QStringLiteral("speech.wav"));
+    ASSERT_TRUE(run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), speech, QStringLiteral("Everything said before the crash is kept.")}));
+    const QString root = folder.filePath(QStringLiteral("meetings"));
+
+    QProcess tool;
+    tool.start(QStringLiteral(QV_MEETING_RECORD_TOOL), {root});
+    ASSERT_TRUE(tool.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return tool.canReadLine() || tool.state() == QProcess::NotRunning; }, 15000));
+    const QString meetingFolder = QString::fromLocal8Bit(tool.readLine()).trimmed();
+    ASSERT_FALSE(meetingFolder.isEmpty()) << tool.readAllStandardError().toStdString();
+    const QStringList tracks = QDir(meetingFolder).entryList({QStringLiteral("microphone-*.wav")}, QDir::Files);
+    ASSERT_EQ(tracks.size(), 1);
+    const QString path = QDir(meetingFolder).filePath(tracks[0]);
+    ASSERT_TRUE(play(speech));
+    waitFor([] { return false; }, 500);
+    tool.kill(); // SIGKILL: the file is never finished
+    ASSERT_TRUE(tool.waitForFinished(5000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::CrashExit);
+
+    // The file plays to within half a second of what was on disk at the kill.
+    const double onDisk = double(QFileInfo(path).size() - 44) / 32000.0;
+    const testsupport::WavInfo info = testsupport::readWavInfo(path);
+    ASSERT_GT(info.frames, 0);
+    EXPECT_GE(double(info.frames) / 16000.0, onDisk - 0.5);
+    EXPECT_NEAR(probedSeconds(path), double(info.frames) / 16000.0, 0.01);
+    EXPECT_GT(probedSeconds(path), probedSeconds(speech));
+
+    // The next start shows the meeting as interrupted, with its file, and transcribes it.
+    MeetingLibrary library(root);
+    ASSERT_EQ(library.meetings().size(), 1);
+    const MeetingSession found = library.meetings()[0];
+    EXPECT_EQ(found.status, QStringLiteral("Interrupted"));
+    EXPECT_EQ(found.recordingFiles, QList<QString>{tracks[0]});
+
+    History history;
+    const QString modelFolder = folder.filePath(QStringLiteral("model"));
+    QDir().mkpath(modelFolder);
+    auto recognizer = std::make_shared<ScriptedSpeechRecognizer>();
+    recognizer->enqueueResult(words({QStringLiteral("Everything"), QStringLiteral("is"), QStringLiteral("kept.")}, 0.2));
+    RealCaptureEnvironment env(folder.path());
+    MeetingSessionController controller(
+        found, library,
+        std::make_unique<MeetingAudioService>(env.settings,
+                                              AudioRecorderService::Environment{env.permissions, env.inputs, env.sources, env.wake, env.levelMonitor,
+                                                                                env.scheduler, folder.path(), QCoreApplication::applicationPid()}),
+        env.scheduler, settingsFor(recognizer, modelFolder, history));
+    EXPECT_EQ(controller.recordingStatusText(), QStringLiteral("Recording interrupted · check the warning"));
+    ASSERT_TRUE(await(controller.transcribeSavedRecordings(found.recordingFiles), 60000));
+
+    EXPECT_EQ(controller.errorMessage(), std::nullopt);
+    EXPECT_EQ(controller.session().transcribedRecordingFiles, QList<QString>{tracks[0]});
+    EXPECT_EQ(controller.session().historySavedRecordingFiles, QList<QString>{tracks[0]});
+    EXPECT_NEAR(controller.session().durationSeconds, double(info.frames) / 16000.0, 0.01);
+    const QList<LocalTranscription> rows = history.store.loadTranscriptions();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].text, QStringLiteral("Everything is kept."));
 }
