@@ -520,3 +520,33 @@ TEST_F(MeetingSessionControllerTest, TheLogTheAISwitchAndTheHeaderTexts)
     controller->setSession(withFiles);
     EXPECT_EQ(controller->recordingStatusText(), QStringLiteral("Not recording · saved audio available"));
 }
+
+TEST_F(MeetingSessionControllerTest, AMicrophoneThatDoesNotOpenLeavesTheMeetingSavedAndNotRecording)
+{
+    GeneratedAudioSource::Plan refused;
+    refused.generator = GeneratedAudioSource::sine(440, 0.5, 16000);
+    refused.starts = false;
+    for (int attempt = 0; attempt < 8; ++attempt)
+        capture.sources.queue({true, refused});
+    open(consentedMeeting());
+
+    drive(controller->startRecording());
+
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_FALSE(controller->isBusy());
+    EXPECT_FALSE(controller->isStarting());
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Recording did not start"));
+    EXPECT_EQ(controller->errorMessage(),
+              QStringLiteral("Microphone recording could not start. Check Quillvoice's microphone permission and input device."));
+    EXPECT_EQ(controller->activityEvents().last().title, QStringLiteral("Recording did not start"));
+    EXPECT_EQ(controller->activityEvents().last().detail, *controller->errorMessage());
+    // A file the recorder made is booked and timed, and the meeting says the run was interrupted.
+    const QList<QString> files = controller->session().recordingFiles;
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(controller->session().status, QStringLiteral("Interrupted"));
+    EXPECT_EQ(timeline(), (QMap<QString, double>{{files[0], 0}}));
+    EXPECT_EQ(controller->recordingStatusText(), QStringLiteral("Recording interrupted · check the warning"));
+    const std::optional<MeetingSession> onDisk = MeetingLibrary::decodeRecord(readFile(pathOf(QStringLiteral("meeting.json"))));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->recordingFiles, files);
+}
