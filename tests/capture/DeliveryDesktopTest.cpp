@@ -26,8 +26,11 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
+#include <QThread>
 
 #include <qcoro/qcorotask.h>
+
+#include <X11/Xlib.h>
 
 using testsupport::TempFolder;
 using testsupport::waitUntil;
@@ -246,6 +249,29 @@ TEST(DeliveryDesktop, AnEditorThatTakesThePastedTextOverStillGetsTheUserClipboar
     // Every target back, each with the bytes it was offered in, and nothing added.
     EXPECT_EQ(clipboardOfferedToOthers(), before);
     EXPECT_EQ(before.keys(), QStringList{QStringLiteral("image/png")});
+}
+
+TEST(DeliveryDesktop, ACopyRightAfterAnotherProgramTookTheClipboardIsNotLost)
+{
+    Delivery d;
+    ASSERT_TRUE(d.service.copyToClipboard(QStringLiteral("first")));
+
+    // Another program takes the clipboard, and this process copies before it has handled the
+    // news: Qt's claim carries the time of the last event it handled, which is older.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    // The server's clock counts milliseconds: let it move on from Qt's last event.
+    QThread::msleep(20);
+    XSetSelectionOwner(other, XInternAtom(other, "CLIPBOARD", False), window, CurrentTime);
+    XSync(other, False);
+
+    // At the first attempt (the delivery's retry would hide a lost first copy), and served after.
+    EXPECT_TRUE(d.pasteboard.setText(QStringLiteral("second")));
+    EXPECT_EQ(runServing(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")}),
+              std::optional<QByteArray>("second"));
+    XDestroyWindow(other, window);
+    XCloseDisplay(other);
 }
 
 TEST(DeliveryDesktop, ATextIsPastedIntoTheApplicationInFrontAndTheEarlierClipboardComesBackWhole)

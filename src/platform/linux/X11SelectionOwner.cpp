@@ -3,7 +3,11 @@
 #include "platform/PlatformLog.h"
 #include "platform/linux/X11Session.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
 
 #include <xcb/xcb.h>
 
@@ -103,6 +107,43 @@ xcb_timestamp_t serverTime()
     return XCB_CURRENT_TIME;
 }
 
+// Qt also learns of the other program's claim through the selection-clear event it was sent then;
+// handled after our own claim, that old event would make Qt drop the content it now serves. Such
+// events, older than our claim, are kept from Qt.
+class StaleClearFilter : public QAbstractNativeEventFilter {
+public:
+    static void claimed(xcb_window_t window, xcb_atom_t selection, xcb_timestamp_t time)
+    {
+        static StaleClearFilter filter;
+        if (filter.m_application != QCoreApplication::instance()) {
+            filter.m_application = QCoreApplication::instance();
+            filter.m_claims.clear();
+            if (filter.m_application)
+                filter.m_application->installNativeEventFilter(&filter);
+        }
+        filter.m_window = window;
+        filter.m_claims.insert(selection, time);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_SELECTION_CLEAR)
+            return false;
+        const auto* clear = reinterpret_cast<const xcb_selection_clear_event_t*>(event);
+        const auto claim = m_claims.constFind(clear->selection);
+        // Server times wrap around: compared as a signed difference.
+        return clear->owner == m_window && claim != m_claims.constEnd() && qint32(clear->time - *claim) <= 0;
+    }
+
+private:
+    QPointer<QCoreApplication> m_application;
+    xcb_window_t m_window = XCB_NONE;
+    QHash<xcb_atom_t, xcb_timestamp_t> m_claims;
+};
+
 } // namespace
 
 namespace X11SelectionOwner {
@@ -121,6 +162,7 @@ bool confirm(QClipboard::Mode mode)
     const xcb_timestamp_t now = serverTime();
     if (now == XCB_CURRENT_TIME)
         return false;
+    StaleClearFilter::claimed(qtWindow, selection, now);
     xcb_set_selection_owner(connection, qtWindow, selection, now);
     const bool owned = selectionOwner(connection, selection) == qtWindow;
     qCInfo(lcPlatform) << "Qt's claim of the selection was out of date; claimed again:" << (owned ? "owned" : "still refused");

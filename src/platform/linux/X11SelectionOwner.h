@@ -10,7 +10,9 @@ namespace X11SelectionOwner {
 
 // After Qt was given content for `mode`: when the X server does not count Qt's selection window
 // as the owner, claims the selection for it again with the server's current time. True when Qt's
-// window owns the selection afterwards; true off X11, where there is nothing to put right.
+// window owns the selection afterwards; true off X11, where there is nothing to put right. The
+// selection-clear events of the claims before this one are then kept from Qt, which would
+// otherwise drop the content it serves when it handles them.
 bool confirm(QClipboard::Mode mode);
 
 } // namespace X11SelectionOwner
