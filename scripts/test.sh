@@ -29,10 +29,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-# A test that fails is run once more before the run counts it failed: on a loaded machine
-# the clipboard exchange with the separate paste-target program has lost a format once in many
-# runs (the selection-capture restore test); the log keeps the first failure for reading.
-bash scripts/test-session.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"
+# Every test runs once: a failure fails the run.
+bash scripts/test-session.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 
 # Every parser of outside input under libFuzzer for a bounded time (QV_FUZZ_SECONDS each).
 bash scripts/fuzz.sh
