@@ -19,7 +19,7 @@ struct Mode {
     QStringList apps;
     // Address fragments that select the mode when a browser is in front.
     QStringList websites;
-    // Kept in the record and its JSON form only; the modes table has no column for it.
+    // The phrase that, said at the start of a recording, selects the mode; none when absent.
     std::optional<QString> voiceTrigger;
 
     bool operator==(const Mode& other) const = default;

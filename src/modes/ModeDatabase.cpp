@@ -16,12 +16,12 @@ namespace {
 constexpr int kNoSortOrder = 999;
 
 const char kSave[] = "INSERT OR REPLACE INTO modes\n"
-                     "(id, name, prompt, apps, websites, created_at, updated_at, is_default, sort_order)\n"
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
-const char kList[] = "SELECT id, name, prompt, apps, websites, created_at, updated_at, is_default, sort_order\n"
+                     "(id, name, prompt, apps, websites, created_at, updated_at, is_default, sort_order, voice_trigger)\n"
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char kList[] = "SELECT id, name, prompt, apps, websites, created_at, updated_at, is_default, sort_order, voice_trigger\n"
                      "FROM modes\n"
                      "ORDER BY sort_order ASC, created_at ASC";
-const char kGet[] = "SELECT id, name, prompt, apps, websites, created_at, updated_at, is_default, sort_order\n"
+const char kGet[] = "SELECT id, name, prompt, apps, websites, created_at, updated_at, is_default, sort_order, voice_trigger\n"
                     "FROM modes\n"
                     "WHERE id = ?";
 const char kDelete[] = "DELETE FROM modes WHERE id = ?";
@@ -50,7 +50,7 @@ std::optional<Mode> modeFromRow(const SqlStatement& row)
     const std::optional<QUuid> id = UuidText::parse(row.text(0));
     if (!id)
         return std::nullopt;
-    return Mode{*id, row.text(1), row.text(2), stringListFrom(row.text(3)), stringListFrom(row.text(4)), std::nullopt};
+    return Mode{*id, row.text(1), row.text(2), stringListFrom(row.text(3)), stringListFrom(row.text(4)), row.optionalText(9)};
 }
 
 } // namespace
@@ -114,6 +114,10 @@ bool ModeDatabase::saveMode(const Mode& mode, std::optional<int> sortOrder)
     statement.bindText(7, now);
     statement.bindInt64(8, defaultModeNames().contains(mode.name) ? 1 : 0);
     statement.bindInt64(9, sortOrder.value_or(kNoSortOrder));
+    if (mode.voiceTrigger)
+        statement.bindText(10, *mode.voiceTrigger);
+    else
+        statement.bindNull(10);
     return statement.exec();
 }
 

@@ -72,6 +72,12 @@ void ModesViewModel::removeModesNamedDefault()
             m_database.deleteMode(mode.id);
     }
     setModes(m_database.getAllModes());
+    // A selection of a removed mode falls to the first one left, so the editor never shows the
+    // empty state beside a list of modes.
+    const bool listed = m_selectedModeID
+        && std::any_of(m_modes.cbegin(), m_modes.cend(), [this](const Mode& mode) { return mode.id == *m_selectedModeID; });
+    if (!listed)
+        setSelectedModeID(m_modes.isEmpty() ? std::nullopt : std::optional<QUuid>(m_modes.first().id));
 }
 
 void ModesViewModel::refreshCurrentContext()

@@ -339,7 +339,13 @@ bool modes(DatabaseManager& database, QString* error)
                 ")"});
 }
 
-const std::array<DatabaseSchema::Step, 7> kSteps = {{
+// 8: a mode's voice trigger, which earlier versions kept in memory only (no trigger in older rows).
+bool modeVoiceTrigger(DatabaseManager& database, QString* error)
+{
+    return addColumn(database, error, "modes", "voice_trigger", "TEXT");
+}
+
+const std::array<DatabaseSchema::Step, 8> kSteps = {{
     {1, "history and models", historyAndModels},
     {2, "files and tools", filesAndTools},
     {3, "notes", notes},
@@ -347,6 +353,7 @@ const std::array<DatabaseSchema::Step, 7> kSteps = {{
     {5, "tags", tags},
     {6, "statistics", statistics},
     {7, "modes", modes},
+    {8, "mode voice triggers", modeVoiceTrigger},
 }};
 
 } // namespace

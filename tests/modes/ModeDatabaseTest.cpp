@@ -48,7 +48,7 @@ TEST_F(ModeDatabaseTest, ResaveKeepsCreationTimeAndReplacesTheRest)
     ASSERT_TRUE(first);
     EXPECT_EQ(first->createdAt, QStringLiteral("2025-01-02T09:00:00Z"));
     EXPECT_EQ(first->createdAt, first->updatedAt);
-    EXPECT_FALSE(first->mode.voiceTrigger);
+    EXPECT_EQ(first->mode.voiceTrigger, QStringLiteral("formal"));
     EXPECT_EQ(column("is_default", mode), 0);
 
     env.time.advance(60 * 1000);
@@ -61,9 +61,7 @@ TEST_F(ModeDatabaseTest, ResaveKeepsCreationTimeAndReplacesTheRest)
     ASSERT_TRUE(second);
     EXPECT_EQ(second->createdAt, QStringLiteral("2025-01-02T09:00:00Z"));
     EXPECT_EQ(second->updatedAt, QStringLiteral("2025-01-02T09:01:00Z"));
-    Mode expected = mode;
-    expected.voiceTrigger.reset();
-    EXPECT_EQ(second->mode, expected);
+    EXPECT_EQ(second->mode, mode);
     EXPECT_EQ(column("is_default", mode), 1);
     EXPECT_EQ(column("sort_order", mode), 999);
 }
@@ -124,7 +122,7 @@ TEST_F(ModeDatabaseTest, LegacyImport)
     ASSERT_TRUE(env.execute(QStringLiteral("DROP TABLE modes; CREATE TABLE modes (id TEXT PRIMARY KEY, name TEXT NOT NULL CHECK (name = 'A'),"
                                            " prompt TEXT NOT NULL, apps TEXT NOT NULL, websites TEXT NOT NULL,"
                                            " created_at TEXT NOT NULL, updated_at TEXT NOT NULL,"
-                                           " is_default INTEGER NOT NULL DEFAULT 0, sort_order INTEGER NOT NULL DEFAULT 0)")));
+                                           " is_default INTEGER NOT NULL DEFAULT 0, sort_order INTEGER NOT NULL DEFAULT 0, voice_trigger TEXT)")));
     {
         ModeDatabase store = makeStore();
         EXPECT_FALSE(env.defaults.boolValue(done));
@@ -138,8 +136,36 @@ TEST_F(ModeDatabaseTest, LegacyImport)
     EXPECT_TRUE(env.defaults.boolValue(done));
     EXPECT_EQ(names(store.getAllModes()), (QStringList{"B", "A"}));
     EXPECT_EQ(column("sort_order", legacy[1]), 1);
-    EXPECT_FALSE(store.getMode(legacy[0].id)->mode.voiceTrigger);
+    EXPECT_EQ(store.getMode(legacy[0].id)->mode.voiceTrigger, QStringLiteral("bee"));
     EXPECT_FALSE(env.defaults.dataValue(QLatin1String(UserDefaultsKeys::userModes)).isEmpty());
+}
+
+TEST_F(ModeDatabaseTest, VoiceTriggerSurvivesARestartAndOlderRowsHaveNone)
+{
+    // A table of the version before triggers were stored, with one row in it.
+    const Mode older = makeMode(QStringLiteral("Older"));
+    {
+        ModeDatabase store = makeStore();
+        ASSERT_TRUE(store.saveMode(older, 0));
+    }
+    ASSERT_TRUE(env.execute(QStringLiteral("ALTER TABLE modes DROP COLUMN voice_trigger; PRAGMA user_version = 7;")));
+    env.reopenDatabase();
+
+    ModeDatabase store = makeStore();
+    EXPECT_FALSE(store.getMode(older.id)->mode.voiceTrigger);
+    Mode spoken = makeMode(QStringLiteral("Spoken"));
+    spoken.voiceTrigger = QStringLiteral("  use formal ");
+    ASSERT_TRUE(store.saveMode(spoken, 1));
+    env.reopenDatabase();
+
+    ModeDatabase reopened = makeStore();
+    const QList<Mode> modes = reopened.getAllModes();
+    ASSERT_EQ(names(modes), (QStringList{"Older", "Spoken"}));
+    EXPECT_FALSE(modes[0].voiceTrigger);
+    EXPECT_EQ(modes[1].voiceTrigger, QStringLiteral("  use formal ")) << "stored as typed";
+    spoken.voiceTrigger.reset();
+    ASSERT_TRUE(reopened.saveMode(spoken, 1));
+    EXPECT_FALSE(reopened.getMode(spoken.id)->mode.voiceTrigger) << "a removed trigger is removed in the row too";
 }
 
 TEST(ModeJson, RequiredKeysAndOptionalTrigger)

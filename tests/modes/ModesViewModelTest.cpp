@@ -144,6 +144,20 @@ TEST_F(ModesViewModelTest, DeletingMovesTheSelectionToTheFirstModeAndTheLastLeav
     EXPECT_FALSE(modes.showToast());
 }
 
+TEST_F(ModesViewModelTest, ASelectedDefaultModeRemovedAtStartLeavesTheFirstRemainingOneSelected)
+{
+    ASSERT_TRUE(store.saveMode(makeMode(QStringLiteral("Default")), 0));
+    ASSERT_TRUE(store.saveMode(makeMode(QStringLiteral("Email")), 1));
+    ModesViewModel& modes = start();
+    EXPECT_EQ(names(modes.modes()), QStringList{"Email"});
+    EXPECT_EQ(modes.selectedModeID(), modes.modes().first().id);
+
+    viewModel.reset();
+    ASSERT_TRUE(store.deleteMode(store.getAllModes().first().id));
+    ASSERT_TRUE(store.saveMode(makeMode(QStringLiteral("Default")), 0));
+    EXPECT_FALSE(start().selectedModeID()) << "nothing is left to select";
+}
+
 TEST_F(ModesViewModelTest, StoreFailuresShowTheirToastForOneAndAHalfSecondsAndChangeNothing)
 {
     ASSERT_TRUE(store.saveMode(makeMode(QStringLiteral("Email")), 0));

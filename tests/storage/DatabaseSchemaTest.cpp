@@ -161,6 +161,8 @@ TEST(DatabaseSchema, EveryEarlierShapeIsBroughtForwardWithItsRows)
         }
         if (shape.sql.contains(QLatin1String("CREATE TABLE modes"))) {
             EXPECT_EQ(rows("SELECT COUNT(*) FROM modes;"), 1);
+            EXPECT_EQ(rows("SELECT COUNT(*) FROM pragma_table_info('modes') WHERE name = 'voice_trigger';"), 1);
+            EXPECT_EQ(rows("SELECT COUNT(*) FROM modes WHERE voice_trigger IS NULL;"), 1) << "older rows have no trigger";
         }
     }
 }
