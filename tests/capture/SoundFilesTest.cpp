@@ -22,7 +22,8 @@ TEST(SoundFilesTest, EveryCueIsAReadableWavEndingInSilence)
         const testsupport::WavInfo info = testsupport::readWavInfo(path);
         const std::vector<qint16> samples = testsupport::readWavSamples(path);
         ASSERT_EQ(info.channels, 1);
-        // Audible, then at least 200 ms of silence: QSoundEffect drops the last ~110 ms.
+        // Audible, then at least 200 ms of silence, so that a player that cuts the end of a sound
+        // short loses nothing of the cue.
         const auto loud = std::find_if(samples.rbegin(), samples.rend(), [](qint16 s) { return std::abs(int(s)) > 64; });
         ASSERT_NE(loud, samples.rend());
         EXPECT_GE(double(loud - samples.rbegin()) / info.sampleRate, 0.2);
