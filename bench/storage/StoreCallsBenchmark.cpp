@@ -1,6 +1,7 @@
 // How long the main thread is held by each store call a screen makes, over a database of the size
 // the application must stay responsive with: 10,000 history entries, 5,000 notes in 20 lists and
-// 5,000 tasks in 20 lists (built once per run in a temporary folder).
+// 5,000 tasks in 20 lists (built once per run in a temporary folder); and the start-up step that
+// makes 10,000 saved recordings private.
 //
 // Every figure is the longest stretch the main thread spent without returning to its event loop
 // while the call ran, taken with manual timing: for a plain call its whole duration, for an
@@ -25,10 +26,15 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -424,6 +430,71 @@ void StatisticsDays(benchmark::State& state)
     timePlain(state, [&] { return f.activity.getDailyActivity(30).size(); });
 }
 BENCHMARK(StatisticsDays)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Start-up ------------------------------------------------------------------------------------
+
+// The storage manager's folder step at start over 10,000 saved recordings (one folder with its
+// audio.wav each), left open by an older version (range 1) or private already (range 0), as on
+// every later start: the main thread's part (the two folders), and the walk over the
+// recordings on the worker until it is done.
+void startTightening(benchmark::State& state, bool mainThreadOnly)
+{
+    static QTemporaryDir data;
+    static const QString recordings = data.filePath(QStringLiteral("recordings"));
+    static const bool filled = [] {
+        for (int i = 0; i < kHistoryEntries; ++i) {
+            const QString folder = QDir(recordings).filePath(UuidText::makeUpper());
+            QDir().mkpath(folder);
+            QFile audio(QDir(folder).filePath(QStringLiteral("audio.wav")));
+            if (!audio.open(QIODevice::WriteOnly))
+                return false;
+        }
+        return true;
+    }();
+    if (!filled) {
+        state.SkipWithError("could not write the recordings");
+        return;
+    }
+    const bool leftOpen = state.range(0) == 1;
+    const auto loosen = [] {
+        const QFileInfoList folders = QDir(recordings).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo& folder : folders) {
+            ::chmod(QFile::encodeName(folder.filePath()).constData(), 0755);
+            ::chmod(QFile::encodeName(folder.filePath() + QStringLiteral("/audio.wav")).constData(), 0644);
+        }
+    };
+    LocalStorageConfiguration configuration(recordings, data.filePath(QStringLiteral("models")));
+    configuration.autoCleanup = false;
+    LocalStorageManager storage(fixture().transcriptions, configuration);
+    storage.recordingsTightening().waitForFinished();
+    if (leftOpen)
+        loosen();
+    timePlain(
+        state,
+        [&] {
+            storage.createDirectories();
+            if (!mainThreadOnly)
+                storage.recordingsTightening().waitForFinished();
+            return 0;
+        },
+        [&] {
+            storage.recordingsTightening().waitForFinished();
+            if (leftOpen)
+                loosen();
+        });
+}
+
+void StartMainThread(benchmark::State& state)
+{
+    startTightening(state, true);
+}
+BENCHMARK(StartMainThread)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20)->Arg(0)->Arg(1)->ArgName("leftOpen");
+
+void StartRecordingsWalk(benchmark::State& state)
+{
+    startTightening(state, false);
+}
+BENCHMARK(StartRecordingsWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Arg(0)->Arg(1)->ArgName("leftOpen");
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -223,7 +224,16 @@ void LocalStorageManager::createDirectories()
         diagnose(QStringLiteral("LocalStorageManager: Error creating directories"));
         return;
     }
-    PrivateFiles::tightenTree(m_configuration.recordingsDirectory);
+    // Thousands of recordings take a while to walk; the closed folder already keeps them from
+    // others, so the main thread does not wait for it.
+    if (m_recordingsTightening.isRunning())
+        return;
+    m_recordingsTightening = QtConcurrent::run([folder = m_configuration.recordingsDirectory] { PrivateFiles::tightenTree(folder); });
+}
+
+LocalStorageManager::~LocalStorageManager()
+{
+    m_recordingsTightening.waitForFinished();
 }
 
 QString LocalStorageManager::saveAudioFile(const QString& sourcePath, const std::optional<QUuid>& transcriptionId)

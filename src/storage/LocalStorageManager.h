@@ -4,6 +4,7 @@
 #include "storage/LocalStorageConfiguration.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,8 @@ public:
     // maxRecordingAge and autoCleanup do.
     LocalStorageManager(LocalTranscriptionDatabase& database, LocalStorageConfiguration configuration = LocalStorageConfiguration(),
                         Clock clock = {}, RetentionRule retention = {}, QObject* parent = nullptr);
+    // Waits for the pass over the saved recordings.
+    ~LocalStorageManager() override;
 
     // The application's instance, built once by the composition root (app/AppServices); only
     // src/app/ calls it.
@@ -67,8 +70,12 @@ public:
     const LocalStorageConfiguration& storageConfiguration() const { return m_configuration; }
     LocalTranscriptionDatabase& database() const { return m_database; }
 
-    // The recordings folder, then the models folder; failures are only diagnosed.
+    // The recordings folder, then the models folder, both for the user alone; failures are only
+    // diagnosed. Then, on a worker thread, the saved recordings an older version left open to
+    // others are made private too (the closed folder already keeps them from others).
     void createDirectories();
+    // The worker's pass over the saved recordings of the last createDirectories().
+    QFuture<void> recordingsTightening() const { return m_recordingsTightening; }
 
     // Copies `sourcePath` to recordings/<id>/audio.wav (with an id) or recordings/<new UUID>.wav
     // and answers the copy's path; the source stays. An existing copy is replaced atomically.
@@ -124,4 +131,5 @@ private:
     Clock m_clock;
     RetentionRule m_retention;
     QTimer* m_cleanupTimer = nullptr;
+    QFuture<void> m_recordingsTightening;
 };

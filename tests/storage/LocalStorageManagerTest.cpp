@@ -421,6 +421,7 @@ TEST(LocalStorageManager, TheDataFolderTheDatabaseAndRecordingsAreTheUsersAlone)
     DatabaseManager second(data.path());
     LocalTranscriptionDatabase store(second);
     LocalStorageManager storage(store, configuration);
+    storage.recordingsTightening().waitForFinished();
     for (const Expected& item : expected)
         EXPECT_EQ(modeOf(item.path), item.mode) << "tightened: " << item.path.toStdString();
     EXPECT_EQ(modeOf(loose), 0600);
