@@ -9,6 +9,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopedValueRollback>
 #include <QNetworkRequest>
 
 namespace {
@@ -63,20 +64,22 @@ void SoftwareUpdater::setAutomaticallyChecksForUpdates(bool enabled)
         emit automaticallyChecksForUpdatesChanged(enabled);
 }
 
-void SoftwareUpdater::checkForUpdates()
+void SoftwareUpdater::checkForUpdates(Requester requester)
 {
+    const bool wantsAlert = requester == Requester::menu;
     if (!m_started) {
+        const QScopedValueRollback outcome(m_outcomeWantsAlert, wantsAlert);
         emit checkFailed(QStringLiteral("Software updates are not available right now."), true);
         return;
     }
-    startCheck(true);
+    startCheck(true, wantsAlert);
 }
 
 void SoftwareUpdater::checkForUpdatesInBackground()
 {
     if (!m_started || !automaticallyChecksForUpdates())
         return;
-    startCheck(false);
+    startCheck(false, false);
 }
 
 void SoftwareUpdater::scheduleNextCheck()
@@ -96,14 +99,16 @@ void SoftwareUpdater::scheduleNextCheck()
     m_scheduleTimer->start(delay, [this] { checkForUpdatesInBackground(); });
 }
 
-void SoftwareUpdater::startCheck(bool userInitiated)
+void SoftwareUpdater::startCheck(bool userInitiated, bool wantsAlert)
 {
     if (m_reply) {
         // A check runs already: its outcome now also answers the user.
         m_userInitiated = m_userInitiated || userInitiated;
+        m_wantsAlert = m_wantsAlert || wantsAlert;
         return;
     }
     m_userInitiated = userInitiated;
+    m_wantsAlert = wantsAlert;
     m_feedTooLarge = false;
     if (!m_manager)
         m_manager = m_network(this);
@@ -131,6 +136,8 @@ void SoftwareUpdater::finishCheck()
     reply->deleteLater();
     const bool userInitiated = m_userInitiated;
     m_userInitiated = false;
+    const QScopedValueRollback outcome(m_outcomeWantsAlert, m_wantsAlert);
+    m_wantsAlert = false;
     emit isCheckingChanged(false);
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

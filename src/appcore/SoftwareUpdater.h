@@ -62,8 +62,15 @@ public:
     bool isChecking() const { return !m_reply.isNull(); }
     const Configuration& configuration() const { return m_configuration; }
 
+    // Who asked for a check: the user from a menu (the outcome shows in an alert) or a screen that
+    // reports the outcome itself (the Updates page).
+    enum class Requester { menu, page };
+
     // A check the user asked for: its outcome is reported whatever it is.
-    void checkForUpdates();
+    void checkForUpdates(Requester requester = Requester::menu);
+    // While an outcome signal is delivered: whether a menu asked for that check, so its outcome
+    // belongs in an alert; false when only a screen or the schedule asked.
+    bool outcomeWantsAlert() const { return m_outcomeWantsAlert; }
     // A quiet check: runs only while the updater is started and automatic checks are on, and
     // reports only a found release.
     void checkForUpdatesInBackground();
@@ -76,7 +83,7 @@ signals:
     void isCheckingChanged(bool checking);
 
 private:
-    void startCheck(bool userInitiated);
+    void startCheck(bool userInitiated, bool wantsAlert);
     void finishCheck();
     void scheduleNextCheck();
 
@@ -89,5 +96,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     bool m_started = false;
     bool m_userInitiated = false;
+    bool m_wantsAlert = false;
+    bool m_outcomeWantsAlert = false;
     bool m_feedTooLarge = false;
 };

@@ -17,9 +17,9 @@ UpdateManager::UpdateManager(std::unique_ptr<SoftwareUpdater> updater, RunMode m
 
 UpdateManager::~UpdateManager() = default;
 
-void UpdateManager::checkForUpdates()
+void UpdateManager::checkForUpdates(SoftwareUpdater::Requester requester)
 {
-    m_updaterController->checkForUpdates();
+    m_updaterController->checkForUpdates(requester);
     startUsageSyncUnlessQuiet();
 }
 

@@ -30,7 +30,9 @@ public:
 
     SoftwareUpdater* updaterController() const { return m_updaterController.get(); }
 
-    void checkForUpdates();
+    // A check the user asked for; a menu's check reports its outcome in an alert, a page's check
+    // only to the page.
+    void checkForUpdates(SoftwareUpdater::Requester requester = SoftwareUpdater::Requester::menu);
     void checkForUpdatesInBackground();
 
 private:

@@ -33,6 +33,7 @@
 #include "ui/kit/LoftSidebarCard.h"
 #include "ui/shell/ContentView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTest>
 
@@ -186,6 +187,16 @@ TEST(SettingsPage, PrivacyAndUpdatesTabsShowTheirPagesOverTheRealServices)
     EXPECT_FALSE(updates->model().checkError().isEmpty());
     EXPECT_TRUE(updates->findChild<QWidget*>(QStringLiteral("updatesSettings.failureRow"))->isVisibleTo(updates));
     EXPECT_FALSE(updates->findChild<QWidget*>(QStringLiteral("updatesSettings.upToDateRow"))->isVisibleTo(updates));
+    // The page says it; no alert repeats it. The menu's check still reports in an alert.
+    const auto alertShown = [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String("updates.alert") && window->isVisible())
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(alertShown());
+    app.delegate().checkForUpdates();
+    EXPECT_TRUE(testsupport::waitUntil(alertShown, 5000));
     EXPECT_TRUE(app.scene().grab().save(QStringLiteral(QV_ARTEFACT_DIR "/app-settings-updates.png")));
 }
 

@@ -301,3 +301,42 @@ TEST(UpdateAlertPresenter, OffersTheDownloadPageOfAFoundRelease)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), QUrl(QStringLiteral("https://quillvoice.app/releases/1.4")));
 }
+
+// A check a screen started (the Updates page) is reported on that screen only; a menu's check
+// reports every outcome in an alert.
+TEST(UpdateAlertPresenter, AlertsOnlyForAMenusCheck)
+{
+    using Requester = SoftwareUpdater::Requester;
+    struct Case {
+        const char* name;
+        Requester requester;
+        QByteArray feed;
+        int status;
+        bool alert;
+    };
+    const QList<Case> cases = {
+        {"menu, failure", Requester::menu, "Server error", 500, true},
+        {"menu, nothing new", Requester::menu, releaseFeed(QStringLiteral("1.0")), 200, true},
+        {"page, failure", Requester::page, "Server error", 500, false},
+        {"page, nothing new", Requester::page, releaseFeed(QStringLiteral("1.0")), 200, false},
+        {"page, a release", Requester::page, releaseFeed(QStringLiteral("1.4")), 200, false},
+    };
+    for (const Case& c : cases) {
+        UpdaterFixture f;
+        f.updater->startUpdater();
+        UpdateAlertPresenter presenter(*f.updater, [](const QUrl&) { return true; });
+        QSignalSpy finished(f.updater.get(), &SoftwareUpdater::isCheckingChanged);
+        f.serveFeed(c.feed, c.status);
+        f.updater->checkForUpdates(c.requester);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return finished.count() == 2; })) << c.name;
+        EXPECT_EQ(presenter.currentAlert() != nullptr, c.alert) << c.name;
+    }
+
+    // Not started (demo mode): the failure is answered at once, by the same rule.
+    for (const Requester requester : {Requester::menu, Requester::page}) {
+        UpdaterFixture f;
+        UpdateAlertPresenter presenter(*f.updater, [](const QUrl&) { return true; });
+        f.updater->checkForUpdates(requester);
+        EXPECT_EQ(presenter.currentAlert() != nullptr, requester == Requester::menu);
+    }
+}

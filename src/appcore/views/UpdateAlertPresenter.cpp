@@ -10,13 +10,19 @@ UpdateAlertPresenter::UpdateAlertPresenter(SoftwareUpdater& updater, UrlOpener o
     : QObject(parent)
     , m_openUrl(openUrl ? std::move(openUrl) : UrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); }))
 {
-    connect(&updater, &SoftwareUpdater::updateFound, this, [this](const AppcastItem& item, bool) { showUpdate(item); });
-    connect(&updater, &SoftwareUpdater::noUpdateFound, this, [this](const QString& version, bool userInitiated) {
-        if (userInitiated)
+    // A check a page started is reported on that page alone; a found release of a background
+    // check and every outcome of a menu's check come here.
+    SoftwareUpdater* source = &updater;
+    connect(&updater, &SoftwareUpdater::updateFound, this, [this, source](const AppcastItem& item, bool userInitiated) {
+        if (!userInitiated || source->outcomeWantsAlert())
+            showUpdate(item);
+    });
+    connect(&updater, &SoftwareUpdater::noUpdateFound, this, [this, source](const QString& version, bool userInitiated) {
+        if (userInitiated && source->outcomeWantsAlert())
             showUpToDate(version);
     });
-    connect(&updater, &SoftwareUpdater::checkFailed, this, [this](const QString& message, bool userInitiated) {
-        if (userInitiated)
+    connect(&updater, &SoftwareUpdater::checkFailed, this, [this, source](const QString& message, bool userInitiated) {
+        if (userInitiated && source->outcomeWantsAlert())
             showFailure(message);
     });
 }

@@ -85,8 +85,8 @@ void UpdatesViewModel::checkForUpdates()
     m_checkError.clear();
     emit statusChanged();
     // The updater may answer at once (it is not running in demo mode): the state above is set
-    // before it can.
-    m_updateManager.checkForUpdates();
+    // before it can. The page shows the outcome itself, so no alert repeats it.
+    m_updateManager.checkForUpdates(SoftwareUpdater::Requester::page);
 }
 
 void UpdatesViewModel::installUpdate()

@@ -27,7 +27,7 @@ public:
 
     // Takes the updater's automatic-checks setting and starts a check (every time the page shows).
     void appear();
-    // The page's check: asks the update manager, whose alert also shows the answer. Does nothing
+    // The page's check: asks the update manager and shows the answer on the page alone. Does nothing
     // while a check of the page runs.
     void checkForUpdates();
     // The found release's install action: the update manager's check, whose alert offers the
