@@ -6,10 +6,13 @@
 #include "history/TranscriptionHistoryViewModel.h"
 #include "history/views/TranscribeFileView.h"
 #include "history/views/TranscriptionHistoryView.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
 #include "platform/linux/QtAudioPlayer.h"
 #include "platform/linux/QtPasteboard.h"
 #include "settings/providers/ProviderConnection.h"
+#include "settings/providers/views/APIKeyRequiredView.h"
 #include "storage/LocalStorageManager.h"
 
 HistoryPages::HistoryPages(AppServices& services)
@@ -37,7 +40,13 @@ QWidget* HistoryPages::makeImportPage(QWidget* parent) const
         *m_noteWriter, m_services.pasteboard(), m_services.userDefaults(), m_services.notificationCenter(), m_services.scheduler(),
         m_services.localStorage().storageConfiguration().recordingsDirectory,
         [provider] { return provider->isProviderVerified(); }});
-    auto* page = new TranscribeFileView(*viewModel, {}, parent);
+    // "Format" without a verified key: the sheet that leads to OpenAI's page in the settings.
+    UserDefaults& defaults = m_services.userDefaults();
+    NotificationCenter& notifications = m_services.notificationCenter();
+    auto apiKeySheet = [&defaults, &notifications](QWidget* over) -> QDialog* {
+        return new APIKeyRequiredView(QStringLiteral("OpenAI"), QStringLiteral("openai"), defaults, notifications, over);
+    };
+    auto* page = new TranscribeFileView(*viewModel, apiKeySheet, parent);
     viewModel->setParent(page);
     return page;
 }
