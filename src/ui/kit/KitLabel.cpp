@@ -2,6 +2,10 @@
 
 #include "ui/kit/PaletteBinding.h"
 
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
 KitLabel::KitLabel(const QString& text, const QFont& font, const DynamicColor& color, QWidget* parent, qreal opacity)
     : QLabel(parent)
 {
@@ -14,4 +18,67 @@ KitLabel::KitLabel(const QString& text, const QFont& font, const DynamicColor& c
 void KitLabel::setColor(const DynamicColor& color, qreal opacity)
 {
     PaletteBinding::bind(this, QPalette::WindowText, color, opacity);
+}
+
+void KitLabel::setElideMode(Qt::TextElideMode mode)
+{
+    if (m_elideMode == mode)
+        return;
+    m_elideMode = mode;
+    if (mode != Qt::ElideNone && sizePolicy().horizontalPolicy() == QSizePolicy::Fixed)
+        setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+    updateGeometry();
+    update();
+}
+
+QSize KitLabel::minimumSizeHint() const
+{
+    QSize size = QLabel::minimumSizeHint();
+    if (elides()) {
+        const QMargins margins = contentsMargins();
+        const int ellipsis = fontMetrics().horizontalAdvance(QStringLiteral("…"));
+        size.setWidth(margins.left() + margins.right() + 2 * margin() + ellipsis);
+    }
+    return size;
+}
+
+QRect KitLabel::textRect() const
+{
+    return contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+}
+
+void KitLabel::paintEvent(QPaintEvent* event)
+{
+    if (!elides()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    drawFrame(&painter);
+    const QRect rect = textRect();
+    const QString shown = fontMetrics().elidedText(text(), m_elideMode, rect.width());
+    style()->drawItemText(&painter, rect, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+}
+
+void KitLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    updateToolTip();
+}
+
+void KitLabel::updateToolTip()
+{
+    if (!elides())
+        return;
+    const bool cut = fontMetrics().horizontalAdvance(text()) > textRect().width();
+    if (cut && (toolTip().isEmpty() || m_ownToolTip)) {
+        setToolTip(text());
+        m_ownToolTip = true;
+    } else if (!cut && m_ownToolTip) {
+        setToolTip(QString());
+        m_ownToolTip = false;
+    }
 }
