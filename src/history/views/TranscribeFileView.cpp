@@ -16,6 +16,7 @@
 #include "ui/kit/OutlinedCard.h"
 #include "ui/kit/PaletteBinding.h"
 #include "ui/kit/SymbolTile.h"
+#include "ui/kit/WrappingLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,7 +75,22 @@ TranscribeFileView::TranscribeFileView(TranscribeFileViewModel& viewModel, ApiKe
     , m_elapsedTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("transcribeFileView"));
-    auto* column = new QVBoxLayout(this);
+    // The page scrolls when the window is too low for its cards; it never scrolls sideways.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("transcribeFileView.scroll"));
+    scroll->setAccessibleName(QStringLiteral("Import"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);
 
@@ -82,15 +99,16 @@ TranscribeFileView::TranscribeFileView(TranscribeFileViewModel& viewModel, ApiKe
 
     // Options card.
     auto* options = new LoftSectionCard(std::nullopt, std::nullopt, 22, 24, this);
-    auto* optionRow = new QHBoxLayout;
-    optionRow->setSpacing(16);
+    // The options wrap onto a second line in a narrow window; the model and its button stay at
+    // the end of their line.
+    auto* optionRow = new WrappingLayout(16, 12);
     options->bodyLayout()->addLayout(optionRow);
     auto* pickerCard = new OutlinedCard(14, 12, options);
     QHBoxLayout* pickerLayout = pickerCard->contentLayout();
     m_language = new QComboBox(pickerCard);
     m_language->setObjectName(QStringLiteral("transcribeFileView.language"));
     m_language->setAccessibleName(QStringLiteral("Source language"));
-    m_language->setFixedWidth(140);
+    m_language->setMinimumWidth(140);
     for (const QString& code : TranscribeFileViewModel::supportedLanguages())
         m_language->addItem(languageName(code), code);
     pickerLayout->addWidget(m_language);
@@ -100,25 +118,30 @@ TranscribeFileView::TranscribeFileView(TranscribeFileViewModel& viewModel, ApiKe
     m_translate->setFont(AppTheme::font(12));
     PaletteBinding::bind(m_translate, QPalette::WindowText, LoftPalette::primaryText());
     optionRow->addWidget(m_translate);
-    m_identifySpeakers = new QCheckBox(QStringLiteral("Identify speakers"), options);
+    // The speaker switch with its caption: one piece that never splits across lines.
+    auto* speakers = new QWidget(options);
+    auto* speakersRow = new QHBoxLayout(speakers);
+    speakersRow->setContentsMargins(0, 0, 0, 0);
+    speakersRow->setSpacing(16);
+    m_identifySpeakers = new QCheckBox(QStringLiteral("Identify speakers"), speakers);
     m_identifySpeakers->setObjectName(QStringLiteral("transcribeFileView.identifySpeakers"));
     m_identifySpeakers->setFont(AppTheme::font(12));
     PaletteBinding::bind(m_identifySpeakers, QPalette::WindowText, LoftPalette::primaryText());
-    optionRow->addWidget(m_identifySpeakers);
-    m_caption = new KitLabel(speakerCaption(), AppTheme::font(10, QFont::Medium), LoftPalette::secondaryText(), options);
+    speakersRow->addWidget(m_identifySpeakers);
+    m_caption = new KitLabel(speakerCaption(), AppTheme::font(10, QFont::Medium), LoftPalette::secondaryText(), speakers);
     m_caption->setObjectName(QStringLiteral("transcribeFileView.speakerCaption"));
     m_caption->setContentsMargins(6, 2, 6, 2);
     m_caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    optionRow->addWidget(m_caption, 0, Qt::AlignVCenter);
-    optionRow->addStretch();
+    speakersRow->addWidget(m_caption, 0, Qt::AlignVCenter);
+    optionRow->addWidget(speakers);
     m_modelChip = new KitLabel(QString(), AppTheme::font(11, QFont::Medium), LoftPalette::secondaryText(), options);
     m_modelChip->setObjectName(QStringLiteral("transcribeFileView.modelChip"));
     m_modelChip->setContentsMargins(10, 5, 10, 5);
     m_modelChip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    optionRow->addWidget(m_modelChip, 0, Qt::AlignVCenter);
+    optionRow->addWidget(m_modelChip, Qt::AlignRight);
     auto* viewModels = new LoftPillButton(QStringLiteral("View Models"), QStringLiteral("square.3.layers.3d"), false, false, options);
     viewModels->setObjectName(QStringLiteral("transcribeFileView.viewModels"));
-    optionRow->addWidget(viewModels);
+    optionRow->addWidget(viewModels, Qt::AlignRight);
     column->addWidget(options);
 
     // The drop zone beside the result.
@@ -192,39 +215,51 @@ TranscribeFileView::TranscribeFileView(TranscribeFileViewModel& viewModel, ApiKe
     cards->addWidget(result, 1);
     column->addLayout(cards, 1);
 
-    // Action row.
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(10);
-    auto* viewHistory = new LoftPillButton(QStringLiteral("View History"), QStringLiteral("clock.arrow.circlepath"), false, false, this);
+    // Action row: history and the result's state on the left, the result's actions on the right;
+    // the actions move onto a line of their own in a narrow window.
+    auto* actions = new WrappingLayout(10, 10);
+    auto* leading = new QWidget(this);
+    leading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* leadingRow = new QHBoxLayout(leading);
+    leadingRow->setContentsMargins(0, 0, 0, 0);
+    leadingRow->setSpacing(10);
+    auto* viewHistory = new LoftPillButton(QStringLiteral("View History"), QStringLiteral("clock.arrow.circlepath"), false, false, leading);
     viewHistory->setObjectName(QStringLiteral("transcribeFileView.viewHistory"));
-    actions->addWidget(viewHistory);
-    m_reset = new QToolButton(this);
+    leadingRow->addWidget(viewHistory);
+    m_reset = new QToolButton(leading);
     m_reset->setObjectName(QStringLiteral("transcribeFileView.reset"));
     m_reset->setAutoRaise(true);
     m_reset->setIconSize(QSize(12, 12));
     m_reset->setAccessibleName(QStringLiteral("Clear result"));
     m_reset->setToolTip(QStringLiteral("Clear result"));
-    actions->addWidget(m_reset);
-    m_errorRow = new QWidget(this);
+    leadingRow->addWidget(m_reset);
+    m_errorRow = new QWidget(leading);
     auto* errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(10, 0, 0, 0);
     errorLayout->setSpacing(6);
     errorLayout->addWidget(symbol(QStringLiteral("exclamationmark.triangle.fill"), 11, LoftPalette::secondaryText(), m_errorRow));
     m_errorText = new KitLabel(QString(), AppTheme::font(11), LoftPalette::secondaryText(), m_errorRow);
     m_errorText->setObjectName(QStringLiteral("transcribeFileView.error"));
+    m_errorText->setElideMode(Qt::ElideMiddle);
     m_errorText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     errorLayout->addWidget(m_errorText, 1);
-    actions->addWidget(m_errorRow, 1);
-    actions->addStretch();
-    m_copy = new LoftPillButton(QStringLiteral("Copy Transcription"), QStringLiteral("doc.on.doc"), false, false, this);
+    leadingRow->addWidget(m_errorRow, 1);
+    leadingRow->addStretch();
+    actions->addWidget(leading);
+    auto* trailing = new QWidget(this);
+    auto* trailingRow = new QHBoxLayout(trailing);
+    trailingRow->setContentsMargins(0, 0, 0, 0);
+    trailingRow->setSpacing(10);
+    m_copy = new LoftPillButton(QStringLiteral("Copy Transcription"), QStringLiteral("doc.on.doc"), false, false, trailing);
     m_copy->setObjectName(QStringLiteral("transcribeFileView.copy"));
-    actions->addWidget(m_copy);
-    m_format = new LoftPillButton(QStringLiteral("Format"), QStringLiteral("sparkles"), false, false, this);
+    trailingRow->addWidget(m_copy);
+    m_format = new LoftPillButton(QStringLiteral("Format"), QStringLiteral("sparkles"), false, false, trailing);
     m_format->setObjectName(QStringLiteral("transcribeFileView.format"));
-    actions->addWidget(m_format);
-    m_createNote = new LoftPillButton(QStringLiteral("Create Note"), QStringLiteral("note.text.badge.plus"), true, false, this);
+    trailingRow->addWidget(m_format);
+    m_createNote = new LoftPillButton(QStringLiteral("Create Note"), QStringLiteral("note.text.badge.plus"), true, false, trailing);
     m_createNote->setObjectName(QStringLiteral("transcribeFileView.createNote"));
-    actions->addWidget(m_createNote);
+    trailingRow->addWidget(m_createNote);
+    actions->addWidget(trailing, Qt::AlignRight);
     column->addLayout(actions);
 
     connect(m_language, &QComboBox::currentIndexChanged, this,
@@ -309,7 +344,7 @@ void TranscribeFileView::sync()
     m_errorRow->setVisible(vm.errorMessage().has_value());
     const QString error = vm.errorMessage().value_or(QString());
     m_errorText->setToolTip(error);
-    m_errorText->setText(QFontMetrics(m_errorText->font()).elidedText(error, Qt::ElideMiddle, std::max(120, m_errorText->width())));
+    m_errorText->setText(error);
     m_copy->setLabel(vm.showCopiedFeedback() ? QStringLiteral("Copied!") : QStringLiteral("Copy Transcription"),
                      vm.showCopiedFeedback() ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     m_copy->setEnabled(hasText);
@@ -401,4 +436,9 @@ void TranscribeFileView::applyColors()
     m_caption->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 7px; }").arg(rgba(fill), rgba(text)));
     m_modelChip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 5px; }").arg(rgba(fill), rgba(text)));
     m_reset->setIcon(Icons::tintedIcon(QStringLiteral("arrow.clockwise"), 12, LoftPalette::secondaryText().resolve(appearance)));
+}
+
+QLabel& TranscribeFileView::errorLabel() const
+{
+    return *m_errorText;
 }

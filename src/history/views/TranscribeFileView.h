@@ -43,7 +43,7 @@ public:
     QCheckBox& translateOption() const { return *m_translate; }
     QCheckBox& identifySpeakersOption() const { return *m_identifySpeakers; }
     QPlainTextEdit& transcript() const { return *m_transcript; }
-    QLabel& errorLabel() const { return *m_errorText; }
+    QLabel& errorLabel() const;
     LoftPillButton& copyButton() const { return *m_copy; }
     LoftPillButton& formatButton() const { return *m_format; }
     LoftPillButton& createNoteButton() const { return *m_createNote; }
@@ -87,7 +87,7 @@ private:
     QLabel* m_completionModel;
     QToolButton* m_reset;
     QWidget* m_errorRow;
-    QLabel* m_errorText;
+    KitLabel* m_errorText;
     LoftPillButton* m_copy;
     LoftPillButton* m_format;
     LoftPillButton* m_createNote;
