@@ -12,6 +12,7 @@
 #include "ui/shell/EmptyDestinationPage.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -56,6 +57,7 @@ SettingsView::SettingsView(SettingsViewModel& viewModel, Pages pages, QWidget* p
     content->addWidget(m_header);
 
     auto* row = new QHBoxLayout;
+    m_row = row;
     row->setSpacing(16);
     row->addWidget(buildSidebar());
     m_pageArea = new LoftGlassCard(22, 0, m_backdrop);
@@ -90,12 +92,14 @@ SettingsView::SettingsView(SettingsViewModel& viewModel, Pages pages, QWidget* p
 QWidget* SettingsView::buildSidebar()
 {
     auto* sidebar = new LoftGlassCard(22, 10, m_backdrop);
+    m_sidebar = sidebar;
     sidebar->setObjectName(QStringLiteral("settingsView.sidebar"));
     sidebar->setFixedWidth(sidebarWidth);
     QVBoxLayout* column = sidebar->contentLayout();
     column->setSpacing(8);
 
     auto* label = new QWidget(sidebar);
+    m_sidebarTitle = label;
     auto* labelRow = new QHBoxLayout(label);
     labelRow->setContentsMargins(12, 8, 12, 12);
     labelRow->setSpacing(8);
@@ -107,12 +111,16 @@ QWidget* SettingsView::buildSidebar()
     column->addWidget(label);
 
     m_cards->setExclusive(true);
+    m_cardGrid = new QGridLayout;
+    m_cardGrid->setSpacing(8);
+    int index = 0;
     for (const SettingsTab tab : SettingsTabs::allCases()) {
         auto* card = new LoftSidebarCard(SettingsTabs::title(tab), SettingsTabs::subtitle(tab), SettingsTabs::symbol(tab), sidebar);
         card->setObjectName(QStringLiteral("settingsView.card.") + SettingsTabs::rawValue(tab));
         m_cards->addButton(card, static_cast<int>(tab));
-        column->addWidget(card);
+        m_cardGrid->addWidget(card, index++, 0);
     }
+    column->addLayout(m_cardGrid);
     connect(m_cards, &QButtonGroup::idClicked, this, [this](int id) {
         const auto tab = static_cast<SettingsTab>(id);
         m_cardClicked = true;
@@ -127,6 +135,7 @@ QWidget* SettingsView::buildSidebar()
     name->setObjectName(QStringLiteral("settingsView.appName"));
     name->setContentsMargins(12, 0, 12, 8);
     column->addWidget(name);
+    m_appName = name;
     return sidebar;
 }
 
@@ -178,6 +187,36 @@ void SettingsView::showPage(bool animated)
         page->setGraphicsEffect(m_fade);
         m_fadeAnimation->start();
     }
+}
+
+void SettingsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QMargins margins = m_backdrop->layout()->contentsMargins();
+    setStacked(width() - margins.left() - margins.right() < sidebarWidth + m_row->spacing() + minimumPageWidth);
+}
+
+void SettingsView::setStacked(bool stacked)
+{
+    if (stacked == m_stacked)
+        return;
+    m_stacked = stacked;
+    // Stacked, the cards take two columns across the top and the page the height left.
+    m_row->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    if (stacked) {
+        m_sidebar->setMinimumWidth(0);
+        m_sidebar->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_sidebar->setFixedWidth(sidebarWidth);
+    }
+    m_sidebarTitle->setVisible(!stacked);
+    m_appName->setVisible(!stacked);
+    const QList<QAbstractButton*> cards = m_cards->buttons();
+    for (QAbstractButton* card : cards)
+        m_cardGrid->removeWidget(card);
+    const int columns = stacked ? 2 : 1;
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        m_cardGrid->addWidget(cards[i], int(i / columns), int(i % columns));
 }
 
 void SettingsView::showEvent(QShowEvent* event)

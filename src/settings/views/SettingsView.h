@@ -11,7 +11,9 @@
 class LoftGlassCard;
 class LoftPageHeader;
 class LoftSidebarCard;
+class QBoxLayout;
 class QButtonGroup;
+class QGridLayout;
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
 class QuillvoiceSettingsBackdrop;
@@ -33,6 +35,9 @@ public:
     using Pages = QHash<SettingsTab, PageFactory>;
 
     static constexpr int sidebarWidth = 260;
+    // Narrower than the sidebar, the gap and this much page, the cards stand in two columns above
+    // the page instead of beside it.
+    static constexpr int minimumPageWidth = 440;
     static constexpr int cardFadeMs = 200;
 
     SettingsView(SettingsViewModel& viewModel, Pages pages, QWidget* parent = nullptr);
@@ -47,15 +52,19 @@ public:
     LoftPageHeader* header() const { return m_header; }
     // Whether the page is fading in after a card click.
     bool isFading() const;
+    // Whether the cards stand above the page (a narrow window) rather than beside it.
+    bool isStacked() const { return m_stacked; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildSidebar();
     void showPage(bool animated);
     void updateCards();
+    void setStacked(bool stacked);
 
     SettingsViewModel& m_model;
     Pages m_pages;
@@ -63,6 +72,12 @@ private:
     LoftPageHeader* m_header = nullptr;
     QButtonGroup* m_cards;
     LoftGlassCard* m_pageArea = nullptr;
+    LoftGlassCard* m_sidebar = nullptr;
+    QWidget* m_sidebarTitle = nullptr;
+    QWidget* m_appName = nullptr;
+    QGridLayout* m_cardGrid = nullptr;
+    QBoxLayout* m_row = nullptr;
+    bool m_stacked = false;
     QPointer<QWidget> m_page;
     QGraphicsOpacityEffect* m_fade = nullptr;
     QVariantAnimation* m_fadeAnimation;
