@@ -6,11 +6,13 @@
 #include "ui/kit/KitAppearance.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStringList>
 #include <QWidget>
 
@@ -34,13 +36,22 @@ inline bool savePng(QWidget* widget, const QString& name, qreal scale = 1.0)
     return image.save(artefactPath(name));
 }
 
-// The visible labels and buttons whose text does not fit: a label narrower than its one-line text
-// (labels that wrap are checked for height), a button smaller than its size hint.
+// Whether a widget is set to cut its text with an ellipsis where it lacks the room.
+inline bool elides(const QWidget* widget)
+{
+    const QVariant mode = widget->property("elideMode");
+    return mode.isValid() && mode.value<Qt::TextElideMode>() != Qt::ElideNone;
+}
+
+// The visible labels and buttons whose text does not fit and that are not set to elide: a label
+// narrower than its one-line text (labels that wrap are checked for height), a button or a combo
+// box smaller than its minimum size hint; and a horizontal scroll bar on show, which means a page
+// wider than its window.
 inline QStringList clippedTexts(QWidget* root)
 {
     QStringList clipped;
     for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(root) || label->text().isEmpty())
+        if (!label->isVisibleTo(root) || label->text().isEmpty() || elides(label))
             continue;
         const QSize needed = label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : label->sizeHint();
         if (label->width() < needed.width() || label->height() < needed.height())
@@ -52,7 +63,7 @@ inline QStringList clippedTexts(QWidget* root)
                            .arg(needed.height());
     }
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        if (!button->isVisibleTo(root) || button->text().isEmpty())
+        if (!button->isVisibleTo(root) || button->text().isEmpty() || elides(button))
             continue;
         const QSize needed = button->minimumSizeHint();
         if (button->width() < needed.width() || button->height() < needed.height())
@@ -62,6 +73,58 @@ inline QStringList clippedTexts(QWidget* root)
                            .arg(button->height())
                            .arg(needed.width())
                            .arg(needed.height());
+    }
+    for (QComboBox* combo : root->findChildren<QComboBox*>()) {
+        if (!combo->isVisibleTo(root))
+            continue;
+        const QSize needed = combo->minimumSizeHint();
+        if (combo->width() < needed.width() || combo->height() < needed.height())
+            clipped << QStringLiteral("combo box %1 %2x%3 needs %4x%5")
+                           .arg(combo->objectName())
+                           .arg(combo->width())
+                           .arg(combo->height())
+                           .arg(needed.width())
+                           .arg(needed.height());
+    }
+    // A control that lies partly outside a widget that holds it is cut by that widget.
+    QList<QWidget*> controls;
+    for (QLabel* label : root->findChildren<QLabel*>())
+        controls << label;
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        controls << button;
+    for (QComboBox* combo : root->findChildren<QComboBox*>())
+        controls << combo;
+    for (QWidget* control : controls) {
+        if (!control->isVisibleTo(root))
+            continue;
+        QRect rect = control->rect();
+        for (QWidget* inner = control; inner != root && inner->parentWidget(); inner = inner->parentWidget()) {
+            rect.translate(inner->pos());
+            QWidget* outer = inner->parentWidget();
+            if (rect.left() < 0 || rect.right() >= outer->width() + 1) {
+                QString text = control->objectName();
+                if (auto* label = qobject_cast<QLabel*>(control))
+                    text = label->text();
+                else if (auto* button = qobject_cast<QAbstractButton*>(control); button && !button->text().isEmpty())
+                    text = button->text();
+                clipped << QStringLiteral("\"%1\" sticks out of %2 (%3..%4 of %5)")
+                               .arg(text, outer->objectName().isEmpty() ? QString::fromLatin1(outer->metaObject()->className()) : outer->objectName())
+                               .arg(rect.left())
+                               .arg(rect.right())
+                               .arg(outer->width());
+                break;
+            }
+            if (outer == root)
+                break;
+        }
+    }
+    for (QScrollBar* bar : root->findChildren<QScrollBar*>()) {
+        if (bar->orientation() != Qt::Horizontal || !bar->isVisibleTo(root) || bar->maximum() == 0)
+            continue;
+        QWidget* owner = bar->parentWidget();
+        while (owner && owner->objectName().isEmpty())
+            owner = owner->parentWidget();
+        clipped << QStringLiteral("horizontal scroll bar in %1").arg(owner ? owner->objectName() : QString());
     }
     return clipped;
 }

@@ -1,0 +1,122 @@
+// Every page of the real application at the smallest window it allows, in both appearances: no
+// text is cut short unless its widget elides it, no page scrolls sideways. The test program runs
+// twice, at 100 % and with QT_SCALE_FACTOR=2, and leaves a PNG of every page for people to look
+// at. It also follows "Format" on the Import page without a key to OpenAI's settings.
+#include "DemoApplication.h"
+#include "ScreenRender.h"
+#include "TestSupport.h"
+
+#include "history/TranscribeFileViewModel.h"
+#include "history/views/TranscribeFileView.h"
+#include "settings/pages/SettingsTab.h"
+#include "settings/pages/SettingsViewModel.h"
+#include "settings/providers/views/APIKeyRequiredView.h"
+#include "settings/providers/views/ProviderActionButton.h"
+#include "settings/providers/views/ProviderDetailView.h"
+#include "settings/providers/views/ProviderRow.h"
+#include "settings/providers/views/ProviderSettingsView.h"
+#include "settings/views/SettingsView.h"
+#include "ui/shell/QuillvoiceDestination.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr QSize smallestWindow(820, 600);
+
+qreal screenScale()
+{
+    return qApp->devicePixelRatio();
+}
+
+QString scaleSuffix()
+{
+    return screenScale() > 1.0 ? QStringLiteral("@%1x").arg(screenScale()) : QString();
+}
+
+// Lays the window out as it is now and lists what does not fit; leaves its picture.
+std::string inspect(QWidget* window, const QString& name)
+{
+    testsupport::processEvents();
+    window->grab();
+    EXPECT_TRUE(screenrender::savePng(window, QStringLiteral("layout-%1%2.png").arg(name, scaleSuffix()), screenScale()));
+    const QStringList clipped = screenrender::clippedTexts(window);
+    return screenrender::listed(clipped);
+}
+
+} // namespace
+
+TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
+{
+    SettingsApplication started(QStringLiteral("providers"));
+    ContentView* shell = started.shell();
+    ASSERT_NE(shell, nullptr);
+    QWidget* window = &started.app.scene();
+    window->resize(smallestWindow);
+    ASSERT_EQ(window->size(), smallestWindow);
+
+    for (const bool dark : {false, true}) {
+        shell->setDarkMode(dark);
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (const QuillvoiceDestination destination : Destinations::all()) {
+            shell->select(destination);
+            const QString name = Destinations::rawValue(destination) + QLatin1Char('-') + look;
+            EXPECT_EQ(inspect(window, name), "") << name.toStdString();
+        }
+
+        shell->select(QuillvoiceDestination::settings);
+        auto* settings = qobject_cast<SettingsView*>(shell->currentPage());
+        ASSERT_NE(settings, nullptr);
+        for (const SettingsTab tab : SettingsTabs::allCases()) {
+            if (!settings->card(tab))
+                continue;
+            settings->viewModel().selectTab(tab);
+            const QString name = QStringLiteral("settings-") + SettingsTabs::rawValue(tab) + QLatin1Char('-') + look;
+            EXPECT_EQ(inspect(window, name), "") << name.toStdString();
+        }
+        settings->viewModel().selectTab(SettingsTab::providers);
+        auto* providers = qobject_cast<ProviderSettingsView*>(settings->currentPage());
+        ASSERT_NE(providers, nullptr);
+        QTest::mouseClick(providers->openAIRow(), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return providers->detail() != nullptr && providers->detail()->isVisible(); }, 5000));
+        const QString name = QStringLiteral("settings-openai-") + look;
+        EXPECT_EQ(inspect(window, name), "") << name.toStdString();
+    }
+}
+
+// "Format" without a verified key: the "API Key Required" sheet, whose way out ends on OpenAI's
+// page in the settings.
+TEST(Layout, FormatWithoutAKeyLeadsToOpenAIsSettings)
+{
+    SettingsApplication started(QStringLiteral(""));
+    ContentView* shell = started.shell();
+    ASSERT_NE(shell, nullptr);
+    shell->select(QuillvoiceDestination::importFile);
+    auto* page = qobject_cast<TranscribeFileView*>(shell->currentPage());
+    ASSERT_NE(page, nullptr);
+    auto* model = page->findChild<TranscribeFileViewModel*>();
+    ASSERT_NE(model, nullptr);
+
+    model->requestTidyUp();
+    APIKeyRequiredView* sheet = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        sheet = page->findChild<APIKeyRequiredView*>();
+        return sheet != nullptr && sheet->isVisible();
+    }, 5000));
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("API Key Required"));
+    EXPECT_TRUE(sheet->messageLabel()->text().contains(QStringLiteral("<b>OpenAI</b>")));
+    EXPECT_EQ(inspect(sheet, QStringLiteral("import-api-key-required")), "");
+
+    QTest::mouseClick(sheet->openButton(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shell->selection() == QuillvoiceDestination::settings; }, 5000));
+    auto* settings = qobject_cast<SettingsView*>(shell->currentPage());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->selectedTab(), SettingsTab::providers);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        auto* providers = qobject_cast<ProviderSettingsView*>(settings->currentPage());
+        return providers != nullptr && providers->detail() != nullptr && providers->detail()->isVisible();
+    }, 5000)) << "OpenAI's detail page, not the list";
+}
