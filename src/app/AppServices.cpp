@@ -343,7 +343,9 @@ std::unique_ptr<MeetingSessionController> AppServices::makeMeetingController(Mee
     settings.transcribeRecording = [storage](QString meetingFolder, QStringList names) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
         // The models folder is read at each call: the user may move it meanwhile.
         const QString modelFolder = QDir(storage->storageConfiguration().modelsDirectory).filePath(QString::fromUtf8("parakeet-tdt-0.6b-v3-coreml"));
-        // A recogniser of its own, loaded for this pass and released when it ends.
+        // A recogniser of its own for this pass. Its load shares the weights of the dictation's
+        // model when that folder is loaded already, and its release at the end of the pass leaves
+        // them to the dictation.
         auto recognizer = std::make_shared<ParakeetRecognizer>();
         QCoro::Task<QList<MeetingTranscriptSegment>> work =
             MeetingRetranscription::retranscribeSavedMeetingAudio(recognizer, meetingFolder, names, modelFolder);

@@ -2,6 +2,7 @@
 
 #include "recognition/engine/AudioFileStream.h"
 #include "recognition/engine/ComputeThreads.h"
+#include "recognition/engine/LoadedModels.h"
 #include "recognition/engine/ParakeetModel.h"
 #include "recognition/engine/SpanSampleStream.h"
 #include "recognition/engine/SpeechLog.h"
@@ -25,9 +26,10 @@ void ParakeetRecognizer::loadModels(const QString& modelFolder)
     const auto start = std::chrono::steady_clock::now();
     std::shared_ptr<const ParakeetModel> model;
     try {
-        // Loading checks or packs the weights on the compute threads.
+        // Loading checks or packs the weights on the compute threads. A folder that another
+        // recogniser holds already is shared, not read again.
         ComputeThreads::set(m_threadCount);
-        model = ParakeetModel::load(modelFolder);
+        model = parakeet::LoadedModels::acquire(modelFolder);
     } catch (const SpeechRecognizerError& error) {
         qCWarning(lcSpeech) << "cannot load the speech model:" << error.what();
         throw;
@@ -50,6 +52,12 @@ void ParakeetRecognizer::release()
 {
     const std::lock_guard lock(m_modelMutex);
     m_model.reset();
+}
+
+std::shared_ptr<const ParakeetModel> ParakeetRecognizer::model() const
+{
+    const std::lock_guard lock(m_modelMutex);
+    return m_model;
 }
 
 std::shared_ptr<const ParakeetModel> ParakeetRecognizer::loadedModel() const

@@ -13,9 +13,12 @@ class SampleStream;
 // The SpeechRecognizer of Parakeet TDT models over our own engine, and the engine's one public
 // header: everything behind it lives in namespace parakeet. A file is read as it is transcribed,
 // never held whole, so its length does not matter to memory. Loading builds the new model beside
-// the current one and swaps it in only when it is complete. Transcriptions run one at a time, on
-// `threadCount` threads; one that is running keeps the model it started with even if another is
-// loaded or the models are released meanwhile.
+// the current one and swaps it in only when it is complete; a folder that another recogniser of
+// the process holds already is shared with it (LoadedModels), and its weights go when the last
+// recogniser holding them releases them. Transcriptions of one recogniser run one at a time, on
+// `threadCount` threads; two recognisers sharing a model may transcribe at once, each with its own
+// working state. A transcription that is running keeps the model it started with even if another
+// is loaded or the models are released meanwhile.
 class ParakeetRecognizer final : public SpeechRecognizer {
 public:
     // `threadCount` below one takes ComputeThreads::defaultCount().
@@ -29,6 +32,9 @@ public:
     SpeechRecognitionResult transcribe(const QString& audioFile, SpeechAudioSource source) override;
     SpeechRecognitionResult transcribe(std::span<const float> samples, SpeechAudioSource source) override;
     void release() override;
+    // The loaded model, shared with every other recogniser that loaded the same folder; null
+    // before a load and after release().
+    std::shared_ptr<const parakeet::ParakeetModel> model() const;
 
 private:
     std::shared_ptr<const parakeet::ParakeetModel> loadedModel() const;

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <thread>
 
 namespace {
 
@@ -248,6 +252,77 @@ TEST(ParakeetRecognizerTest, StereoAt44kHzTranscribesLikeItsMonoTwinAt16kHz)
 
 // With QV_PARAKEET_MODEL_DIR pointing at a real model folder: it loads and transcribes; with
 // QV_PARAKEET_SAMPLE_WAV and QV_PARAKEET_SAMPLE_TEXT also set, the text must match.
+TEST(ParakeetRecognizerTest, RecognisersOfOneFolderShareOneModel)
+{
+    const QString folder = speechtest::tinyModelFolder();
+    const std::vector<float> samples = speechSamples();
+    ParakeetRecognizer first(2);
+    ParakeetRecognizer second(2);
+    first.loadModels(folder);
+    // The same folder written another way is the same model.
+    second.loadModels(folder + QStringLiteral("/../") + QFileInfo(folder).fileName() + QStringLiteral("/"));
+    ASSERT_NE(first.model(), nullptr);
+    EXPECT_EQ(first.model(), second.model());
+
+    const SpeechRecognitionResult expected = first.transcribe(samples, SpeechAudioSource::microphone);
+    ASSERT_FALSE(expected.text.isEmpty());
+    const auto sameAsExpected = [&](const SpeechRecognitionResult& result) {
+        EXPECT_EQ(result.text, expected.text);
+        EXPECT_EQ(result.tokenTimings, expected.tokenTimings);
+    };
+
+    // Both at once, one from samples and one from the file, each more than once.
+    std::vector<SpeechRecognitionResult> fromFirst(3);
+    std::vector<SpeechRecognitionResult> fromSecond(3);
+    std::thread worker([&] {
+        for (SpeechRecognitionResult& result : fromFirst)
+            result = first.transcribe(samples, SpeechAudioSource::system);
+    });
+    for (SpeechRecognitionResult& result : fromSecond)
+        result = second.transcribe(speechFile(), SpeechAudioSource::microphone);
+    worker.join();
+    for (const SpeechRecognitionResult& result : fromFirst)
+        sameAsExpected(result);
+    for (const SpeechRecognitionResult& result : fromSecond)
+        sameAsExpected(result);
+
+    // Releasing one leaves the other working; the weights go with the last holder, and a later
+    // load reads the folder again.
+    const std::weak_ptr<const parakeet::ParakeetModel> shared = first.model();
+    first.release();
+    sameAsExpected(second.transcribe(samples, SpeechAudioSource::system));
+    EXPECT_FALSE(shared.expired());
+    second.release();
+    EXPECT_TRUE(shared.expired());
+    first.loadModels(folder);
+    sameAsExpected(first.transcribe(samples, SpeechAudioSource::system));
+}
+
+TEST(ParakeetRecognizerTest, AModelFolderWrittenAgainIsLoadedAfresh)
+{
+    testsupport::TempFolder temp;
+    const QString folder = speechtest::copyTinyModel(temp.filePath(QStringLiteral("model")));
+    ParakeetRecognizer first(2);
+    first.loadModels(folder);
+
+    // A model installed again in its place, here with the same bytes and another time.
+    const QString weightsPath = QDir(folder).filePath(QStringLiteral("model.safetensors"));
+    const QByteArray weights = speechtest::readFile(weightsPath);
+    ASSERT_TRUE(QFile::remove(weightsPath));
+    speechtest::writeFile(weightsPath, weights);
+    QFile rewritten(weightsPath);
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(rewritten.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000), QFileDevice::FileModificationTime));
+    rewritten.close();
+
+    ParakeetRecognizer second(2);
+    second.loadModels(folder);
+    EXPECT_NE(first.model(), second.model());
+    ParakeetRecognizer third(2);
+    third.loadModels(folder);
+    EXPECT_EQ(third.model(), second.model());
+}
+
 TEST(ParakeetRecognizerTest, RealModelWhenOneIsGiven)
 {
     const QString folder = qEnvironmentVariable("QV_PARAKEET_MODEL_DIR");
