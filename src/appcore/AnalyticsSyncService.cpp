@@ -1,5 +1,6 @@
 #include "appcore/AnalyticsSyncService.h"
 
+#include "appcore/AppCoreLog.h"
 #include "appcore/QuillvoiceTelemetryService.h"
 #include "platform/UserDefaults.h"
 #include "platform/UuidText.h"
@@ -9,7 +10,21 @@
 #include <QPointer>
 #include <QSet>
 
+#include <exception>
+
 namespace {
+
+// A store's failure in words for the log: the database error with SQLite's message.
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
 
 // The pending identifiers are kept as one text, separated by spaces: the settings file writes a
 // list of 10,000 entries many times slower than one text of the same length. A list written by
@@ -63,6 +78,7 @@ QCoro::Task<> AnalyticsSyncService::syncIfNeeded()
         QFuture<QList<LocalTranscription>> reading = m_worker.run([&db] { return db.getUnsyncedTranscriptions(); });
         rows = co_await DatabaseWorker::awaited(std::move(reading));
     } catch (...) {
+        qCWarning(lcAppCore).noquote() << "Usage sync: the history could not be read:" << failureText(std::current_exception());
         finish();
         co_return;
     }
@@ -118,6 +134,7 @@ QCoro::Task<> AnalyticsSyncService::syncIfNeeded()
             QFuture<void> marking = m_worker.run([&db, batch] { db.markTranscriptionsSynced(batch); });
             co_await DatabaseWorker::awaited(std::move(marking));
         } catch (...) {
+            qCWarning(lcAppCore).noquote() << "Usage sync: the sent rows could not be marked:" << failureText(std::current_exception());
             marked = false;
         }
         if (!self)
