@@ -127,6 +127,22 @@ CharacterClass classify(char32_t codePoint)
     return TextPatterns::isPunctuation(codePoint) ? CharacterClass::punctuation : CharacterClass::other;
 }
 
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isOneStretch(QStringView text)
 {
     for (qsizetype i = 0; i < text.size();) {
@@ -176,11 +192,14 @@ struct Candidate {
 };
 
 // One piece of the text: a run of white space, one punctuation character, or a stretch between
-// them. A word piece belongs to the candidate of its lower-case spelling.
+// them. A word piece (a stretch) belongs to the candidate of its lower-case spelling.
 struct Piece {
     qsizetype start = 0;
     qsizetype size = 0;
     int candidate = -1;
+    // How many runs of white space holding a line break come before the piece: a run of words
+    // is only joined when its first and last piece stand in the same line.
+    int line = 0;
     std::optional<QString> replacement;
 };
 
@@ -277,8 +296,7 @@ private:
         Candidate candidate;
         candidate.lower = lower;
         candidate.isAscii = isAscii(lower);
-        const bool hasCarriageReturn = lower.contains(u'\r');
-        candidate.characters = candidate.isAscii && !hasCarriageReturn ? lower.size() : TextPatterns::characterCount(lower.toString());
+        candidate.characters = candidate.isAscii ? lower.size() : TextPatterns::characterCount(lower.toString());
         candidate.mask = asciiMask(lower);
         const int id = static_cast<int>(m_candidates.size());
         const size_t bucket = bucketOf(candidate.characters);
@@ -296,11 +314,13 @@ private:
         piece.start = start;
         piece.size = size;
         const QStringView text = QStringView(m_text).mid(start, size);
-        // A run of white space is a word piece when it holds more than blanks and tabs.
-        const bool isWord = kind == CharacterClass::other
-            || (kind == CharacterClass::space && std::any_of(text.begin(), text.end(), [](QChar c) { return c != u' ' && c != u'\t'; }));
+        // White space is never a word, and a line break ends every run of words: a dictionary
+        // word never takes a line break's place.
+        if (kind == CharacterClass::space && std::any_of(text.begin(), text.end(), isLineBreak))
+            ++m_line;
+        piece.line = m_line;
         const size_t index = m_pieces.size();
-        if (isWord) {
+        if (kind == CharacterClass::other) {
             QStringView lower;
             if (lowerAligned) {
                 lower = QStringView(m_lower).mid(start, size);
@@ -323,6 +343,7 @@ private:
     std::vector<Candidate> m_candidates;
     QHash<QStringView, int> m_candidateIds;
     std::vector<std::vector<int>> m_byLength;
+    int m_line = 0;
 };
 
 bool candidateMatches(QStringView candidate, qsizetype candidateLength, bool candidateIsAscii, quint64 candidateMask, const DictionaryMatcher::PreparedWord& word)
@@ -402,7 +423,8 @@ PassResult applyWord(Cut& cut, const DictionaryMatcher::PreparedWord& word)
         QVarLengthArray<QChar, 128> joined;
         size_t position = 0;
         while (position < wordIndexes.size()) {
-            if (position + span <= wordIndexes.size()) {
+            if (position + span <= wordIndexes.size()
+                && pieces[wordIndexes[position]].line == pieces[wordIndexes[position + span - 1]].line) {
                 // Joining can merge at most one character per junction, so the sum of the lengths
                 // bounds the joined length from both sides.
                 qsizetype summed = 0;
@@ -426,7 +448,7 @@ PassResult applyWord(Cut& cut, const DictionaryMatcher::PreparedWord& word)
                     }
                     const QStringView joinedView(joined.constData(), joined.size());
                     const qsizetype joinedLength =
-                        allAscii && !joinedView.contains(u'\r') ? joinedView.size() : TextPatterns::characterCount(joinedView.toString());
+                        allAscii ? joinedView.size() : TextPatterns::characterCount(joinedView.toString());
                     if (candidateMatches(joinedView, joinedLength, allAscii, mask, word)) {
                         const size_t first = wordIndexes[position];
                         const size_t last = wordIndexes[position + span - 1];
@@ -471,24 +493,16 @@ QString DictionaryMatcher::correct(const QString& input) const
 {
     if (m_words.empty())
         return input;
-    // Windows line breaks are corrected like Unix ones; a text that has only Windows line breaks
-    // gets them back.
-    const qsizetype windowsBreaks = input.count(QStringLiteral("\r\n"));
-    const bool onlyWindowsBreaks = windowsBreaks > 0 && windowsBreaks == input.count(QLatin1Char('\n'));
-    QString text = input;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // The text is cut again only after a pass changed it.
-    std::optional<Cut> cut(std::in_place, text);
+    // The text is cut again only after a pass changed it. Line breaks are separators that no
+    // match removes, so they come back as they came, of whichever kind.
+    std::optional<Cut> cut(std::in_place, input);
     for (const PreparedWord& word : m_words) {
         if (applyWord(*cut, word) == PassResult::cutAgain) {
             const QString changed = cut->joined();
             cut.emplace(changed);
         }
     }
-    QString result = cut->joined();
-    if (onlyWindowsBreaks)
-        result.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return result;
+    return cut->joined();
 }
 
 int DictionaryMatcher::editDistance(const QString& a, const QString& b)

@@ -11,8 +11,9 @@
 // on any thread.
 //
 // The text is cut into pieces at white space and punctuation; each word piece (and, for words of
-// several parts such as "OpenAI" or "New York", each run of that many word pieces joined) is
-// compared with the word in lower case. Equal spellings match; otherwise both need 3 or more
+// several parts such as "OpenAI" or "New York", each run of that many word pieces of one line
+// joined) is compared with the word in lower case. White space is never a word, and line breaks
+// stay as they came. Equal spellings match; otherwise both need 3 or more
 // characters, lengths within 2 (keys under 6 characters) or a third of the key, and an edit
 // distance of at most (key length + 2) / 3. Lengths count characters as the user sees them.
 class DictionaryMatcher {

@@ -62,6 +62,30 @@ TEST(DictionaryMatcherTest, WindowsLineBreaksCorrectLikeUnixOnes)
     }
 }
 
+TEST(DictionaryMatcherTest, LineBreaksStayWhereTheyWere)
+{
+    struct Case {
+        QString word;
+        QString input;
+        QString expected;
+    };
+    const Case cases[] = {
+        // A run of words never reaches across a line break, and a break is never a word.
+        {QStringLiteral("New York"), QStringLiteral("new\n\nyork"), QStringLiteral("new\n\nyork")},
+        {QStringLiteral("iPhone"), QStringLiteral("charger\nphone case"), QStringLiteral("charger\niPhone case")},
+        {QStringLiteral("New York"), QStringLiteral("new york\r\nnew\u2028york"), QStringLiteral("New York\r\nnew\u2028york")},
+        // Within one line any white space joins a run.
+        {QStringLiteral("New York"), QStringLiteral("new\tyork, new\u00a0york"), QStringLiteral("New York, New York")},
+        // Mixed line endings come back as they came, matched or not.
+        {QStringLiteral("Quillvoice"), QStringLiteral("one\r\ntwo\nthree\r\n"), QStringLiteral("one\r\ntwo\nthree\r\n")},
+        {QStringLiteral("Quillvoice"), QStringLiteral("quilvoice\r\nsays\rhi\n"), QStringLiteral("Quillvoice\r\nsays\rhi\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        EXPECT_EQ(DictionaryMatcher({c.word}).correct(c.input), c.expected);
+    }
+}
+
 TEST(DictionaryMatcherTest, EditDistance)
 {
     EXPECT_EQ(DictionaryMatcher::editDistance(QStringLiteral("kitten"), QStringLiteral("sitting")), 3);

@@ -51,7 +51,7 @@ bool plainMatches(const QString& candidate, const QString& key)
 QString plainCorrection(QString text, const QStringList& words)
 {
     static const QRegularExpression separators(QStringLiteral(R"((\s+|[\p{P}]))"), QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression punctuation(QStringLiteral(R"(\p{P})"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression lineBreak(QStringLiteral(R"([\n\x{0b}\f\r\x{85}\x{2028}\x{2029}])"));
     for (const QString& stored : words) {
         const QString word = stored.trimmed();
         const QString form = TextPatterns::trimmedBlanksAndTabs(word);
@@ -76,14 +76,24 @@ QString plainCorrection(QString text, const QStringList& words)
             from = match.capturedEnd();
         }
         pieces.append(text.mid(from));
+        // Words are the pieces that are neither white space nor punctuation; a run of them never
+        // reaches across a line break.
         std::vector<qsizetype> wordPieces;
         for (qsizetype i = 0; i < pieces.size(); ++i) {
-            if (!TextPatterns::trimmedBlanksAndTabs(pieces[i]).isEmpty() && !pieces[i].contains(punctuation))
+            if (!pieces[i].isEmpty() && !pieces[i].contains(separators))
                 wordPieces.push_back(i);
         }
+        const auto crossesLineBreak = [&](qsizetype first, qsizetype last) {
+            for (qsizetype i = first; i <= last; ++i) {
+                if (pieces[i].contains(lineBreak))
+                    return true;
+            }
+            return false;
+        };
         size_t position = 0;
         while (position < wordPieces.size()) {
-            if (span >= 2 && position + static_cast<size_t>(span) <= wordPieces.size()) {
+            if (span >= 2 && position + static_cast<size_t>(span) <= wordPieces.size()
+                && !crossesLineBreak(wordPieces[position], wordPieces[position + static_cast<size_t>(span) - 1])) {
                 QString joined;
                 for (int k = 0; k < span; ++k)
                     joined += pieces[wordPieces[position + static_cast<size_t>(k)]].toLower();
@@ -123,7 +133,8 @@ TEST(DictionaryReferenceTest, AgreesWithThePlainRuleOnRandomDictations)
     };
     const QStringList separators{QStringLiteral(" "), QStringLiteral("  "), QStringLiteral(", "), QStringLiteral(". "),
                                  QStringLiteral("\n"), QStringLiteral("\n\n"), QStringLiteral(" - "), QStringLiteral("."),
-                                 QStringLiteral("\t"), QStringLiteral("!")};
+                                 QStringLiteral("\t"), QStringLiteral("!"), QStringLiteral("\r\n"), QStringLiteral(" \r\n "),
+                                 QStringLiteral("\u00a0")};
 
     QRandomGenerator random(42);
     for (int round = 0; round < 400; ++round) {
