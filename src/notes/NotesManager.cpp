@@ -1,5 +1,6 @@
 #include "notes/NotesManager.h"
 
+#include "notes/NotesLog.h"
 #include "platform/EpochSeconds.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OrderedMove.h"
@@ -113,26 +114,32 @@ std::optional<QDateTime> dateFromSeconds(const QJsonValue& value)
     return date.isValid() ? std::optional<QDateTime>(date) : std::nullopt;
 }
 
-std::optional<ImportedNote> importedNoteFrom(const QJsonObject& object)
+// The note of one backup entry, or why the entry cannot be restored.
+std::optional<ImportedNote> importedNoteFrom(const QJsonObject& object, QString* reason)
 {
-    const QJsonValue id = object.value(QStringLiteral("id"));
-    const QJsonValue voiceKey = object.value(QStringLiteral("voiceKey"));
-    const QJsonValue description = object.value(QStringLiteral("description"));
-    const QJsonValue noteText = object.value(QStringLiteral("noteText"));
-    if (!id.isString() || !voiceKey.isString() || !description.isString() || !noteText.isString())
+    for (const char* key : {"id", "voiceKey", "description", "noteText"}) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (!value.isString()) {
+            *reason = value.isUndefined() ? QStringLiteral("it has no \"%1\"").arg(QLatin1String(key))
+                                          : QStringLiteral("its \"%1\" is not a text").arg(QLatin1String(key));
+            return std::nullopt;
+        }
+    }
+    const QString idText = object.value(QStringLiteral("id")).toString();
+    const auto uuid = UuidText::parse(idText);
+    if (!uuid) {
+        *reason = QStringLiteral("its id \"%1\" is not a valid id").arg(idText.left(60));
         return std::nullopt;
-    const auto uuid = UuidText::parse(id.toString());
-    if (!uuid)
-        return std::nullopt;
+    }
 
     const QJsonValue listName = object.value(QStringLiteral("listName"));
     const QJsonValue category = object.value(QStringLiteral("category"));
     const QJsonValue bookmarked = object.value(QStringLiteral("isBookmarked"));
     ImportedNote note;
     note.id = *uuid;
-    note.voiceKey = voiceKey.toString();
-    note.description = description.toString();
-    note.noteText = noteText.toString();
+    note.voiceKey = object.value(QStringLiteral("voiceKey")).toString();
+    note.description = object.value(QStringLiteral("description")).toString();
+    note.noteText = object.value(QStringLiteral("noteText")).toString();
     if (listName.isString())
         note.listName = listName.toString();
     else if (category.isString())
@@ -145,6 +152,16 @@ std::optional<ImportedNote> importedNoteFrom(const QJsonObject& object)
     note.createdAt = dateFromSeconds(object.value(QStringLiteral("createdAt")));
     note.updatedAt = dateFromSeconds(object.value(QStringLiteral("updatedAt")));
     return note;
+}
+
+// How an entry of the backup is named to the user: its position, counted from 1, and its voice
+// key when it has one.
+QString entryName(qsizetype index, const QJsonValue& value)
+{
+    const QJsonValue voiceKey = value.toObject().value(QStringLiteral("voiceKey"));
+    if (voiceKey.isString() && !voiceKey.toString().trimmed().isEmpty())
+        return QStringLiteral("entry %1 (\"%2\")").arg(index + 1).arg(voiceKey.toString().trimmed().left(60));
+    return QStringLiteral("entry %1").arg(index + 1);
 }
 
 } // namespace
@@ -494,68 +511,98 @@ std::optional<QByteArray> NotesManager::exportNotes()
     return json;
 }
 
-bool NotesManager::importNotes(const QByteArray& data)
+bool NotesManager::importNotes(const QByteArray& data, QString* error)
 {
+    // A backup is restored whole or not at all: the first entry that cannot be restored refuses
+    // the file, and the notes stay exactly as they were.
+    const auto refuse = [error](const QString& reason) {
+        qCWarning(lcNotes).noquote() << "Notes backup refused:" << reason;
+        if (error)
+            *error = reason;
+        return false;
+    };
     if (!m_database.isOpen())
-        return false;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return false;
+        return refuse(QStringLiteral("the database is not open"));
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return refuse(QStringLiteral("the file is not JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset));
+    if (!document.isArray())
+        return refuse(QStringLiteral("the file is not a list of notes"));
 
     // Everything is checked before the tables are touched.
+    const QJsonArray entries = document.array();
     QList<ImportedNote> notes;
     QStringList listNames;
-    for (const QJsonValue& value : document.array()) {
-        if (!value.isObject())
-            return false;
-        if (auto note = importedNoteFrom(value.toObject())) {
-            if (!listNames.contains(note->listName))
-                listNames.append(note->listName);
-            notes.append(std::move(*note));
+    QHash<QUuid, qsizetype> firstEntryOf;
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const QJsonValue value = entries.at(index);
+        QString reason = QStringLiteral("it is not an object");
+        auto note = value.isObject() ? importedNoteFrom(value.toObject(), &reason) : std::nullopt;
+        if (note) {
+            // Ids name notes whatever their case: a second entry with the same one would replace
+            // or lose the first.
+            const auto earlier = firstEntryOf.constFind(note->id);
+            if (earlier != firstEntryOf.constEnd()) {
+                reason = QStringLiteral("its id %1 is the id of %2").arg(UuidText::upper(note->id), entryName(*earlier, entries.at(*earlier)));
+                note.reset();
+            }
         }
+        if (!note)
+            return refuse(QStringLiteral("%1 of %2 cannot be restored: %3").arg(entryName(index, value)).arg(entries.size()).arg(reason));
+        firstEntryOf.insert(note->id, index);
+        if (!listNames.contains(note->listName))
+            listNames.append(note->listName);
+        notes.append(std::move(*note));
     }
     if (notes.isEmpty())
-        return false;
+        return refuse(QStringLiteral("the file holds no notes"));
 
     const QDateTime time = now();
+    QString databaseError;
     const bool committed = m_database.transaction([&] {
-        if (!m_database.execute(QStringLiteral("DELETE FROM notes;")) || !m_database.execute(QStringLiteral("DELETE FROM note_lists;")))
+        if (!m_database.execute(QStringLiteral("DELETE FROM notes;"), &databaseError)
+            || !m_database.execute(QStringLiteral("DELETE FROM note_lists;"), &databaseError))
             return false;
         // The file lists the newest list first; creating the lists from the last to the first keeps
         // that order. Notes keep their stored order and dates; without them, the order of the file.
         QHash<QString, QUuid> listIds;
         for (auto name = listNames.crbegin(); name != listNames.crend(); ++name) {
-            if (const auto list = createList(*name))
-                listIds.insert(*name, list->id);
+            const auto list = createList(*name);
+            if (!list) {
+                databaseError = m_database.lastError();
+                return false;
+            }
+            listIds.insert(*name, list->id);
         }
         QHash<QUuid, int> nextPosition;
-        int imported = 0;
         for (const ImportedNote& entry : std::as_const(notes)) {
-            const auto listId = listIds.constFind(entry.listName);
-            if (listId == listIds.constEnd())
-                continue;
+            const QUuid listId = listIds.value(entry.listName);
             NoteItem note;
             note.id = entry.id;
-            note.listId = *listId;
+            note.listId = listId;
             note.voiceKey = entry.voiceKey;
             note.description = entry.description;
             note.noteText = entry.noteText;
             note.category = entry.category;
             note.isBookmarked = entry.isBookmarked;
-            int& position = nextPosition[*listId];
+            int& position = nextPosition[listId];
             note.sortOrder = entry.sortOrder.value_or(position);
             note.createdAt = entry.createdAt.value_or(time);
             note.updatedAt = entry.updatedAt.value_or(time);
-            if (insertNote(note)) {
-                ++position;
-                ++imported;
+            if (!insertNote(note)) {
+                databaseError = m_database.lastError();
+                return false;
             }
+            ++position;
         }
-        return imported > 0;
+        return true;
     });
-    if (!committed)
-        return false;
+    if (!committed) {
+        if (databaseError.isEmpty())
+            databaseError = m_database.lastError();
+        return refuse(QStringLiteral("the notes could not be stored (%1)").arg(databaseError));
+    }
 
     const QList<NotesList> lists = getAllLists();
     if (!lists.isEmpty())

@@ -104,10 +104,13 @@ public:
 
     // The backup: every note of every list as a pretty-printed JSON array.
     std::optional<QByteArray> exportNotes();
-    // Replaces every list and note with the backup's, all or nothing: true when at least one note
-    // was restored and committed; otherwise nothing changes. Notes keep their ids, order, dates,
-    // bookmarks and categories, lists their names and order. Posts "PromptUsed" after a restore.
-    bool importNotes(const QByteArray& data);
+    // Replaces every list and note with the backup's, all or nothing: true when every entry was
+    // restored and committed. A file that is not a backup, holds no notes, or has an entry that
+    // cannot be restored (no id, description, voice key or text, an id that is not a UUID, an id
+    // that an earlier entry has in any case) changes nothing: false, with the reason naming the
+    // first such entry in `error` and in the log. Notes keep their ids, order, dates, bookmarks
+    // and categories, lists their names and order. Posts "PromptUsed" after a restore.
+    bool importNotes(const QByteArray& data, QString* error = nullptr);
 
 private:
     QDateTime now() const { return m_clock(); }

@@ -1,5 +1,6 @@
 #include "notes/NotesManager.h"
 
+#include "LogCapture.h"
 #include "StoreEnvironment.h"
 #include "platform/UuidText.h"
 #include "storage/BackupFile.h"
@@ -86,6 +87,23 @@ protected:
         store->setActiveList(*store->getList(work));
     }
 
+    // Every stored row of both tables, each value quoted exactly as SQLite holds it.
+    QStringList storedRows()
+    {
+        QStringList rows;
+        auto lock = env.database->lock();
+        for (const QString& table : QStringList{QStringLiteral("note_lists"), QStringLiteral("notes")}) {
+            QStringList quoted;
+            SqlStatement columns(env.database->db(), QStringLiteral("PRAGMA table_info(%1);").arg(table));
+            while (columns.next())
+                quoted.append(QStringLiteral("quote(%1)").arg(columns.text(1)));
+            SqlStatement select(env.database->db(), QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid;").arg(quoted.join(QStringLiteral("||'|'||")), table));
+            while (select.next())
+                rows.append(table + QLatin1Char(':') + select.text(0));
+        }
+        return rows;
+    }
+
     testsupport::StoreEnvironment env;
     std::unique_ptr<NotesManager> store;
 };
@@ -154,6 +172,56 @@ TEST_F(NotesBackupTest, UnusableBackupLeavesEverythingUntouched)
     EXPECT_TRUE(env.postedNames().isEmpty());
 }
 
+TEST_F(NotesBackupTest, AnEntryThatCannotBeRestoredRefusesTheWholeFile)
+{
+    fillStore();
+    const QStringList before = storedRows();
+    const QString active = env.defaults.stringValue(QStringLiteral("activeNotesList")).value_or(QString());
+    env.posted.clear();
+
+    const QString id = UuidText::makeUpper();
+    const QJsonObject good{{"listName", "Work"}, {"id", id}, {"voiceKey", "good"}, {"description", "d"}, {"noteText", "t"}};
+    const auto with = [&](const char* key, const QJsonValue& value) {
+        QJsonObject entry = good;
+        entry.insert(QLatin1String("voiceKey"), QStringLiteral("bad"));
+        entry.insert(QLatin1String("id"), UuidText::makeUpper());
+        if (value.isUndefined())
+            entry.remove(QLatin1String(key));
+        else
+            entry.insert(QLatin1String(key), value);
+        return entry;
+    };
+    struct Case {
+        const char* name;
+        QJsonArray backup;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"same id", {good, with("id", id)}, QStringLiteral("entry 2 (\"bad\") of 2 cannot be restored: its id %1 is the id of entry 1 (\"good\")").arg(id)},
+        {"same id in lower case", {good, with("id", id.toLower())},
+         QStringLiteral("entry 2 (\"bad\") of 2 cannot be restored: its id %1 is the id of entry 1 (\"good\")").arg(id)},
+        {"no description", {good, with("description", QJsonValue::Undefined), good},
+         QStringLiteral("entry 2 (\"bad\") of 3 cannot be restored: it has no \"description\"")},
+        {"a number as description", {good, with("description", 4)},
+         QStringLiteral("entry 2 (\"bad\") of 2 cannot be restored: its \"description\" is not a text")},
+        {"invalid id", {good, with("id", "6F1B1C2E-8D43-4B8A-9C1D")},
+         QStringLiteral("entry 2 (\"bad\") of 2 cannot be restored: its id \"6F1B1C2E-8D43-4B8A-9C1D\" is not a valid id")},
+        {"no id", {good, with("id", QJsonValue::Undefined)}, QStringLiteral("entry 2 (\"bad\") of 2 cannot be restored: it has no \"id\"")},
+        {"not an object", {good, 3}, QStringLiteral("entry 2 of 2 cannot be restored: it is not an object")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogCapture log;
+        QString error;
+        EXPECT_FALSE(store->importNotes(QJsonDocument(c.backup).toJson(), &error));
+        EXPECT_EQ(error, c.reason);
+        EXPECT_TRUE(log.lines().join(QLatin1Char('\n')).contains(c.reason)) << log.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(storedRows(), before);
+    }
+    EXPECT_EQ(env.defaults.stringValue(QStringLiteral("activeNotesList")).value_or(QString()), active);
+    EXPECT_TRUE(env.postedNames().isEmpty());
+}
+
 TEST_F(NotesBackupTest, AFailingDatabaseRollsTheWholeImportBack)
 {
     fillStore();
@@ -177,17 +245,14 @@ TEST_F(NotesBackupTest, AFailingDatabaseRollsTheWholeImportBack)
 TEST_F(NotesBackupTest, ObjectsAreReadLeniently)
 {
     const QString lower = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString twice = UuidText::makeUpper();
     const QJsonArray backup = {
         QJsonObject{{"id", lower}, {"voiceKey", "a"}, {"description", ""}, {"noteText", "in meeting"}, {"category", "Meeting"},
                     {"sortOrder", "ignored"}, {"createdAt", "ignored"}},
         QJsonObject{{"id", UuidText::makeUpper()}, {"voiceKey", "b"}, {"description", ""}, {"noteText", "no list"}},
-        QJsonObject{{"listName", "Shared"}, {"id", twice}, {"voiceKey", "c"}, {"description", ""}, {"noteText", "first"},
+        QJsonObject{{"listName", "Shared"}, {"id", UuidText::makeUpper()}, {"voiceKey", "c"}, {"description", ""}, {"noteText", "first"},
                     {"isBookmarked", true}},
-        QJsonObject{{"listName", "Shared"}, {"id", twice}, {"voiceKey", "d"}, {"description", ""}, {"noteText", "second"}},
         QJsonObject{{"listName", "Shared"}, {"id", UuidText::makeUpper()}, {"voiceKey", "e"}, {"description", ""},
                     {"noteText", "third"}, {"isBookmarked", "yes"}},
-        QJsonObject{{"listName", "Broken"}, {"voiceKey", "f"}, {"description", ""}, {"noteText", "no id"}},
     };
     ASSERT_TRUE(store->importNotes(QJsonDocument(backup).toJson()));
 
@@ -202,7 +267,7 @@ TEST_F(NotesBackupTest, ObjectsAreReadLeniently)
     EXPECT_EQ(env.scalar(QStringLiteral("SELECT COUNT(*) FROM notes WHERE id = '%1'").arg(lower.toUpper()).toUtf8().constData()), 1);
 
     const NotesList shared = store->getAllLists().last();
-    ASSERT_EQ(shared.notes.size(), 2); // the second object with the same id is refused
+    ASSERT_EQ(shared.notes.size(), 2);
     EXPECT_EQ(shared.notes.at(0).noteText, QStringLiteral("first"));
     EXPECT_TRUE(shared.notes.at(0).isBookmarked);
     EXPECT_EQ(shared.notes.at(1).noteText, QStringLiteral("third"));
