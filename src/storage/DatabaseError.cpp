@@ -1,8 +1,11 @@
 #include "storage/DatabaseError.h"
 
-DatabaseError::DatabaseError(Kind kind)
+#include <utility>
+
+DatabaseError::DatabaseError(Kind kind, QString sqliteMessage)
     : m_kind(kind)
-    , m_what(description(kind).toUtf8())
+    , m_sqliteMessage(std::move(sqliteMessage))
+    , m_what((m_sqliteMessage.isEmpty() ? description(kind) : description(kind) + QStringLiteral(": ") + m_sqliteMessage).toUtf8())
 {
 }
 

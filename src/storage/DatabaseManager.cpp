@@ -68,15 +68,27 @@ sqlite3* DatabaseManager::openChecked()
     QString reason;
     sqlite3* handle = openFile(m_databasePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &reason);
     if (!handle) {
-        std::fprintf(stderr, "***** ERROR: Unable to open database: %s *****\n", qPrintable(reason));
+        report(QStringLiteral("The database %1 could not be opened (%2). Nothing will be saved while Quillvoice runs. What to do: make "
+                              "sure the folder %3 is yours and may be written (for example with chmod u+rwx), then quit and reopen "
+                              "Quillvoice.")
+                   .arg(m_databasePath, reason, m_dataFolder));
         return nullptr;
     }
     if (const QString refusal = writeRefusalOf(handle); !refusal.isEmpty()) {
         // Moving it would not help (the folder or the file system refuses writes too, as a rule),
         // and the data in it is readable: it stays, and the user is told.
-        report(QStringLiteral("The database %1 cannot be written (%2). It was left where it is; nothing new will be saved until it "
-                              "can be written again.")
-                   .arg(m_databasePath, refusal));
+        if (isOfNewerFormat(m_databasePath)) {
+            report(QStringLiteral("The database %1 cannot be written (%2): a newer version of SQLite or Quillvoice wrote it. It was left "
+                                  "where it is; nothing new will be saved. What to do: use the newer Quillvoice, or quit Quillvoice and "
+                                  "move the file away to start with an empty database.")
+                       .arg(m_databasePath, refusal));
+        } else {
+            report(QStringLiteral("The database %1 cannot be written (%2). It was left where it is; nothing new will be saved until it "
+                                  "can be written again. What to do: make sure the folder %3 and the files in it are yours and may be "
+                                  "written (for example with chmod u+rwx on the folder and u+rw on the files), then quit and reopen "
+                                  "Quillvoice.")
+                       .arg(m_databasePath, refusal, m_dataFolder));
+        }
     }
     return handle;
 }
@@ -89,7 +101,7 @@ bool DatabaseManager::moveDamagedAside(const QString& damage)
     QString moveError;
     if (!moveAside(aside, &moveError)) {
         report(QStringLiteral("The database %1 is damaged (%2) and could not be moved aside (%3). Nothing will be saved until it "
-                              "is removed or repaired.")
+                              "is removed or repaired. What to do: quit Quillvoice, move the file away, then reopen Quillvoice.")
                    .arg(m_databasePath, damage, moveError));
         return false;
     }
@@ -144,17 +156,41 @@ QString DatabaseManager::damageIn(sqlite3* handle, QString* otherFailure)
 
 QString DatabaseManager::writeRefusalOf(sqlite3* handle)
 {
-    // Taking the write lock is what every save does first; it fails at once on a file, a folder
-    // or a file system that refuses writes, and on a database of a newer format.
+    // Taking the write lock is what every save does first; it fails at once on a file that
+    // refuses writes, on a database of a newer format, and in a folder where the write-ahead log
+    // cannot be made. Changing a page is what a save does next: without the log, that needs a
+    // journal beside the file, which a folder that refuses writes does not allow. Nothing of the
+    // test stays: it is rolled back.
     if (sqlite3_db_readonly(handle, "main") == 1)
         return QStringLiteral("the file is read-only");
     char* message = nullptr;
-    if (sqlite3_exec(handle, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, &message) == SQLITE_OK)
+    if (sqlite3_exec(handle, "BEGIN IMMEDIATE; CREATE TABLE main.quillvoice_write_check (x); ROLLBACK;", nullptr, nullptr, &message)
+        == SQLITE_OK)
         return QString();
     const QString reason = QString::fromUtf8(message ? message : sqlite3_errmsg(handle));
     sqlite3_free(message);
     sqlite3_exec(handle, "ROLLBACK;", nullptr, nullptr, nullptr);
     return reason;
+}
+
+bool DatabaseManager::isOfNewerFormat(const QString& filePath)
+{
+    // The file format's write and read versions (bytes 18 and 19 of the header): 1 for a rollback
+    // journal, 2 for a write-ahead log; anything above is a format this SQLite may not write.
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && (quint8(header[18]) > 2 || quint8(header[19]) > 2);
+}
+
+void DatabaseManager::reportStartupProblem(const QString& message)
+{
+    Lock guard = lock();
+    if (m_startupProblem.isEmpty())
+        report(message);
+    else
+        qCWarning(lcStorage).noquote() << message;
 }
 
 QString DatabaseManager::damagedName() const
@@ -215,8 +251,10 @@ bool DatabaseManager::execute(const QString& sql, QString* error)
     char* message = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
+        qCWarning(lcStorage).noquote() << "Statement failed:" << reason << "in" << SqlStatement::summary(sql.toUtf8().constData());
         if (error)
-            *error = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
+            *error = reason;
         sqlite3_free(message);
         return false;
     }

@@ -43,15 +43,20 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     QString dataFolder() const { return m_dataFolder; }
     QString databasePath() const { return m_databasePath; }
-    // What went wrong with the database at start, in words for the user (where a damaged file
-    // went, or that the database cannot be written); empty when nothing did.
+    // What went wrong with the database at start, in words for the user, with what to do (where
+    // a damaged file went, or that the database cannot be opened or written); empty when nothing
+    // did. The main window shows it for as long as the program runs.
     QString startupProblem() const { return m_startupProblem; }
+    // A problem a store found at start (a table that refuses new rows): becomes startupProblem()
+    // unless an earlier one is known; logged either way.
+    void reportStartupProblem(const QString& message);
 
     // Holds the connection for a sequence of statements.
     Lock lock() const { return Lock(m_mutex); }
 
-    // Runs one or more statements without result rows under the lock. On failure answers false
-    // and, when given, puts SQLite's message into `error`.
+    // Runs one or more statements without result rows under the lock. On failure answers false,
+    // logs SQLite's message with the statement's beginning and, when given, puts the message into
+    // `error`.
     bool execute(const QString& sql, QString* error = nullptr);
 
     // Runs `body` inside BEGIN IMMEDIATE ... COMMIT under the lock; when `body` answers false or
@@ -81,6 +86,8 @@ private:
     static QString damageIn(sqlite3* handle, QString* otherFailure);
     // Why nothing can be written to the open database; empty when it can be.
     static QString writeRefusalOf(sqlite3* handle);
+    // Whether the file's header names a format newer than this SQLite writes.
+    static bool isOfNewerFormat(const QString& filePath);
     QString damagedName() const;
     bool moveAside(const QString& aside, QString* error);
     void report(const QString& message);

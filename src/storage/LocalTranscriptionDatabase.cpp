@@ -194,7 +194,7 @@ QList<LocalTranscription> LocalTranscriptionDatabase::readTranscriptions(const c
     auto lock = m_database.lock();
     SqlStatement statement(m_database.db(), sql);
     if (!statement.isValid())
-        throw DatabaseError(DatabaseError::Kind::prepareFailed);
+        throw DatabaseError(DatabaseError::Kind::prepareFailed, m_database.lastError());
     QList<LocalTranscription> entries;
     while (statement.next()) {
         if (auto entry = transcriptionFromRow(statement))
@@ -218,7 +218,7 @@ void LocalTranscriptionDatabase::saveTranscription(const LocalTranscription& ent
     auto lock = m_database.lock();
     SqlStatement statement(m_database.db(), kInsertTranscription);
     if (!statement.isValid())
-        throw DatabaseError(DatabaseError::Kind::prepareFailed);
+        throw DatabaseError(DatabaseError::Kind::prepareFailed, m_database.lastError());
     statement.bindText(1, UuidText::upper(entry.id));
     statement.bindText(2, entry.text);
     statement.bindOptionalText(3, entry.audioFileURL);
@@ -235,7 +235,37 @@ void LocalTranscriptionDatabase::saveTranscription(const LocalTranscription& ent
     statement.bindInt64(14, entry.isFavorite ? 1 : 0);
     statement.bindText(15, transcriptionSourceRawValue(entry.source));
     if (!statement.exec())
-        throw DatabaseError(DatabaseError::Kind::insertFailed);
+        throw DatabaseError(DatabaseError::Kind::insertFailed, m_database.lastError());
+}
+
+void LocalTranscriptionDatabase::checkSaving()
+{
+    auto lock = m_database.lock();
+    if (!m_database.isOpen() || !m_database.startupProblem().isEmpty())
+        return;
+    QString refusal;
+    if (!m_database.execute(QStringLiteral("BEGIN IMMEDIATE;"), &refusal)) {
+        // Busy or refused; a real save will say what it meets.
+        return;
+    }
+    LocalTranscription sample;
+    sample.id = UuidText::make();
+    sample.text = QStringLiteral("check");
+    sample.createdAt = QDateTime::currentDateTimeUtc();
+    sample.updatedAt = sample.createdAt;
+    try {
+        saveTranscription(sample);
+    } catch (const DatabaseError& error) {
+        refusal = error.sqliteMessage();
+    }
+    m_database.execute(QStringLiteral("ROLLBACK;"));
+    if (refusal.isEmpty())
+        return;
+    m_database.reportStartupProblem(
+        QStringLiteral("New dictations cannot be saved to the history in %1 (%2); a newer version of Quillvoice may have changed its "
+                       "tables. Dictations are still pasted. What to do: use the newer Quillvoice, or quit Quillvoice and move the "
+                       "file away to start with an empty database.")
+            .arg(m_database.databasePath(), refusal));
 }
 
 std::optional<LocalTranscriptionDatabase::HistoryFigures> LocalTranscriptionDatabase::localHistoryFigures(DatabaseManager& database)
@@ -263,10 +293,10 @@ void LocalTranscriptionDatabase::deleteTranscription(const QUuid& id)
     auto lock = m_database.lock();
     SqlStatement statement(m_database.db(), "DELETE FROM local_transcriptions WHERE id = ?;");
     if (!statement.isValid())
-        throw DatabaseError(DatabaseError::Kind::prepareFailed);
+        throw DatabaseError(DatabaseError::Kind::prepareFailed, m_database.lastError());
     statement.bindText(1, UuidText::upper(id));
     if (!statement.exec())
-        throw DatabaseError(DatabaseError::Kind::deleteFailed);
+        throw DatabaseError(DatabaseError::Kind::deleteFailed, m_database.lastError());
 }
 
 QList<WhisperModel> LocalTranscriptionDatabase::loadModels()
@@ -274,7 +304,7 @@ QList<WhisperModel> LocalTranscriptionDatabase::loadModels()
     auto lock = m_database.lock();
     SqlStatement statement(m_database.db(), kSelectModels);
     if (!statement.isValid())
-        throw DatabaseError(DatabaseError::Kind::prepareFailed);
+        throw DatabaseError(DatabaseError::Kind::prepareFailed, m_database.lastError());
     QList<WhisperModel> models;
     while (statement.next()) {
         if (auto model = modelFromRow(statement))
@@ -288,7 +318,7 @@ void LocalTranscriptionDatabase::saveModel(const WhisperModel& model)
     auto lock = m_database.lock();
     SqlStatement statement(m_database.db(), kInsertModel);
     if (!statement.isValid())
-        throw DatabaseError(DatabaseError::Kind::prepareFailed);
+        throw DatabaseError(DatabaseError::Kind::prepareFailed, m_database.lastError());
     statement.bindText(1, UuidText::upper(model.id));
     statement.bindText(2, model.name);
     statement.bindText(3, model.fileName);
@@ -307,7 +337,7 @@ void LocalTranscriptionDatabase::saveModel(const WhisperModel& model)
     else
         statement.bindNull(14);
     if (!statement.exec())
-        throw DatabaseError(DatabaseError::Kind::insertFailed);
+        throw DatabaseError(DatabaseError::Kind::insertFailed, m_database.lastError());
 }
 
 void LocalTranscriptionDatabase::saveSelectedModel(const QString& id, const QString& type, const std::optional<QByteArray>& data)
@@ -339,7 +369,7 @@ std::optional<StoredModelChoice> LocalTranscriptionDatabase::loadPreviousModel(c
     if (slot == QLatin1String(previousCloudModelSlot))
         return readModelChoice(kSelectPreviousCloud);
     if (!m_database.db())
-        throw DatabaseError(DatabaseError::Kind::queryFailed);
+        throw DatabaseError(DatabaseError::Kind::queryFailed, m_database.lastError());
     return std::nullopt;
 }
 
@@ -347,13 +377,13 @@ void LocalTranscriptionDatabase::writeModelChoice(const char* updateSql, const Q
 {
     auto lock = m_database.lock();
     if (!m_database.db())
-        throw DatabaseError(DatabaseError::Kind::insertFailed);
+        throw DatabaseError(DatabaseError::Kind::insertFailed, m_database.lastError());
     m_database.execute(QString::fromUtf8(kEnsureSettingsRow));
     if (!updateSql)
-        throw DatabaseError(DatabaseError::Kind::insertFailed);
+        throw DatabaseError(DatabaseError::Kind::insertFailed, m_database.lastError());
     SqlStatement statement(m_database.db(), updateSql);
     if (!statement.isValid())
-        throw DatabaseError(DatabaseError::Kind::insertFailed);
+        throw DatabaseError(DatabaseError::Kind::insertFailed, m_database.lastError());
     statement.bindText(1, id);
     statement.bindText(2, type);
     if (data)
@@ -361,17 +391,17 @@ void LocalTranscriptionDatabase::writeModelChoice(const char* updateSql, const Q
     else
         statement.bindNull(3);
     if (!statement.exec())
-        throw DatabaseError(DatabaseError::Kind::insertFailed);
+        throw DatabaseError(DatabaseError::Kind::insertFailed, m_database.lastError());
 }
 
 std::optional<StoredModelChoice> LocalTranscriptionDatabase::readModelChoice(const char* selectSql)
 {
     auto lock = m_database.lock();
     if (!m_database.db())
-        throw DatabaseError(DatabaseError::Kind::queryFailed);
+        throw DatabaseError(DatabaseError::Kind::queryFailed, m_database.lastError());
     SqlStatement statement(m_database.db(), selectSql);
     if (!statement.isValid())
-        throw DatabaseError(DatabaseError::Kind::queryFailed);
+        throw DatabaseError(DatabaseError::Kind::queryFailed, m_database.lastError());
     if (!statement.next() || statement.isNull(0) || statement.isNull(1))
         return std::nullopt;
     StoredModelChoice choice{statement.text(0), statement.text(1), std::nullopt};
@@ -384,7 +414,7 @@ std::optional<ModelLanguageSettings> LocalTranscriptionDatabase::getModelLanguag
 {
     auto lock = m_database.lock();
     if (!m_database.db())
-        throw DatabaseError(DatabaseError::Kind::queryFailed);
+        throw DatabaseError(DatabaseError::Kind::queryFailed, m_database.lastError());
     SqlStatement statement(m_database.db(), kSelectLanguageSettings);
     if (!statement.isValid())
         return std::nullopt;
@@ -513,5 +543,5 @@ void LocalTranscriptionDatabase::markTranscriptionsSynced(const QList<QUuid>& id
         return true;
     });
     if (!prepared)
-        throw DatabaseError(DatabaseError::Kind::prepareFailed);
+        throw DatabaseError(DatabaseError::Kind::prepareFailed, m_database.lastError());
 }

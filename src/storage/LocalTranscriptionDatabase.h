@@ -36,6 +36,11 @@ public:
     DatabaseManager& database() const { return m_database; }
 
     // History.
+    // Tries to save an entry in a transaction that is always rolled back; when that fails (a
+    // newer program's table with columns this one does not fill, for one), tells the user
+    // through DatabaseManager::reportStartupProblem(). Does nothing when a problem of the
+    // database is known already.
+    void checkSaving();
     QList<LocalTranscription> loadTranscriptions();
     // The figures of the history rows whose source is 'local', for the statistics: how many, their
     // words (spaces plus one per row) and their seconds of audio; nothing when they cannot be read.

@@ -1,10 +1,14 @@
 #include "storage/SqlStatement.h"
 
+#include "storage/StorageLog.h"
+
 #include <sqlite3.h>
 
 SqlStatement::SqlStatement(sqlite3* db, const char* sql)
 {
     if (db && sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+        qCWarning(lcStorage).noquote() << "Statement could not be prepared:" << QString::fromUtf8(sqlite3_errmsg(db)) << "in"
+                                       << summary(sql);
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
     }
@@ -58,7 +62,12 @@ int SqlStatement::step()
 {
     if (!m_statement)
         return SQLITE_MISUSE;
-    return sqlite3_step(m_statement);
+    const int rc = sqlite3_step(m_statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        qCWarning(lcStorage).noquote() << "Statement failed:" << QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement)))
+                                       << "in" << summary(sqlite3_sql(m_statement));
+    }
+    return rc;
 }
 
 bool SqlStatement::next()
@@ -116,4 +125,11 @@ QByteArray SqlStatement::blob(int column) const
 int SqlStatement::columnCount() const
 {
     return sqlite3_column_count(m_statement);
+}
+
+QString SqlStatement::summary(const char* sql)
+{
+    constexpr qsizetype shown = 80;
+    const QString text = QString::fromUtf8(sql ? sql : "").simplified();
+    return text.size() > shown ? text.left(shown) + QStringLiteral("…") : text;
 }

@@ -10,7 +10,8 @@ struct sqlite3_stmt;
 
 // One prepared statement, finalized when it goes out of scope. Texts are bound as copies, so the
 // caller's buffers need not outlive the step. Callers hold DatabaseManager::lock() around the
-// statement's whole life.
+// statement's whole life. A statement that fails to prepare or to step is logged with SQLite's
+// own message and the statement's beginning (never its bound values).
 class SqlStatement {
 public:
     SqlStatement(sqlite3* db, const char* sql);
@@ -46,6 +47,9 @@ public:
     double real(int column) const;
     QByteArray blob(int column) const;
     int columnCount() const;
+
+    // The beginning of a statement's text, on one line, for the log.
+    static QString summary(const char* sql);
 
 private:
     sqlite3_stmt* m_statement = nullptr;

@@ -1,18 +1,25 @@
 #include "DatabaseTestSupport.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
+#include "storage/DatabaseError.h"
 #include "storage/DatabaseManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
 #include "storage/SqlStatement.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -365,4 +372,187 @@ TEST(DatabaseManager, ADatabaseThatCannotBeWrittenIsReportedAndLeftInPlace)
     TempFolder fresh;
     DatabaseManager sound(dataFolderIn(fresh));
     EXPECT_TRUE(sound.startupProblem().isEmpty()) << sound.startupProblem().toStdString();
+}
+
+namespace {
+
+// Makes a file or folder refuse writes while it lives: by its mode, or, as root (whom modes do
+// not stop), by the immutable attribute where the file system has it. `reason()` says why it
+// could not.
+class WriteRefusal {
+public:
+    explicit WriteRefusal(QString path)
+        : m_path(std::move(path))
+    {
+        if (::geteuid() != 0) {
+            m_byMode = true;
+            m_refusing = QFile::setPermissions(m_path, QFileInfo(m_path).isDir() ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner);
+            if (!m_refusing)
+                m_reason = QStringLiteral("its mode could not be changed");
+            return;
+        }
+        QProcess chattr;
+        chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path});
+        m_refusing = chattr.waitForFinished(10000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+        if (!m_refusing) {
+            m_reason = QStringLiteral("running as root, whom file modes do not stop, and chattr +i failed here (%1)")
+                           .arg(QString::fromLocal8Bit(chattr.readAllStandardError()).trimmed() + chattr.errorString());
+        }
+    }
+    ~WriteRefusal()
+    {
+        if (!m_refusing)
+            return;
+        if (m_byMode) {
+            QFile::setPermissions(m_path, QFileInfo(m_path).isDir() ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                    : QFile::ReadOwner | QFile::WriteOwner);
+        } else {
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        }
+    }
+    WriteRefusal(const WriteRefusal&) = delete;
+    WriteRefusal& operator=(const WriteRefusal&) = delete;
+
+    bool refusing() const { return m_refusing; }
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_path;
+    bool m_byMode = false;
+    bool m_refusing = false;
+    QString m_reason;
+};
+
+// A database as the program leaves it (write-ahead log, every history table), closed.
+void writeProgramDatabase(const QString& folder)
+{
+    DatabaseManager database(folder);
+    LocalTranscriptionDatabase history(database);
+}
+
+} // namespace
+
+TEST(DatabaseManager, ADatabaseThatCannotBeWrittenSaysWhatToDoAndEveryFailedSaveIsLogged)
+{
+    struct Case {
+        const char* name;
+        // Prepares the data folder and answers what must refuse writes (nothing: empty).
+        std::function<QString(const QString& folder)> prepare;
+        const char* problem;
+        // Whether the file must stay byte for byte as it was (a store may add its indexes to
+        // a file that can be written).
+        bool untouched = true;
+    };
+    const Case cases[] = {
+        {"read-only file",
+         [](const QString& folder) {
+             writeProgramDatabase(folder);
+             return folder + QStringLiteral("/app.sqlite");
+         },
+         "cannot be written"},
+        {"read-only folder",
+         [](const QString& folder) {
+             writeProgramDatabase(folder);
+             return folder;
+         },
+         "cannot be written (unable to open database file)"},
+        // Without a write-ahead log the write lock is granted; the journal beside the file is not.
+        {"read-only folder, database with a rollback journal",
+         [](const QString& folder) {
+             writeProgramDatabase(folder);
+             sqlite3* raw = nullptr;
+             sqlite3_open(QFile::encodeName(folder + QStringLiteral("/app.sqlite")).constData(), &raw);
+             sqlite3_exec(raw, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
+             sqlite3_close(raw);
+             return folder;
+         },
+         "cannot be written (unable to open database file)"},
+        {"read-only folder, no database yet",
+         [](const QString& folder) {
+             QDir().mkpath(folder);
+             return folder;
+         },
+         "could not be opened (unable to open database file)"},
+        {"newer SQLite format",
+         [](const QString& folder) {
+             QDir().mkpath(folder);
+             writeDatabase(folder + QStringLiteral("/app.sqlite"), [](QByteArray& bytes) { bytes[18] = 3; });
+             return QString();
+         },
+         "a newer version of SQLite or Quillvoice wrote it"},
+        // A newer program's history table, with a column that must be filled and that this
+        // program does not know.
+        {"newer history table",
+         [](const QString& folder) {
+             writeProgramDatabase(folder);
+             DatabaseManager database(folder);
+             QString create = dbtest::text(database, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'local_transcriptions';"));
+             create.insert(create.lastIndexOf(QLatin1Char(')')), QStringLiteral(", speaker TEXT NOT NULL"));
+             database.execute(QStringLiteral("DROP TABLE local_transcriptions;"));
+             database.execute(create);
+             return QString();
+         },
+         "NOT NULL constraint failed: local_transcriptions.speaker", false},
+    };
+    QStringList skipped;
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TempFolder home;
+        const QString folder = dataFolderIn(home);
+        const QString path = folder + QStringLiteral("/app.sqlite");
+        const QString locked = testCase.prepare(folder);
+        const QByteArray original = contentsOf(path);
+        std::optional<WriteRefusal> refusal;
+        if (!locked.isEmpty()) {
+            refusal.emplace(locked);
+            if (!refusal->refusing()) {
+                skipped.append(QStringLiteral("%1: %2").arg(QLatin1String(testCase.name), refusal->reason()));
+                continue;
+            }
+        }
+
+        testsupport::LogCapture log;
+        {
+            StandardErrorCapture standardError;
+            DatabaseManager database(folder);
+            LocalTranscriptionDatabase history(database);
+            history.checkSaving();
+
+            // The user is told what happened and what to do.
+            const QString problem = database.startupProblem();
+            EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
+            EXPECT_TRUE(problem.contains(QLatin1String(testCase.problem))) << problem.toStdString();
+            EXPECT_TRUE(problem.contains(QStringLiteral("What to do: "))) << problem.toStdString();
+            EXPECT_TRUE(standardError.text().contains(problem));
+
+            // A save fails with SQLite's words, and the log has them.
+            LocalTranscription entry;
+            entry.id = QUuid::createUuid();
+            entry.text = QStringLiteral("hello");
+            entry.createdAt = entry.updatedAt = QDateTime::currentDateTimeUtc();
+            QString message;
+            try {
+                history.saveTranscription(entry);
+                ADD_FAILURE() << "the save went through";
+            } catch (const DatabaseError& error) {
+                message = error.sqliteMessage();
+            }
+            EXPECT_FALSE(message.isEmpty());
+            if (database.isOpen()) {
+                const QString lines = log.lines().join(QLatin1Char('\n'));
+                EXPECT_TRUE(lines.contains(QStringLiteral("Statement failed: ") + message)
+                            || lines.contains(QStringLiteral("Statement could not be prepared: ") + message))
+                    << message.toStdString() << "\n" << lines.toStdString();
+            }
+        }
+        // Nothing was done to the file.
+        if (testCase.untouched) {
+            EXPECT_EQ(contentsOf(path), original);
+        }
+        EXPECT_TRUE(damagedCopies(folder).isEmpty());
+    }
+    if (!skipped.isEmpty()) {
+        std::printf("[  SKIPPED ROWS ] %s\n", qPrintable(skipped.join(QStringLiteral("; "))));
+        RecordProperty("skipped_rows", skipped.join(QStringLiteral("; ")).toStdString());
+    }
 }
