@@ -228,6 +228,8 @@ private:
     bool isAIEditCaptureActive() const;
     void clearAIEditCapture();
     void restoreAfterDelivery(bool captureActive);
+    // Tells the user that a delivered dictation is not in the history, and why.
+    void showHistoryNotSaved(const QString& reason);
     void presentAlert(DictationAlert alert, std::function<void(int)> answered = {});
 
     Services m_services;
@@ -257,4 +259,11 @@ private:
     bool m_holdPressedSinceLatch = false;
     StageTimes m_stageTimes;
     QList<quint64> m_observers;
+    // The dictation (by generation) whose raw text could not be saved to the history, and
+    // SQLite's words for why.
+    struct HistorySaveFailure {
+        int generation = -1;
+        QString reason;
+    };
+    HistorySaveFailure m_historySaveFailure;
 };

@@ -4,6 +4,8 @@
 // and pasted nowhere. Every step first checks that its dictation is still the current one.
 #include "app/AppCoordinator.h"
 
+#include "app/DictationLog.h"
+
 #include "capture/ClipboardService.h"
 #include "capture/TranscriptionService.h"
 #include "platform/NotificationCenter.h"
@@ -19,6 +21,8 @@
 #include "recognition/LocalTranscriptionCoordinator.h"
 #include "names/NotificationNames.h"
 #include "names/UserDefaultsKeys.h"
+#include "storage/DatabaseManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
 
 #include <QRegularExpression>
 
@@ -125,6 +129,17 @@ void AppCoordinator::restoreAfterDelivery(bool captureActive)
         m_services.clipboard.restoreGlobalClipboard(clipboardRestoreDelay);
 }
 
+void AppCoordinator::showHistoryNotSaved(const QString& reason)
+{
+    const QString problem = m_services.transcriptionDatabase.database().startupProblem();
+    const QString whatToDo = problem.isEmpty()
+        ? QStringLiteral("What to do: make sure the folder ~/.quillvoice and the files in it are yours and may be written, then quit and "
+                         "reopen Quillvoice.")
+        : problem;
+    showAlert(QStringLiteral("Not Saved to History"),
+              QStringLiteral("Your dictation was pasted, but it could not be saved in History (%1).\n\n%2").arg(reason, whatToDo));
+}
+
 void AppCoordinator::deliverResult(const QString& rawText, const QString& text, const std::optional<QString>& audioFile,
                                    const std::optional<double>& duration, int expectedGeneration)
 {
@@ -147,15 +162,26 @@ void AppCoordinator::deliverResult(const QString& rawText, const QString& text, 
     }
 
     setTranscribedText(text);
+    const QString notSaved = m_historySaveFailure.generation == expectedGeneration ? m_historySaveFailure.reason : QString();
     LocalTranscriptionCoordinator& local = m_services.localTranscription;
     if (!local.isLocalTranscriptionReady()) {
-        [](LocalTranscriptionCoordinator& store, QString saved, std::optional<QString> file, double seconds) -> QCoro::Task<> {
+        [](QPointer<AppCoordinator> self, LocalTranscriptionCoordinator& store, QString saved, std::optional<QString> file,
+           double seconds) -> QCoro::Task<> {
+            QString failure;
             try {
                 co_await store.saveTranscription(saved, file, true, seconds);
+            } catch (const std::exception& error) {
+                failure = QString::fromUtf8(error.what());
             } catch (...) {
-                // The text was delivered; a history row that cannot be stored is not worth an alert.
+                failure = QStringLiteral("Unknown error");
             }
-        }(local, text, audioFile, duration.value_or(0));
+            // The text was delivered; the user learns that it is not in the history.
+            if (!failure.isEmpty()) {
+                qCWarning(lcDictation).noquote() << "The dictation could not be saved to the history:" << failure;
+                if (self)
+                    self->showHistoryNotSaved(failure);
+            }
+        }(this, local, text, audioFile, duration.value_or(0));
     }
 
     QVariantMap info{{QLatin1String(NotificationUserInfoKeys::text), text},
@@ -178,7 +204,9 @@ void AppCoordinator::deliverResult(const QString& rawText, const QString& text, 
             restoreAfterDelivery(captureActive);
         }
         if (!trimmed.isEmpty()) {
-            const QString message = QStringLiteral("The voice command couldn't be completed. Your dictation is saved in History.");
+            const QString message = notSaved.isEmpty()
+                ? QStringLiteral("The voice command couldn't be completed. Your dictation is saved in History.")
+                : QStringLiteral("The voice command couldn't be completed, and your dictation could not be saved in History (%1).").arg(notSaved);
             setAppState(AppState::error(message));
             showAlert(QStringLiteral("Quillvoice Couldn't Complete That"), message);
             return;
@@ -203,16 +231,26 @@ void AppCoordinator::deliverResult(const QString& rawText, const QString& text, 
             if (self && kept)
                 self->clearAIEditCapture();
         };
-        m_services.clipboard.scheduleAfter(ClipboardService::pasteDelayAfterCopy, [clipboard, self, changeCount, isCurrent, restore, finished] {
+        m_services.clipboard.scheduleAfter(ClipboardService::pasteDelayAfterCopy,
+                                           [clipboard, self, changeCount, isCurrent, restore, finished, notSaved] {
             if (!clipboard)
                 return;
             if (self && isCurrent())
                 self->m_stageTimes.delivered = self->m_services.scheduler.nowMs();
             clipboard->performScheduledPaste(changeCount, isCurrent, restore, finished);
+            // After the keystroke went out: the alert (itself queued) never takes it.
+            if (self && !notSaved.isEmpty())
+                self->showHistoryNotSaved(notSaved);
         });
-    } else {
+    } else if (notSaved.isEmpty()) {
         showAlert(QStringLiteral("Transcription Saved"),
                   QStringLiteral("Could not copy the completed transcription to the clipboard. It remains available in History."));
+    } else {
+        // Neither pasted nor kept: the text itself is in the alert.
+        showAlert(QStringLiteral("Transcription Not Saved"),
+                  QStringLiteral("Could not copy the completed transcription to the clipboard, and it could not be saved in History (%1). "
+                                 "Your text:\n\n%2")
+                      .arg(notSaved, text));
     }
 
     setAppState(AppState::idle());

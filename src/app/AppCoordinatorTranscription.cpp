@@ -4,6 +4,7 @@
 // dropped here.
 #include "app/AppCoordinator.h"
 
+#include "app/DictationLog.h"
 #include "app/DictationRecorder.h"
 #include "capture/TranscriptionError.h"
 #include "platform/Scheduler.h"
@@ -104,6 +105,7 @@ QCoro::Task<AppCoordinator::LocalOutcome> AppCoordinator::transcribeLocally(QStr
                      .arg(model->name))};
     }
 
+    const int generation = m_outputSession.generation;
     const std::optional<UnifiedModel> catalogueModel = m_services.models.selectedModel();
     const QString settingsKey = catalogueModel ? catalogueModel->modelId : UuidText::upper(model->id);
     QString language = QStringLiteral("auto");
@@ -148,13 +150,20 @@ QCoro::Task<AppCoordinator::LocalOutcome> AppCoordinator::transcribeLocally(QStr
         co_return LocalOutcome{TranscriptionError::networkError(describe(failure))};
     }
 
+    std::exception_ptr saveFailure;
     try {
         co_await m_services.localTranscription.saveTranscription(result->text, audioFile, false, result->duration);
     } catch (...) {
-        // The history row is not essential to the dictation: it goes on.
+        saveFailure = std::current_exception();
     }
     if (!self)
         co_return LocalOutcome{TranscriptionError(TranscriptionError::Kind::unknownError)};
+    if (saveFailure) {
+        // The history row is not essential to the dictation: it goes on, and the delivery says
+        // that the text was not kept.
+        m_historySaveFailure = {generation, describe(saveFailure)};
+        qCWarning(lcDictation).noquote() << "The dictation could not be saved to the history:" << m_historySaveFailure.reason;
+    }
     m_stageTimes.historySaved = m_services.scheduler.nowMs();
     co_return LocalOutcome{LocalOutcome::Success{result->text, result->duration}};
 }

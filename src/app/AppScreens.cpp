@@ -10,6 +10,7 @@
 #include "help/account/AuthService.h"
 #include "onboarding/DemoDataManager.h"
 #include "onboarding/OnboardingManager.h"
+#include "storage/DatabaseManager.h"
 
 MainSceneParts makeMainSceneParts(AppServices& services)
 {
@@ -34,5 +35,6 @@ MainSceneParts makeMainSceneParts(AppServices& services)
     // The account service exists with the root; the root looks for the stored token once more
     // (on the service's worker), which also moves a legacy one that appeared since.
     parts.ensureAccountService = [] { (void)AuthService::shared().readStoredAuthToken(); };
+    parts.startupNotice = services.database().startupProblem();
     return parts;
 }

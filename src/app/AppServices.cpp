@@ -140,6 +140,7 @@ AppServices::AppServices()
     m_database = std::make_unique<DatabaseManager>(AppPaths::dataFolder());
     m_databaseWorker = std::make_unique<DatabaseWorker>();
     m_transcriptionDatabase = std::make_unique<LocalTranscriptionDatabase>(*m_database);
+    m_transcriptionDatabase->checkSaving();
 
     // 4. The vault; the recordings folder with its hourly clean-up, the history list, and the
     // model table brought in line with the built-in model list.

@@ -7,7 +7,12 @@
 #include "platform/UserDefaults.h"
 #include "names/UserDefaultsKeys.h"
 
+#include <QApplication>
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPalette>
+#include <QStyle>
 #include <QShowEvent>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -36,6 +41,35 @@ QWidget* placeholder(const QString& objectName, const QString& text)
     return widget;
 }
 
+// A bar across the top of the window: a warning sign and the text, in the same light amber in
+// either appearance so that it reads as the one thing out of place. It stays; it has no close
+// button, as the problem stays until the user acts and restarts.
+QWidget* noticeBar(const QString& text)
+{
+    auto* bar = new QFrame;
+    bar->setObjectName(QStringLiteral("mainScene.startupNotice"));
+    QPalette colours = bar->palette();
+    colours.setColor(QPalette::Window, QColor(0xFF, 0xF1, 0xC2));
+    colours.setColor(QPalette::WindowText, QColor(0x3D, 0x2E, 0x00));
+    colours.setColor(QPalette::Text, QColor(0x3D, 0x2E, 0x00));
+    bar->setPalette(colours);
+    bar->setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(10);
+    auto* sign = new QLabel;
+    sign->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(22, 22));
+    sign->setAlignment(Qt::AlignTop);
+    layout->addWidget(sign);
+    auto* label = new QLabel(QStringLiteral("<b>Quillvoice has a problem with its database.</b> ") + text.toHtmlEscaped());
+    label->setObjectName(QStringLiteral("mainScene.startupNotice.text"));
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(label, 1);
+    return bar;
+}
+
 void fadeIn(QWidget* widget)
 {
     auto* effect = new QGraphicsOpacityEffect(widget);
@@ -61,13 +95,24 @@ MainSceneWindow::MainSceneWindow(AppDelegate& delegate, UserDefaults& defaults, 
     , m_scheduler(scheduler)
     , m_parts(std::move(parts))
     , m_quiet(quiet)
-    , m_stack(new QStackedWidget(this))
+    , m_stack(new QStackedWidget)
 {
     setObjectName(QLatin1String(MainWindowPlacement::mainWindowIdentifier));
     setWindowTitle(QStringLiteral("Quillvoice"));
     resize(MainWindowPlacement::compactSize);
     setMinimumSize(MainWindowPlacement::compactSize);
-    setCentralWidget(m_stack);
+    if (m_parts.startupNotice.isEmpty()) {
+        setCentralWidget(m_stack);
+    } else {
+        auto* central = new QWidget;
+        auto* layout = new QVBoxLayout(central);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_notice = noticeBar(m_parts.startupNotice);
+        layout->addWidget(m_notice);
+        layout->addWidget(m_stack, 1);
+        setCentralWidget(central);
+    }
     connect(&m_delegate, &AppDelegate::coordinatorCreated, this, [this] {
         if (m_readyRequested)
             setCoordinatorReady();

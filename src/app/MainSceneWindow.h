@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
@@ -37,6 +38,10 @@ struct MainSceneParts {
 
     // Run when the shell appears: the local transcription's start-up.
     std::function<void()> shellDidAppear;
+
+    // A problem found at start that the user must act on (the database's, with what to do): shown
+    // above every stage for as long as the program runs. Empty: none.
+    QString startupNotice;
 };
 
 // The one main window. Its content moves through three stages: the welcome screen until
@@ -57,6 +62,8 @@ public:
     Stage stage() const { return m_stage; }
     bool isCoordinatorReady() const { return m_isCoordinatorReady; }
     QWidget* stageWidget() const { return m_stageWidget; }
+    // The start-up notice's bar; null without a notice.
+    QWidget* startupNotice() const { return m_notice; }
 
     // Re-reads the onboarding state and shows the stage it calls for.
     void refreshStage();
@@ -85,6 +92,7 @@ private:
     MainSceneParts m_parts;
     bool m_quiet;
     QStackedWidget* m_stack;
+    QWidget* m_notice = nullptr;
     QPointer<QWidget> m_stageWidget;
     Stage m_stage = Stage::none;
     bool m_isCoordinatorReady = false;

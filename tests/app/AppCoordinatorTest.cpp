@@ -1,8 +1,10 @@
 // The dictation coordinator's state machine with a recorder, a recogniser and a clock of the
 // test's own, over the real stores, parser and clipboard delivery.
 #include "DictationFixture.h"
+#include "LogCapture.h"
 
 #include "names/UserDefaultsKeys.h"
+#include "storage/SqlStatement.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,42 @@ TEST(AppCoordinator, DeliveryPastesTheProcessedTextAndAnnouncesIt)
     d.advance(600);
     EXPECT_EQ(d.pasteboard.text(), QStringLiteral("the user's clipboard"));
     EXPECT_TRUE(d.postedNames().contains(QStringLiteral("LocalProcessingCompleted")));
+}
+
+TEST(AppCoordinator, ADictationTheHistoryRefusesIsStillPastedAndSaysItWasNotSaved)
+{
+    Dictation d;
+    // A newer program's history table, with a column that must be filled and that this program
+    // does not know: SQLite refuses every new row.
+    QString create;
+    {
+        auto lock = d.env.database->lock();
+        SqlStatement schema(d.env.database->db(), "SELECT sql FROM sqlite_master WHERE name = 'local_transcriptions';");
+        ASSERT_TRUE(schema.next());
+        create = schema.text(0);
+    }
+    create.insert(create.lastIndexOf(QLatin1Char(')')), QStringLiteral(", speaker TEXT NOT NULL"));
+    ASSERT_TRUE(d.env.execute(QStringLiteral("DROP TABLE local_transcriptions;")));
+    ASSERT_TRUE(d.env.execute(create));
+
+    testsupport::LogCapture log;
+    d.recognizer->enqueue(QStringLiteral("the meeting is at noon"));
+    d.start();
+    run(d, {"press", "wait 2000", "release"});
+    ASSERT_TRUE(d.waitForPaste());
+    const QString pasted = d.pasteboard.text().value_or(QString());
+    EXPECT_TRUE(pasted.contains(QStringLiteral("meeting is at noon"))) << pasted.toStdString();
+    d.settle();
+
+    const QString refusal = QStringLiteral("NOT NULL constraint failed: local_transcriptions.speaker");
+    ASSERT_EQ(d.alerts.titles(), QStringList{QStringLiteral("Not Saved to History")});
+    EXPECT_TRUE(d.alerts.shown.first().message.startsWith(QStringLiteral("Your dictation was pasted, but it could not be saved in History")));
+    EXPECT_TRUE(d.alerts.shown.first().message.contains(refusal)) << d.alerts.shown.first().message.toStdString();
+    const QString lines = log.lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("The dictation could not be saved to the history: Failed to insert data: ") + refusal))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Statement failed: ") + refusal)) << lines.toStdString();
+    EXPECT_TRUE(d.store.loadTranscriptions().isEmpty());
 }
 
 TEST(AppCoordinator, CommandsAndTextsThatOnlyLookLikeThem)

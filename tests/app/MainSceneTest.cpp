@@ -146,6 +146,37 @@ TEST(MainScene, TheWelcomeScreenComesFirstUntilOnboardingIsComplete)
     EXPECT_EQ(quiet.syncs, 0);
 }
 
+TEST(MainScene, AStartupProblemStaysAboveEveryStage)
+{
+    const QString problem = QStringLiteral("The database /home/u/.quillvoice/app.sqlite cannot be written (unable to open database file). "
+                                           "What to do: make sure the folder <home> is yours.");
+    SceneFixture f;
+    f.onboarded = false;
+    std::function<void()> finish;
+    f.parts.welcome = [&](std::function<void()> onComplete) {
+        finish = std::move(onComplete);
+        return new QLabel(QStringLiteral("welcome"));
+    };
+    f.parts.startupNotice = problem;
+    f.makeScene();
+    const auto noticeText = [&] {
+        auto* label = f.scene->findChild<QLabel*>(QStringLiteral("mainScene.startupNotice.text"));
+        return f.scene->startupNotice() && f.scene->startupNotice()->isVisible() && label ? label->text() : QString();
+    };
+    EXPECT_EQ(f.scene->stage(), Stage::welcome);
+    EXPECT_TRUE(noticeText().contains(problem.toHtmlEscaped())) << noticeText().toStdString();
+    finish();
+    f.delegate->applicationDidFinishLaunching();
+    f.scheduler.advance(2000);
+    ASSERT_EQ(f.scene->stage(), Stage::shell);
+    EXPECT_TRUE(noticeText().contains(problem.toHtmlEscaped())) << noticeText().toStdString();
+
+    // Without a problem there is no notice.
+    SceneFixture sound;
+    sound.makeScene();
+    EXPECT_EQ(sound.scene->startupNotice(), nullptr);
+}
+
 TEST(MainMenu, HoldsTheApplicationFileAndViewMenus)
 {
     testsupport::TempFolder folder;
