@@ -318,7 +318,8 @@ void DatabaseManager::createTables()
         // it, so the newer version finds its data as it left it.
         execute(QStringLiteral("PRAGMA query_only = ON;"));
         report(QStringLiteral("The database %1 was written by a newer version of Quillvoice (schema version %2; this version knows up "
-                              "to %3). It was left as it is; nothing new will be saved.")
+                              "to %3). It was left as it is; nothing new will be saved. What to do: use the newer Quillvoice, or quit "
+                              "Quillvoice and move the file away to start with an empty database.")
                    .arg(m_databasePath)
                    .arg(outcome.foundVersion)
                    .arg(DatabaseSchema::latestVersion()));
