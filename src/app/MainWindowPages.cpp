@@ -4,6 +4,7 @@
 #include "app/AppServices.h"
 #include "app/HistoryPages.h"
 #include "app/SettingsPages.h"
+#include "app/StylesPage.h"
 #include "ui/shell/ContentView.h"
 #include "activity/views/QuillvoiceDashboard.h"
 #include "ui/shell/RootView.h"
@@ -22,6 +23,7 @@ ShellPages mainWindowPages(AppServices& services, std::function<void()> applyDoc
     auto history = std::make_shared<HistoryPages>(services);
     pages.setPage(QuillvoiceDestination::history, [history](ContentView&) { return history->makeHistoryPage(nullptr); });
     pages.setPage(QuillvoiceDestination::importFile, [history](ContentView&) { return history->makeImportPage(nullptr); });
+    pages.setPage(QuillvoiceDestination::styles, [&services](ContentView&) { return makeStylesPage(services); });
     auto settings = std::make_shared<SettingsPages>(services, std::move(applyDockVisibility));
     pages.setPage(QuillvoiceDestination::settings, [settings](ContentView&) { return settings->makeSettingsView(nullptr); });
     return pages;
