@@ -37,7 +37,7 @@ QList<UnifiedSearchService::SearchResult> UnifiedSearchService::appSearchResults
         const auto cached = m_icons.cache().constFind(name);
         if (cached != m_icons.cache().cend())
             result.icon = *cached;
-        else
+        else if (results.size() < iconLookups)
             m_icons.resolveIcon(name);
         results.append(result);
     }

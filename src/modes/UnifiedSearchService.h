@@ -33,6 +33,10 @@ public:
     bool isLoading() const { return m_isLoading; }
     // Not used by any operation.
     bool showAllApps() const { return m_showAllApps; }
+    // How many results, from the first, have their missing icon looked up: the picker shows no
+    // more, and a lookup searches the icon themes, too slow to run for hundreds of names at each
+    // keystroke.
+    static constexpr qsizetype iconLookups = 12;
     // The shortest query, in characters, that searches.
     static constexpr int minSearchLength = 1;
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 class AccentSwitchToggleStyle;
+class QAbstractButton;
 class GlassRoundedLabel;
 class LoftSidebarCard;
 class QDialog;
