@@ -1,7 +1,8 @@
 // The Styles page over 500 installed applications: how long the main thread is held by one
 // keystroke in the application search, in the name field and in the prompt (each one row write).
 // Each keystroke is one frame: the key event and everything the event loop runs after it until it
-// is idle. The program prints, per field, the keystrokes typed and the slowest frame in ms.
+// is idle. The program prints, per field, the keystrokes typed and the slowest frame in ms; with
+// QV_BENCH_EACH set, every keystroke with its time.
 //
 //   bash scripts/test-session.sh build/release/bench/modes/qv_styles_page_benchmark
 #include "modes/AppDetectionService.h"
@@ -58,6 +59,8 @@ double slowestKeystroke(QWidget* widget, const QString& text)
         QTest::keyClick(widget, c.toLatin1());
         QCoreApplication::processEvents();
         slowest = std::max(slowest, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (qEnvironmentVariableIsSet("QV_BENCH_EACH"))
+            std::printf("  %c %.2f ms\n", c.toLatin1(), static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     return slowest;
 }
