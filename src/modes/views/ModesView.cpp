@@ -41,7 +41,7 @@ QWidget* emptyStateWidget(QWidget* parent)
     auto* hint = new KitLabel(QObject::tr("Click '+ Create' to create a new mode"), AppTheme::bodyFont(), NamedColor::textSecondary(), empty);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    hint->setMaximumWidth(300);
+    hint->setFixedWidth(300);
     column->addWidget(hint, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return empty;
