@@ -217,6 +217,39 @@ TEST(KitWidgetsTest, PillButtonIsAsWideAsItsLabelPlus32)
     EXPECT_EQ(withSymbol.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
 }
 
+// The focus ring of a filled primary button shows in both appearances: just inside the pill's
+// end, on its middle line, the focused button differs clearly from the unfocused one.
+TEST(KitWidgetsTest, FocusRingShowsOnAPrimaryButtonInBothAppearances)
+{
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        KitAppearance::apply(&window, appearance);
+        auto* button = new LoftPillButton(QStringLiteral("Create Note"), QString(), true, false, &window);
+        button->move(10, 10);
+        button->resize(button->sizeHint());
+        window.resize(button->width() + 20, button->height() + 20);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        // The window gives its only control the focus when it becomes active.
+        button->clearFocus();
+        processEvents();
+        const QImage unfocused = button->grab().toImage();
+        button->setFocus();
+        processEvents();
+        ASSERT_TRUE(button->hasFocus());
+        const QImage focused = button->grab().toImage();
+        int strongest = 0;
+        const int y = unfocused.height() / 2;
+        for (int x = 1; x < 7; ++x) {
+            const QColor a = unfocused.pixelColor(x, y);
+            const QColor b = focused.pixelColor(x, y);
+            strongest = std::max(strongest, std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()));
+        }
+        EXPECT_GT(strongest, 300) << (appearance == Appearance::dark ? "dark" : "light");
+    }
+}
+
 TEST(KitWidgetsTest, DialogChromeDismissesOnDoneAndEscape)
 {
     int dismissed = 0;

@@ -66,6 +66,13 @@ void KitPainter::glass(QPainter& painter, const QPainterPath& shape, Appearance 
 
 void KitPainter::focusRing(QPainter& painter, const QPainterPath& shape, Appearance appearance)
 {
-    QColor ring = appearance == Appearance::dark ? QColor(160, 190, 255) : QColor(40, 100, 220);
+    const bool dark = appearance == Appearance::dark;
+    // Inside the ring a band of the window's colour, so that the ring stands out on a filled
+    // button of either colour (a light button in the dark appearance, a dark one in the light).
+    painter.save();
+    painter.setClipPath(shape, Qt::IntersectClip);
+    centredStroke(painter, shape, dark ? QColor(18, 18, 18) : QColor(255, 255, 255), 5.0);
+    painter.restore();
+    const QColor ring = dark ? QColor(120, 165, 255) : QColor(40, 100, 220);
     centredStroke(painter, shape, ring, 2.0);
 }

@@ -27,6 +27,7 @@ public:
     // brightens under the pointer and while pressed.
     static void glass(QPainter& painter, const QPainterPath& shape, Appearance appearance, bool interactive = false,
                       bool hovered = false, bool pressed = false);
-    // The ring that shows keyboard focus around a shape.
+    // The ring that shows keyboard focus around a shape: the accent on its edge with a band of the
+    // window's colour inside, visible on any fill in both appearances.
     static void focusRing(QPainter& painter, const QPainterPath& shape, Appearance appearance);
 };
