@@ -11,6 +11,7 @@
 #include "platform/TerminationSignalWatcher.h"
 #include "platform/UserDefaults.h"
 #include "recognition/LocalTranscriptionInitializer.h"
+#include "ui/kit/KitAccessibility.h"
 
 #include <QApplication>
 
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(QUILLVOICE_VERSION));
     // Closing the main window leaves the application running (the tray brings it back).
     QApplication::setQuitOnLastWindowClosed(false);
+    // Return presses the focused button in every window, the terms window included.
+    KitAccessibility::install();
 
     // One instance: a later start asks the running one to come forward and ends before it
     // touches the log, the database, the recordings or any window.

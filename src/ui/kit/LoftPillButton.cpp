@@ -3,6 +3,7 @@
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitPainter.h"
 
 #include <QFontMetrics>
@@ -20,6 +21,7 @@ LoftPillButton::LoftPillButton(const QString& title, const QString& symbol, bool
     , m_symbol(symbol)
     , m_prominent(prominent)
 {
+    KitAccessibility::install();
     setText(title);
     setAccessibleName(title);
     setFont(AppTheme::font(13, QFont::DemiBold));

@@ -3,6 +3,7 @@
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitPainter.h"
 
 #include <QFontMetrics>
@@ -22,6 +23,7 @@ LoftSidebarCard::LoftSidebarCard(const QString& title, const QString& subtitle, 
     , m_subtitle(subtitle)
     , m_symbol(symbol)
 {
+    KitAccessibility::install();
     setText(title);
     setAccessibleName(title);
     setAccessibleDescription(subtitle);

@@ -4,8 +4,8 @@
 
 // A navigation card of a sidebar: an icon tile (34 square) beside a title (14 semibold) and a
 // subtitle (12), on a rounded card filled with the primary text colour while selected. It is a
-// checkable button: checked means selected, which accessibility clients read as its state. Put
-// the cards of one list in an exclusive QButtonGroup, so that one stays selected.
+// checkable button: checked means selected; screen readers hear a page tab that is selected or
+// not. Put the cards of one list in an exclusive QButtonGroup, so that one stays selected.
 class LoftSidebarCard : public QAbstractButton {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "ui/AppTheme.h"
 #include "ui/NamedColor.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitPainter.h"
 
 #include <QFontMetrics>
@@ -18,6 +19,7 @@ StyledButton::StyledButton(const QString& text, ButtonStyle style, ButtonSize si
     , m_style(style)
     , m_size(size)
 {
+    KitAccessibility::install();
     setText(text);
     setAccessibleName(text);
     setFont(AppTheme::font(size == ButtonSize::standard ? AppTheme::bodyTextSize() : AppTheme::captionTextSize(), AppTheme::semiboldWeight));
