@@ -16,8 +16,11 @@
 #include "settings/providers/views/ProviderRow.h"
 #include "settings/providers/views/ProviderSettingsView.h"
 #include "settings/views/SettingsView.h"
+#include "ui/kit/LoftSidebarCard.h"
 #include "ui/shell/QuillvoiceDestination.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -37,14 +40,15 @@ QString scaleSuffix()
     return screenScale() > 1.0 ? QStringLiteral("@%1x").arg(screenScale()) : QString();
 }
 
-// Lays the window out as it is now and lists what does not fit; leaves its picture.
+// Lays the window out as it is now and lists what does not fit and what a keyboard or screen
+// reader user could not name or reach; leaves its picture.
 std::string inspect(QWidget* window, const QString& name)
 {
     testsupport::processEvents();
     window->grab();
     EXPECT_TRUE(screenrender::savePng(window, QStringLiteral("layout-%1%2.png").arg(name, scaleSuffix()), screenScale()));
-    const QStringList clipped = screenrender::clippedTexts(window);
-    return screenrender::listed(clipped);
+    const QStringList faults = screenrender::clippedTexts(window) + screenrender::unnamedControls(window);
+    return screenrender::listed(faults);
 }
 
 } // namespace
@@ -119,4 +123,32 @@ TEST(Layout, FormatWithoutAKeyLeadsToOpenAIsSettings)
         auto* providers = qobject_cast<ProviderSettingsView*>(settings->currentPage());
         return providers != nullptr && providers->detail() != nullptr && providers->detail()->isVisible();
     }, 5000)) << "OpenAI's detail page, not the list";
+}
+
+// Return presses the focused button on a page, as Space does, not only in dialogs.
+TEST(Layout, ReturnPressesTheFocusedButton)
+{
+    SettingsApplication started(QStringLiteral(""));
+    ContentView* shell = started.shell();
+    ASSERT_NE(shell, nullptr);
+    shell->select(QuillvoiceDestination::importFile);
+    QWidget* page = shell->currentPage();
+    ASSERT_NE(page, nullptr);
+    auto* viewModels = page->findChild<QAbstractButton*>(QStringLiteral("transcribeFileView.viewModels"));
+    ASSERT_NE(viewModels, nullptr);
+    started.app.scene().activateWindow();
+    viewModels->setFocus();
+    QTest::keyClick(viewModels, Qt::Key_Return);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shell->selection() == QuillvoiceDestination::settings; }, 5000));
+
+    // A sidebar card, read as a page tab, is pressed the same way.
+    LoftSidebarCard* history = shell->sidebarCard(QuillvoiceDestination::history);
+    history->setFocus();
+    QTest::keyClick(history, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shell->selection() == QuillvoiceDestination::history; }, 5000));
+    QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(history);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->role(), QAccessible::PageTab);
+    EXPECT_TRUE(tab->state().selected);
+    EXPECT_EQ(tab->text(QAccessible::Name), QStringLiteral("History"));
 }

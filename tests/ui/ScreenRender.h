@@ -6,6 +6,8 @@
 #include "ui/kit/KitAppearance.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -129,7 +131,9 @@ inline QStringList clippedTexts(QWidget* root)
     return clipped;
 }
 
-// The visible controls that a keyboard or screen-reader user could not name or reach.
+// The visible controls that a keyboard or screen-reader user could not name or reach: buttons,
+// fields and pickers without a name of their own (a picker would be read by its value), a scroll
+// area that takes Tab without a name, and a navigation card not read as a page tab.
 inline QStringList unnamedControls(QWidget* root)
 {
     QStringList unnamed;
@@ -138,6 +142,21 @@ inline QStringList unnamedControls(QWidget* root)
         controls << button;
     for (QLineEdit* field : root->findChildren<QLineEdit*>())
         controls << field;
+    for (QComboBox* combo : root->findChildren<QComboBox*>())
+        controls << combo;
+    for (QAbstractScrollArea* area : root->findChildren<QAbstractScrollArea*>()) {
+        if (area->isVisibleTo(root) && (area->focusPolicy() & Qt::TabFocus) && area->accessibleName().isEmpty())
+            unnamed << QStringLiteral("scroll area %1 takes Tab without a name").arg(area->objectName());
+    }
+    for (QAbstractButton* card : root->findChildren<QAbstractButton*>()) {
+        if (!card->inherits("LoftSidebarCard") || !card->isVisibleTo(root))
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(card);
+        if (!accessible || accessible->role() != QAccessible::PageTab)
+            unnamed << QStringLiteral("%1 is not read as a page tab").arg(card->objectName());
+        else if (accessible->state().selected != card->isChecked())
+            unnamed << QStringLiteral("%1 is read with the wrong selection").arg(card->objectName());
+    }
     for (QWidget* control : controls) {
         if (!control->isVisibleTo(root))
             continue;

@@ -49,6 +49,7 @@ QuillvoiceDashboard::QuillvoiceDashboard(std::unique_ptr<DashboardViewModel> mod
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("dashboard.scroll"));
+    scroll->setAccessibleName(tr("Activity"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -51,6 +51,7 @@ LicenceAgreementDialog::LicenceAgreementDialog(const LicenceDocument& document, 
 
     auto* text = new QPlainTextEdit(this);
     text->setObjectName(QStringLiteral("licence.text"));
+    text->setAccessibleName(QStringLiteral("Licence text"));
     text->setPlainText(document.text);
     text->setReadOnly(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -115,6 +115,7 @@ TranscribeFileView::TranscribeFileView(TranscribeFileViewModel& viewModel, ApiKe
     optionRow->addWidget(pickerCard);
     m_translate = new QCheckBox(QStringLiteral("Translate to English"), options);
     m_translate->setObjectName(QStringLiteral("transcribeFileView.translate"));
+    m_translate->setAccessibleName(m_translate->text());
     m_translate->setFont(AppTheme::font(12));
     PaletteBinding::bind(m_translate, QPalette::WindowText, LoftPalette::primaryText());
     optionRow->addWidget(m_translate);
@@ -125,6 +126,7 @@ TranscribeFileView::TranscribeFileView(TranscribeFileViewModel& viewModel, ApiKe
     speakersRow->setSpacing(16);
     m_identifySpeakers = new QCheckBox(QStringLiteral("Identify speakers"), speakers);
     m_identifySpeakers->setObjectName(QStringLiteral("transcribeFileView.identifySpeakers"));
+    m_identifySpeakers->setAccessibleName(m_identifySpeakers->text());
     m_identifySpeakers->setFont(AppTheme::font(12));
     PaletteBinding::bind(m_identifySpeakers, QPalette::WindowText, LoftPalette::primaryText());
     speakersRow->addWidget(m_identifySpeakers);

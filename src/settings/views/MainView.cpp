@@ -73,6 +73,7 @@ MainView::MainView(Services services, QWidget* parent)
     block->addLayout(header);
     m_transcriptionScroll = new QScrollArea(m_transcriptionBlock);
     m_transcriptionScroll->setObjectName(QStringLiteral("mainView.transcriptionScroll"));
+    m_transcriptionScroll->setAccessibleName(tr("Last transcription"));
     m_transcriptionScroll->setWidgetResizable(true);
     m_transcriptionScroll->setMaximumHeight(200);
     m_transcriptionScroll->setFrameShape(QFrame::NoFrame);

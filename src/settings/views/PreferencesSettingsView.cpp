@@ -40,6 +40,7 @@ PreferencesSettingsView::PreferencesSettingsView(PreferencesViewModel& viewModel
     outer->addWidget(m_scroll);
 
     m_scroll->setObjectName(QStringLiteral("preferencesSettings.scroll"));
+    m_scroll->setAccessibleName(tr("Preferences"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -75,7 +75,7 @@ PrivacyStorageSettingsView::PrivacyStorageSettingsView(PrivacyStorageViewModel& 
     , m_model(model)
 {
     setObjectName(QStringLiteral("privacyStorageSettings"));
-    QVBoxLayout* column = SettingsPageLook::scrollingColumn(this);
+    QVBoxLayout* column = SettingsPageLook::scrollingColumn(this, tr("Privacy & Storage"));
     // 24 on every edge and 16 more at the top, less the 8 the header is lifted by.
     column->setContentsMargins(24, 32, 24, 24);
     column->setSpacing(24);

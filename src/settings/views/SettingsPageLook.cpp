@@ -9,12 +9,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-QVBoxLayout* SettingsPageLook::scrollingColumn(QWidget* owner)
+QVBoxLayout* SettingsPageLook::scrollingColumn(QWidget* owner, const QString& name)
 {
     auto* outer = new QVBoxLayout(owner);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(owner);
     scroll->setObjectName(owner->objectName() + QStringLiteral(".scroll"));
+    scroll->setAccessibleName(name);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

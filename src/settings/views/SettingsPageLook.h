@@ -15,8 +15,9 @@ class SymbolTile;
 class SettingsPageLook {
 public:
     // Fills `owner` with a frameless vertical scroll area (named after the owner, ".scroll") on
-    // a clear background, and answers the column of the page inside it.
-    static QVBoxLayout* scrollingColumn(QWidget* owner);
+    // a clear background, read by screen readers as `name`, and answers the column of the page
+    // inside it.
+    static QVBoxLayout* scrollingColumn(QWidget* owner, const QString& name);
     // The card fill in a rounded rectangle with its hairline; the content padded on every edge
     // and 16 apart.
     static LoftGlassCard* card(QWidget* parent, qreal radius = 12, int padding = 16);

@@ -92,7 +92,7 @@ UpdatesSettingsView::UpdatesSettingsView(UpdatesViewModel& model, QWidget* paren
     , m_model(model)
 {
     setObjectName(QStringLiteral("updatesSettings"));
-    QVBoxLayout* column = SettingsPageLook::scrollingColumn(this);
+    QVBoxLayout* column = SettingsPageLook::scrollingColumn(this, tr("Check Updates"));
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(24);
     column->addWidget(buildHeader());

@@ -21,6 +21,8 @@ DetachedPanel::DetachedPanel(MainView* content, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     // The quick controls keep their size; a smaller panel scrolls them.
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("detachedPanel.scroll"));
+    scroll->setAccessibleName(tr("Quick controls"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scroll->setWidget(m_content);

@@ -61,6 +61,8 @@ ProviderDetailView::ProviderDetailView(ProviderConnection& connection, UserDefau
 {
     setObjectName(QStringLiteral("providerDetail"));
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("providerDetail.scroll"));
+    scroll->setAccessibleName(tr("Provider details"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);

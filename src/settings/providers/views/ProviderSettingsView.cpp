@@ -48,6 +48,8 @@ ProviderSettingsView::ProviderSettingsView(const ProviderPageServices& services,
     outer->addWidget(m_stack);
 
     auto* scroll = new QScrollArea(m_stack);
+    scroll->setObjectName(QStringLiteral("providerSettings.scroll"));
+    scroll->setAccessibleName(tr("AI Assistant"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);

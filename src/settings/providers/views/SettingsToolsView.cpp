@@ -33,6 +33,8 @@ SettingsToolsView::SettingsToolsView(const ProviderPageServices& services, AuthS
         outer->addWidget(rows);
     } else {
         auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("settingsTools.scroll"));
+        scroll->setAccessibleName(tr("Tools"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->viewport()->setAutoFillBackground(false);
