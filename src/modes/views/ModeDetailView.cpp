@@ -117,6 +117,9 @@ ModeDetailView::ModeDetailView(const Services& services, std::function<void()> o
 {
     setObjectName(QStringLiteral("styleEditor"));
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("styleEditor.scroll"));
+    scroll->setAccessibleName(tr("Style Configuration"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
@@ -143,6 +146,7 @@ ModeDetailView::ModeDetailView(const Services& services, std::function<void()> o
     headerColumn->addLayout(titleRow);
     auto* subtitle = new KitLabel(tr("Configure how this style formats your dictation."), AppTheme::bodyFont(), NamedColor::textSecondary(), header);
     subtitle->setContentsMargins(10, 10, 0, 0);
+    subtitle->setWordWrap(true);
     headerColumn->addWidget(subtitle);
     column->addWidget(header);
 
@@ -154,11 +158,13 @@ ModeDetailView::ModeDetailView(const Services& services, std::function<void()> o
     nameCard->addWidget(fieldLabel(tr("Name"), content));
     m_name = formField(tr("Enter mode name"), nameCard, content);
     m_name->setObjectName(QStringLiteral("styleEditor.name"));
+    m_name->setAccessibleName(tr("Name"));
 
     QVBoxLayout* triggerCard = addCard(cards, 8, content);
     triggerCard->addWidget(fieldLabel(tr("Voice Trigger"), content));
     m_trigger = formField(tr("e.g. \"use formal\" \u2014 say this to activate the style"), triggerCard, content);
     m_trigger->setObjectName(QStringLiteral("styleEditor.voiceTrigger"));
+    m_trigger->setAccessibleName(tr("Voice Trigger"));
     auto* hint = new KitLabel(tr("Say this phrase at the start of your recording to activate this style"), AppTheme::captionFont(),
                               NamedColor::textSecondary(), content);
     hint->setWordWrap(true);
@@ -168,6 +174,7 @@ ModeDetailView::ModeDetailView(const Services& services, std::function<void()> o
     promptCard->addWidget(fieldLabel(tr("Prompt"), content));
     m_prompt = outlinedEditor(promptCard, 140, AppTheme::font(14), LoftPalette::primaryText(), content);
     m_prompt->setObjectName(QStringLiteral("styleEditor.prompt"));
+    m_prompt->setAccessibleName(tr("Prompt"));
     m_prompt->setPlaceholderText(tr("Enter custom prompt for this mode..."));
 
     QVBoxLayout* appsCard = addCard(cards, 16, content);
@@ -189,6 +196,7 @@ ModeDetailView::ModeDetailView(const Services& services, std::function<void()> o
     testCard->addLayout(testBody);
     m_testInput = outlinedEditor(testBody, 80, AppTheme::bodyFont(), NamedColor::textPrimary(), content);
     m_testInput->setObjectName(QStringLiteral("styleTester.input"));
+    m_testInput->setAccessibleName(tr("Test input"));
     m_testInput->setPlaceholderText(tr("Type or paste your sample voice transcript text..."));
     m_run = new StyleBarButton(tr("RUN TEST"), QStringLiteral("play.circle"), accentBar(), content);
     m_run->setObjectName(QStringLiteral("styleTester.run"));

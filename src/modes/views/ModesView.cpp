@@ -191,6 +191,7 @@ void ModesView::rebuildRows()
             // The card has no setters for its lines: a changed one is replaced in place.
             auto* replacement = new LoftSidebarCard(mode.name, subtitle, iconName(mode), m_rowsHolder);
             replacement->setProperty("modeId", mode.id);
+            replacement->setObjectName(QStringLiteral("styles.mode"));
             replacement->setSelected(row->isSelected());
             connect(replacement, &QAbstractButton::clicked, this, [this, id = mode.id] { m_modes.setSelectedModeID(id); });
             delete m_rowsLayout->replaceWidget(row, replacement);
@@ -201,6 +202,7 @@ void ModesView::rebuildRows()
         }
         auto* row = new LoftSidebarCard(mode.name, subtitle, iconName(mode), m_rowsHolder);
         row->setProperty("modeId", mode.id);
+        row->setObjectName(QStringLiteral("styles.mode"));
         connect(row, &QAbstractButton::clicked, this, [this, id = mode.id] { m_modes.setSelectedModeID(id); });
         m_rowsLayout->addWidget(row);
         m_rows.append(row);

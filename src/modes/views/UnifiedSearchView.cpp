@@ -81,6 +81,7 @@ UnifiedSearchView::UnifiedSearchView(UnifiedSearchService& service, std::functio
 
     m_field = new StylableTextField;
     m_field->setObjectName(QStringLiteral("applicationSearch.field"));
+    m_field->setAccessibleName(tr("Search applications and websites"));
     m_field->setPlaceholderText(tr("Search applications..."));
     m_field->setFont(AppTheme::bodyFont());
     PaletteBinding::bind(m_field, QPalette::Text, NamedColor::textPrimary());
