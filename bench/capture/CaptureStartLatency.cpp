@@ -3,7 +3,8 @@
 // asked for. Prints, as medians over the ten starts: the time until startRecording() answered,
 // the time until the first captured audio reached the file, and where the tone begins in the file
 // (the file holds the audio from that long before the tone reached the sink, or from later when
-// negative: then the tone's start is cut).
+// negative: then the tone's start is cut). The aim: the tone begins within the first 100 ms of the
+// file and no more than 100 ms of it is cut; a busy machine delays the start and moves both.
 //
 //   bash scripts/test-session.sh build/release/bench/capture/qv_capture_start_latency
 #include "RealCapture.h"

@@ -8,6 +8,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace realcapture {
@@ -155,6 +156,37 @@ std::optional<SoundSpan> findSound(const std::vector<qint16>& samples, int sampl
         }
     }
     return SoundSpan{double(onset) * 1000.0 / sampleRate, double(end + 1 - onset) * 1000.0 / sampleRate};
+}
+
+bool isUnbrokenTone(const std::vector<qint16>& samples, int sampleRate, double frequency, const SoundSpan& span)
+{
+    constexpr double pi = 3.14159265358979323846;
+    const auto block = std::size_t(std::lround(2.0 * sampleRate / frequency));
+    // The first and last periods fade in and out through the resamplers; they are left out.
+    const auto first = std::size_t(span.onsetMs * sampleRate / 1000.0) + block / 2;
+    const auto last = std::min(samples.size(), std::size_t((span.onsetMs + span.lengthMs) * sampleRate / 1000.0)) - block / 2;
+    std::vector<double> phases;
+    std::vector<double> levels;
+    for (std::size_t start = first; start + block <= last; start += block) {
+        double inPhase = 0.0;
+        double quadrature = 0.0;
+        for (std::size_t i = start; i < start + block; ++i) {
+            const double angle = 2.0 * pi * frequency * double(i) / sampleRate;
+            inPhase += samples[i] * std::cos(angle);
+            quadrature += samples[i] * std::sin(angle);
+        }
+        phases.push_back(std::atan2(quadrature, inPhase));
+        levels.push_back(std::hypot(inPhase, quadrature));
+    }
+    if (phases.size() < 2)
+        return false;
+    const double loudest = *std::max_element(levels.begin(), levels.end());
+    for (std::size_t i = 1; i < phases.size(); ++i) {
+        const double step = std::remainder(phases[i] - phases[i - 1], 2.0 * pi);
+        if (std::abs(step) > 0.3 || levels[i] < loudest / 3.0)
+            return false;
+    }
+    return true;
 }
 
 double rmsDecibels(const std::vector<qint16>& samples)

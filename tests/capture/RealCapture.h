@@ -94,6 +94,11 @@ struct SoundSpan {
 };
 std::optional<SoundSpan> findSound(const std::vector<qint16>& samples, int sampleRate, double threshold);
 
+// Whether the span holds one steady sine of `frequency` Hz from end to end: measured over blocks
+// of two periods, its phase never jumps and its level never falls below a third of its loudest,
+// as they would where audio was dropped, repeated or a hole filled.
+bool isUnbrokenTone(const std::vector<qint16>& samples, int sampleRate, double frequency, const SoundSpan& span);
+
 // Root mean square level of the samples in dBFS.
 double rmsDecibels(const std::vector<qint16>& samples);
 

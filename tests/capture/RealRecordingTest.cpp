@@ -1,5 +1,5 @@
 // Recording for real inside the desktop session: speech played into the null sink is recorded
-// from its microphone, a tone played the moment the start is asked for is in the file at once,
+// from its microphone, a tone played while recording is in the file once and whole,
 // a recording process killed mid-recording leaves a playable file, and the wake signal of logind
 // reaches the recorder's notifier.
 #include "CaptureTestSupport.h"
@@ -94,7 +94,7 @@ TEST(RealRecordingTest, SpeechPlayedIntoTheSinkIsRecordedFromTheMicrophone)
     EXPECT_GT(loudest, 0.3F);
 }
 
-TEST(RealRecordingTest, ATonePlayedWhenTheStartIsAskedForIsInTheFileWithinAHundredMilliseconds)
+TEST(RealRecordingTest, AToneReachesTheFileOfEachDictationOnceAndWhole)
 {
     testsupport::TempFolder folder;
     const QString tone = folder.filePath(QStringLiteral("tone.wav"));
@@ -109,28 +109,32 @@ TEST(RealRecordingTest, ATonePlayedWhenTheStartIsAskedForIsInTheFileWithinAHundr
     auto recorder = env.dictationRecorder();
     ASSERT_TRUE(waitFor([&] { return recorder->isPreWarmingComplete(); }, 8000)) << "the recorder did not pre-warm";
 
-    // Five dictations; the median keeps one start slowed down by a busy machine from deciding.
-    std::vector<double> lost;
-    for (int start = 0; start < 5; ++start) {
-        player.play(QStringLiteral("qv_test_tone"), QStringLiteral("qv_null"));
+    // The pre-warmed start and two starts after it. How soon after the start the file begins is
+    // measured by bench/capture/qv_capture_start_latency; here the tone plays once audio flows.
+    for (int start = 0; start < 3; ++start) {
         ASSERT_EQ(await(recorder->startRecording()), std::optional<bool>(true));
-        ASSERT_TRUE(waitFor([&] { return recorder->audioRecorder()->currentTime() > 0.5; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return recorder->audioRecorder()->currentTime() > 0.0; }, 5000)) << "no audio captured";
+        player.play(QStringLiteral("qv_test_tone"), QStringLiteral("qv_null"));
+        // Until the file holds the tone and a tenth of a second after it.
+        ASSERT_TRUE(waitFor([&] {
+            const std::vector<qint16> sofar = testsupport::readWavSamples(recorder->tempFilePath());
+            const std::optional<SoundSpan> heard = findSound(sofar, 16000, 0.05);
+            return heard && (heard->onsetMs + heard->lengthMs + 100.0) * 16 < double(sofar.size());
+        }, 10000)) << "the tone did not reach the file";
         ASSERT_TRUE(await(recorder->stopRecording()));
         ASSERT_TRUE(waitFor([&] { return !recorder->isRecording(); }, 2000));
 
         const std::vector<qint16> samples = testsupport::readWavSamples(recorder->tempFilePath());
         const std::optional<SoundSpan> found = findSound(samples, 16000, 0.05);
         ASSERT_TRUE(found.has_value()) << "the tone is not in the file";
-        // The tone is 300 ms long: what is missing of it is what the file lacks of the time after
-        // the start was asked for; the file may begin a little before it.
-        lost.push_back(std::max(0.0, 300.0 - found->lengthMs));
-        std::printf("tone at %.1f ms of the file, %.1f ms of it lost\n", found->onsetMs, lost.back());
-        EXPECT_LE(found->onsetMs, 100.0);
-        EXPECT_LT(found->lengthMs, 320.0);
-        waitFor([] { return false; }, 200);
+        // Whole: 300 ms give or take the resamplers' edges; no hole, no repeated or dropped piece.
+        EXPECT_NEAR(found->lengthMs, 300.0, 10.0) << "dictation " << start + 1;
+        EXPECT_TRUE(isUnbrokenTone(samples, 16000, 1000.0, *found)) << "dictation " << start + 1;
+        // Once: nothing loud follows it.
+        const auto after = std::size_t((found->onsetMs + found->lengthMs) * 16);
+        EXPECT_FALSE(findSound(std::vector<qint16>(samples.begin() + qsizetype(after), samples.end()), 16000, 0.05).has_value())
+            << "dictation " << start + 1;
     }
-    std::sort(lost.begin(), lost.end());
-    EXPECT_LE(lost[lost.size() / 2], 100.0);
     run(QStringLiteral("pactl"), {QStringLiteral("remove-sample"), QStringLiteral("qv_test_tone")});
 }
 
