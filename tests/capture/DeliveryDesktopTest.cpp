@@ -342,17 +342,25 @@ TEST(DeliveryDesktop, TheSelectionOfTheApplicationInFrontIsReadThroughTheAccessi
 
 TEST(DeliveryDesktop, WithoutAnAccessibleSelectionTheApplicationsOwnCopyIsUsed)
 {
+    QtPasteboard pasteboard;
+    const qint64 changesBefore = pasteboard.changeCount();
     PasteTargetProcess target;
     ASSERT_TRUE(startWithSelection(target, QStringLiteral("copied by keys"))) << target.errors().toStdString();
 
-    QtPasteboard pasteboard;
     XTestKeystrokeSender keystrokes;
     InMemoryFocusedTextReader accessibility; // answers, but finds no selection
     X11FrontmostApplication frontmost;
     TranscriptionService service(pasteboard, keystrokes, accessibility, frontmost);
     // The capture ends when the application's copy arrives, however long a loaded machine makes it.
     service.copyWaitLimit = std::chrono::seconds(30);
-    ASSERT_TRUE(waitUntil([&] { return pasteboard.text() == QStringLiteral("earlier text"); }));
+    // The target answers for its clipboard before this process has handled the news of that
+    // claim. A capture started in between takes the late news for the copy it asked for, and
+    // reads the clipboard with the time of that older event, which the target refuses once it
+    // has copied. In the application the capture follows the shortcut's key press, which the X
+    // server orders after any earlier change of the clipboard.
+    ASSERT_TRUE(waitUntil([&] {
+        return pasteboard.changeCount() > changesBefore && pasteboard.text() == QStringLiteral("earlier text");
+    }));
     ASSERT_TRUE(captureSelection(service, true));
     EXPECT_EQ(service.capturedSelectedTextForCopy(), QStringLiteral("copied by keys"));
 
