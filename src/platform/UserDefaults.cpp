@@ -1,13 +1,237 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/IsoDate.h"
+#include "platform/PlatformLog.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSaveFile>
 
 #include <cmath>
 
 namespace {
+
+// QSettings decodes a "@Variant(...)" value of the file with QDataStream, which sizes lists by the
+// counts their bytes claim: a few damaged bytes can ask for gigabytes, and QSettings decodes a
+// whole section at its first read. This store writes such values only for maps of numbers and
+// texts (setMap), so the file is screened before QSettings opens it: a "@Variant" value that
+// does not decode as such a map, with every count and length inside the bytes that are there,
+// is taken out of the file (kept whole in a copy beside it) and its key reads as the default.
+
+// Larger files are not settings of this application: kept aside whole, started afresh.
+constexpr qint64 kLargestFile = 16 * 1024 * 1024;
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The bytes QSettings decodes from a value as the file holds it: quotes dropped, the INI escapes
+// (\x with hex digits, \0 with octal digits, \n and the like) resolved, each character as one
+// Latin-1 byte.
+QByteArray unescapedValue(QByteArrayView raw)
+{
+    QByteArray out;
+    out.reserve(raw.size());
+    qsizetype at = 0;
+    const auto appendCode = [&out](uint code) { out.append(code <= 0xff ? char(code) : '?'); };
+    while (at < raw.size()) {
+        const char c = raw[at++];
+        if (c == '"')
+            continue;
+        if (c != '\\' || at >= raw.size()) {
+            out.append(c);
+            continue;
+        }
+        const char escaped = raw[at++];
+        switch (escaped) {
+        case 'a': out.append('\a'); break;
+        case 'b': out.append('\b'); break;
+        case 'f': out.append('\f'); break;
+        case 'n': out.append('\n'); break;
+        case 'r': out.append('\r'); break;
+        case 't': out.append('\t'); break;
+        case 'v': out.append('\v'); break;
+        case 'x': {
+            uint code = 0;
+            while (at < raw.size() && hexDigit(raw[at]) >= 0)
+                code = (code * 16 + uint(hexDigit(raw[at++]))) & 0xffff;
+            appendCode(code);
+            break;
+        }
+        default:
+            if (escaped >= '0' && escaped <= '7') {
+                uint code = uint(escaped - '0');
+                while (at < raw.size() && raw[at] >= '0' && raw[at] <= '7')
+                    code = (code * 8 + uint(raw[at++] - '0')) & 0xffff;
+                appendCode(code);
+            } else {
+                out.append(escaped);
+            }
+        }
+    }
+    return out;
+}
+
+// Reads QDataStream data (big-endian, the version QSettings writes) without ever taking more
+// than there is.
+class StreamCheck {
+public:
+    explicit StreamCheck(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
+    }
+    bool atEnd() const { return m_at == m_bytes.size(); }
+    qsizetype left() const { return m_bytes.size() - m_at; }
+    bool skip(quint64 count)
+    {
+        if (count > quint64(left()))
+            return false;
+        m_at += qsizetype(count);
+        return true;
+    }
+    std::optional<quint32> number()
+    {
+        if (left() < 4)
+            return std::nullopt;
+        quint32 value = 0;
+        for (int i = 0; i < 4; ++i)
+            value = (value << 8) | quint8(m_bytes[m_at++]);
+        return value;
+    }
+    bool text()
+    {
+        const std::optional<quint32> length = number();
+        if (!length)
+            return false;
+        if (*length == 0xffffffffu) // a null text
+            return true;
+        return *length % 2 == 0 && skip(*length);
+    }
+    // A number, a Boolean or a text, as setMap stores them.
+    bool plainVariant()
+    {
+        const std::optional<quint32> type = number();
+        if (!type)
+            return false;
+        switch (*type) {
+        case QMetaType::Bool:
+            return skip(1);
+        case QMetaType::Int:
+        case QMetaType::UInt:
+            return skip(4);
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            return skip(8);
+        case QMetaType::QString:
+            return text();
+        default:
+            return false;
+        }
+    }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_at = 0;
+};
+
+// Whether the bytes of a "@Variant(...)" value are a map of numbers, Booleans and texts whose
+// every count and length fits the bytes.
+bool isPlainMap(QByteArrayView payload)
+{
+    StreamCheck stream(payload);
+    const std::optional<quint32> type = stream.number();
+    const std::optional<quint32> count = stream.number();
+    if (type != quint32(QMetaType::QVariantMap) || !count)
+        return false;
+    // Each member takes at least a key length and a value type.
+    if (*count > quint64(stream.left()) / 8)
+        return false;
+    for (quint32 member = 0; member < *count; ++member) {
+        if (!stream.text() || !stream.plainVariant())
+            return false;
+    }
+    return stream.atEnd();
+}
+
+// The file's lines without the "@Variant" values that are not plain maps; the keys of the lines
+// taken out go to `dropped`.
+QByteArray screenedText(const QByteArray& text, QStringList& dropped)
+{
+    QList<QByteArray> lines = text.split('\n');
+    QByteArray kept;
+    kept.reserve(text.size());
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QByteArray& line = lines[index];
+        const qsizetype equals = line.indexOf('=');
+        bool drop = false;
+        if (equals > 0 && !line.trimmed().startsWith(';') && !line.trimmed().startsWith('[')) {
+            const QByteArray value = line.mid(equals + 1).trimmed();
+            const QByteArray decoded = unescapedValue(value);
+            if (decoded.startsWith("@Variant(")) {
+                const QByteArray payload = decoded.mid(9, decoded.endsWith(')') ? decoded.size() - 10 : -1);
+                drop = !isPlainMap(payload);
+            }
+        }
+        if (drop) {
+            dropped.append(QString::fromUtf8(line.left(equals).trimmed()));
+            continue;
+        }
+        kept.append(line);
+        if (index + 1 < lines.size())
+            kept.append('\n');
+    }
+    return kept;
+}
+
+// Screens the INI file before QSettings reads it (see above). What is taken out stays in a copy of
+// the file as it was, beside it.
+void screenFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QString aside = path + QStringLiteral(".unreadable-") + IsoDate::format(QDateTime::currentDateTimeUtc()).replace(QLatin1Char(':'), QLatin1Char('-'));
+    if (file.size() > kLargestFile) {
+        file.close();
+        if (QFile::rename(path, aside))
+            qCWarning(lcPlatform).noquote() << QStringLiteral("The settings file %1 is %2 bytes, more than settings ever take; it was moved to %3 "
+                                                              "and the settings start from their defaults")
+                                                   .arg(path)
+                                                   .arg(QFileInfo(aside).size())
+                                                   .arg(aside);
+        else
+            qCWarning(lcPlatform).noquote() << "The settings file" << path << "is larger than settings ever are and could not be moved aside";
+        return;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    QStringList dropped;
+    const QByteArray kept = screenedText(text, dropped);
+    if (dropped.isEmpty())
+        return;
+    QSaveFile screened(path);
+    if (!QFile::copy(path, aside) || !screened.open(QIODevice::WriteOnly) || screened.write(kept) != kept.size() || !screened.commit()) {
+        qCWarning(lcPlatform).noquote() << QStringLiteral("The settings %1 in %2 hold values that cannot be read safely, and the file could not be "
+                                                          "rewritten without them")
+                                               .arg(dropped.join(QStringLiteral(", ")), path);
+        return;
+    }
+    for (const QString& key : std::as_const(dropped))
+        qCWarning(lcPlatform).noquote() << QStringLiteral("The setting %1 holds a value that is not of its kind or claims more than it holds; it "
+                                                          "reads as its default (the file as it was is kept as %2)")
+                                               .arg(key, aside);
+}
 
 std::optional<bool> boolFrom(const QVariant& value)
 {
@@ -54,6 +278,7 @@ std::optional<double> doubleFrom(const QVariant& value)
 UserDefaults::UserDefaults(const QString& iniFilePath)
 {
     QDir().mkpath(QFileInfo(iniFilePath).absolutePath());
+    screenFile(iniFilePath);
     m_settings = std::make_unique<QSettings>(iniFilePath, QSettings::IniFormat);
 }
 
@@ -75,12 +300,99 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
         m_registered.insert(it.key(), it.value());
 }
 
+namespace {
+
+// No setting of this application comes near this; a larger value is damage.
+constexpr qsizetype kLargestValue = 8 * 1024 * 1024;
+
+qsizetype approximateSize(const QVariant& value, int depth = 0)
+{
+    if (depth > 16)
+        return kLargestValue + 1;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString().size() * 2;
+    case QMetaType::QByteArray:
+        return value.toByteArray().size();
+    case QMetaType::QStringList: {
+        qsizetype size = 0;
+        for (const QString& text : value.toStringList())
+            size += 8 + text.size() * 2;
+        return size;
+    }
+    case QMetaType::QVariantList: {
+        qsizetype size = 0;
+        for (const QVariant& item : value.toList())
+            size += 8 + approximateSize(item, depth + 1);
+        return size;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        qsizetype size = 0;
+        for (auto entry = map.cbegin(); entry != map.cend(); ++entry)
+            size += 8 + entry.key().size() * 2 + approximateSize(entry.value(), depth + 1);
+        return size;
+    }
+    default:
+        return 16;
+    }
+}
+
+// Why the stored value cannot stand for a key registered with `registered`, else empty.
+QString valueProblem(const QVariant& stored, const QVariant& registered)
+{
+    if (approximateSize(stored) > kLargestValue)
+        return QStringLiteral("it is larger than any setting");
+    if (!registered.isValid())
+        return {};
+    const int storedType = stored.typeId();
+    bool fits = true;
+    switch (registered.typeId()) {
+    case QMetaType::Bool:
+        fits = boolFrom(stored) || doubleFrom(stored);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        fits = doubleFrom(stored).has_value();
+        break;
+    case QMetaType::QString:
+    case QMetaType::QStringList:
+        // QSettings reads a text with a comma back as a list, and a one-text list as a text.
+        fits = storedType == QMetaType::QString || storedType == QMetaType::QStringList;
+        break;
+    case QMetaType::QByteArray:
+        fits = storedType == QMetaType::QByteArray || storedType == QMetaType::QString;
+        break;
+    default:
+        fits = storedType == registered.typeId();
+    }
+    if (fits)
+        return {};
+    return QStringLiteral("it is a %1 where a %2 belongs").arg(QString::fromLatin1(stored.typeName()), QString::fromLatin1(registered.typeName()));
+}
+
+} // namespace
+
 QVariant UserDefaults::rawObject(const QString& key) const
 {
     QMutexLocker locker(&m_mutex);
-    if (m_settings->contains(key))
-        return m_settings->value(key);
-    return m_registered.value(key);
+    const QVariant registered = m_registered.value(key);
+    if (!m_settings->contains(key))
+        return registered;
+    QVariant stored = m_settings->value(key);
+    const QString problem = valueProblem(stored, registered);
+    if (problem.isEmpty())
+        return stored;
+    if (!m_reported.contains(key)) {
+        m_reported.insert(key);
+        qCWarning(lcPlatform).noquote() << QStringLiteral("The setting %1 in %2 cannot be used (%3); it reads as its default")
+                                               .arg(key, m_settings->fileName(), problem);
+    }
+    return registered;
 }
 
 QVariant UserDefaults::object(const QString& key) const

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QSet>
 #include <QVariantMap>
 
 #include <memory>
@@ -18,6 +19,11 @@
 // The INI format keeps texts, so typed reads interpret them: a Boolean is stored as "true" or
 // "false", numbers as their decimal text. Readers that must ignore a value of the wrong type use
 // the optional getters, which answer nothing when the stored text is not of that type.
+//
+// Values are read defensively: the file is screened before it is read (a "@Variant" value that is
+// not a plain map, or claims more bytes than it holds, is taken out and kept in a copy of the
+// file beside it), and a stored value that is not of its key's registered kind, or is larger than
+// any setting, reads as the registered default. Each such value is logged once.
 //
 // Safe to use from any thread.
 class UserDefaults {
@@ -75,4 +81,6 @@ private:
     mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_registered;
+    // The keys whose unusable stored value was logged.
+    mutable QSet<QString> m_reported;
 };

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include "platform/AppEnvironment.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -73,6 +75,79 @@ TEST(UserDefaults, TypedValuesSurviveTheFileAndWrongTypesAreRecognised)
     EXPECT_EQ(defaults.optionalDouble(QStringLiteral("notBool")), std::nullopt);
     defaults.remove(QStringLiteral("i"));
     EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("i")));
+}
+
+namespace {
+
+// A "@Variant(...)" value as the INI file holds it: QDataStream words, every byte written \xNN.
+QByteArray variantLine(const char* key, std::initializer_list<quint32> words, bool quoted = false)
+{
+    QByteArray escaped;
+    for (const quint32 word : words) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            escaped += "\\x" + QByteArray::number((word >> shift) & 0xff, 16).rightJustified(2, '0');
+    }
+    const QByteArray value = "@Variant(" + escaped + ")";
+    return QByteArray(key) + "=" + (quoted ? "\"" + value + "\"" : value) + "\n";
+}
+
+} // namespace
+
+TEST(UserDefaults, ValuesOfTheWrongKindOrClaimingHugeSizesReadAsTheirDefaults)
+{
+    TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.ini"));
+    const QVariantMap frame{{QStringLiteral("x"), 10}, {QStringLiteral("y"), 20}};
+    {
+        UserDefaults writer(path);
+        writer.setMap(QStringLiteral("frame"), frame);
+        writer.setString(QStringLiteral("kept"), QStringLiteral("text"));
+    }
+    constexpr quint32 huge = 0xfffffffe;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(variantLine("flag", {QMetaType::QVariantList, huge}));
+    file.write(variantLine("speed", {QMetaType::QStringList, huge}));
+    file.write(variantLine("name", {QMetaType::QString, 0x7ffffffe}));
+    file.write(variantLine("panel", {QMetaType::QVariantMap, huge}, true));
+    file.write(variantLine("nested", {QMetaType::QVariantMap, 1, 4, 0x00780079, QMetaType::QVariantList, huge}));
+    file.write(variantLine("date", {QMetaType::QDate, 0, 0}));
+    file.write("count=maybe\nlimit=@ByteArray(5)\nlabel=" + QByteArray(5 * 1024 * 1024, 'a') + "\n");
+    file.close();
+
+    testsupport::LogCapture log;
+    UserDefaults defaults(path);
+    defaults.registerDefaults({{QStringLiteral("flag"), true},
+                               {QStringLiteral("speed"), 0.5},
+                               {QStringLiteral("name"), QStringLiteral("x")},
+                               {QStringLiteral("count"), 3},
+                               {QStringLiteral("limit"), 7},
+                               {QStringLiteral("label"), QStringLiteral("short")}});
+    struct Case {
+        const char* key;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"flag", true},  {"speed", 0.5},     {"name", QStringLiteral("x")}, {"panel", QVariant()},
+        {"nested", QVariant()}, {"date", QVariant()}, {"count", 3},         {"limit", 7},
+        {"label", QStringLiteral("short")},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.key);
+        const QString key = QLatin1String(testCase.key);
+        EXPECT_EQ(defaults.object(key), testCase.expected);
+        EXPECT_EQ(defaults.object(key), testCase.expected) << "read again";
+        EXPECT_EQ(log.lines().filter(QStringLiteral("setting %1 ").arg(key)).size(), 1) << "logged once";
+    }
+    EXPECT_EQ(defaults.mapValue(QStringLiteral("frame")), frame) << "the map this store writes still reads";
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("kept")), QStringLiteral("text"));
+
+    // The file as it was is kept beside it.
+    const QStringList copies = QDir(folder.path()).entryList({QStringLiteral("defaults.ini.unreadable-*")});
+    ASSERT_EQ(copies.size(), 1);
+    QFile copy(folder.filePath(copies.first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll().contains("flag=@Variant("));
 }
 
 TEST(IsoDate, FormatsUtcWithoutFractionsAndParsesTheStoredForms)
