@@ -105,6 +105,19 @@ TEST_F(XdgInstalledApplicationsTest, ThemeIconsAreFoundNearestToFortyEightPixels
     EXPECT_EQ(installed.iconFile(QStringLiteral("../qvtest")), QString());
 }
 
+TEST_F(XdgInstalledApplicationsTest, AnIconNotFoundIsFoundOnceAnApplicationInstallsItInASubfolder)
+{
+    write(systemFile("applications/kde/early.desktop"), entry("Early", "Icon=late\n"));
+    XdgInstalledApplications installed;
+    EXPECT_EQ(installed.applications().size(), 1);
+    EXPECT_EQ(installed.iconFile(QStringLiteral("late")), QString());
+
+    write(systemFile("icons/hicolor/48x48/apps/late.png"), "png");
+    write(systemFile("applications/kde/late.desktop"), entry("Late", "Icon=late\n"));
+    EXPECT_EQ(installed.applications().size(), 2);
+    EXPECT_EQ(installed.iconFile(QStringLiteral("late")), systemFile("icons/hicolor/48x48/apps/late.png"));
+}
+
 TEST(InstalledApplications, AWindowBelongsToTheFileNamingItsClassElseItsIdElseItsProgram)
 {
     auto app = [](const char* id, const char* wmClass = "", const char* executable = "") {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -168,14 +169,19 @@ QList<DesktopApplication> XdgInstalledApplications::applications() const
         if (!info.isDir())
             continue;
         applicationFolders.append(folder);
-        QStringList folders{folder};
-        QDirIterator subfolders(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (subfolders.hasNext())
-            folders.append(subfolders.next());
-        // The number of entries too: two changes within the clock's resolution keep the time.
-        for (const QString& each : std::as_const(folders)) {
-            signature += each + QLatin1Char(' ') + QString::number(QFileInfo(each).lastModified().toMSecsSinceEpoch())
-                + QLatin1Char(' ') + QString::number(QDir(each).count()) + QLatin1Char(';');
+        // One unsorted walk counts the entries of the folder and of each folder below it; the
+        // number of entries too: two changes within the clock's resolution keep the time.
+        QMap<QString, int> entries{{folder, 0}};
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo entry = it.nextFileInfo();
+            ++entries[entry.path()];
+            if (entry.isDir() && !entries.contains(entry.filePath()))
+                entries.insert(entry.filePath(), 0);
+        }
+        for (auto each = entries.cbegin(); each != entries.cend(); ++each) {
+            signature += each.key() + QLatin1Char(' ') + QString::number(QFileInfo(each.key()).lastModified().toMSecsSinceEpoch())
+                + QLatin1Char(' ') + QString::number(each.value()) + QLatin1Char(';');
         }
     }
 
@@ -205,6 +211,8 @@ QList<DesktopApplication> XdgInstalledApplications::applications() const
     }
     m_signature = signature;
     m_applications = applications;
+    // An application installed since brings its icons: look again for those not found before.
+    m_iconFiles.removeIf([](const auto& each) { return each.value().isEmpty(); });
     return applications;
 }
 
@@ -215,11 +223,12 @@ QString XdgInstalledApplications::iconFile(const QString& icon) const
     {
         const std::lock_guard lock(m_mutex);
         const auto found = m_iconFiles.constFind(icon);
-        if (found != m_iconFiles.cend() && QFileInfo::exists(*found))
+        // A theme icon not found is not searched for again until the applications change.
+        if (found != m_iconFiles.cend() && (found->isEmpty() || QFileInfo::exists(*found)))
             return *found;
     }
     const QString path = findIconFile(icon);
-    if (!path.isEmpty()) {
+    if (!path.isEmpty() || !QDir::isAbsolutePath(icon)) {
         const std::lock_guard lock(m_mutex);
         m_iconFiles.insert(icon, path);
     }

@@ -10,7 +10,8 @@
 // The installed applications of a freedesktop desktop: the desktop files in the "applications"
 // folders of the XDG data folders ($XDG_DATA_HOME, then $XDG_DATA_DIRS; an earlier folder's file
 // hides a later one with the same id), and their icons from the icon themes. The list is read
-// again only when one of those folders changed; icon files found are remembered.
+// again only when one of those folders changed; icon files found are remembered, and so are theme
+// icons not found, until the folders change.
 class XdgInstalledApplications : public InstalledApplications {
 public:
     // `themes`: the icon themes to search, the user's own first; "hicolor", the theme every
