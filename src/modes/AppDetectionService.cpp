@@ -2,6 +2,8 @@
 
 #include "platform/InstalledApplications.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -21,9 +23,12 @@ AppDetectionService::AppDetectionService(const InstalledApplications& installed)
 QStringList AppDetectionService::getInstalledApps() const
 {
     QStringList names;
+    QSet<QString> seen;
     for (const DesktopApplication& application : m_installed.applications()) {
-        if (!application.noDisplay && !names.contains(application.name))
+        if (!application.noDisplay && !seen.contains(application.name)) {
+            seen.insert(application.name);
             names.append(application.name);
+        }
     }
     sortPlain(names);
     return names;

@@ -21,31 +21,44 @@ std::optional<QString> AppIconService::icon(const QString& app)
 
 void AppIconService::resolveIcon(const QString& app)
 {
-    if (app.isEmpty())
-        return;
-    const QList<DesktopApplication> applications = m_installed.applications();
-    QString id = app;
-    if (id.endsWith(QLatin1String(".desktop")))
-        id.chop(int(qstrlen(".desktop")));
-    const DesktopApplication* chosen = nullptr;
-    for (const DesktopApplication& application : applications) {
-        if (application.id == id) {
-            chosen = &application;
-            break;
+    resolveIcons({app});
+}
+
+void AppIconService::resolveIcons(const QStringList& apps)
+{
+    QList<DesktopApplication> applications;
+    bool listed = false;
+    for (const QString& app : apps) {
+        if (app.isEmpty())
+            continue;
+        // Reading the list checks the applications folders for changes: once for all the names.
+        if (!listed) {
+            applications = m_installed.applications();
+            listed = true;
         }
-    }
-    if (!chosen) {
-        for (const DesktopApplication& application : applications) {
-            if (application.name == app && (!chosen || chosen->noDisplay))
+        QString id = app;
+        if (id.endsWith(QLatin1String(".desktop")))
+            id.chop(int(qstrlen(".desktop")));
+        const DesktopApplication* chosen = nullptr;
+        for (const DesktopApplication& application : std::as_const(applications)) {
+            if (application.id == id) {
                 chosen = &application;
+                break;
+            }
         }
+        if (!chosen) {
+            for (const DesktopApplication& application : std::as_const(applications)) {
+                if (application.name == app && (!chosen || chosen->noDisplay))
+                    chosen = &application;
+            }
+        }
+        if (!chosen)
+            continue;
+        const QString file = m_installed.iconFile(chosen->icon);
+        if (file.isEmpty())
+            continue;
+        QMetaObject::invokeMethod(this, [this, file, app] { cacheIcon(file, app); }, Qt::QueuedConnection);
     }
-    if (!chosen)
-        return;
-    const QString file = m_installed.iconFile(chosen->icon);
-    if (file.isEmpty())
-        return;
-    QMetaObject::invokeMethod(this, [this, file, app] { cacheIcon(file, app); }, Qt::QueuedConnection);
 }
 
 void AppIconService::cacheIcon(const QString& iconFile, const QString& app)

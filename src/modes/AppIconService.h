@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,6 +26,8 @@ public:
     // Finds the application (by desktop file id, else by name) and its icon file, and keeps it
     // once this object's thread gets to it. Nothing is kept when either is not found.
     void resolveIcon(const QString& app);
+    // resolveIcon() of each name, reading the installed applications once.
+    void resolveIcons(const QStringList& apps);
     void cacheIcon(const QString& iconFile, const QString& app);
 
 signals:

@@ -32,15 +32,18 @@ void UnifiedSearchService::search(const QString& query)
 QList<UnifiedSearchService::SearchResult> UnifiedSearchService::appSearchResults(const QString& query)
 {
     QList<SearchResult> results;
+    QStringList missing;
     for (const QString& name : m_apps.installedApplications(query)) {
         SearchResult result{QUuid::createUuid(), name, std::nullopt};
         const auto cached = m_icons.cache().constFind(name);
         if (cached != m_icons.cache().cend())
             result.icon = *cached;
         else if (results.size() < iconLookups)
-            m_icons.resolveIcon(name);
+            missing.append(name);
         results.append(result);
     }
+    if (!missing.isEmpty())
+        m_icons.resolveIcons(missing);
     return results;
 }
 
