@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -154,8 +155,17 @@ WelcomeView::WelcomeView(WelcomeViewModel& model, QWidget* parent)
     m_skipAccessibility->setToolTip(QStringLiteral("You can turn on auto-paste later in Settings > Permissions"));
     m_skipMicrophone = makeLink(QStringLiteral("Continue without a microphone"), QStringLiteral("welcomeView.skipMicrophone"));
     m_skipMicrophone->setToolTip(QStringLiteral("Dictation needs a microphone; connect one at any time"));
-    buttons->addWidget(m_skipAccessibility, 0, Qt::AlignHCenter);
-    buttons->addWidget(m_skipMicrophone, 0, Qt::AlignHCenter);
+    // The two links are never offered together: they share one line, and that line keeps its
+    // height while both are hidden, so the screen does not move when one appears.
+    auto* links = new QGridLayout;
+    links->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* link : {m_skipAccessibility, m_skipMicrophone}) {
+        QSizePolicy policy = link->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        link->setSizePolicy(policy);
+        links->addWidget(link, 0, 0, Qt::AlignHCenter);
+    }
+    buttons->addLayout(links);
     column->addWidget(m_buttons);
 
     connect(m_primary, &QAbstractButton::clicked, this, [this] { m_model.handlePrimaryAction(); });

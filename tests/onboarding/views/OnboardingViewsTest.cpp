@@ -64,6 +64,9 @@ TEST_F(WelcomeViewTest, TheScreenShowsEachStepAndItsButtonPerformsIt)
     ASSERT_NE(primary(), nullptr);
     EXPECT_EQ(primary()->text(), QStringLiteral("Grant Microphone Access"));
     EXPECT_EQ(child<TranscriptionModelCard>("welcomeView.modelCard")->statusLine(), QStringLiteral("Preparing download..."));
+    // The links under the button appear and go without moving anything above them.
+    const auto primaryTop = [this] { return primary()->mapTo(&view, QPoint(0, 0)).y(); };
+    const int firstTop = primaryTop();
 
     scheduler.advance(500);
     EXPECT_EQ(primary()->text(), QStringLiteral("Downloading Transcription Model..."));
@@ -79,12 +82,16 @@ TEST_F(WelcomeViewTest, TheScreenShowsEachStepAndItsButtonPerformsIt)
     EXPECT_TRUE(microphone->description().startsWith(QLatin1String("No microphone found")));
     auto* skipMicrophone = child<QPushButton>("welcomeView.skipMicrophone");
     ASSERT_TRUE(skipMicrophone->isVisibleTo(&view));
+    testsupport::processEvents();
+    EXPECT_EQ(primaryTop(), firstTop);
     renderBoth(view, QStringLiteral("welcome-no-microphone"));
     QTest::mouseClick(skipMicrophone, Qt::LeftButton);
     EXPECT_FALSE(skipMicrophone->isVisibleTo(&view));
 
     auto* skipAccessibility = child<QPushButton>("welcomeView.skipAccessibility");
     EXPECT_TRUE(skipAccessibility->isVisibleTo(&view));
+    testsupport::processEvents();
+    EXPECT_EQ(primaryTop(), firstTop);
     EXPECT_EQ(primary()->text(), QStringLiteral("Grant Accessibility Access"));
     QTest::mouseClick(skipAccessibility, Qt::LeftButton);
     EXPECT_EQ(primary()->text(), QStringLiteral("Get Started"));
