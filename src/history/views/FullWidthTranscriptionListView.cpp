@@ -44,7 +44,7 @@ FullWidthTranscriptionListView::FullWidthTranscriptionListView(Pasteboard& paste
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->verticalScrollBar()->setSingleStep(24);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The card is drawn behind the list; the rows keep the page's palette for their appearance.
     m_list->setAutoFillBackground(false);
     m_list->viewport()->setAutoFillBackground(false);

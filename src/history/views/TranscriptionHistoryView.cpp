@@ -14,6 +14,7 @@
 #include "ui/kit/PaletteBinding.h"
 #include "ui/kit/SymbolTile.h"
 
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,9 +39,9 @@ TranscriptionHistoryView::TranscriptionHistoryView(TranscriptionHistoryViewModel
     auto* header = new QHBoxLayout;
     header->setContentsMargins(24, 24, 24, 24);
     header->setSpacing(16);
-    header->addWidget(new LoftPageHeader(QStringLiteral("History"), QStringLiteral("Review, search and export your recent transcriptions."), this), 0,
+    // The titles take the row's width, so the subtitle wraps only when the row is short of room.
+    header->addWidget(new LoftPageHeader(QStringLiteral("History"), QStringLiteral("Review, search and export your recent transcriptions."), this), 1,
                       Qt::AlignTop);
-    header->addStretch();
     m_deleteAll = new GlassCapsuleButton(QStringLiteral("Delete All"), QStringLiteral("trash"), this);
     m_deleteAll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_deleteAll->setObjectName(QStringLiteral("historyView.deleteAll"));
@@ -82,8 +83,13 @@ TranscriptionHistoryView::TranscriptionHistoryView(TranscriptionHistoryViewModel
     m_dateChip->setObjectName(QStringLiteral("historyView.dateRange"));
     auto* menu = new QMenu(m_dateChip);
     menu->setObjectName(QStringLiteral("historyView.dateRangeMenu"));
+    auto* ranges = new QActionGroup(menu);
+    ranges->setExclusive(true);
     for (DateRange range : DateRanges::allCases()) {
         QAction* action = menu->addAction(DateRanges::rawValue(range));
+        action->setCheckable(true);
+        action->setData(static_cast<int>(range));
+        ranges->addAction(action);
         connect(action, &QAction::triggered, this, [this, range] { m_viewModel.setSelectedDateRange(range); });
     }
     m_dateChip->setMenu(menu);
@@ -118,6 +124,8 @@ void TranscriptionHistoryView::syncDateRange()
 {
     const DateRange range = m_viewModel.selectedDateRange();
     m_dateChip->setChip(DateRanges::rawValue(range), range != DateRange::all, QStringLiteral("clock"));
+    for (QAction* action : m_dateChip->menu()->actions())
+        action->setChecked(action->data().toInt() == static_cast<int>(range));
 }
 
 void TranscriptionHistoryView::showDeleteAllConfirmation()

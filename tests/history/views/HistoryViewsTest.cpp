@@ -8,6 +8,8 @@
 #include "history/views/FullWidthTranscriptionListView.h"
 #include "ui/kit/GlassCapsuleButton.h"
 #include "ui/kit/KitAppearance.h"
+#include "ui/kit/KitLabel.h"
+#include "ui/kit/LoftPageHeader.h"
 #include "ui/kit/LoftPillButton.h"
 #include "history/SimpleAudioPlayerModel.h"
 #include "history/views/DropZone.h"
@@ -132,12 +134,23 @@ TEST_F(HistoryViewTest, SearchRangeAndRowControlsWork)
     ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 3; }));
     EXPECT_TRUE(view->searchField().text().isEmpty());
 
+    // The menu checks the range in force, and only that one.
+    const auto checkedRanges = [&] {
+        QStringList checked;
+        for (QAction* action : view->dateRangeMenu().menu()->actions()) {
+            if (action->isChecked())
+                checked.append(action->text());
+        }
+        return checked;
+    };
     EXPECT_EQ(view->dateRangeMenu().title(), QStringLiteral("All Time"));
     EXPECT_FALSE(view->dateRangeMenu().isActive());
+    EXPECT_EQ(checkedRanges(), QStringList{QStringLiteral("All Time")});
     view->dateRangeMenu().menu()->actions().at(3)->trigger(); // Last 7 Days
     ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 2; }));
     EXPECT_EQ(view->dateRangeMenu().title(), QStringLiteral("Last 7 Days"));
     EXPECT_TRUE(view->dateRangeMenu().isActive());
+    EXPECT_EQ(checkedRanges(), QStringList{QStringLiteral("Last 7 Days")});
 
     // Leaving the page pauses the players; coming back starts at "All Time".
     view->hide();
@@ -145,6 +158,12 @@ TEST_F(HistoryViewTest, SearchRangeAndRowControlsWork)
     view->show();
     ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 3; }));
     EXPECT_EQ(vm->selectedDateRange(), DateRange::all);
+    EXPECT_EQ(checkedRanges(), QStringList{QStringLiteral("All Time")});
+
+    // The subtitle takes the header row's width: one line at this size.
+    KitLabel* subtitle = view->findChild<LoftPageHeader*>()->subtitleLabel();
+    EXPECT_GE(subtitle->width(), subtitle->fontMetrics().horizontalAdvance(subtitle->text()));
+    EXPECT_LT(subtitle->height(), 2 * subtitle->fontMetrics().lineSpacing());
 }
 
 TEST_F(HistoryViewTest, DeleteAllAsksFirstAndDeletesEveryEntry)
@@ -166,6 +185,8 @@ TEST_F(HistoryViewTest, DeleteAllAsksFirstAndDeletesEveryEntry)
     view->deleteAllConfirmation()->findChild<QPushButton*>(QStringLiteral("historyView.confirmDeleteAll"))->click();
     ASSERT_TRUE(waitUntil([&] { return manager.transcriptions().isEmpty() && view->list().model().rowCount() == 0; }, 20000));
     saveScreens(*view, QStringLiteral("history-page-empty"));
+    // Nothing to scroll: no scroll bar.
+    EXPECT_FALSE(view->list().listView()->verticalScrollBar()->isVisible());
 }
 
 class TranscribeFileViewTest : public ::testing::Test {
@@ -356,6 +377,7 @@ TEST_F(HistoryViewTest, TheRowsFollowASearchAndANewEntryWithoutLosingTheirPlace)
     auto* rows = view->list().listView();
     // Every row is measured in the end; no two rows overlap and each sits below the one before.
     ASSERT_TRUE(waitUntil([&] { return view->list().rows().isFullyMeasured(); }));
+    EXPECT_TRUE(rows->verticalScrollBar()->isVisible());
     rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum() / 2);
     const QModelIndex top = rows->indexAt(QPoint(10, 5));
     ASSERT_TRUE(top.isValid());
