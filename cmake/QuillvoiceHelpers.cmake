@@ -66,8 +66,10 @@ endfunction()
 # DESKTOP tests need the private desktop session (X server, session bus, keyring, audio) that
 # scripts/test-session.sh brings up; the others run on the offscreen platform. KEYBOARD tests type
 # into the session's one keyboard and focus (synthetic keys, global shortcuts, the clipboard), and
-# SOUND tests play into or record the session's one null sink qv_null, so ctest runs the tests of
-# each kind one at a time.
+# SOUND tests play into or record the session's one null sink qv_null. They all share one lock, so
+# ctest runs them one at a time: the discovered tests receive their properties through a script
+# that splits every list, so a test can hold only one lock name (with two, a dictation test that
+# types and records kept only the first, and speech another test played reached its recording).
 function(qv_add_test name)
   cmake_parse_arguments(ARG "DESKTOP;KEYBOARD;SOUND" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -81,16 +83,9 @@ function(qv_add_test name)
     set(labels unit)
     set(env "QT_QPA_PLATFORM=offscreen")
   endif()
-  set(lockNames)
-  if(ARG_KEYBOARD)
-    list(APPEND lockNames desktop_keyboard)
-  endif()
-  if(ARG_SOUND)
-    list(APPEND lockNames desktop_sound)
-  endif()
   set(locks)
-  if(lockNames)
-    set(locks RESOURCE_LOCK "${lockNames}")
+  if(ARG_KEYBOARD OR ARG_SOUND)
+    set(locks RESOURCE_LOCK desktop_devices)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
