@@ -241,17 +241,26 @@ bool FullWidthTranscriptionCard::editorEvent(QEvent* event, QAbstractItemModel*,
     if (mouse->button() != Qt::LeftButton)
         return false;
     const QPoint at = mouse->position().toPoint();
-    if (controlRect(option.rect, index.row(), Control::copy).contains(at)) {
-        emit copyRequested(index.row());
-        return true;
-    }
-    if (controlRect(option.rect, index.row(), Control::playPause).contains(at)) {
-        emit playPauseRequested(index.row());
-        return true;
-    }
-    if (controlRect(option.rect, index.row(), Control::save).contains(at)) {
-        emit saveRequested(index.row());
-        return true;
+    for (Control control : {Control::copy, Control::playPause, Control::save}) {
+        if (controlRect(option.rect, index.row(), control).contains(at)) {
+            press(index.row(), control);
+            return true;
+        }
     }
     return false;
+}
+
+void FullWidthTranscriptionCard::press(int row, Control control)
+{
+    switch (control) {
+    case Control::copy:
+        emit copyRequested(row);
+        break;
+    case Control::playPause:
+        emit playPauseRequested(row);
+        break;
+    case Control::save:
+        emit saveRequested(row);
+        break;
+    }
 }

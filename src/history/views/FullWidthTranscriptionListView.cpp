@@ -42,7 +42,9 @@ FullWidthTranscriptionListView::FullWidthTranscriptionListView(Pasteboard& paste
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the rows; the arrows move between them.
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->setAccessibleName(QStringLiteral("Transcriptions"));
     m_list->verticalScrollBar()->setSingleStep(24);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The card is drawn behind the list; the rows keep the page's palette for their appearance.

@@ -2,7 +2,9 @@
 
 #include "history/views/FullWidthTranscriptionCard.h"
 #include "history/views/TranscriptionListModel.h"
+#include "history/views/TranscriptionRowsAccessible.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QHoverEvent>
 #include <QPaintEvent>
@@ -22,6 +24,11 @@ TranscriptionRowsView::TranscriptionRowsView(TranscriptionListModel& model, Full
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    static const bool accessibleRows = [] {
+        QAccessible::installFactory(transcriptionRowsAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleRows);
     rebuildFromModel();
 }
 

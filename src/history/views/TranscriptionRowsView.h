@@ -30,6 +30,9 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
 
+    TranscriptionListModel& transcriptions() const { return m_model; }
+    FullWidthTranscriptionCard& card() const { return m_card; }
+
     // Whether every row has been measured at the current width.
     bool isFullyMeasured() const { return m_unmeasured == 0; }
 

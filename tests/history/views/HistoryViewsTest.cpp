@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -164,6 +165,59 @@ TEST_F(HistoryViewTest, SearchRangeAndRowControlsWork)
     KitLabel* subtitle = view->findChild<LoftPageHeader*>()->subtitleLabel();
     EXPECT_GE(subtitle->width(), subtitle->fontMetrics().horizontalAdvance(subtitle->text()));
     EXPECT_LT(subtitle->height(), 2 * subtitle->fontMetrics().lineSpacing());
+}
+
+TEST_F(HistoryViewTest, RowsAndTheirButtonsReachScreenReadersAndTheKeyboard)
+{
+    QAbstractItemView* rows = view->list().listView();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Transcriptions"));
+    ASSERT_EQ(list->childCount(), 3);
+    // Only the entry with a recording on disk has play and save.
+    const QList<QStringList> buttons{{"Copy", "Play", "Save"}, {"Copy"}, {"Copy"}};
+    for (int row = 0; row < 3; ++row) {
+        QAccessibleInterface* item = list->child(row);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_EQ(item->text(QAccessible::Name), view->list().model().entry(row).text);
+        EXPECT_EQ(item->parent(), list);
+        EXPECT_EQ(list->indexOfChild(item), row);
+        QStringList names;
+        for (int i = 0; i < item->childCount(); ++i) {
+            QAccessibleInterface* button = item->child(i);
+            EXPECT_EQ(button->role(), QAccessible::Button);
+            EXPECT_EQ(button->parent(), item);
+            EXPECT_EQ(item->indexOfChild(button), i);
+            EXPECT_TRUE(rows->viewport()->rect().contains(rows->viewport()->mapFromGlobal(button->rect().center())));
+            names.append(button->text(QAccessible::Name));
+        }
+        EXPECT_EQ(names, buttons.at(row)) << row;
+    }
+
+    // Pressing a button through the screen reader does what a click does.
+    list->child(1)->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(f.pasteboard.text().value_or(QString()), QStringLiteral("Remember to call the dentist."));
+    QAccessibleInterface* play = list->child(0)->child(1);
+    play->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    const QUuid first = view->list().model().entry(0).id;
+    ASSERT_TRUE(view->list().player(first));
+    EXPECT_TRUE(view->list().player(first)->isPlaying());
+    EXPECT_EQ(play->text(QAccessible::Name), QStringLiteral("Pause"));
+
+    // Tab from the search field reaches the list; the arrows move between its rows.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->searchField().setFocus();
+    for (int i = 0; i < 6 && !rows->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(rows->hasFocus());
+    rows->setCurrentIndex(view->list().model().index(0, 0));
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(rows->currentIndex().row(), 1);
+    EXPECT_EQ(list->focusChild(), list->child(1));
+    EXPECT_TRUE(list->child(1)->state().focused);
 }
 
 TEST_F(HistoryViewTest, DeleteAllAsksFirstAndDeletesEveryEntry)
