@@ -250,6 +250,13 @@ bool FullWidthTranscriptionCard::editorEvent(QEvent* event, QAbstractItemModel*,
     return false;
 }
 
+QList<FullWidthTranscriptionCard::Control> FullWidthTranscriptionCard::controls(int row) const
+{
+    if (m_model.audioFileSize(row).has_value())
+        return {Control::copy, Control::playPause, Control::save};
+    return {Control::copy};
+}
+
 void FullWidthTranscriptionCard::press(int row, Control control)
 {
     switch (control) {

@@ -43,6 +43,8 @@ public:
 
     // Where a control of the row sits; empty when the row does not show it.
     QRect controlRect(const QRect& row, int index, Control control) const;
+    // The controls the row shows, left to right.
+    QList<Control> controls(int row) const;
     // Does what a click on the control does.
     void press(int row, Control control);
     bool isPlaying(const QUuid& id) const { return m_isPlaying(id); }

@@ -15,12 +15,7 @@ using Control = FullWidthTranscriptionCard::Control;
 
 QList<Control> controlsOf(const TranscriptionRowsView& view, int row)
 {
-    QList<Control> controls;
-    for (Control control : {Control::copy, Control::playPause, Control::save}) {
-        if (!view.card().controlRect(QRect(0, 0, 600, 100), row, control).isEmpty())
-            controls.append(control);
-    }
-    return controls;
+    return view.card().controls(row);
 }
 
 // One row's interfaces are made once per entry and kept by the accessibility cache; they find
@@ -71,6 +66,9 @@ public:
     {
         QAccessible::State state;
         state.invisible = !isValid() || !m_view->isVisible();
+        state.focusable = true;
+        state.focused = isValid() && m_view->hasFocus() && m_view->currentIndex().row() == row()
+            && m_view->focusedControl() == controlsOf(*m_view, row()).indexOf(m_control);
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -157,7 +155,7 @@ public:
     {
         QAccessible::State state;
         state.focusable = true;
-        state.focused = isValid() && m_view->hasFocus() && m_view->currentIndex().row() == row();
+        state.focused = isValid() && m_view->hasFocus() && m_view->currentIndex().row() == row() && m_view->focusedControl() < 0;
         state.invisible = !isValid() || !m_view->isVisible();
         return state;
     }
@@ -212,7 +210,12 @@ public:
     QAccessibleInterface* focusChild() const override
     {
         const QModelIndex current = view()->currentIndex();
-        return view()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+        if (!view()->hasFocus() || !current.isValid())
+            return nullptr;
+        QAccessibleInterface* row = child(current.row());
+        if (row && view()->focusedControl() >= 0)
+            return row->child(view()->focusedControl());
+        return row;
     }
 
 private:

@@ -3,12 +3,15 @@
 #include "history/views/FullWidthTranscriptionCard.h"
 #include "history/views/TranscriptionListModel.h"
 #include "history/views/TranscriptionRowsAccessible.h"
+#include "ui/kit/KitPainter.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QHoverEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QTimerEvent>
 
@@ -393,6 +396,85 @@ void TranscriptionRowsView::paintEvent(QPaintEvent* event)
         if (index == m_hovered)
             rowOption.state |= QStyle::State_MouseOver;
         m_card.paint(&painter, rowOption, index);
+    }
+    // The keyboard's place: the current row, or the button on it.
+    if (hasFocus() && currentIndex().isValid()) {
+        const QRect rowRect = visualRect(currentIndex());
+        QPainterPath ring;
+        if (m_focusedControl >= 0) {
+            const auto controls = m_card.controls(currentIndex().row());
+            if (m_focusedControl < controls.size())
+                ring.addRoundedRect(QRectF(m_card.controlRect(rowRect, currentIndex().row(), controls.at(m_focusedControl))).adjusted(-3, -2, 3, 2), 6, 6);
+        } else {
+            ring.addRoundedRect(QRectF(rowRect).adjusted(2, 2, -2, -2), 10, 10);
+        }
+        KitPainter::focusRing(painter, ring, KitPainter::appearance(this));
+    }
+}
+
+void TranscriptionRowsView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    m_focusedControl = -1;
+    QAbstractItemView::currentChanged(current, previous);
+    viewport()->update();
+}
+
+void TranscriptionRowsView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractItemView::focusInEvent(event);
+    if (!currentIndex().isValid() && rowCount() > 0)
+        setCurrentIndex(m_model.index(0, 0));
+    viewport()->update();
+}
+
+void TranscriptionRowsView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractItemView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void TranscriptionRowsView::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || event->modifiers() & ~Qt::KeypadModifier) {
+        QAbstractItemView::keyPressEvent(event);
+        return;
+    }
+    const int count = static_cast<int>(m_card.controls(current.row()).size());
+    int moveTo = m_focusedControl;
+    switch (event->key()) {
+    case Qt::Key_Right:
+        moveTo = std::min(count - 1, m_focusedControl + 1);
+        break;
+    case Qt::Key_Left:
+        moveTo = std::max(-1, m_focusedControl - 1);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_focusedControl >= 0 && m_focusedControl < count) {
+            m_card.press(current.row(), m_card.controls(current.row()).at(m_focusedControl));
+            event->accept();
+            return;
+        }
+        QAbstractItemView::keyPressEvent(event);
+        return;
+    default:
+        QAbstractItemView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (moveTo == m_focusedControl)
+        return;
+    m_focusedControl = moveTo;
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this)) {
+            if (QAccessibleInterface* focus = list->focusChild()) {
+                QAccessibleEvent focused(focus, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focused);
+            }
+        }
     }
 }
 

@@ -33,6 +33,10 @@ public:
     TranscriptionListModel& transcriptions() const { return m_model; }
     FullWidthTranscriptionCard& card() const { return m_card; }
 
+    // Which button of the current row the keyboard is on (its place in the row), or -1 for the row
+    // itself. Right and Left move along the buttons; Space or Return presses the one in focus.
+    int focusedControl() const { return m_focusedControl; }
+
     // Whether every row has been measured at the current width.
     bool isFullyMeasured() const { return m_unmeasured == 0; }
 
@@ -44,6 +48,7 @@ protected slots:
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void updateGeometries() override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -58,6 +63,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int rowCount() const { return static_cast<int>(m_heights.size()); }
@@ -92,4 +100,5 @@ private:
     int m_idleCursor = 0;
     QBasicTimer m_idleTimer;
     QPersistentModelIndex m_hovered;
+    int m_focusedControl = -1;
 };

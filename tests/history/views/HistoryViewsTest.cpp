@@ -218,6 +218,24 @@ TEST_F(HistoryViewTest, RowsAndTheirButtonsReachScreenReadersAndTheKeyboard)
     EXPECT_EQ(rows->currentIndex().row(), 1);
     EXPECT_EQ(list->focusChild(), list->child(1));
     EXPECT_TRUE(list->child(1)->state().focused);
+
+    // Right reaches the row's buttons, Left goes back to the row, Return presses the button.
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Right);
+    QTest::keyClick(rows, Qt::Key_Right); // the row has no other button
+    EXPECT_EQ(list->focusChild(), list->child(2)->child(0));
+    EXPECT_TRUE(list->child(2)->child(0)->state().focused);
+    QTest::keyClick(rows, Qt::Key_Return);
+    EXPECT_EQ(f.pasteboard.text().value_or(QString()), view->list().model().entry(2).text);
+    QTest::keyClick(rows, Qt::Key_Left);
+    EXPECT_EQ(list->focusChild(), list->child(2));
+    QTest::keyClick(rows, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(rows, Qt::Key_Right);
+    EXPECT_EQ(list->focusChild()->text(QAccessible::Name), QStringLiteral("Save"));
+    QTest::keyClick(rows, Qt::Key_Left);
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_FALSE(view->list().player(first)->isPlaying());
 }
 
 TEST_F(HistoryViewTest, DeleteAllAsksFirstAndDeletesEveryEntry)
