@@ -4,6 +4,7 @@
 //           of the field; one reply line per command.
 //   stdin:  "clear", "select <text>" (sets and selects it), "set-clipboard" (text, rich text, an
 //           image and a file list), "report-clipboard".
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -16,8 +17,10 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -73,6 +76,63 @@ QString describeClipboard()
     return parts.join(QLatin1Char(' '));
 }
 
+// Qt asks for another program's clipboard with the time of the last X event it handled, and the
+// owner refuses a request older than its claim. When the test has just claimed the clipboard, the
+// news of that claim may still be on its way here, and the read would come back empty. Touching a
+// property of our own window and handling the server's notice of it brings Qt's time past every
+// claim made before the command arrived; the X server delivers the clipboard news ahead of it.
+class ServerTimeCatchUp : public QAbstractNativeEventFilter
+{
+public:
+    explicit ServerTimeCatchUp(const QWidget& window) : m_window(xcb_window_t(window.winId()))
+    {
+        const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        m_connection = x11 ? x11->connection() : nullptr;
+        if (!m_connection)
+            return;
+        static const char name[] = "_QV_PASTE_TARGET_SYNC";
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, sizeof(name) - 1, name), nullptr);
+        if (reply) {
+            m_atom = reply->atom;
+            std::free(reply);
+        }
+        qApp->installNativeEventFilter(this);
+    }
+    ~ServerTimeCatchUp() override { qApp->removeNativeEventFilter(this); }
+
+    void run()
+    {
+        if (!m_connection || m_atom == XCB_NONE)
+            return;
+        m_seen = false;
+        xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, m_atom, XCB_ATOM_INTEGER, 32, 0, nullptr);
+        xcb_flush(m_connection);
+        // The filter sees the notice just before Qt handles it; processEvents returns once Qt has.
+        while (!m_seen && !xcb_connection_has_error(m_connection))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* notice = static_cast<const xcb_property_notify_event_t*>(message);
+            if (notice->window == m_window && notice->atom == m_atom)
+                m_seen = true;
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window;
+    xcb_atom_t m_atom = XCB_NONE;
+    bool m_seen = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,6 +153,9 @@ int main(int argc, char** argv)
     QObject::connect(field, &QLineEdit::textChanged, [](const QString& text) {
         say(QStringLiteral("text %1 %2").arg(monotonicNanoseconds()).arg(oneLine(text)));
     });
+
+    window.winId();
+    ServerTimeCatchUp catchUp(window);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
@@ -133,6 +196,7 @@ int main(int argc, char** argv)
                 }
                 say(QStringLiteral("clipboard-set"));
             } else if (line == QLatin1String("report-clipboard")) {
+                catchUp.run();
                 say(describeClipboard());
             }
         }
