@@ -7,6 +7,7 @@
 #include "ui/AppAccentColor.h"
 #include "ui/Appearance.h"
 #include "ui/HexColor.h"
+#include "ui/kit/Icons.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -50,6 +51,8 @@ MainView::MainView(Services services, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(12, 12, 12, 12);
     root->setSpacing(20);
+    // The blocks sit in the middle of the fixed frame, not at its top.
+    root->addStretch();
 
     // The dictation that just finished.
     m_transcriptionBlock = new QWidget(this);
@@ -62,6 +65,8 @@ MainView::MainView(Services services, QWidget* parent)
     header->addStretch();
     auto* copy = new QPushButton(QStringLiteral("Copy"), m_transcriptionBlock);
     copy->setObjectName(QStringLiteral("mainView.copy"));
+    copy->setAccessibleName(tr("Copy transcription"));
+    m_copyButton = copy;
     copy->setFlat(true);
     copy->setCursor(Qt::PointingHandCursor);
     copy->setFont(sized(copy->font(), 12));
@@ -111,12 +116,16 @@ MainView::MainView(Services services, QWidget* parent)
     };
     for (const auto& [title, name] : shortcuts) {
         auto* row = new QHBoxLayout;
+        row->setSpacing(8);
         auto* label = new QLabel(QLatin1String(title), card);
         label->setFont(sized(label->font(), 12));
+        label->setWordWrap(true); // a long title takes two lines rather than squeezing the recorder
         auto* recorder = new ShortcutRecorder(m_services.hotKeys, QLatin1String(name), card);
         recorder->setObjectName(QStringLiteral("mainView.shortcut.") + QLatin1String(name));
+        recorder->setFont(sized(recorder->font(), 12));
+        recorder->setTitle(label->text().trimmed());
         label->setBuddy(recorder);
-        row->addWidget(label);
+        row->addWidget(label, 1);
         row->addStretch();
         row->addWidget(recorder);
         controls->addLayout(row);
@@ -128,17 +137,37 @@ MainView::MainView(Services services, QWidget* parent)
     auto* permissionsTitle = headline(QStringLiteral("Permissions"), card);
     permissionsTitle->setContentsMargins(0, 8, 0, 0);
     controls->addWidget(permissionsTitle);
-    const std::tuple<const char*, const char*, SettingsLauncher::Page> links[] = {
-        {"mainView.microphonePermissions", "Microphone Permissions", SettingsLauncher::Page::Sound},
-        {"mainView.accessibilityPermissions", "Accessibility Permissions", SettingsLauncher::Page::Accessibility},
+    const std::tuple<const char*, const char*, const char*, SettingsLauncher::Page> links[] = {
+        {"mainView.microphonePermissions", "mic.fill", "Microphone Permissions", SettingsLauncher::Page::Sound},
+        {"mainView.accessibilityPermissions", "accessibility", "Accessibility Permissions", SettingsLauncher::Page::Accessibility},
     };
-    for (const auto& [objectName, title, page] : links) {
-        auto* button = new QPushButton(QLatin1String(title) + QStringLiteral("  ›"), card);
+    for (const auto& [objectName, symbol, title, page] : links) {
+        // Symbol, title and a chevron at the trailing edge, drawn by the button's own labels.
+        auto* button = new QPushButton(card);
         button->setObjectName(QLatin1String(objectName));
+        button->setAccessibleName(QLatin1String(title));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFont(sized(button->font(), 12));
-        button->setStyleSheet(QStringLiteral("text-align: left; padding: 4px 0px;"));
+        auto* row = new QHBoxLayout(button);
+        row->setContentsMargins(4, 4, 4, 4);
+        row->setSpacing(8);
+        auto* icon = new QLabel(button);
+        icon->setObjectName(QLatin1String(objectName) + QStringLiteral(".symbol"));
+        icon->setProperty("symbol", QLatin1String(symbol));
+        icon->setFixedSize(14, 14);
+        auto* text = new QLabel(QLatin1String(title), button);
+        text->setFont(sized(text->font(), 12));
+        auto* chevron = new QLabel(button);
+        chevron->setObjectName(QLatin1String(objectName) + QStringLiteral(".chevron"));
+        chevron->setProperty("symbol", QStringLiteral("chevron.right"));
+        chevron->setFixedSize(10, 10);
+        for (QLabel* part : {icon, text, chevron})
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(icon);
+        row->addWidget(text);
+        row->addStretch();
+        row->addWidget(chevron);
+        m_symbols << icon << chevron;
         connect(button, &QPushButton::clicked, this, [this, page = page] { m_services.settingsLauncher.open(page); });
         controls->addWidget(button);
     }
@@ -148,6 +177,7 @@ MainView::MainView(Services services, QWidget* parent)
     controls->addWidget(divider);
     m_openButton = new QPushButton(QStringLiteral("Open Quillvoice"), card);
     m_openButton->setObjectName(QStringLiteral("mainView.openMainWindow"));
+    m_openButton->setAccessibleName(QStringLiteral("Open Quillvoice"));
     m_openButton->setCursor(Qt::PointingHandCursor);
     m_openButton->setFont(sized(m_openButton->font(), 13, QFont::Medium));
     m_openButton->setMinimumHeight(32);
@@ -155,6 +185,7 @@ MainView::MainView(Services services, QWidget* parent)
         if (m_services.openMainWindow)
             m_services.openMainWindow();
     });
+    controls->addSpacing(4);
     controls->addWidget(m_openButton);
     root->addWidget(card);
     root->addStretch();
@@ -187,6 +218,11 @@ void MainView::applyAppearance()
     QPalette textPalette = m_transcriptionText->palette();
     textPalette.setColor(QPalette::Window, textBackground);
     m_transcriptionText->setPalette(textPalette);
+
+    const QColor symbolColor = palette().color(QPalette::WindowText);
+    for (QLabel* symbol : std::as_const(m_symbols))
+        symbol->setPixmap(Icons::tinted(symbol->property("symbol").toString(), symbol->width(), symbolColor, devicePixelRatioF()));
+    m_copyButton->setIcon(Icons::tintedIcon(QStringLiteral("doc.on.doc"), 12, symbolColor));
 
     const QColor accent = AppAccentColor::provide(appearance);
     const QColor title = dark ? QColor(Qt::black) : QColor(Qt::white);

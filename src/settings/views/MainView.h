@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -53,4 +54,6 @@ private:
     QLabel* m_transcriptionText = nullptr;
     QScrollArea* m_transcriptionScroll = nullptr;
     QPushButton* m_openButton = nullptr;
+    QPushButton* m_copyButton = nullptr;
+    QList<QLabel*> m_symbols;
 };

@@ -14,9 +14,16 @@ ShortcutRecorder::ShortcutRecorder(HotKeyCenter& hotKeys, QString shortcutName, 
 {
     setObjectName(QStringLiteral("shortcutRecorder.") + m_name);
     setCursor(Qt::PointingHandCursor);
-    setMinimumWidth(96);
+    // Wide enough for "Record Shortcut" and its padding; never squeezed below its text.
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QPushButton::clicked, this, &ShortcutRecorder::startRecording);
+    showStoredShortcut();
+}
+
+void ShortcutRecorder::setTitle(const QString& title)
+{
+    m_title = title;
     showStoredShortcut();
 }
 
@@ -74,5 +81,6 @@ void ShortcutRecorder::showStoredShortcut()
     const auto shortcut = m_hotKeys.shortcut(m_name);
     const QString text = shortcut ? GlobalShortcutKeys::displayText(*shortcut) : QString();
     setText(text.isEmpty() ? QStringLiteral("Record Shortcut") : text);
-    setAccessibleName(QStringLiteral("Shortcut: ") + (text.isEmpty() ? QStringLiteral("none") : text));
+    const QString prefix = m_title.isEmpty() ? QStringLiteral("Shortcut") : m_title + QStringLiteral(" shortcut");
+    setAccessibleName(prefix + QStringLiteral(": ") + (text.isEmpty() ? QStringLiteral("none") : text));
 }

@@ -17,6 +17,8 @@ public:
     QString shortcutName() const { return m_name; }
     bool isRecording() const { return m_recording; }
     void startRecording();
+    // What the shortcut is for ("Recording Smartkey"); screen readers announce it with the shortcut.
+    void setTitle(const QString& title);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -28,5 +30,6 @@ private:
 
     HotKeyCenter& m_hotKeys;
     QString m_name;
+    QString m_title;
     bool m_recording = false;
 };
