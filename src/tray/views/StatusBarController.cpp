@@ -135,7 +135,7 @@ void StatusBarController::handleStatusBarButtonAction()
     }
     if (m_popover->isVisible())
         m_popover->hide();
-    else
+    else if (!m_popover->closedMomentsAgo())
         showPopover();
 }
 

@@ -1,6 +1,7 @@
 // The tray menu, popover and detached panel, the quick controls, the mode override picker and the
 // shortcut recorder, on the offscreen platform.
 #include "MenuBarFixture.h"
+#include "ScreenRender.h"
 
 #include "platform/GlobalShortcut.h"
 #include "names/NotificationNames.h"
@@ -10,6 +11,7 @@
 #include "settings/views/ShortcutRecorder.h"
 #include "tray/views/TrayPopover.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
@@ -150,6 +152,73 @@ TEST(MainViewTest, RendersInLightAndDark)
         EXPECT_EQ(image.size(), QSize(MainView::fixedWidth, MainView::fixedHeight) * image.devicePixelRatio());
         EXPECT_TRUE(image.save(settingsviewtest::artefactPath(dark ? QStringLiteral("tray-quick-controls-dark.png")
                                                                    : QStringLiteral("tray-quick-controls-light.png"))));
+    }
+    settingsviewtest::useAppearance(false);
+}
+
+// The open popover as a person sees it and as a screen reader reads it, light and dark, at 100 %
+// and 200 %: nothing clipped, every control named and on the Tab chain, the popover itself a
+// named window among the application's windows, and every permission row with its symbols.
+TEST(TrayPopoverTest, FitsIsNamedAndReachableInBothAppearances)
+{
+    MenuBarFixture f;
+    f.addMode(QStringLiteral("Email"));
+    for (const bool dark : {false, true}) {
+        settingsviewtest::useAppearance(dark);
+        auto controller = f.controller();
+        TrayPopover* popover = controller->popover();
+        popover->content()->setFinishedDictation(QStringLiteral("Meet me at the station at nine."));
+        controller->showPopover();
+        ASSERT_TRUE(popover->isVisible());
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        EXPECT_TRUE(screenrender::savePng(popover, QStringLiteral("tray-popover-%1.png").arg(theme)));
+        EXPECT_TRUE(screenrender::savePng(popover, QStringLiteral("tray-popover-%1@2x.png").arg(theme), 2.0));
+        EXPECT_EQ(screenrender::listed(screenrender::clippedTexts(popover)), "") << theme.toStdString();
+        EXPECT_EQ(screenrender::listed(screenrender::unnamedControls(popover)), "") << theme.toStdString();
+
+        // The content's blocks sit in the middle of its frame: no empty band at the bottom.
+        MainView* view = popover->content();
+        auto* card = view->findChild<QWidget*>(QStringLiteral("mainView.controls"));
+        auto* block = view->findChild<QWidget*>(QStringLiteral("mainView.transcription"));
+        const int above = block->geometry().top();
+        const int below = view->height() - card->geometry().bottom() - 1;
+        EXPECT_LE(std::abs(above - below), 2) << "above " << above << ", below " << below;
+
+        for (const char* name : {"mainView.microphonePermissions", "mainView.accessibilityPermissions"}) {
+            for (const char* part : {".symbol", ".chevron"}) {
+                auto* symbol = view->findChild<QLabel*>(QLatin1String(name) + QLatin1String(part));
+                ASSERT_NE(symbol, nullptr) << name << part;
+                EXPECT_FALSE(symbol->pixmap().isNull()) << name << part;
+            }
+        }
+
+        // Read by a screen reader: a named window the application lists, its recorders named by
+        // what they are for.
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(popover);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Quillvoice"));
+        EXPECT_EQ(window->role(), QAccessible::Window);
+        QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+        EXPECT_GE(application->indexOfChild(window), 0) << "the popover is not among the application's windows";
+        auto* recorder = view->findChild<QWidget*>(QStringLiteral("mainView.shortcut.holdToRecord"));
+        EXPECT_EQ(recorder->accessibleName(), QStringLiteral("Recording Smartkey shortcut: none"));
+
+        // Tab walks every control in order; Escape closes the popover.
+        QStringList chain;
+        QWidget* first = popover->nextInFocusChain();
+        for (QWidget* w = first; chain.size() < 20; w = w->nextInFocusChain()) {
+            if (w->isVisibleTo(popover) && (w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty())
+                chain << w->objectName();
+            if (w->nextInFocusChain() == first)
+                break;
+        }
+        EXPECT_EQ(chain, (QStringList{QStringLiteral("mainView.copy"), QStringLiteral("mainView.transcriptionScroll"),
+                                      QStringLiteral("mainView.shortcut.holdToRecord"), QStringLiteral("mainView.shortcut.triggerTalvoEdit"),
+                                      QStringLiteral("mainView.shortcut.holdToRecordSecondaryLanguage"),
+                                      QStringLiteral("modeOverrideView.menuButton"), QStringLiteral("mainView.microphonePermissions"),
+                                      QStringLiteral("mainView.accessibilityPermissions"), QStringLiteral("mainView.openMainWindow")}));
+        QTest::keyClick(popover, Qt::Key_Escape);
+        EXPECT_FALSE(popover->isVisible());
     }
     settingsviewtest::useAppearance(false);
 }
