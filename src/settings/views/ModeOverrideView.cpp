@@ -53,6 +53,10 @@ ModeOverrideView::ModeOverrideView(ModeSelectionCoordinator& coordinator, ModesV
     m_button->setPopupMode(QToolButton::InstantPopup);
     m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_button->setCursor(Qt::PointingHandCursor);
+    // The menu arrow is drawn in the button's corner; keep it clear of the title.
+    m_button->setStyleSheet(QStringLiteral("QToolButton { padding: 3px 16px 3px 4px; border: none; }"
+                                           "QToolButton:focus { border: 1px solid palette(highlight); border-radius: 4px; }"
+                                           "QToolButton::menu-indicator { subcontrol-position: right center; right: 4px; }"));
     m_menu = new QMenu(m_button);
     m_menu->setObjectName(QStringLiteral("modeOverrideView.menu"));
     m_button->setMenu(m_menu);
