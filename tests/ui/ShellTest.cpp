@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -253,6 +255,45 @@ TEST(ShellTest, AppearanceFollowsTheDesktopUntilTheUserChooses)
     shell.view->setDarkMode(true);
     QApplication::setPalette(ThemePalette::make(Appearance::light));
     EXPECT_EQ(appearanceOf(shell.view->palette()), Appearance::dark);
+    QApplication::setPalette(desktop);
+}
+
+// Menus, the menu bar and alerts are windows of their own; made after the choice, they still
+// take the application's appearance, whichever way it differs from the desktop's.
+TEST(ShellTest, MenusAndAlertsFollowTheChosenAppearanceNotTheDesktop)
+{
+    const QPalette desktop = QApplication::palette();
+    for (const Appearance chosen : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(chosen == Appearance::light ? "light on a dark desktop" : "dark on a light desktop");
+        const Appearance other = chosen == Appearance::light ? Appearance::dark : Appearance::light;
+        QApplication::setPalette(ThemePalette::make(other));
+        const QColor window = ThemePalette::make(chosen).color(QPalette::Window);
+        {
+            Shell shell(false);
+            shell.view->setDarkMode(chosen == Appearance::dark);
+            QMenu menu(shell.view.get());
+            QMenuBar bar;
+            QMessageBox alert(QMessageBox::Warning, QStringLiteral("Title"), QStringLiteral("Message"));
+            // Widgets take class-wide palettes when they are polished, as they are before showing.
+            for (QWidget* widget : {static_cast<QWidget*>(&menu), static_cast<QWidget*>(&bar), static_cast<QWidget*>(&alert)})
+                widget->ensurePolished();
+            EXPECT_EQ(menu.palette().color(QPalette::Window), window);
+            EXPECT_EQ(bar.palette().color(QPalette::Window), window);
+            EXPECT_EQ(alert.palette().color(QPalette::Window), window);
+
+            // The desktop changing its mind does not move them off the choice either.
+            QApplication::setPalette(ThemePalette::make(chosen));
+            QApplication::setPalette(ThemePalette::make(other));
+            EXPECT_EQ(menu.palette().color(QPalette::Window), window);
+            QMessageBox later;
+            later.ensurePolished();
+            EXPECT_EQ(later.palette().color(QPalette::Window), window);
+        }
+        // Without the window, menus go back to the desktop's appearance.
+        QMenu menu;
+        menu.ensurePolished();
+        EXPECT_EQ(appearanceOf(menu.palette()), other);
+    }
     QApplication::setPalette(desktop);
 }
 

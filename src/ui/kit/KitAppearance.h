@@ -10,4 +10,11 @@ class QWidget;
 class KitAppearance {
 public:
     static void apply(QWidget* widget, Appearance appearance);
+
+    // Menus, menu bars and alerts are their own windows and do not take a palette from the
+    // window that opens them. This gives every one of them, made now or later, the appearance
+    // the application chose, so that a light window never opens a dark menu.
+    static void applyToPopups(Appearance appearance);
+    // Hands menus, menu bars and alerts back to the desktop's appearance.
+    static void releasePopups();
 };

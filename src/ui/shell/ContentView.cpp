@@ -119,6 +119,9 @@ ContentView::ContentView(ShellPages pages, UserDefaults& defaults, NotificationC
 
 ContentView::~ContentView()
 {
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+    KitAppearance::releasePopups();
     if (m_sheet)
         delete m_sheet.data();
 }
@@ -344,6 +347,7 @@ void ContentView::applyAppearance()
 {
     const Appearance wanted = appearance();
     KitAppearance::apply(this, wanted);
+    KitAppearance::applyToPopups(wanted);
     if (m_sheet)
         KitAppearance::apply(m_sheet, wanted);
     update();
