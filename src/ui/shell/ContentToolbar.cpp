@@ -7,6 +7,7 @@
 #include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/KitPainter.h"
+#include "ui/kit/LoftPillButton.h"
 #include "ui/kit/PaletteBinding.h"
 #include "ui/kit/SymbolToolButton.h"
 #include "ui/shell/ContentView.h"
@@ -23,7 +24,7 @@ ContentToolbar::ContentToolbar(ContentView& shell, const std::function<QWidget*(
     , m_shell(shell)
     , m_sidebarButton(new SymbolToolButton(QStringLiteral("sidebar.left"), tr("Hide Sidebar"), this))
     , m_version(new KitLabel(ContentView::appVersionText(), AppTheme::font(12, QFont::DemiBold), LoftPalette::secondaryText(), this))
-    , m_supportButton(new QToolButton(this))
+    , m_supportButton(new LoftPillButton(tr("Support"), QStringLiteral("heart"), false, false, this))
     , m_appearanceButton(new SymbolToolButton(QStringLiteral("sun.max"), tr("Use Light Appearance"), this))
     , m_moreButton(new SymbolToolButton(QStringLiteral("ellipsis.circle"), tr("More"), this))
     , m_moreMenu(new QMenu(this))
@@ -37,15 +38,11 @@ ContentToolbar::ContentToolbar(ContentView& shell, const std::function<QWidget*(
     m_version->setAccessibleName(tr("Version %1").arg(m_version->text()));
 
     m_supportButton->setObjectName(QStringLiteral("toolbar.support"));
-    m_supportButton->setText(tr("Support"));
-    m_supportButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_supportButton->setFont(AppTheme::font(12, QFont::DemiBold));
     m_supportButton->setToolTip(tr("Support Quillvoice on Buy Me a Coffee"));
     m_supportButton->setAccessibleName(tr("Support Quillvoice on Buy Me a Coffee"));
     m_supportButton->setFocusPolicy(Qt::StrongFocus);
     m_supportButton->setCursor(Qt::PointingHandCursor);
-    PaletteBinding::bind(m_supportButton, QPalette::ButtonText, LoftPalette::primaryText());
-    connect(m_supportButton, &QToolButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(supportAddress))); });
+    connect(m_supportButton, &QAbstractButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(supportAddress))); });
 
     m_appearanceButton->setObjectName(QStringLiteral("toolbar.appearance"));
     m_appearanceButton->setAutoRaise(true);
@@ -84,7 +81,7 @@ ContentToolbar::ContentToolbar(ContentView& shell, const std::function<QWidget*(
     connect(m_appearanceButton, &QToolButton::clicked, this, [this] { m_shell.setDarkMode(!m_shell.isDarkMode()); });
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
+    row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);
     row->addWidget(m_sidebarButton);
     row->addSpacing(4);
@@ -120,5 +117,4 @@ void ContentToolbar::refresh()
 
     const QSignalBlocker blocker(m_transparentAction);
     m_transparentAction->setChecked(m_shell.isTransparentWindow());
-    m_supportButton->setIcon(Icons::tintedIcon(QStringLiteral("heart"), 14, LoftPalette::primaryText().resolve(m_shell.appearance())));
 }

@@ -8,7 +8,7 @@ class ContentView;
 class KitLabel;
 class QMenu;
 class QAction;
-class QToolButton;
+class LoftPillButton;
 class SymbolToolButton;
 
 // The main window's toolbar: the sidebar button at the leading edge; the version; then the
@@ -23,7 +23,7 @@ public:
     ContentToolbar(ContentView& shell, const std::function<QWidget*(QWidget*)>& shareButton, QWidget* parent = nullptr);
 
     SymbolToolButton* sidebarButton() const { return m_sidebarButton; }
-    QToolButton* supportButton() const { return m_supportButton; }
+    LoftPillButton* supportButton() const { return m_supportButton; }
     SymbolToolButton* appearanceButton() const { return m_appearanceButton; }
     SymbolToolButton* moreButton() const { return m_moreButton; }
     QMenu* moreMenu() const { return m_moreMenu; }
@@ -35,7 +35,7 @@ private:
     ContentView& m_shell;
     SymbolToolButton* m_sidebarButton;
     KitLabel* m_version;
-    QToolButton* m_supportButton;
+    LoftPillButton* m_supportButton;
     SymbolToolButton* m_appearanceButton;
     SymbolToolButton* m_moreButton;
     QMenu* m_moreMenu;
