@@ -3,7 +3,11 @@
 #include "platform/GlobalShortcutKeys.h"
 #include "platform/HotKeyCenter.h"
 
+#include "ui/LoftPalette.h"
+#include "ui/kit/KitPainter.h"
+
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <utility>
 
@@ -83,4 +87,24 @@ void ShortcutRecorder::showStoredShortcut()
     setText(text.isEmpty() ? QStringLiteral("Record Shortcut") : text);
     const QString prefix = m_title.isEmpty() ? QStringLiteral("Shortcut") : m_title + QStringLiteral(" shortcut");
     setAccessibleName(prefix + QStringLiteral(": ") + (text.isEmpty() ? QStringLiteral("none") : text));
+}
+
+// Drawn as the kit's glass field: the shortcut centred on it, a primary-coloured rim while it
+// listens for keys.
+void ShortcutRecorder::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.4);
+    const Appearance appearance = KitPainter::appearance(this);
+    const QPainterPath shape = KitPainter::rounded(QRectF(rect()).adjusted(1, 1, -1, -1), 8);
+    KitPainter::glass(painter, shape, appearance, true, underMouse(), isDown());
+    if (m_recording)
+        KitPainter::centredStroke(painter, shape, LoftPalette::primaryText().resolve(appearance), 1.5);
+    if (hasFocus())
+        KitPainter::focusRing(painter, shape, appearance);
+    painter.setFont(font());
+    painter.setPen((m_recording ? LoftPalette::secondaryText() : LoftPalette::primaryText()).resolve(appearance));
+    painter.drawText(rect(), Qt::AlignCenter, text());
 }
