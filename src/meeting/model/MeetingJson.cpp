@@ -74,52 +74,56 @@ bool readOptionalString(const QJsonObject& object, QLatin1String key, std::optio
     return true;
 }
 
-bool readUuid(const QJsonObject& object, QLatin1String key, QUuid& out)
+namespace {
+
+// A text member turned into a value by `parse`; false when it is missing, not a text or unparsable.
+template <typename T, typename Parse>
+bool readParsed(const QJsonObject& object, QLatin1String key, T& out, Parse parse)
 {
     QString text;
     if (!readString(object, key, text))
         return false;
-    const std::optional<QUuid> uuid = parseUuid(text);
-    if (!uuid)
+    const std::optional<T> value = parse(text);
+    if (!value)
         return false;
-    out = *uuid;
+    out = *value;
     return true;
+}
+
+// As readParsed, but an absent or null member is fine and reads as no value.
+template <typename T, typename Parse>
+bool readOptionalParsed(const QJsonObject& object, QLatin1String key, std::optional<T>& out, Parse parse)
+{
+    std::optional<QString> text;
+    if (!readOptionalString(object, key, text))
+        return false;
+    out.reset();
+    if (!text)
+        return true;
+    out = parse(*text);
+    return out.has_value();
+}
+
+} // namespace
+
+bool readUuid(const QJsonObject& object, QLatin1String key, QUuid& out)
+{
+    return readParsed(object, key, out, parseUuid);
 }
 
 bool readOptionalUuid(const QJsonObject& object, QLatin1String key, std::optional<QUuid>& out)
 {
-    std::optional<QString> text;
-    if (!readOptionalString(object, key, text))
-        return false;
-    out.reset();
-    if (!text)
-        return true;
-    out = parseUuid(*text);
-    return out.has_value();
+    return readOptionalParsed(object, key, out, parseUuid);
 }
 
 bool readDate(const QJsonObject& object, QLatin1String key, QDateTime& out)
 {
-    QString text;
-    if (!readString(object, key, text))
-        return false;
-    const std::optional<QDateTime> date = parseDate(text);
-    if (!date)
-        return false;
-    out = *date;
-    return true;
+    return readParsed(object, key, out, parseDate);
 }
 
 bool readOptionalDate(const QJsonObject& object, QLatin1String key, std::optional<QDateTime>& out)
 {
-    std::optional<QString> text;
-    if (!readOptionalString(object, key, text))
-        return false;
-    out.reset();
-    if (!text)
-        return true;
-    out = parseDate(*text);
-    return out.has_value();
+    return readOptionalParsed(object, key, out, parseDate);
 }
 
 bool readDouble(const QJsonObject& object, QLatin1String key, double& out)
