@@ -8,6 +8,7 @@
 // tests' tiny model, which shows the pass's own overhead, not the engine's speed.
 //
 //   qv_meeting_retranscription_benchmark [--model=FOLDER] [--minutes=N] [--threads=N]
+#include "../ProcessMemory.h"
 #include "meeting/audio/MeetingRetranscription.h"
 #include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/ParakeetRecognizer.h"
@@ -32,22 +33,8 @@
 
 namespace {
 
-double statusMegabytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::strtod(line.c_str() + std::strlen(key), nullptr) / 1024.0;
-    }
-    return 0.0;
-}
-
-// From here on VmHWM is the peak since now (Linux 4.0 and later).
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using benchmemory::resetPeakMemory;
+using benchmemory::statusMegabytes;
 
 bool writeRecording(const QString& path, int seconds)
 {

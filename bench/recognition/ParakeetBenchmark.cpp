@@ -9,6 +9,7 @@
 //
 //   qv_parakeet_benchmark --model=FOLDER [--hour] [Google Benchmark options]
 //   (or QV_BENCH_PARAKEET_MODEL=FOLDER)
+#include "../ProcessMemory.h"
 #include "recognition/engine/AudioFileStream.h"
 #include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/ParakeetModel.h"
@@ -38,23 +39,8 @@ namespace {
 
 std::shared_ptr<const ParakeetModel> model;
 
-// Resets the process's peak resident memory to the current one (Linux 4.0 and later).
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// A figure of /proc/self/status in MiB: "VmHWM:" (peak) or "VmRSS:" (now).
-double statusMegabytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::strtod(line.c_str() + std::strlen(key), nullptr) / 1024.0;
-    }
-    return 0.0;
-}
+using benchmemory::resetPeakMemory;
+using benchmemory::statusMegabytes;
 
 double peakMemoryMegabytes()
 {
