@@ -11,31 +11,21 @@
 #include <QFile>
 #include <QtEndian>
 
+#include "../WavBytes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray le32(quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
-
-QByteArray le16(quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 2);
-}
+using wavbytes::le16;
+using wavbytes::le32;
 
 // A 16 kHz mono 16-bit file of `frames` frames; `interrupted` leaves the sizes as a recorder that
 // never closed it would.
 void writeWav(const QString& path, int frames, bool interrupted = false)
 {
     const quint32 bytes = static_cast<quint32>(frames) * 2;
-    QByteArray file = "RIFF" + le32(interrupted ? 36 : 36 + bytes) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) + le32(16000)
-        + le32(32000) + le16(2) + le16(16) + "data" + le32(interrupted ? 0 : bytes);
+    QByteArray file = wavbytes::header16kMono(interrupted ? 36 : 36 + bytes, interrupted ? 0 : bytes);
     file.append(QByteArray(static_cast<qsizetype>(bytes), '\x01'));
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));

@@ -19,6 +19,8 @@
 #include <QThread>
 #include <QtEndian>
 
+#include "../WavBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -27,26 +29,14 @@ using testsupport::CaptureEnvironment;
 
 namespace {
 
-QByteArray le32(quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
-
-QByteArray le16(quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 2);
-}
+using wavbytes::le16;
+using wavbytes::le32;
 
 // A 16 kHz mono 16-bit WAV file of `frames` frames of silence, sparse on disk.
 void writeLongWav(const QString& path, qint64 frames)
 {
     const quint32 bytes = static_cast<quint32>(frames * 2);
-    const QByteArray header = "RIFF" + le32(36 + bytes) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) + le32(16000) + le32(32000)
-        + le16(2) + le16(16) + "data" + le32(bytes);
+    const QByteArray header = wavbytes::header16kMono(36 + bytes, bytes);
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     out.write(header);

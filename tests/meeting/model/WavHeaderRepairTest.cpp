@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "../WavBytes.h"
 
 #include "meeting/model/MeetingAudioError.h"
 #include "meeting/model/MeetingAudioTrackManifest.h"
@@ -25,19 +26,8 @@ struct WavShape {
     int audioBytes = 1000;
 };
 
-QByteArray le32(quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
-
-QByteArray le16(quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 2);
-}
+using wavbytes::le16;
+using wavbytes::le32;
 
 QByteArray wav(const WavShape& shape)
 {
