@@ -256,6 +256,32 @@ QList<Tag> TagsManager::getTagsForTask(const QUuid& taskId)
     return readTags(select);
 }
 
+QHash<QUuid, QList<Tag>> TagsManager::getTagsForAllTasks()
+{
+    auto lock = m_database.lock();
+    SqlStatement select(m_database.db(),
+                        "SELECT t.id, t.name, t.icon, t.color, t.created_at, t.updated_at, tt.task_id FROM tags t\n"
+                        "JOIN task_tags tt ON t.id = tt.tag_id\n"
+                        "ORDER BY t.name");
+    QHash<QUuid, QList<Tag>> tags;
+    while (select.next()) {
+        const auto taskId = select.isNull(6) ? std::nullopt : UuidText::parse(select.text(6));
+        auto tag = tagFromRow(select);
+        if (taskId && tag)
+            tags[*taskId].append(std::move(*tag));
+    }
+    return tags;
+}
+
+void TagsManager::migrateToTagsOnce()
+{
+    const QString key = QString::fromLatin1(UserDefaultsKeys::tagLinksMigrated);
+    if (m_defaults.boolValue(key))
+        return;
+    migrateToTags();
+    m_defaults.setBool(key, true);
+}
+
 bool TagsManager::removeAllTagsFromTask(const QUuid& taskId)
 {
     return executeStatement("DELETE FROM task_tags WHERE task_id = ?", taskId);

@@ -4,6 +4,7 @@
 #include "storage/Tag.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -61,6 +62,12 @@ public:
     bool addTagToTask(const QUuid& taskId, const QUuid& tagId);
     QList<Tag> getTagsForTask(const QUuid& taskId);
     bool removeAllTagsFromTask(const QUuid& taskId);
+    // The tags of every task that has one, each task's ordered by name, from one query: for a
+    // screen that shows many tasks at once.
+    QHash<QUuid, QList<Tag>> getTagsForAllTasks();
+    // migrateToTags() the first time it is asked for, remembered under `tagLinksMigrated`, so a
+    // tag the user took off a note or task later is not linked again.
+    void migrateToTagsOnce();
 
     // Marks the loaded list as stale, so that the next loadTags() reads.
     void invalidateCache() { m_lastLoadTime = QDateTime(); }

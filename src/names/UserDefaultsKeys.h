@@ -67,6 +67,7 @@ inline constexpr char pendingTaskId[] = "pendingTaskId";
 inline constexpr char pendingTaskIsGeneratingTitle[] = "pendingTaskIsGeneratingTitle";
 inline constexpr char pendingTaskContent[] = "pendingTaskContent";
 inline constexpr char deletedDefaultTags[] = "deletedDefaultTags";
+inline constexpr char tagLinksMigrated[] = "tagLinksMigrated";
 inline constexpr char userTypingSpeedWPM[] = "userTypingSpeedWPM";
 inline constexpr char authToken[] = "authToken";
 // An account token kept here by earlier versions; the account service moves it into the vault.

@@ -201,6 +201,26 @@ TEST_F(TagsManagerTest, MigrationLinksNotesByCategoryAndTasksToTodo)
     EXPECT_EQ(names(tags->getTagsForTask(task.id)), QStringList{"Todo"});
 }
 
+// The link-up runs once: a tag the user took off a task afterwards stays off.
+TEST_F(TagsManagerTest, MigrationOnceLeavesLaterChoicesAlone)
+{
+    NotesManager notes(*env.database, env.worker, env.defaults, env.notifications, env.time.clock());
+    ActivityManager activity(*env.database, env.worker, env.defaults, env.notifications, notes, env.time.clock());
+    TasksManager tasks(*env.database, env.worker, env.defaults, env.notifications, activity, env.time.clock());
+    ASSERT_TRUE(tags->createTag(userTag(QStringLiteral("todo"))));
+    const QDateTime time = env.time.now();
+    const TaskItem task{QUuid::createUuid(), QStringLiteral("t"), QString(), TaskStatus::todo, false, time, time,
+                        tasks.activeList()->id, 0, false};
+    ASSERT_TRUE(tasks.insertTaskRow(task));
+
+    tags->migrateToTagsOnce();
+    EXPECT_EQ(names(tags->getTagsForTask(task.id)), QStringList{"todo"});
+    ASSERT_TRUE(tags->removeAllTagsFromTask(task.id));
+    start();
+    tags->migrateToTagsOnce();
+    EXPECT_TRUE(tags->getTagsForTask(task.id).isEmpty());
+}
+
 TEST_F(TagsManagerTest, TaskLinksAreKeptPerPair)
 {
     tags->ensureDefaultTags();
@@ -211,6 +231,12 @@ TEST_F(TagsManagerTest, TaskLinksAreKeptPerPair)
     EXPECT_EQ(linkCount("task_tags"), 2);
     EXPECT_EQ(names(tags->getTagsForTask(task)), (QStringList{"Bug", "Research"}));
     EXPECT_TRUE(tags->getTagsForTask(QUuid::createUuid()).isEmpty());
+    const QUuid other = QUuid::createUuid();
+    ASSERT_TRUE(tags->addTagToTask(other, findTag(QStringLiteral("Idea")).id));
+    const QHash<QUuid, QList<Tag>> all = tags->getTagsForAllTasks();
+    EXPECT_EQ(all.size(), 2);
+    EXPECT_EQ(names(all.value(task)), (QStringList{"Bug", "Research"}));
+    EXPECT_EQ(names(all.value(other)), QStringList{"Idea"});
     const int before = changes->count();
     ASSERT_TRUE(tags->removeAllTagsFromTask(task));
     EXPECT_TRUE(tags->getTagsForTask(task).isEmpty());
