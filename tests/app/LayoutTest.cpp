@@ -16,6 +16,7 @@
 #include "settings/providers/views/ProviderRow.h"
 #include "settings/providers/views/ProviderSettingsView.h"
 #include "settings/views/SettingsView.h"
+#include "ui/kit/KitScrollBarStyle.h"
 #include "ui/kit/LoftSidebarCard.h"
 #include "ui/shell/QuillvoiceDestination.h"
 
@@ -55,6 +56,8 @@ std::string inspect(QWidget* window, const QString& name)
 
 TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
 {
+    // The style the application starts with, so the pictures show its scroll bars.
+    KitScrollBarStyle::install();
     SettingsApplication started(QStringLiteral("providers"));
     ContentView* shell = started.shell();
     ASSERT_NE(shell, nullptr);

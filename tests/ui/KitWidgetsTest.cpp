@@ -12,6 +12,7 @@
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
+#include "ui/kit/KitScrollBarStyle.h"
 #include "ui/kit/LoftDialogChrome.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/LoftSectionCard.h"
@@ -25,6 +26,8 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -247,6 +250,83 @@ TEST(KitWidgetsTest, FocusRingShowsOnAPrimaryButtonInBothAppearances)
             strongest = std::max(strongest, std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()));
         }
         EXPECT_GT(strongest, 300) << (appearance == Appearance::dark ? "dark" : "light");
+    }
+}
+
+TEST(KitWidgetsTest, ScrollBarIsAHandleWithoutArrowsThatPagesAndDrags)
+{
+    KitScrollBarStyle style;
+    QWidget window;
+    auto* bar = new QScrollBar(Qt::Vertical, &window);
+    bar->setStyle(&style);
+    bar->setRange(0, 300);
+    bar->setPageStep(100);
+    bar->setGeometry(0, 0, KitScrollBarStyle::thickness, 200);
+    window.resize(40, 200);
+    window.show();
+    processEvents();
+    EXPECT_EQ(bar->sizeHint().width(), KitScrollBarStyle::thickness);
+
+    const auto rect = [&](QStyle::SubControl part) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.upsideDown = bar->invertedAppearance();
+        return style.subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+    };
+    // A third of the content shows: the handle is a quarter of 200 px (page / (range + page)).
+    EXPECT_EQ(rect(QStyle::SC_ScrollBarSlider), QRect(0, 0, 10, 50));
+    EXPECT_TRUE(rect(QStyle::SC_ScrollBarAddLine).isEmpty());
+    EXPECT_TRUE(rect(QStyle::SC_ScrollBarSubLine).isEmpty());
+
+    // A click below the handle pages down; the handle follows to the end.
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(5, 180));
+    EXPECT_EQ(bar->value(), 100);
+    bar->setValue(300);
+    EXPECT_EQ(rect(QStyle::SC_ScrollBarSlider), QRect(0, 150, 10, 50));
+    // Dragging the handle back to the top scrolls to the start.
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(5, 175));
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 10), bar->mapToGlobal(QPointF(5, 10)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+    EXPECT_EQ(bar->value(), 0);
+
+    // Long content keeps the handle large enough to grab.
+    bar->setRange(0, 1000000);
+    bar->setPageStep(1);
+    EXPECT_EQ(rect(QStyle::SC_ScrollBarSlider).height(), KitScrollBarStyle::minimumHandleLength);
+}
+
+TEST(KitWidgetsTest, ScrollBarHandleShowsOnBothAppearancesWithoutATrack)
+{
+    KitScrollBarStyle style;
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        KitAppearance::apply(&window, appearance);
+        auto* bar = new QScrollBar(Qt::Vertical, &window);
+        bar->setStyle(&style);
+        bar->setRange(0, 100);
+        bar->setPageStep(100);
+        bar->setGeometry(0, 0, KitScrollBarStyle::thickness, 200);
+        window.resize(40, 200);
+        window.show();
+        processEvents();
+        const QImage image = window.grab().toImage();
+        const QColor background = image.pixelColor(30, 100);
+        const QColor handle = image.pixelColor(5, 50);
+        const QColor track = image.pixelColor(5, 180);
+        const char* name = appearance == Appearance::dark ? "dark" : "light";
+        EXPECT_EQ(track, background) << name;
+        if (appearance == Appearance::dark)
+            EXPECT_GT(handle.lightness(), background.lightness() + 30) << name;
+        else
+            EXPECT_LT(handle.lightness(), background.lightness() - 30) << name;
     }
 }
 
