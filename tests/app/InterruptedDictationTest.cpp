@@ -4,14 +4,11 @@
 // transcribes the left recording with the tiny speech model and saves it to the history with its
 // audio, and nothing is left in the recordings folder of the dictation.
 #include "AppProcess.h"
+#include "FinishedHome.h"
 #include "TestSupport.h"
 
-#include "appcore/LicenceTerms.h"
 #include "capture/RecordingsFolder.h"
-#include "platform/UserDefaults.h"
 #include "platform/linux/X11Session.h"
-#include "names/UserDefaultsKeys.h"
-#include "storage/WhisperModelCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -43,26 +40,6 @@ QByteArray logText(const testsupport::TempFolder& home)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A user who accepted the terms, finished the onboarding and chose the installed Parakeet model.
-void prepareHome(const testsupport::TempFolder& home)
-{
-    const QString models = home.filePath(QStringLiteral(".quillvoice/models/") + WhisperModelCatalog::defaultModels().first().fileName);
-    ASSERT_TRUE(QDir().mkpath(models));
-    const QDir tiny(QStringLiteral(QV_TINY_MODEL_DIR));
-    for (const QString& name : tiny.entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(tiny.filePath(name), QDir(models).filePath(name)));
-
-    UserDefaults defaults(home.filePath(QStringLiteral(".config/quillvoice/quillvoice.ini")));
-    // The terms the program ships, accepted.
-    const LicenceDocument terms = LicenceTerms::loadLicenceDocument(QFileInfo(QStringLiteral(QUILLVOICE_LICENSE_FILE)).path());
-    LicenceTerms::recordLicenceDecision(true, terms.version, terms.fingerprint, defaults);
-    defaults.setBool(QLatin1String(UserDefaultsKeys::hasCompletedOnboarding), true);
-    defaults.setBool(QLatin1String(UserDefaultsKeys::hasSeenOnboardingTutorial), true);
-    defaults.setBool(QLatin1String(UserDefaultsKeys::localTranscriptionEnabled), true);
-    defaults.setString(QLatin1String(UserDefaultsKeys::selectedWhisperModel), QStringLiteral("00000000-0000-0000-0000-000000000020"));
-    defaults.sync();
-}
-
 // The history rows' texts and audio files.
 QList<QPair<QString, QString>> historyRows(const testsupport::TempFolder& home)
 {
@@ -92,7 +69,7 @@ TEST(InterruptedDictation, AKilledDictationIsTranscribedIntoTheHistoryAtTheNextS
     testsupport::TempFolder home;
     testsupport::TempFolder runtime; // the dictation's recordings, away from other tests
     ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
-    prepareHome(home);
+    prepareFinishedHome(home);
     if (HasFatalFailure())
         return;
 
