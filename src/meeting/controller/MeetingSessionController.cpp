@@ -38,10 +38,7 @@ const QString savedToHistoryText = QStringLiteral("Recording and transcript save
 
 QString firstCharacters(const QString& text, qsizetype limit)
 {
-    const GraphemeText characters(text);
-    if (characters.count() <= limit)
-        return text;
-    return characters.slice(0, limit).toString();
+    return GraphemeText::prefix(text, limit);
 }
 
 // The union of both lists without duplicates, sorted by plain comparison of the names.

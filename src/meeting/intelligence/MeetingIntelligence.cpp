@@ -70,6 +70,11 @@ QCoro::Task<MeetingReportExtraction> MeetingIntelligence::requestReportExtractio
     return request<MeetingReportExtraction>(std::move(prompt), std::move(cancelled));
 }
 
+QCoro::Task<MeetingFacilitatorGuidance::Reply> MeetingIntelligence::requestGuidanceReply(QString prompt, Cancellation cancelled) const
+{
+    return request<MeetingFacilitatorGuidance::Reply>(std::move(prompt), std::move(cancelled));
+}
+
 namespace {
 
 // Lower case, the runs of white space (line breaks included) as single blanks, none at the ends.

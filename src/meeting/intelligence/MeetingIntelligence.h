@@ -1,10 +1,14 @@
 #pragma once
 
 #include "meeting/intelligence/MeetingReplyContracts.h"
+#include "meeting/model/MeetingDocumentExcerpt.h"
 #include "meeting/model/MeetingRecords.h"
+#include "meeting/model/MeetingSession.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -35,12 +39,41 @@ public:
     QCoro::Task<MeetingAIRunSheet> requestRunSheet(QString prompt, Cancellation cancelled = nullptr) const;
     QCoro::Task<MeetingChatResponse> requestChatResponse(QString prompt, Cancellation cancelled = nullptr) const;
     QCoro::Task<MeetingReportExtraction> requestReportExtraction(QString prompt, Cancellation cancelled = nullptr) const;
+    QCoro::Task<MeetingFacilitatorGuidance::Reply> requestGuidanceReply(QString prompt, Cancellation cancelled = nullptr) const;
 
     // The citation as a verified reference, or nothing: its document must be one of the meeting's,
     // and its trimmed excerpt (at least 8 characters) must occur on the cited page, or on any page
     // when none is cited, ignoring case and runs of white space. The reference keeps the page of
     // PDF documents only and the first 1,200 characters of the excerpt.
     static std::optional<MeetingReference> verifiedReference(const MeetingAIReference& citation, const QList<MeetingDocument>& documents);
+
+    // ---- Transcript evidence for prompts
+
+    // Words never used to pick transcript passages ("what", "when", "about", "said", ...).
+    static const QStringList& evidenceStopWords();
+    // "[mm:ss] <speaker>; segmentID: <ID>" for a passage starting at `startTime` seconds (whole
+    // seconds, minutes uncapped; below one second, not finite or out of range as 00:00).
+    static QString transcriptSegmentLine(const MeetingTranscriptSegment& segment);
+    // "mm:ss" of a start time, as the evidence lines print it.
+    static QString minutesAndSeconds(double startTime);
+    // The transcript as evidence within `limit` characters: all of it in time order when it fits,
+    // otherwise a labelled selection of the newest passages (up to a third of the budget, at most
+    // 5000 characters) and then the passages sharing the most words with the query.
+    static QString transcriptEvidence(const QList<MeetingTranscriptSegment>& segments, const QString& query, int limit);
+    // The document passage blocks of the excerpts, joined by blank lines.
+    static QString documentPassages(const QList<MeetingDocumentExcerpt>& excerpts);
+
+    // ---- Navigation asked for in the private chat
+
+    // "first" to "twentieth".
+    static const QStringList& navigationOrdinals();
+    // Case and diacritics folded, "&" read as "and", apostrophes dropped, words joined by single
+    // blanks.
+    static QString navigationKey(const QString& text);
+    // The point a message such as "go to budget", "switch to the next topic please" or "go to
+    // the 3rd point" asks for; nothing when it asks for none, an ambiguous title or a point out of
+    // range.
+    static std::optional<QUuid> navigationTarget(const QString& message, const MeetingSession& session);
 
 private:
     template<typename Reply>

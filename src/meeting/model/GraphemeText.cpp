@@ -78,3 +78,13 @@ qsizetype GraphemeText::length(QStringView text)
         ++count;
     return count;
 }
+
+QString GraphemeText::prefix(const QString& text, qsizetype limit)
+{
+    if (limit <= 0)
+        return QString();
+    if (text.size() <= limit)
+        return text; // never more characters than UTF-16 units
+    const GraphemeText characters(text);
+    return characters.count() <= limit ? text : characters.slice(0, limit).toString();
+}

@@ -27,6 +27,8 @@ public:
     bool isSimple() const { return m_simple; }
 
     static qsizetype length(QStringView text);
+    // The first `limit` characters of the text (all of it when shorter), without an ellipsis.
+    static QString prefix(const QString& text, qsizetype limit);
 
 private:
     QString m_text;
