@@ -34,7 +34,8 @@ LAYERS = [
     ("services", ["navigation", "capture", "recognition", "recognition/engine", "processing", "modes", "notes",
                   "tasks", "library", "activity", "meeting", "meeting/model", "meeting/intelligence",
                   "meeting/controller", "appcore", "help/account"]),
-    ("view-models", ["history", "onboarding", "help", "settings/providers", "settings/pages", "tray"]),
+    ("view-models", ["history", "onboarding", "help", "settings/providers", "settings/pages", "tray",
+                     "tasks/board"]),
     ("views", ["ui", "*/views"]),
     ("app", ["app"]),
 ]

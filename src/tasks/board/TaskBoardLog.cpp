@@ -1,0 +1,3 @@
+#include "tasks/board/TaskBoardLog.h"
+
+Q_LOGGING_CATEGORY(lcTaskBoard, "qv.tasks.board")

@@ -1,0 +1,554 @@
+#include "tasks/board/TasksViewModel.h"
+
+#include "library/TagsManager.h"
+#include "names/NotificationNames.h"
+#include "names/UserDefaultsKeys.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/UuidText.h"
+#include "processing/TasksAPI.h"
+#include "tasks/TaskStatus.h"
+#include "tasks/board/TaskBoardLog.h"
+#include "tasks/TasksManager.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+const QString kGeneral = QStringLiteral("General");
+
+QList<TaskItem> sortedBySortOrder(QList<TaskItem> tasks)
+{
+    std::stable_sort(tasks.begin(), tasks.end(), [](const TaskItem& a, const TaskItem& b) { return a.sortOrder < b.sortOrder; });
+    return tasks;
+}
+
+} // namespace
+
+TasksViewModel::TasksViewModel(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    connect(&m_services.tasks, &TasksManager::changed, this, &TasksViewModel::scheduleReload);
+    connect(&m_services.tags, &TagsManager::tagsChanged, this, [this] {
+        // A renamed or deleted tag changes what the rows show and what the filter finds.
+        readTaskTags();
+        emit tagsChanged();
+        emit tasksChanged();
+    });
+    m_services.notifications.addObserver(QString::fromLatin1(NotificationNames::taskTitleGenerated), this,
+                                         [this](const Notification& notification) {
+                                             const QVariant id = notification.userInfo.value(QLatin1String(NotificationUserInfoKeys::taskId));
+                                             if (const auto taskId = UuidText::parse(id.toString()))
+                                                 m_titledTasks.insert(*taskId);
+                                         });
+    loadTaskLists();
+}
+
+// State ---------------------------------------------------------------------------------------
+
+void TasksViewModel::setActiveTaskList(const std::optional<TaskList>& list)
+{
+    m_activeTaskList = list;
+    emit listsChanged();
+}
+
+void TasksViewModel::setSearchText(const QString& text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    emit filtersChanged();
+}
+
+void TasksViewModel::selectStatusTab(int tab)
+{
+    m_selectedStatusTab = tab;
+    emit filtersChanged();
+    setShowBookmarked(false);
+}
+
+void TasksViewModel::setShowBookmarked(bool show)
+{
+    m_showBookmarked = show;
+    emit filtersChanged();
+    loadTasks();
+}
+
+void TasksViewModel::setSelectedTag(const QString& tag)
+{
+    if (m_selectedTag == tag)
+        return;
+    m_selectedTag = tag;
+    emit filtersChanged();
+}
+
+void TasksViewModel::setShowNewTaskListDialog(bool show)
+{
+    m_showNewTaskListDialog = show;
+    emit dialogsChanged();
+}
+
+void TasksViewModel::setShowTaskListSelectorDialog(bool show)
+{
+    m_showTaskListSelectorDialog = show;
+    emit dialogsChanged();
+}
+
+void TasksViewModel::setShowEditTaskListDialog(bool show)
+{
+    m_showEditTaskListDialog = show;
+    emit dialogsChanged();
+}
+
+void TasksViewModel::setShowAISpecificationsDialog(bool show)
+{
+    m_showAISpecificationsDialog = show;
+    emit dialogsChanged();
+}
+
+void TasksViewModel::setShowingTagManager(bool show)
+{
+    m_showingTagManager = show;
+    emit dialogsChanged();
+}
+
+void TasksViewModel::setListToRename(const std::optional<TaskList>& list)
+{
+    m_listToRename = list;
+    emit dialogsChanged();
+}
+
+void TasksViewModel::setNewListName(const QString& name)
+{
+    m_newListName = name;
+    emit dialogsChanged();
+}
+
+void TasksViewModel::requestEditActiveList()
+{
+    if (m_activeTaskList) {
+        m_listToRename = m_activeTaskList;
+        m_newListName = m_activeTaskList->name;
+    }
+    setShowEditTaskListDialog(true);
+}
+
+// What the board shows ---------------------------------------------------------------------------
+
+QList<TaskItem> TasksViewModel::filteredTasks() const
+{
+    QList<TaskItem> shown;
+    shown.reserve(m_tasks.size());
+    for (const TaskItem& task : m_tasks) {
+        if (m_selectedStatusTab == todoTab && task.status != TaskStatus::todo)
+            continue;
+        if (m_selectedStatusTab == completeTab && task.status != TaskStatus::done)
+            continue;
+        if (!m_searchText.isEmpty() && !task.title.contains(m_searchText, Qt::CaseInsensitive)
+            && !task.description.contains(m_searchText, Qt::CaseInsensitive))
+            continue;
+        if (m_showBookmarked && !task.isBookmarked)
+            continue;
+        shown.append(task);
+    }
+    return sortedBySortOrder(std::move(shown));
+}
+
+QList<TaskItem> TasksViewModel::displayedTasks() const
+{
+    QList<TaskItem> shown = filteredTasks();
+    if (m_selectedTag == QLatin1String(allTags) || m_selectedTag == QLatin1String("bookmarked"))
+        return shown;
+    shown.removeIf([this](const TaskItem& task) { return !hasTag(task.id, m_selectedTag); });
+    return shown;
+}
+
+bool TasksViewModel::hasTag(const QUuid& taskId, const QString& name) const
+{
+    const auto found = m_taskTags.constFind(taskId);
+    if (found == m_taskTags.constEnd())
+        return false;
+    return std::any_of(found->cbegin(), found->cend(), [&](const Tag& tag) { return tag.name == name; });
+}
+
+int TasksViewModel::totalTaskCount() const
+{
+    if (!m_showBookmarked)
+        return static_cast<int>(m_tasks.size());
+    return static_cast<int>(std::count_if(m_tasks.cbegin(), m_tasks.cend(), [](const TaskItem& task) { return task.isBookmarked; }));
+}
+
+int TasksViewModel::taskCount(const QString& tagName) const
+{
+    return static_cast<int>(std::count_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskItem& task) {
+        return (!m_showBookmarked || task.isBookmarked) && hasTag(task.id, tagName);
+    }));
+}
+
+std::optional<int> TasksViewModel::fullListIndex(const QUuid& taskId) const
+{
+    const auto found = m_fullIndex.constFind(taskId);
+    if (found == m_fullIndex.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+Tag TasksViewModel::displayTag(const QUuid& taskId) const
+{
+    const QList<Tag> own = m_taskTags.value(taskId);
+    if (!own.isEmpty())
+        return own.first();
+    for (const Tag& tag : m_services.tags.tags()) {
+        if (tag.name == kGeneral)
+            return tag;
+    }
+    for (const Tag& tag : Tag::defaultTags()) {
+        if (tag.name == kGeneral)
+            return tag;
+    }
+    return Tag{QUuid(), kGeneral, QStringLiteral("square.grid.2x2"), QStringLiteral("gray"), {}, {}};
+}
+
+QString TasksViewModel::editorTag(const QUuid& taskId) const
+{
+    const QList<Tag> own = m_taskTags.value(taskId);
+    return own.isEmpty() ? kGeneral : own.first().name;
+}
+
+QString TasksViewModel::copyAllText(const QList<TaskItem>& tasks)
+{
+    QStringList blocks;
+    for (qsizetype index = 0; index < tasks.size(); ++index) {
+        const TaskItem& task = tasks.at(index);
+        QString block = QString::number(index + 1) + QStringLiteral(". ") + task.title + QLatin1Char(' ')
+            + (task.isBookmarked ? QString(QChar(0x2605)) : QString()) + QStringLiteral(" [") + TaskStatuses::rawValue(task.status)
+            + QLatin1Char(']');
+        if (!task.description.isEmpty())
+            block += QStringLiteral("\n\n    ") + task.description;
+        blocks.append(block);
+    }
+    return blocks.join(QStringLiteral("\n\n"));
+}
+
+QString TasksViewModel::rowCopyText(const TaskItem& task)
+{
+    return task.title + QStringLiteral(":\n") + task.description;
+}
+
+// Loading ------------------------------------------------------------------------------------
+
+void TasksViewModel::scheduleReload()
+{
+    if (m_reloadScheduled)
+        return;
+    m_reloadScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_reloadScheduled = false;
+            loadTaskLists();
+        },
+        Qt::QueuedConnection);
+}
+
+void TasksViewModel::loadTaskLists()
+{
+    m_taskLists = m_services.tasks.fetchTaskLists();
+    m_services.tasks.setTaskLists(m_taskLists);
+    m_activeTaskList = m_services.tasks.activeList();
+    emit listsChanged();
+    // The lists were read with their tasks: the active one's are the board's.
+    m_tasks = m_activeTaskList ? m_activeTaskList->tasks : QList<TaskItem>{};
+    readTaskTags();
+    rebuildIndex();
+    emit tasksChanged();
+}
+
+void TasksViewModel::loadTasks()
+{
+    m_tasks = m_services.tasks.activeListTasks();
+    readTaskTags();
+    rebuildIndex();
+    emit tasksChanged();
+}
+
+void TasksViewModel::readTaskTags()
+{
+    m_taskTags = m_services.tags.getTagsForAllTasks();
+}
+
+void TasksViewModel::rebuildIndex()
+{
+    const QList<TaskItem> ordered = sortedBySortOrder(m_tasks);
+    m_fullIndex.clear();
+    m_fullIndex.reserve(ordered.size());
+    for (qsizetype index = 0; index < ordered.size(); ++index)
+        m_fullIndex.insert(ordered.at(index).id, static_cast<int>(index));
+}
+
+// Lists ----------------------------------------------------------------------------------------
+
+void TasksViewModel::createTaskList(const QString& name)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const TaskList list{UuidText::make(), name, {}, now, now, std::nullopt, std::nullopt};
+    m_services.tasks.addTaskList(list);
+    m_services.tasks.setActiveList(list.id);
+    loadTaskLists();
+}
+
+void TasksViewModel::renameTaskList()
+{
+    if (!m_listToRename)
+        return;
+    TaskList list = *m_listToRename;
+    list.name = m_newListName;
+    list.updatedAt = QDateTime::currentDateTime();
+    m_services.tasks.updateTaskList(list);
+    loadTaskLists();
+}
+
+void TasksViewModel::deleteTaskList(const std::optional<TaskList>& list)
+{
+    if (!list)
+        return;
+    m_services.tasks.deleteTaskList(list->id);
+    loadTaskLists();
+}
+
+void TasksViewModel::updateTaskList(const TaskList& list)
+{
+    m_services.tasks.updateTaskList(list);
+    loadTaskLists();
+}
+
+QCoro::Task<> TasksViewModel::addTaskListWithAI(QString name, QString command)
+{
+    QPointer<TasksViewModel> self(this);
+    TasksAPI& api = m_services.api;
+    const TasksAPI::TaskListGeneration generated = co_await api.generateTaskList(name, command);
+    if (!self)
+        co_return;
+
+    TasksManager& store = m_services.tasks;
+    const QDateTime now = QDateTime::currentDateTime();
+    const TaskList list{UuidText::make(), generated.listName, {}, now, now, command, generated.specification};
+    store.addTaskList(list);
+    store.setActiveList(list.id);
+
+    const QList<TaskItem> existing = store.activeListTasks();
+    qint64 first = 0;
+    if (!existing.isEmpty()) {
+        first = std::max_element(existing.cbegin(), existing.cend(), [](const TaskItem& a, const TaskItem& b) {
+                    return a.sortOrder < b.sortOrder;
+                })->sortOrder + 1;
+    }
+    for (qsizetype index = 0; index < generated.tasks.size(); ++index) {
+        TaskItem task = TasksAPI::makeTaskItem(generated.tasks.at(index), list.id);
+        task.sortOrder = first + index;
+        store.addTask(task);
+    }
+    qCInfo(lcTaskBoard) << "Generated task list with" << generated.tasks.size() << "tasks";
+    loadTaskLists();
+    if (m_services.refreshProfile)
+        m_services.refreshProfile();
+}
+
+// Tasks ----------------------------------------------------------------------------------------
+
+bool TasksViewModel::addTask(const TaskItem& task)
+{
+    if (!m_activeTaskList)
+        return false;
+    TaskItem filed = task;
+    filed.listId = m_activeTaskList->id;
+    const bool stored = m_services.tasks.addTask(filed);
+    loadTasks();
+    if (!stored)
+        return false;
+
+    const QUuid id = filed.id;
+    m_lastAddedTaskId = id;
+    m_scrollToTop = true;
+    emit pulsesChanged();
+    // Each add has its own pair of timers; a later add does not cancel an earlier one's.
+    m_services.scheduler.callAfter(scrollToTopMs, this, [this] {
+        m_scrollToTop = false;
+        emit pulsesChanged();
+    });
+    m_services.scheduler.callAfter(lastAddedMs, this, [this] {
+        m_lastAddedTaskId.reset();
+        emit pulsesChanged();
+    });
+    return true;
+}
+
+void TasksViewModel::deleteTask(const std::optional<TaskItem>& task)
+{
+    if (!task)
+        return;
+    m_services.tasks.deleteTask(task->id);
+    loadTasks();
+}
+
+bool TasksViewModel::ensureActiveList()
+{
+    if (m_activeTaskList)
+        return true;
+    // With no list at all the store makes its "Default" list; with a remembered list that is
+    // gone, the newest one counts.
+    m_services.tasks.loadTaskLists();
+    const std::optional<TaskList> active = m_services.tasks.activeList();
+    if (!active)
+        return false;
+    m_services.tasks.setActiveList(active->id);
+    loadTaskLists();
+    return m_activeTaskList.has_value();
+}
+
+bool TasksViewModel::saveEditedTask(const TaskItem& task, const QString& tagName)
+{
+    const auto stored = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskItem& item) { return item.id == task.id; });
+    bool saved = false;
+    if (stored != m_tasks.cend()) {
+        TaskItem updated = task;
+        updated.sortOrder = stored->sortOrder;
+        updated.createdAt = stored->createdAt;
+        updated.listId = stored->listId;
+        saved = m_services.tasks.updateTask(updated);
+    } else {
+        saved = ensureActiveList() && addTask(task);
+    }
+    if (!saved) {
+        qCWarning(lcTaskBoard) << "A task could not be saved";
+        loadTasks();
+        return false;
+    }
+
+    TagsManager& tags = m_services.tags;
+    tags.removeAllTagsFromTask(task.id);
+    if (tagName != kGeneral) {
+        const QList<Tag> all = tags.tags();
+        const auto tag = std::find_if(all.cbegin(), all.cend(), [&](const Tag& candidate) { return candidate.name == tagName; });
+        if (tag != all.cend())
+            tags.addTagToTask(task.id, tag->id);
+    }
+    loadTasks();
+    return true;
+}
+
+void TasksViewModel::changeStatus(const TaskItem& task)
+{
+    // The store writes the row, announces the change and rewrites the task counters.
+    m_services.tasks.updateTask(task);
+    loadTasks();
+}
+
+void TasksViewModel::toggleBookmark(const QUuid& taskId)
+{
+    if (m_services.tasks.toggleBookmark(taskId))
+        loadTasks();
+}
+
+void TasksViewModel::moveDisplayedTasks(const QList<int>& rows, int destination)
+{
+    const QList<TaskItem> displayed = displayedTasks();
+    const int count = static_cast<int>(displayed.size());
+    QSet<QUuid> dragged;
+    for (const int row : rows) {
+        if (row >= 0 && row < count)
+            dragged.insert(displayed.at(row).id);
+    }
+    if (dragged.isEmpty())
+        return;
+    destination = std::clamp(destination, 0, count);
+
+    QList<int> from;
+    for (auto it = m_fullIndex.cbegin(); it != m_fullIndex.cend(); ++it) {
+        if (dragged.contains(it.key()))
+            from.append(it.value());
+    }
+    // The dragged tasks go before the first shown task after the drop place that is not dragged
+    // itself, or else right after the last such task before it.
+    std::optional<int> to;
+    for (int row = destination; row < count && !to; ++row) {
+        if (!dragged.contains(displayed.at(row).id))
+            to = m_fullIndex.value(displayed.at(row).id);
+    }
+    for (int row = destination - 1; row >= 0 && !to; --row) {
+        if (!dragged.contains(displayed.at(row).id))
+            to = m_fullIndex.value(displayed.at(row).id) + 1;
+    }
+    if (!to)
+        return;
+    m_services.tasks.moveTasks(from, *to);
+    loadTasks();
+}
+
+void TasksViewModel::copyAllDisplayed()
+{
+    m_services.pasteboard.setText(copyAllText(displayedTasks()));
+    m_showCopyAllSuccess = true;
+    emit pulsesChanged();
+    m_services.scheduler.callAfter(copyConfirmationMs, this, [this] {
+        m_showCopyAllSuccess = false;
+        emit pulsesChanged();
+    });
+}
+
+void TasksViewModel::copyTask(const TaskItem& task)
+{
+    m_services.pasteboard.setText(rowCopyText(task));
+    const QUuid id = task.id;
+    m_copiedTasks.insert(id);
+    emit pulsesChanged();
+    // The first copy's timer ends the confirmation, as the first click's does.
+    m_services.scheduler.callAfter(copyConfirmationMs, this, [this, id] {
+        if (m_copiedTasks.remove(id))
+            emit pulsesChanged();
+    });
+}
+
+// The hand-over ----------------------------------------------------------------------------------
+
+std::optional<TaskItem> TasksViewModel::pendingVoiceTask(const QString& text) const
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    // The coordinator names the dictated task only together with the flag of its title request.
+    const bool named = m_services.defaults.boolValue(QString::fromLatin1(UserDefaultsKeys::pendingTaskIsGeneratingTitle));
+    const auto id = m_services.defaults.stringValue(QString::fromLatin1(UserDefaultsKeys::pendingTaskId));
+    if (named && id) {
+        if (const auto taskId = UuidText::parse(*id)) {
+            for (const TaskItem& task : m_tasks) {
+                if (task.id == *taskId)
+                    return task;
+            }
+        }
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    return TaskItem{UuidText::make(), QString(), text, TaskStatus::todo, false, now, now,
+                    m_activeTaskList ? m_activeTaskList->id : UuidText::make(), 0, false};
+}
+
+std::optional<QString> TasksViewModel::storedTitle(const QUuid& taskId)
+{
+    for (const TaskItem& task : m_services.tasks.activeListTasks()) {
+        if (task.id == taskId)
+            return task.title;
+    }
+    return std::nullopt;
+}
+
+void TasksViewModel::prepareTags()
+{
+    m_services.tags.ensureDefaultTags();
+    m_services.tags.migrateToTagsOnce();
+    readTaskTags();
+    emit tasksChanged();
+}
