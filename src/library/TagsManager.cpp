@@ -110,6 +110,16 @@ bool TagsManager::createTag(const Tag& tag)
 
 bool TagsManager::updateTag(const Tag& tag)
 {
+    // The name the row has now: renaming a default tag counts as deleting that default, or the
+    // next check would create it again beside the renamed one.
+    std::optional<QString> storedName;
+    {
+        auto lock = m_database.lock();
+        SqlStatement select(m_database.db(), "SELECT name FROM tags WHERE id = ?");
+        select.bindText(1, UuidText::upper(tag.id));
+        if (select.next() && !select.isNull(0))
+            storedName = select.text(0);
+    }
     {
         auto lock = m_database.lock();
         SqlStatement update(m_database.db(),
@@ -124,16 +134,23 @@ bool TagsManager::updateTag(const Tag& tag)
         if (!update.exec())
             return false;
     }
+    if (storedName && storedName->toLower() != tag.name.toLower() && isDefaultTagName(*storedName))
+        markDefaultTagAsDeleted(*storedName);
     invalidateCache();
     loadTags();
     return true;
 }
 
+bool TagsManager::isDefaultTagName(const QString& name) const
+{
+    const QString lowered = name.toLower();
+    const QList<Tag> defaults = Tag::defaultTags(now());
+    return std::any_of(defaults.cbegin(), defaults.cend(), [&](const Tag& d) { return d.name.toLower() == lowered; });
+}
+
 bool TagsManager::deleteTag(const Tag& tag)
 {
-    const QString lowered = tag.name.toLower();
-    const QList<Tag> defaults = Tag::defaultTags(now());
-    if (std::any_of(defaults.cbegin(), defaults.cend(), [&](const Tag& d) { return d.name.toLower() == lowered; }))
+    if (isDefaultTagName(tag.name))
         markDefaultTagAsDeleted(tag.name);
 
     {

@@ -43,7 +43,8 @@ public:
     // Inserts a complete tag (the caller gives id, name, icon, colour and both dates).
     bool createTag(const Tag& tag);
     // Writes name, icon and colour of the tag with that id and sets its update time to now; true
-    // also when no row has the id.
+    // also when no row has the id. Renaming a default tag keeps that default from being created
+    // again, as deleting it does.
     bool updateTag(const Tag& tag);
     // Deletes the tag and its links; deleting a default tag (by name, any letter case) keeps it
     // from being created again.
@@ -80,6 +81,8 @@ private:
     bool executeStatement(const char* sql, const QUuid& id);
     // Creates the defaults missing from the database; answers whether one was created.
     bool createMissingDefaultTags();
+    // Whether the name is one of the default tags' names, in any letter case.
+    bool isDefaultTagName(const QString& name) const;
     QDateTime now() const { return m_clock(); }
 
     DatabaseManager& m_database;

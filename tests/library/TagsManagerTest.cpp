@@ -139,13 +139,19 @@ TEST_F(TagsManagerTest, DeletedDefaultsStayDeleted)
     tags->migrateToTags();
     EXPECT_EQ(names(tags->tags()), (QStringList{"General", "Prompt", "Research"}));
 
-    // A renamed default is created again beside it.
+    // Renaming a default retires its old name, so it does not come back beside the renamed tag;
+    // a change of letter case alone keeps the default.
     Tag prompt = findTag(QStringLiteral("Prompt"));
     prompt.name = QStringLiteral("Prompts");
     ASSERT_TRUE(tags->updateTag(prompt));
+    Tag general = findTag(QStringLiteral("General"));
+    general.name = QStringLiteral("GENERAL");
+    ASSERT_TRUE(tags->updateTag(general));
     env.time.advance(5000);
     tags->ensureDefaultTags();
-    EXPECT_EQ(names(tags->tags()), (QStringList{"General", "Prompt", "Prompts", "Research"}));
+    tags->migrateToTags();
+    EXPECT_EQ(names(tags->tags()), (QStringList{"GENERAL", "Prompts", "Research"}));
+    EXPECT_EQ(tags->deletedDefaultTags(), (QSet<QString>{"idea", "bug", "prompt"}));
 }
 
 TEST_F(TagsManagerTest, UndecodableDeletedDefaultsCountAsNone)
