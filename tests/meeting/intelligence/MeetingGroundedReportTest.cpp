@@ -1,0 +1,253 @@
+#include "meeting/intelligence/MeetingGroundedReport.h"
+#include "meeting/model/MeetingSession.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+MeetingTranscriptSegment segment(const QString& text, double start, const QString& speaker = QStringLiteral("Me"))
+{
+    MeetingTranscriptSegment s;
+    s.text = text;
+    s.startTime = start;
+    s.endTime = start + 5;
+    s.speaker = speaker;
+    return s;
+}
+
+QString idOf(const MeetingTranscriptSegment& s)
+{
+    return s.id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+MeetingReportExtraction facts(const QList<MeetingReportExtraction::Fact>& list)
+{
+    MeetingReportExtraction extraction;
+    extraction.facts = list;
+    return extraction;
+}
+
+MeetingReportExtraction::Action action(const MeetingTranscriptSegment& s, const QString& quote)
+{
+    MeetingReportExtraction::Action a;
+    a.segmentID = idOf(s);
+    a.quote = quote;
+    return a;
+}
+
+} // namespace
+
+TEST(MeetingGroundedReport, NormalisesAndMatchesWordsInTheSegmentsOwnSpelling)
+{
+    EXPECT_EQ(MeetingGroundedReport::normalized(QStringLiteral("\u2018Haven\u2019t AGREED, yet!\u2019")), QStringLiteral("haven t agreed yet"));
+    EXPECT_EQ(MeetingGroundedReport::normalized(QStringLiteral("Café – naïve 42")), QStringLiteral("café naïve 42"));
+    EXPECT_EQ(MeetingGroundedReport::verbatimMatch(QStringLiteral("the PROCESS\nis slow"), QStringLiteral("Honestly the process  is slow and manual")),
+              QStringLiteral("the process  is slow"));
+    EXPECT_FALSE(MeetingGroundedReport::verbatimMatch(QStringLiteral("it is slow"), QStringLiteral("it's slow")));
+    EXPECT_FALSE(MeetingGroundedReport::verbatimMatch(QStringLiteral("  \n "), QStringLiteral("anything")));
+    // Regular-expression characters in a quote are plain text.
+    EXPECT_EQ(MeetingGroundedReport::verbatimMatch(QStringLiteral("costs (approx.) $5*"), QStringLiteral("it costs (approx.) $5* a unit")),
+              QStringLiteral("costs (approx.) $5*"));
+    EXPECT_EQ(MeetingGroundedReport::keyTerms(QStringLiteral("We will automate the invoice approvals")),
+              (QSet<QString>{QStringLiteral("autom"), QStringLiteral("invoi"), QStringLiteral("appro")}));
+}
+
+TEST(MeetingGroundedReport, KeepsOnlyFactsItsSegmentStates)
+{
+    const MeetingTranscriptSegment slow = segment(QStringLiteral("Honestly the process is slow and manual"), 30);
+    const MeetingTranscriptSegment manual = segment(QStringLiteral("We do it by hand every week. It is very time-consuming."), 10);
+    const MeetingTranscriptSegment vendor = segment(QStringLiteral("We have not yet agreed on the vendor, but we agreed to pilot it in March"), 20);
+    const QList<MeetingTranscriptSegment> transcript{slow, manual, vendor};
+    const auto fact = [](const QString& category, const MeetingTranscriptSegment& s, const QString& quote) {
+        return MeetingReportExtraction::Fact{category, idOf(s), quote};
+    };
+
+    const MeetingGroundedReport report({facts({fact(QStringLiteral("process"), slow, QStringLiteral("the PROCESS\nis slow")),
+                                               fact(QStringLiteral("Process"), slow, QStringLiteral("the process is slow")),
+                                               fact(QStringLiteral("process"), slow, QStringLiteral("is slow")), // 7 characters
+                                               fact(QStringLiteral("pain"), manual, QStringLiteral("We do it by hand every week")),
+                                               fact(QStringLiteral("pain"), manual, QStringLiteral("It is very time-consuming")),
+                                               fact(QStringLiteral("decision"), vendor, QStringLiteral("We have not yet agreed on the vendor")),
+                                               fact(QStringLiteral("decision"), vendor, QStringLiteral("we agreed to pilot it in March")),
+                                               fact(QStringLiteral("system"), vendor, QStringLiteral("not-a-uuid quote here")),
+                                               MeetingReportExtraction::Fact{QStringLiteral("system"), QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                                             QStringLiteral("we agreed to pilot it")}}),
+                                        // The same sentence from a later part: once as process, again as volume.
+                                        facts({fact(QStringLiteral("process"), slow, QStringLiteral("the process is slow")),
+                                               fact(QStringLiteral("volume"), slow, QStringLiteral("the process is slow"))})},
+                                       transcript);
+
+    QStringList seen;
+    for (const MeetingGroundedReport::Fact& f : report.facts)
+        seen << f.category + QLatin1Char(':') + f.quote;
+    // By start time: the pain (10 s), the decision (20 s), then the process facts (30 s).
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("pain:It is very time-consuming"), QStringLiteral("decision:we agreed to pilot it in March"),
+                                 QStringLiteral("process:the process is slow"), QStringLiteral("volume:the process is slow")}));
+    EXPECT_EQ(report.facts[2].segment, slow);
+}
+
+TEST(MeetingGroundedReport, NextStepsKeepOnlyTheOwnersAndDatesTheTranscriptAssigns)
+{
+    const MeetingTranscriptSegment mine = segment(QStringLiteral("Right. I will send the summary by Friday."), 5, QStringLiteral("Me"));
+    const MeetingTranscriptSegment theirs = segment(QStringLiteral("I will send the summary"), 6, QStringLiteral("Teams"));
+    const MeetingTranscriptSegment analyst =
+        segment(QStringLiteral("The analyst is going to send the summary to finance by Friday. The analyst is not responsible for the summary. "
+                               "We will send the summary by Friday. We will send the summary, but not by Friday. The analyst is going to "
+                               "book the venue. I will not send the summary. Thanks for your time today."),
+                8, QStringLiteral("Teams"));
+    const QList<MeetingTranscriptSegment> transcript{mine, theirs, analyst};
+
+    struct Case {
+        const char* name;
+        MeetingReportExtraction::Action action;
+        bool kept;
+        QString owner;
+        QString dueDate;
+    };
+    const auto with = [](MeetingReportExtraction::Action a, std::optional<QString> owner, const MeetingTranscriptSegment* ownerSegment,
+                         std::optional<QString> ownerQuote, std::optional<QString> due = std::nullopt,
+                         const MeetingTranscriptSegment* dateSegment = nullptr, std::optional<QString> dateQuote = std::nullopt) {
+        a.owner = owner;
+        a.ownerQuote = ownerQuote;
+        if (ownerSegment)
+            a.ownerSegmentID = idOf(*ownerSegment);
+        a.dueDate = due;
+        a.dateQuote = dateQuote;
+        if (dateSegment)
+            a.dateSegmentID = idOf(*dateSegment);
+        return a;
+    };
+    const QString analystStep = QStringLiteral("The analyst is going to send the summary to finance by Friday");
+    const QString stated = QStringLiteral("Not stated");
+    const QList<Case> cases{
+        {"my own step", with(action(mine, QStringLiteral("I will send the summary by Friday")), QStringLiteral("Me"), &mine,
+                             QStringLiteral("I will send the summary")),
+         true, QStringLiteral("Me"), stated},
+        {"first person from the remote channel", with(action(mine, QStringLiteral("I will send the summary by Friday")), QStringLiteral("Me"),
+                                                      &theirs, QStringLiteral("I will send the summary")),
+         true, stated, stated},
+        {"named owner and date", with(action(analyst, analystStep), QStringLiteral(" The analyst "), &analyst,
+                                      QStringLiteral("The analyst is going to send the summary to finance"), QStringLiteral("Friday"), &analyst,
+                                      QStringLiteral("We will send the summary by Friday")),
+         true, QStringLiteral("The analyst"), QStringLiteral("Friday")},
+        {"denied owner and deadline", with(action(analyst, analystStep), QStringLiteral("The analyst"), &analyst,
+                                           QStringLiteral("The analyst is not responsible for the summary"), QStringLiteral("Friday"), &analyst,
+                                           QStringLiteral("We will send the summary, but not by Friday")),
+         true, stated, stated},
+        {"owner quote about something else", with(action(analyst, analystStep), QStringLiteral("The analyst"), &analyst,
+                                                  QStringLiteral("The analyst is going to book the venue")),
+         true, stated, stated},
+        {"denied step", action(analyst, QStringLiteral("I will not send the summary")), false, {}, {}},
+        {"no next-step phrase", action(analyst, QStringLiteral("Thanks for your time today")), false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        MeetingReportExtraction extraction;
+        extraction.actions = {c.action};
+        const MeetingGroundedReport report({extraction}, transcript);
+        ASSERT_EQ(report.actions.size(), c.kept ? 1 : 0) << c.name;
+        if (!c.kept)
+            continue;
+        EXPECT_EQ(report.actions[0].owner, c.owner) << c.name;
+        EXPECT_EQ(report.actions[0].dueDate, c.dueDate) << c.name;
+    }
+}
+
+TEST(MeetingGroundedReport, QuestionsMustAskAndClaimNoMoreThanTheirEvidence)
+{
+    const MeetingTranscriptSegment s = segment(QStringLiteral("Approvals are checked by hand and the checks are costly for us"), 3);
+    const auto suggestion = [&](const QString& question, const QString& quote) {
+        return MeetingReportExtraction::Suggestion{question, idOf(s), quote};
+    };
+    MeetingReportExtraction extraction;
+    extraction.suggestions = {suggestion(QStringLiteral(" Could the approval step be automated? "), QStringLiteral("Approvals are checked by hand")),
+                              suggestion(QStringLiteral("Automate approvals?"), QStringLiteral("Approvals are checked by hand")),
+                              suggestion(QStringLiteral("Could we automate approvals."), QStringLiteral("Approvals are checked by hand")),
+                              suggestion(QStringLiteral("Could we replace the costly manual checks?"), QStringLiteral("Approvals are checked by hand")),
+                              suggestion(QStringLiteral("Could we replace the costly checks?"), QStringLiteral("the checks are costly for us")),
+                              suggestion(QStringLiteral("could the approval step be automated?"), QStringLiteral("Approvals are checked by hand"))};
+    const MeetingGroundedReport report({extraction}, {s});
+    ASSERT_EQ(report.suggestions.size(), 2);
+    EXPECT_EQ(report.suggestions[0].question, QStringLiteral("Could the approval step be automated?"));
+    EXPECT_EQ(report.suggestions[1].question, QStringLiteral("Could we replace the costly checks?"));
+}
+
+TEST(MeetingGroundedReport, MarkdownOfAReportWithoutFindings)
+{
+    MeetingSession meeting;
+    meeting.title = QStringLiteral("Q3 *plan*");
+    meeting.company.clear();
+    meeting.createdAt = QDateTime(QDate(2026, 3, 4), QTime(9, 30));
+    meeting.transcript = {segment(QStringLiteral("third"), 3725, QStringLiteral("Remote_1")), segment(QStringLiteral("first a | b\nc"), 0.4),
+                          segment(QStringLiteral("second"), 754.9), segment(QStringLiteral("fourth"), 4000)};
+    MeetingTopic pending;
+    pending.question = QStringLiteral("What is the budget?");
+    MeetingTopic inProgress;
+    inProgress.question = QStringLiteral("Who signs off?");
+    inProgress.status = MeetingTopicStatus::inProgress;
+    MeetingTopic covered;
+    covered.question = QStringLiteral("Covered already?");
+    covered.status = MeetingTopicStatus::covered;
+    meeting.topics = {pending, covered, inProgress};
+
+    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    const QString date = english.toString(QDate(2026, 3, 4), QLocale::LongFormat) + QStringLiteral(", ") + english.toString(QTime(9, 30), QLocale::ShortFormat);
+    const QString expected = QStringList{
+        QStringLiteral("# Q3 \\*plan\\*"), QString(), QStringLiteral("**Company:** Not stated"), QStringLiteral("**Date:** ") + date, QString(),
+        QStringLiteral("## Summary"), QString(),
+        QStringLiteral("- \u201Cfirst a \\| b c\u201D \u2014 [00:00] Me"),
+        QStringLiteral("- \u201Csecond\u201D \u2014 [12:34] Me"),
+        QStringLiteral("- \u201Cthird\u201D \u2014 [62:05] Remote\\_1"),
+        QString(), QStringLiteral("## Processes and volumes"), QString(), QStringLiteral("Not stated."),
+        QString(), QStringLiteral("## Systems and automation"), QString(), QStringLiteral("Not stated."),
+        QString(), QStringLiteral("## Explicitly stated challenges"), QString(), QStringLiteral("Not stated."),
+        QString(), QStringLiteral("## Decisions explicitly stated"), QString(), QStringLiteral("Not stated."),
+        QString(), QStringLiteral("## Next steps mentioned"), QString(), QStringLiteral("Not stated."),
+        QString(), QStringLiteral("## Suggestions to explore"), QString(), QStringLiteral("No suggestions generated."),
+        QString(), QStringLiteral("## Open discussion points"), QString(), QStringLiteral("- What is the budget?"), QStringLiteral("- Who signs off?"),
+        QString(), QStringLiteral("## Source transcript"), QString(),
+        QStringLiteral("The complete timestamped transcript and original audio are saved with this meeting in Quillvoice."),
+    }.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    EXPECT_EQ(MeetingGroundedReport().markdown(meeting, english), expected);
+}
+
+TEST(MeetingGroundedReport, MarkdownListsFindingsSummaryFirstFourAndTheStepsTable)
+{
+    MeetingSession meeting;
+    meeting.title = QStringLiteral("Discovery");
+    meeting.company = QStringLiteral("Acme");
+    QList<MeetingTranscriptSegment> transcript;
+    MeetingReportExtraction extraction;
+    for (int i = 0; i < 6; ++i) {
+        transcript << segment(QStringLiteral("Invoices take ages, process number %1").arg(i), 60.0 * (6 - i));
+        extraction.facts << MeetingReportExtraction::Fact{QStringLiteral("process"), idOf(transcript.last()),
+                                                           QStringLiteral("process number %1").arg(i)};
+    }
+    transcript << segment(QStringLiteral("We will send the | summary"), 1, QStringLiteral("Teams"));
+    extraction.actions << action(transcript.last(), QStringLiteral("We will send the | summary"));
+    meeting.transcript = transcript;
+
+    const QStringList lines = MeetingGroundedReport({extraction}, transcript).markdown(meeting).split(QLatin1Char('\n'));
+    const qsizetype summary = lines.indexOf(QStringLiteral("## Summary"));
+    // The first four by start time: numbers 5, 4, 3, 2.
+    EXPECT_EQ(lines.mid(summary + 2, 5), (QStringList{QStringLiteral("- \u201Cprocess number 5\u201D \u2014 [01:00] Me"),
+                                                       QStringLiteral("- \u201Cprocess number 4\u201D \u2014 [02:00] Me"),
+                                                       QStringLiteral("- \u201Cprocess number 3\u201D \u2014 [03:00] Me"),
+                                                       QStringLiteral("- \u201Cprocess number 2\u201D \u2014 [04:00] Me"), QString()}));
+    const qsizetype processes = lines.indexOf(QStringLiteral("## Processes and volumes"));
+    EXPECT_EQ(lines[processes + 8], QString());
+    EXPECT_TRUE(lines[processes + 7].startsWith(QStringLiteral("- \u201Cprocess number 0")));
+    const qsizetype steps = lines.indexOf(QStringLiteral("## Next steps mentioned"));
+    EXPECT_EQ(lines.mid(steps + 2, 3), (QStringList{QStringLiteral("| Next step \u2014 exact transcript evidence | Owner | Due date | Source |"),
+                                                     QStringLiteral("| --- | --- | --- | --- |"),
+                                                     QStringLiteral("| We will send the \\| summary | Not stated | Not stated | [00:01] Teams |")}));
+    EXPECT_FALSE(lines.contains(QStringLiteral("## Open discussion points")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("**Company:** Acme")));
+
+    // A start time that is not a number, or too large for whole seconds, still gets a label.
+    MeetingTranscriptSegment odd = segment(QStringLiteral("x"), std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(MeetingGroundedReport::sourceLabel(odd), QStringLiteral("[00:00] Me"));
+    odd.startTime = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(MeetingGroundedReport::sourceLabel(odd).startsWith(QStringLiteral("[153722867280912930:07]")));
+}
