@@ -4,6 +4,7 @@
 #include "meeting/model/MeetingDocumentExcerpt.h"
 #include "meeting/model/MeetingRecords.h"
 #include "meeting/model/MeetingSession.h"
+#include "meeting/model/MeetingSession.h"
 
 #include <QList>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,6 +76,29 @@ public:
     // the 3rd point" asks for; nothing when it asks for none, an ambiguous title or a point out of
     // range.
     static std::optional<QUuid> navigationTarget(const QString& message, const MeetingSession& session);
+
+    // What the final document reads of the meeting that is open while it is written, afresh at
+    // every part boundary: whether it is closing, and whether its cloud guidance is still on.
+    struct LiveMeeting {
+        std::function<bool()> isClosing;
+        std::function<bool()> cloudGuidanceEnabled;
+    };
+
+    // The final document of `meeting` in Markdown: its transcript in start-time order, cut into
+    // parts of at most 18,000 characters, each sent for verbatim evidence in turn; the replies
+    // grounded against the transcript and rendered. Throws MeetingIntelligenceError::noTranscript
+    // for a meeting without segments; MeetingRequestCancelled when `cancelled` is set or the
+    // meeting closes, and cloudDisabled when its cloud guidance is switched off, both tested
+    // before each request and after each reply; and whatever a request throws. Any failure
+    // discards every reply; nothing is written anywhere.
+    QCoro::Task<QString> makeFinalDocument(MeetingSession meeting, LiveMeeting live, Cancellation cancelled = nullptr) const;
+
+    // The transcript cut for the evidence requests: sorted by start time (stable), each segment's
+    // text in trimmed pieces of at most 16,000 characters, the pieces gathered into parts of at
+    // most 18,000 characters without splitting a piece. Blank segments add nothing.
+    static QList<QList<MeetingTranscriptSegment>> finalDocumentParts(const QList<MeetingTranscriptSegment>& transcript);
+    // The user message asking for the evidence of part `number` of `count`.
+    static QString reportExtractionPrompt(int number, int count, const QList<MeetingTranscriptSegment>& part);
 
 private:
     template<typename Reply>
