@@ -40,6 +40,7 @@ AppCoordinator::AppCoordinator(Services services, Environment environment, QObje
 {
     observeRecorder();
     addObservers();
+    connectShortcuts();
     registerHotkeyHandlers();
     if (m_env.hasCompletedOnboarding && m_env.hasCompletedOnboarding()) {
         m_services.scheduler.callAfter(launchPermissionDelayMs, this, [this] { checkPermissionsOnLaunch(); });
@@ -129,9 +130,6 @@ void AppCoordinator::addObservers()
         if (textEntry(info, NotificationUserInfoKeys::noteText))
             navigateToTab(SidebarTab::notesV4);
     });
-    observe(NotificationNames::holdToRecordPressed,
-            [this](const QVariantMap& info) { handleHoldToRecordPressed(boolEntry(info, NotificationUserInfoKeys::talvoEdit)); });
-    observe(NotificationNames::holdToRecordReleased, [this](const QVariantMap&) { handleHoldToRecordReleased(); });
     observe("ForceStopRecording", [this](const QVariantMap&) { forceStopRecording(); });
 }
 

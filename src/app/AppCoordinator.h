@@ -148,8 +148,9 @@ public:
     };
     const StageTimes& stageTimes() const { return m_stageTimes; }
 
-    // Registers the hold-to-record, secondary-language and voice-edit shortcut handlers (nothing
-    // in demo mode). The application calls it again whenever it becomes active.
+    // Registers the hold-to-record, secondary-language and voice-edit shortcuts with the shortcut
+    // service, whose signals the coordinator follows from its construction on (nothing in demo
+    // mode). The application calls it again whenever it becomes active.
     void registerHotkeyHandlers();
     QCoro::Task<> checkPermissionsOnLaunch();
     void navigateToTab(SidebarTab tab);
@@ -205,6 +206,10 @@ private:
     void showIndicatorNotice(const QString& text);
     void observeRecorder();
     void addObservers();
+    void connectShortcuts();
+    // A dictation shortcut's press or release, announced on the bus and handed to the press rules.
+    void pressHoldToRecord(bool talvoEdit);
+    void releaseHoldToRecord();
     void recorderRecordingChanged(bool isRecording);
     void recorderErrorChanged();
     void runLater(std::function<void()> work);

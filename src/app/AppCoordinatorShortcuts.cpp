@@ -1,7 +1,9 @@
 // The hold-to-record rules: holding records until the release, a short tap latches the recording
-// on until the next tap, and a quick second tap cancels. The three recording shortcuts turn into
-// "HoldToRecordPressed" and "HoldToRecordReleased"; the secondary-language shortcut switches the
-// transcription language around them and the voice-edit shortcut marks its dictation as an edit.
+// on until the next tap, and a quick second tap cancels. The three recording shortcuts reach the
+// coordinator as signals of the shortcut service and become one press and one release of the
+// rules; each is still announced as "HoldToRecordPressed" and "HoldToRecordReleased" for whoever
+// else listens. The secondary-language shortcut switches the transcription language around them
+// and the voice-edit shortcut marks its dictation as an edit.
 #include "app/AppCoordinator.h"
 
 #include "app/DictationRecorder.h"
@@ -15,34 +17,42 @@
 
 #include <algorithm>
 
+void AppCoordinator::connectShortcuts()
+{
+    // The connections end with the coordinator; the service outlives it.
+    KeyboardShortcutService* shortcuts = &m_services.shortcuts;
+    connect(shortcuts, &KeyboardShortcutService::holdToRecordPressed, this, [this] { pressHoldToRecord(false); });
+    connect(shortcuts, &KeyboardShortcutService::holdToRecordReleased, this, &AppCoordinator::releaseHoldToRecord);
+    connect(shortcuts, &KeyboardShortcutService::secondaryLanguagePressed, this, &AppCoordinator::secondaryLanguagePressed);
+    connect(shortcuts, &KeyboardShortcutService::secondaryLanguageReleased, this, &AppCoordinator::secondaryLanguageReleased);
+    connect(shortcuts, &KeyboardShortcutService::talvoEditPressed, this, &AppCoordinator::talvoEditPressed);
+    connect(shortcuts, &KeyboardShortcutService::talvoEditReleased, this, &AppCoordinator::talvoEditReleased);
+}
+
 void AppCoordinator::registerHotkeyHandlers()
 {
     if (m_env.demoMode)
         return;
-    const QPointer<AppCoordinator> self(this);
-    NotificationCenter* center = &m_services.notifications;
     KeyboardShortcutService& shortcuts = m_services.shortcuts;
-    shortcuts.registerHoldToRecordShortcut(
-        [center] { center->post(QLatin1String(NotificationNames::holdToRecordPressed)); },
-        [center] { center->post(QLatin1String(NotificationNames::holdToRecordReleased)); });
-    shortcuts.registerSecondaryLanguageShortcut(
-        [self] {
-            if (self)
-                self->secondaryLanguagePressed();
-        },
-        [self] {
-            if (self)
-                self->secondaryLanguageReleased();
-        });
-    shortcuts.registerTalvoEditShortcut(
-        [self] {
-            if (self)
-                self->talvoEditPressed();
-        },
-        [self] {
-            if (self)
-                self->talvoEditReleased();
-        });
+    shortcuts.registerHoldToRecordShortcut();
+    shortcuts.registerSecondaryLanguageShortcut();
+    shortcuts.registerTalvoEditShortcut();
+}
+
+void AppCoordinator::pressHoldToRecord(bool talvoEdit)
+{
+    QVariantMap userInfo;
+    if (talvoEdit)
+        userInfo.insert(QLatin1String(NotificationUserInfoKeys::talvoEdit), true);
+    m_services.notifications.post(QLatin1String(NotificationNames::holdToRecordPressed), {}, userInfo);
+    // In a later turn of the event loop, so the key handler returns first.
+    runLater([this, talvoEdit] { handleHoldToRecordPressed(talvoEdit); });
+}
+
+void AppCoordinator::releaseHoldToRecord()
+{
+    m_services.notifications.post(QLatin1String(NotificationNames::holdToRecordReleased));
+    runLater([this] { handleHoldToRecordReleased(); });
 }
 
 void AppCoordinator::handleHoldToRecordPressed(bool talvoEdit)
@@ -95,12 +105,12 @@ void AppCoordinator::secondaryLanguagePressed()
     const QString secondary =
         defaults.stringValue(QLatin1String(UserDefaultsKeys::localTranscriptionSecondaryLanguage)).value_or(QStringLiteral("es"));
     defaults.setString(languageKey, secondary);
-    m_services.notifications.post(QLatin1String(NotificationNames::holdToRecordPressed));
+    pressHoldToRecord(false);
 }
 
 void AppCoordinator::secondaryLanguageReleased()
 {
-    m_services.notifications.post(QLatin1String(NotificationNames::holdToRecordReleased));
+    releaseHoldToRecord();
     m_services.scheduler.callAfter(languageRestoreDelayMs, this, [this] {
         const std::optional<QString> primary =
             m_services.defaults.stringValue(QLatin1String(UserDefaultsKeys::localTranscriptionPrimaryLanguageCache));
@@ -115,8 +125,7 @@ void AppCoordinator::talvoEditPressed()
     const bool verified = isProviderVerified();
     if (toolEnabled && verified) {
         m_talvoEditKeyDown = true;
-        m_services.notifications.post(QLatin1String(NotificationNames::holdToRecordPressed), {},
-                                      {{QLatin1String(NotificationUserInfoKeys::talvoEdit), true}});
+        pressHoldToRecord(true);
         return;
     }
     runLater([this, toolEnabled, verified] { showTalvoEditNotConfiguredAlert(toolEnabled, verified); });
@@ -127,5 +136,5 @@ void AppCoordinator::talvoEditReleased()
     if (!m_talvoEditKeyDown)
         return;
     m_talvoEditKeyDown = false;
-    m_services.notifications.post(QLatin1String(NotificationNames::holdToRecordReleased));
+    releaseHoldToRecord();
 }

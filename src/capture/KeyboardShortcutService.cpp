@@ -32,6 +32,7 @@ void KeyboardShortcutService::registerHoldToRecordShortcut(Callback onPress, Cal
 {
     registerRecordingShortcut({holdToRecord, "holdToRecord", &m_holdToRecordRegistered,
                                &m_holdToRecordPressCallback, &m_holdToRecordReleaseCallback,
+                               &KeyboardShortcutService::holdToRecordPressed, &KeyboardShortcutService::holdToRecordReleased,
                                "🎤 DEBUG: Hold-to-record shortcut registered successfully",
                                "registerHoldToRecordShortcut(onPress:onRelease:)"},
                               std::move(onPress), std::move(onRelease));
@@ -41,6 +42,8 @@ void KeyboardShortcutService::registerSecondaryLanguageShortcut(Callback onPress
 {
     registerRecordingShortcut({holdToRecordSecondaryLanguage, "secondaryLanguage", &m_secondaryLanguageRegistered,
                                &m_secondaryLanguagePressCallback, &m_secondaryLanguageReleaseCallback,
+                               &KeyboardShortcutService::secondaryLanguagePressed,
+                               &KeyboardShortcutService::secondaryLanguageReleased,
                                "🎤 DEBUG: Secondary language shortcut registered successfully",
                                "registerSecondaryLanguageShortcut(onPress:onRelease:)"},
                               std::move(onPress), std::move(onRelease));
@@ -50,6 +53,7 @@ void KeyboardShortcutService::registerTalvoEditShortcut(Callback onPress, Callba
 {
     registerRecordingShortcut({triggerTalvoEdit, "talvoEdit", &m_talvoEditRegistered,
                                &m_talvoEditPressCallback, &m_talvoEditReleaseCallback,
+                               &KeyboardShortcutService::talvoEditPressed, &KeyboardShortcutService::talvoEditReleased,
                                "🎤 DEBUG: Talvo Edit shortcut registered successfully",
                                "registerTalvoEditShortcut(onPress:onRelease:)"},
                               std::move(onPress), std::move(onRelease));
@@ -70,27 +74,38 @@ void KeyboardShortcutService::registerRecordingShortcut(const RecordingShortcut&
     const QString debounceKey = QLatin1String(shortcut.debounceKey);
     Callback* pressCallback = shortcut.onPress;
     Callback* releaseCallback = shortcut.onRelease;
-    m_hotKeys.addKeyDownHandler(name, [self, debounceKey, pressCallback] {
+    const Signal pressed = shortcut.pressed;
+    const Signal released = shortcut.released;
+    m_hotKeys.addKeyDownHandler(name, [self, debounceKey, pressCallback, pressed] {
         if (self)
-            self->handlePress(debounceKey, *pressCallback);
+            self->handlePress(debounceKey, *pressCallback, pressed);
     });
-    m_hotKeys.addKeyUpHandler(name, [self, releaseCallback] {
-        if (self && *releaseCallback)
+    m_hotKeys.addKeyUpHandler(name, [self, releaseCallback, released] {
+        if (!self)
+            return;
+        if (*releaseCallback)
             (*releaseCallback)();
+        // The callback may have destroyed the service.
+        if (self)
+            emit(self->*released)();
     });
     *shortcut.registered = true;
     log(shortcut.logMessage, shortcut.logFunction);
 }
 
-void KeyboardShortcutService::handlePress(const QString& debounceKey, const Callback& callback)
+void KeyboardShortcutService::handlePress(const QString& debounceKey, const Callback& callback, Signal pressed)
 {
     const qint64 time = m_clock().toMSecsSinceEpoch();
     const qint64 last = m_lastTriggerTimes.value(debounceKey, 0);
     if (time - last < debounceIntervalMs)
         return;
     m_lastTriggerTimes.insert(debounceKey, time);
+    const QPointer<KeyboardShortcutService> self(this);
     if (callback)
         callback();
+    // The callback may have destroyed the service.
+    if (self)
+        emit(this->*pressed)();
 }
 
 void KeyboardShortcutService::registerCancelRecordingShortcut(Callback callback)

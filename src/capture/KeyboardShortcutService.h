@@ -11,9 +11,11 @@
 class HotKeyCenter;
 
 // The application's global shortcuts: their names, the first-launch default of hold-to-record,
-// and the press and release handlers that call the callbacks the caller supplies. Presses of the
-// three recording shortcuts closer than 0.1 s to the last accepted one are dropped; releases
-// always pass. Main thread only.
+// and the press and release handlers. A registered recording shortcut's press and release call
+// the callbacks given at registration and are sent as this service's signals, so the dictation
+// coordinator hears them without a detour through the notification bus. Presses of the three
+// recording shortcuts closer than 0.1 s to the last accepted one are dropped; releases always
+// pass. Main thread only.
 class KeyboardShortcutService : public QObject {
     Q_OBJECT
 public:
@@ -33,9 +35,10 @@ public:
     // The application's instance (defined by the application, which builds it).
     static KeyboardShortcutService& shared();
 
-    void registerHoldToRecordShortcut(Callback onPress, Callback onRelease);
-    void registerSecondaryLanguageShortcut(Callback onPress, Callback onRelease);
-    void registerTalvoEditShortcut(Callback onPress, Callback onRelease);
+    // The callbacks may be empty: the signals below are sent all the same.
+    void registerHoldToRecordShortcut(Callback onPress = {}, Callback onRelease = {});
+    void registerSecondaryLanguageShortcut(Callback onPress = {}, Callback onRelease = {});
+    void registerTalvoEditShortcut(Callback onPress = {}, Callback onRelease = {});
     // Escape (stored without modifiers, and taken with any modifier keys held), calling `callback`
     // at every key-down. Escape is taken from the other applications only while
     // setCancelRecordingActive(true) is in force: it must keep working everywhere else.
@@ -50,19 +53,33 @@ public:
     bool secondaryLanguageRegistered() const { return m_secondaryLanguageRegistered; }
     bool talvoEditRegistered() const { return m_talvoEditRegistered; }
 
+signals:
+    // A registered recording shortcut went down (a press the debounce let through) or came up,
+    // each sent after the callback of its registration.
+    void holdToRecordPressed();
+    void holdToRecordReleased();
+    void secondaryLanguagePressed();
+    void secondaryLanguageReleased();
+    void talvoEditPressed();
+    void talvoEditReleased();
+
 private:
+    using Signal = void (KeyboardShortcutService::*)();
+
     struct RecordingShortcut {
         const char* name;
         const char* debounceKey;
         bool* registered;
         Callback* onPress;
         Callback* onRelease;
+        Signal pressed;
+        Signal released;
         const char* logMessage;
         const char* logFunction;
     };
 
     void registerRecordingShortcut(const RecordingShortcut& shortcut, Callback onPress, Callback onRelease);
-    void handlePress(const QString& debounceKey, const Callback& callback);
+    void handlePress(const QString& debounceKey, const Callback& callback, Signal pressed);
 
     HotKeyCenter& m_hotKeys;
     Clock m_clock;

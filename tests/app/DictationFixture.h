@@ -354,7 +354,8 @@ struct Dictation : GatedRecognition, DictationStores, Observed {
         , clipboard(settings, env.defaults, pasteboard, keystrokes, frontmost)
         , selection(pasteboard, keystrokes, accessibility, frontmost)
         , hotKeys(env.defaults, grabber)
-        , shortcuts(hotKeys, env.time.clock())
+        // The shortcuts' debounce reads the manual scheduler's time.
+        , shortcuts(hotKeys, [this] { return env.time.now().addMSecs(scheduler.nowMs()); })
         , permissions(inputs, accessibility, launcher, permissionAlerts, scheduler)
         , sounds(env.defaults, soundLibrary, env.folder.path())
     {
@@ -395,8 +396,21 @@ struct Dictation : GatedRecognition, DictationStores, Observed {
         env.notifications.post(QLatin1String(name), {}, userInfo);
         settle();
     }
-    void press() { post("HoldToRecordPressed"); }
-    void release() { post("HoldToRecordReleased"); }
+    // The hold-to-record shortcut, pressed and released on the in-memory keyboard.
+    void press()
+    {
+        grabber.press(holdToRecordShortcut());
+        settle();
+    }
+    void release()
+    {
+        grabber.release(holdToRecordShortcut());
+        settle();
+    }
+    GlobalShortcut holdToRecordShortcut() const
+    {
+        return hotKeys.shortcut(QLatin1String(KeyboardShortcutService::holdToRecord)).value_or(GlobalShortcut{});
+    }
     void toggle(bool userCancelled) { post("ToggleRecordingRequest", {{QStringLiteral("userCancelled"), userCancelled}}); }
 
     AppState state() const { return coordinator->appState(); }

@@ -107,6 +107,42 @@ TEST(KeyboardShortcutService, EachRecordingShortcutHasItsOwnDebounceAndARegistra
     EXPECT_EQ(edits, 1);
 }
 
+TEST(KeyboardShortcutService, EachRecordingShortcutSignalsItsOwnPressesAndReleases)
+{
+    Fixture f;
+    KeyboardShortcutService& service = f.make();
+    const GlobalShortcut controlL{37, GlobalShortcut::controlModifier};
+    f.hotKeys.setShortcut(QString::fromLatin1(KeyboardShortcutService::holdToRecordSecondaryLanguage), controlE);
+    f.hotKeys.setShortcut(QString::fromLatin1(KeyboardShortcutService::triggerTalvoEdit), controlL);
+    QStringList heard;
+    const auto hear = [&](void (KeyboardShortcutService::*signal)(), const char* what) {
+        QObject::connect(&service, signal, [&heard, what] { heard.append(QLatin1String(what)); });
+    };
+    hear(&KeyboardShortcutService::holdToRecordPressed, "hold down");
+    hear(&KeyboardShortcutService::holdToRecordReleased, "hold up");
+    hear(&KeyboardShortcutService::secondaryLanguagePressed, "secondary down");
+    hear(&KeyboardShortcutService::secondaryLanguageReleased, "secondary up");
+    hear(&KeyboardShortcutService::talvoEditPressed, "edit down");
+    hear(&KeyboardShortcutService::talvoEditReleased, "edit up");
+
+    // Nothing before the registration; after it, with or without callbacks, every key its own
+    // pair, and a press the debounce drops is not sent while its release is.
+    f.tap(controlPeriod);
+    EXPECT_TRUE(heard.isEmpty());
+    service.registerHoldToRecordShortcut(f.press(), f.release());
+    service.registerSecondaryLanguageShortcut();
+    service.registerTalvoEditShortcut();
+    f.tap(controlPeriod);
+    f.tap(controlE);
+    f.tap(controlL);
+    f.tap(controlPeriod);
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("hold down"), QStringLiteral("hold up"), QStringLiteral("secondary down"),
+                                  QStringLiteral("secondary up"), QStringLiteral("edit down"), QStringLiteral("edit up"),
+                                  QStringLiteral("hold up")}));
+    EXPECT_EQ(f.presses, 1);
+    EXPECT_EQ(f.releases, 2);
+}
+
 TEST(KeyboardShortcutService, UnregisteringTakesHoldAndCancelBackAndANewRegistrationCallsOnce)
 {
     Fixture f;
