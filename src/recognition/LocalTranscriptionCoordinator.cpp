@@ -92,7 +92,8 @@ void LocalTranscriptionCoordinator::checkSetup()
     QList<WhisperModel> rows;
     try {
         rows = m_database.loadModels();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(lcRecognition).noquote() << "[LocalTranscriptionCoordinator] Failed to read the model table:" << error.what();
         return;
     }
     const bool anyDownloaded = std::any_of(rows.cbegin(), rows.cend(), [](const WhisperModel& row) { return row.isDownloaded; });
@@ -168,7 +169,10 @@ QCoro::Task<> LocalTranscriptionCoordinator::setCurrentLocalModel(WhisperModel m
             row.isDefault = false;
             try {
                 m_database.saveModel(row);
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
+                // The other rows still lose their default mark.
+                qCWarning(lcRecognition).noquote()
+                    << "[LocalTranscriptionCoordinator] Failed to clear the default mark of" << row.name + QStringLiteral(":") << error.what();
             }
         }
     }

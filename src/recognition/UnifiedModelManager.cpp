@@ -124,7 +124,9 @@ void UnifiedModelManager::restorePreviousModels()
                 if (const std::optional<UnifiedModel> entry = catalogueEntry(stored->id))
                     into = entry;
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            qCWarning(lcRecognition).noquote()
+                << "[UnifiedModelManager] Failed to read the previous model of" << QLatin1String(slot) + QStringLiteral(":") << error.what();
         }
     };
     restore(previousLocalSlot, m_previousLocalModel);
@@ -175,7 +177,8 @@ void UnifiedModelManager::applyRestoredModel(const UnifiedModel& model)
             [](LocalTranscriptionCoordinator& coordinator, WhisperService& whisper, WhisperModel chosen) -> QCoro::Task<> {
                 try {
                     co_await coordinator.setCurrentLocalModel(chosen);
-                } catch (const std::exception&) {
+                } catch (const std::exception& error) {
+                    qCWarning(lcRecognition).noquote() << "[UnifiedModelManager] Failed to store the current local model:" << error.what();
                 }
                 co_await whisper.preloadModel();
             }(m_coordinator, m_whisper, *record);
@@ -236,7 +239,9 @@ void UnifiedModelManager::selectModel(const std::optional<UnifiedModel>& chosen)
                     [](LocalTranscriptionCoordinator& coordinator, WhisperModel chosenRecord) -> QCoro::Task<> {
                         try {
                             co_await coordinator.setCurrentLocalModel(chosenRecord);
-                        } catch (const std::exception&) {
+                        } catch (const std::exception& error) {
+                            qCWarning(lcRecognition).noquote()
+                                << "[UnifiedModelManager] Failed to store the current local model:" << error.what();
                         }
                     }(m_coordinator, *record);
                 },

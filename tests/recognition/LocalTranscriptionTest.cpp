@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "PocketsphinxSpeechRecognizer.h"
 #include "RecognitionFixture.h"
 
@@ -211,6 +212,30 @@ TEST(LocalTranscriptionTest, TheCurrentModelIsTheOnlyDefaultRow)
     EXPECT_EQ(defaults, 1);
     ASSERT_TRUE(stack.coordinator.currentLocalModel());
     EXPECT_TRUE(stack.coordinator.currentLocalModel()->isDefault);
+}
+
+TEST(LocalTranscriptionTest, AModelRowTheStoreRefusesIsLoggedWithSQLitesWordsAndTheChoiceStands)
+{
+    LocalTranscriptionStack stack([] { return std::make_unique<ParakeetRecognizer>(1); });
+    WhisperModel other = parakeetModel();
+    other.id = UuidText::make();
+    other.name = QStringLiteral("Other model");
+    other.isDefault = true;
+    stack.fixture.store.saveModel(other);
+    ASSERT_TRUE(stack.fixture.env.execute(QStringLiteral("CREATE TRIGGER keep BEFORE INSERT ON local_whisper_models WHEN NEW.name = "
+                                                         "'Other model' BEGIN SELECT RAISE(ABORT, 'kept by the test'); END")));
+
+    testsupport::LogCapture log;
+    WhisperModel chosen = parakeetModel();
+    ASSERT_FALSE(awaitTask(stack.coordinator.setCurrentLocalModel(chosen)).error);
+    ASSERT_TRUE(stack.coordinator.currentLocalModel());
+    EXPECT_EQ(stack.coordinator.currentLocalModel()->id, chosen.id);
+    const QString lines = log.lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Failed to clear the default mark of Other model: Failed to insert data: kept by the test")))
+        << lines.toStdString();
+    // The statement that failed is named next to SQLite's message.
+    EXPECT_TRUE(lines.contains(QStringLiteral("Statement failed: kept by the test in INSERT OR REPLACE INTO local_whisper_models")))
+        << lines.toStdString();
 }
 
 TEST(LocalTranscriptionTest, ReadinessFollowsLocalModeAndTheChoice)
