@@ -46,6 +46,7 @@
 #include "meeting/audio/MeetingRetranscription.h"
 #include "meeting/audio/MeetingSavedRecordings.h"
 #include "meeting/controller/MeetingSessionController.h"
+#include "meeting/intelligence/MeetingFacilitatorGuidance.h"
 #include "meeting/model/MeetingLibrary.h"
 #include "modes/AppDetectionService.h"
 #include "modes/AppIconService.h"
@@ -355,6 +356,12 @@ std::unique_ptr<MeetingSessionController> AppServices::makeMeetingController(Mee
     settings.saveHistoryRecording = [history](QUuid id, QString text, QString audioPath, double duration, QString title) -> QCoro::Task<bool> {
         QCoro::Task<bool> saving = history->saveMeetingRecordingToHistory(id, text, audioPath, duration, title);
         co_return co_await saving;
+    };
+    OpenAIService* chat = m_chat.get();
+    settings.prepareFacilitatorGuidance = [chat](MeetingSession meeting, MeetingIntelligence::Cancellation cancelled) -> QCoro::Task<QString> {
+        const MeetingIntelligence intelligence(*chat);
+        QCoro::Task<QString> preparing = MeetingFacilitatorGuidance::prepare(intelligence, std::move(meeting), std::move(cancelled));
+        co_return co_await preparing;
     };
     return std::make_unique<MeetingSessionController>(std::move(session), meetingLibrary(), std::move(audio), *m_scheduler, std::move(settings),
                                                       parent);

@@ -3,6 +3,7 @@
 #include "meeting/audio/MeetingAudioService.h"
 #include "meeting/audio/MeetingSavedRecordings.h"
 #include "meeting/audio/MeetingTrackFile.h"
+#include "meeting/intelligence/MeetingFacilitatorGuidance.h"
 #include "meeting/intelligence/MeetingGuidanceContext.h"
 #include "meeting/intelligence/MeetingIntelligenceError.h"
 #include "meeting/model/GraphemeText.h"
@@ -168,17 +169,8 @@ void MeetingSessionController::setBusy(bool busy)
     }
 }
 
-void MeetingSessionController::refreshFacilitatorGuidance(bool)
-{
-}
-
 void MeetingSessionController::scheduleAutomaticDiscussionPlan()
 {
-}
-
-void MeetingSessionController::cancelFacilitatorGuidanceRequest()
-{
-    m_facilitatorRequestID = QUuid::createUuid();
 }
 
 void MeetingSessionController::invalidateAssistantUndoIfChanged()
@@ -769,4 +761,335 @@ void MeetingSessionController::writeTranscriptFile()
 {
     const QString text = m_session.title + QLatin1Char('\n') + m_session.company + QString::fromUtf8("\n\n") + m_session.plainTranscript();
     meetingfiles::writeAtomically(QDir(meetingFolder()).filePath(transcriptFileName), text.toUtf8());
+}
+
+// ---- Background documents
+
+QCoro::Task<> MeetingSessionController::importDocuments(QStringList filePaths)
+{
+    if (m_isBusy) {
+        m_errorMessage = QStringLiteral("Wait for the current action to finish, then add your documents again.");
+        emit changed();
+        co_return;
+    }
+    setBusy(true);
+    QPointer<MeetingSessionController> self(this);
+    const QString folder = meetingFolder();
+    QStringList failures;
+    for (const QString& path : filePaths) {
+        std::optional<MeetingDocument> document;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<MeetingDocument> reading = meetingdocuments::importFileInBackground(path, folder);
+            document = co_await reading;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            failures.append(meetingErrorText(failure));
+            continue;
+        }
+        MeetingSession withDocument = m_session;
+        withDocument.documents.append(*document);
+        assignSession(std::move(withDocument));
+        save();
+    }
+    if (!failures.isEmpty())
+        m_errorMessage = failures.join(QLatin1Char('\n'));
+    m_statusMessage = QString::number(m_session.documents.size()) + QStringLiteral(" document(s) ready for this meeting");
+    setBusy(false);
+}
+
+namespace {
+
+// The document's stored copy when its name is a bare file name that resolves directly inside the
+// meeting folder; a name from a damaged record must never reach a file elsewhere.
+std::optional<QString> storedDocumentPath(const QString& folder, const QString& storedFileName)
+{
+    return MeetingSavedRecordings::recordingPath(folder, storedFileName);
+}
+
+void logRefusedDocumentName(const QString& name)
+{
+    qCWarning(lcMeeting) << "A removed document names its copy" << name << "outside the meeting folder; no file was deleted";
+}
+
+void logIndexNotDeleted(const QString& path, const QString& reason)
+{
+    qCInfo(lcMeeting) << "The page index" << path << "of a removed document was not deleted:" << reason;
+}
+
+} // namespace
+
+void MeetingSessionController::removeDocument(const QUuid& documentID)
+{
+    const auto found = std::find_if(m_session.documents.cbegin(), m_session.documents.cend(),
+                                    [&](const MeetingDocument& document) { return document.id == documentID; });
+    if (found == m_session.documents.cend())
+        return;
+    const MeetingDocument removed = *found;
+
+    MeetingSession withoutDocument = m_session;
+    withoutDocument.documents.removeIf([&](const MeetingDocument& document) { return document.id == documentID; });
+    assignSession(std::move(withoutDocument));
+    for (qsizetype index = 0; index < m_session.topics.size(); ++index) {
+        MeetingSession uncited = m_session;
+        uncited.topics[index].references.removeIf([&](const MeetingReference& reference) { return reference.documentID == documentID; });
+        assignSession(std::move(uncited));
+    }
+    if (!save())
+        return; // the meeting on disk still lists the document, so its files stay
+    if (!m_lastSaved
+        || std::any_of(m_lastSaved->documents.cbegin(), m_lastSaved->documents.cend(),
+                       [&](const MeetingDocument& document) { return document.id == documentID; }))
+        return;
+
+    const QString folder = meetingFolder();
+    const std::optional<QString> copy = storedDocumentPath(folder, removed.storedFileName);
+    if (!copy) {
+        logRefusedDocumentName(removed.storedFileName);
+        return;
+    }
+    QFile copyFile(*copy);
+    if (!copyFile.remove()) {
+        m_errorMessage = QStringLiteral("The document was removed from the meeting, but its local copy could not be deleted: ") + copyFile.errorString();
+        emit changed();
+    }
+    QFile index(QDir(folder).filePath(MeetingLibrary::indexFileName(documentID)));
+    if (!index.remove())
+        logIndexNotDeleted(index.fileName(), index.errorString());
+}
+
+// ---- The current discussion point and coverage
+
+void MeetingSessionController::selectTopic(const QUuid& topicID, bool announce)
+{
+    const auto found = std::find_if(m_session.topics.cbegin(), m_session.topics.cend(), [&](const MeetingTopic& topic) { return topic.id == topicID; });
+    if (found == m_session.topics.cend())
+        return;
+    const MeetingTopic topic = *found;
+    if (m_session.currentTopicID != topicID) {
+        logActivity(QStringLiteral("You selected: ") + topic.title, QStringLiteral("Moving to a question does not mark it covered."));
+        MeetingSession guided = m_session;
+        guided.guidance = QStringLiteral("Continue with: ") + topic.question;
+        assignSession(std::move(guided));
+    }
+    MeetingSession current = m_session;
+    current.currentTopicID = topicID;
+    assignSession(std::move(current));
+    if (topic.status == MeetingTopicStatus::pending) {
+        MeetingSession started = m_session;
+        for (MeetingTopic& candidate : started.topics) {
+            if (candidate.id == topicID) {
+                candidate.status = MeetingTopicStatus::inProgress;
+                break;
+            }
+        }
+        assignSession(std::move(started));
+    }
+    if (announce)
+        save();
+}
+
+void MeetingSessionController::showPreviousTopic()
+{
+    const QList<MeetingTopic>& topics = m_session.topics;
+    if (topics.isEmpty())
+        return;
+    const auto current = std::find_if(topics.cbegin(), topics.cend(),
+                                      [&](const MeetingTopic& topic) { return m_session.currentTopicID && topic.id == *m_session.currentTopicID; });
+    const qsizetype index = current == topics.cend() ? 0 : std::max<qsizetype>(current - topics.cbegin() - 1, 0);
+    selectTopic(topics[index].id, true);
+}
+
+void MeetingSessionController::showNextTopic()
+{
+    const QList<MeetingTopic>& topics = m_session.topics;
+    if (topics.isEmpty())
+        return;
+    const auto current = std::find_if(topics.cbegin(), topics.cend(),
+                                      [&](const MeetingTopic& topic) { return m_session.currentTopicID && topic.id == *m_session.currentTopicID; });
+    const qsizetype index = current == topics.cend() ? 0 : std::min<qsizetype>(current - topics.cbegin() + 1, topics.size() - 1);
+    selectTopic(topics[index].id, true);
+}
+
+void MeetingSessionController::setTopic(const QUuid& topicID, bool covered)
+{
+    MeetingSession changed = m_session;
+    const auto found = std::find_if(changed.topics.begin(), changed.topics.end(), [&](const MeetingTopic& topic) { return topic.id == topicID; });
+    if (found == changed.topics.end())
+        return;
+    found->status = covered ? MeetingTopicStatus::covered : MeetingTopicStatus::pending;
+    const QString title = found->title;
+    assignSession(std::move(changed));
+    logActivity((covered ? QStringLiteral("You marked covered: ") : QStringLiteral("You reopened: ")) + title,
+                QStringLiteral("Manual coverage change by the facilitator."));
+    save();
+}
+
+// ---- Private guidance for the current point
+
+QString MeetingSessionController::currentFacilitatorFingerprint() const
+{
+    if (!m_facilitatorContextFingerprint)
+        m_facilitatorContextFingerprint = m_fingerprinter.fingerprint(m_session);
+    return *m_facilitatorContextFingerprint;
+}
+
+QString MeetingSessionController::facilitatorGuidanceText() const
+{
+    if (const std::optional<QString> stored = MeetingFacilitatorGuidance::storedGuidance(m_session, currentFacilitatorFingerprint()))
+        return *stored;
+    const std::optional<MeetingTopic> topic = m_session.currentTopic();
+    if (m_session.cloudGuidanceEnabled && topic && topic->facilitatorGuidance && !topic->facilitatorGuidance->trimmed().isEmpty())
+        return *topic->facilitatorGuidance;
+    return MeetingFacilitatorGuidance::localGuidance(m_session);
+}
+
+void MeetingSessionController::setFacilitatorGuidanceStatus(const QString& status)
+{
+    m_facilitatorGuidanceStatus = status;
+    emit changed();
+}
+
+void MeetingSessionController::cancelFacilitatorGuidanceRequest()
+{
+    m_facilitatorRequestID = QUuid::createUuid();
+    if (m_facilitatorCancellation)
+        m_facilitatorCancellation->store(true);
+    m_facilitatorCancellation.reset();
+    m_facilitatorRequestedFingerprint.reset();
+    m_isPreparingFacilitatorGuidance = false;
+}
+
+void MeetingSessionController::finishFacilitatorGuidanceRequest(const QUuid& requestID)
+{
+    if (m_facilitatorRequestID != requestID)
+        return;
+    m_isPreparingFacilitatorGuidance = false;
+    m_facilitatorCancellation.reset();
+    m_facilitatorRequestedFingerprint.reset();
+    emit changed();
+}
+
+void MeetingSessionController::refreshFacilitatorGuidance(bool force)
+{
+    const std::optional<MeetingTopic> topic = m_session.currentTopic();
+    if (m_isClosing || !topic) {
+        cancelFacilitatorGuidanceRequest();
+        setFacilitatorGuidanceStatus(QStringLiteral("Add a discussion point to prepare its facilitator notes"));
+        return;
+    }
+    const QString fingerprint = currentFacilitatorFingerprint();
+    if (!force && MeetingFacilitatorGuidance::storedGuidance(m_session, fingerprint)) {
+        cancelFacilitatorGuidanceRequest();
+        setFacilitatorGuidanceStatus(QStringLiteral("Prepared for this discussion point"));
+        return;
+    }
+    if (!m_settings.automaticAssistanceEnabled || !m_session.cloudGuidanceEnabled) {
+        cancelFacilitatorGuidanceRequest();
+        setFacilitatorGuidanceStatus(QStringLiteral("Preparation outline · enable AI in Setup for tailored notes"));
+        return;
+    }
+    if (m_isStarting || m_isStopping || m_isTranscribing) {
+        cancelFacilitatorGuidanceRequest();
+        setFacilitatorGuidanceStatus(QStringLiteral("Notes will refresh after the recording is saved and transcribed"));
+        return;
+    }
+    if (!force && (m_facilitatorFailedFingerprint == fingerprint || m_facilitatorRequestedFingerprint == fingerprint))
+        return;
+
+    cancelFacilitatorGuidanceRequest();
+    const QUuid requestID = QUuid::createUuid();
+    m_facilitatorRequestID = requestID;
+    m_facilitatorRequestedFingerprint = fingerprint;
+    m_isPreparingFacilitatorGuidance = true;
+    const auto cancellation = std::make_shared<std::atomic<bool>>(false);
+    m_facilitatorCancellation = cancellation;
+    setFacilitatorGuidanceStatus(topic->facilitatorGuidance ? QStringLiteral("Updating the previous brief for your latest topic, files and transcript…")
+                                                            : QStringLiteral("Preparing detailed prompts from your files and saved transcript…"));
+    // The debounce: a newer refresh in the meantime replaces the request id, and this one ends
+    // without sending anything.
+    const QUuid topicID = topic->id;
+    m_scheduler.callAfter(m_settings.facilitatorDebounceMs, this, [this, requestID, fingerprint, topicID, cancellation] {
+        static_cast<void>(runFacilitatorGuidanceRequest(requestID, fingerprint, topicID, cancellation));
+    });
+}
+
+void MeetingSessionController::failFacilitatorGuidanceRequest(const QUuid& requestID, const QString& fingerprint)
+{
+    if (m_facilitatorRequestID != requestID)
+        return;
+    m_facilitatorFailedFingerprint = fingerprint;
+    const std::optional<MeetingTopic> topic = m_session.currentTopic();
+    setFacilitatorGuidanceStatus(topic && topic->facilitatorGuidance
+                                     ? QStringLiteral("AI refresh unavailable · previous brief shown; use Refresh to retry")
+                                     : QStringLiteral("AI notes unavailable · preparation outline shown; use Refresh to retry"));
+}
+
+QCoro::Task<> MeetingSessionController::runFacilitatorGuidanceRequest(QUuid requestID, QString fingerprint, QUuid topicID,
+                                                                      MeetingIntelligence::Cancellation cancellation)
+{
+    QPointer<MeetingSessionController> self(this);
+    auto stillCurrent = [&] { return m_facilitatorRequestID == requestID && currentFacilitatorFingerprint() == fingerprint; };
+    std::exception_ptr failure;
+    try {
+        if (cancellation->load() || m_isClosing)
+            throw MeetingRequestCancelled();
+        if (!m_session.cloudGuidanceEnabled)
+            throw MeetingIntelligenceError::cloudDisabled();
+        if (!stillCurrent() || m_isStarting || m_isStopping || m_isTranscribing) {
+            finishFacilitatorGuidanceRequest(requestID);
+            co_return;
+        }
+        if (!m_settings.prepareFacilitatorGuidance)
+            throw MeetingIntelligenceError::cloudDisabled();
+        QCoro::Task<QString> preparing = m_settings.prepareFacilitatorGuidance(m_session, cancellation);
+        const QString reply = co_await preparing;
+        if (!self)
+            co_return;
+        if (cancellation->load() || m_isClosing)
+            throw MeetingRequestCancelled();
+        if (!m_session.cloudGuidanceEnabled)
+            throw MeetingIntelligenceError::cloudDisabled();
+        const std::optional<MeetingTopic> current = m_session.currentTopic();
+        const bool pointStillThere = std::any_of(m_session.topics.cbegin(), m_session.topics.cend(),
+                                                 [&](const MeetingTopic& topic) { return topic.id == topicID; });
+        if (!stillCurrent() || !current || current->id != topicID || !pointStillThere) {
+            finishFacilitatorGuidanceRequest(requestID);
+            co_return;
+        }
+        const QString text = GraphemeText::prefix(reply.trimmed(), 12000);
+        if (text.isEmpty())
+            throw MeetingIntelligenceError::invalidResponse();
+
+        // Three changes, each published on its own, all to the point the request was made for.
+        auto storeInPoint = [&](const std::function<void(MeetingTopic&)>& write) {
+            MeetingSession stored = m_session;
+            for (MeetingTopic& topic : stored.topics) {
+                if (topic.id == topicID) {
+                    write(topic);
+                    break;
+                }
+            }
+            assignSession(std::move(stored));
+        };
+        storeInPoint([&](MeetingTopic& topic) { topic.facilitatorGuidance = text; });
+        storeInPoint([&](MeetingTopic& topic) { topic.facilitatorGuidanceFingerprint = fingerprint; });
+        storeInPoint([&](MeetingTopic& topic) { topic.facilitatorGuidanceUpdatedAt = now(); });
+        m_facilitatorFailedFingerprint.reset();
+        setFacilitatorGuidanceStatus(QStringLiteral("Prepared from your files, notes and completed recordings"));
+        save();
+    } catch (const MeetingRequestCancelled&) {
+        // Cancelled or superseded: nothing changes.
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        failFacilitatorGuidanceRequest(requestID, fingerprint);
+    finishFacilitatorGuidanceRequest(requestID);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "meeting/intelligence/MeetingGuidanceContext.h"
+#include "meeting/intelligence/MeetingIntelligence.h"
 #include "meeting/intelligence/MeetingReplyContracts.h"
 #include "meeting/model/MeetingAIRunSheet.h"
 #include "meeting/model/MeetingSession.h"
@@ -50,7 +52,9 @@ public:
     // kept with the entry.
     using SaveHistoryRecording = std::function<QCoro::Task<bool>(QUuid, QString, QString, double, QString)>;
     using AnswerMeetingChat = std::function<QCoro::Task<MeetingChatResponse>(QString, MeetingSession)>;
-    using PrepareFacilitatorGuidance = std::function<QCoro::Task<QString>(MeetingSession)>;
+    // (meeting, cancellation) → the guidance text for its current point. Setting the flag asks the
+    // request to give up (MeetingRequestCancelled) before sending or when the reply arrives.
+    using PrepareFacilitatorGuidance = std::function<QCoro::Task<QString>(MeetingSession, MeetingIntelligence::Cancellation)>;
     using PrepareDiscussionPlan = std::function<QCoro::Task<MeetingAIRunSheet>(MeetingSession)>;
 
     // What the composition root (or a test) chooses for one controller.
@@ -125,6 +129,40 @@ public:
     // meeting-transcript.txt from the current meeting. Throws MeetingFileError.
     void writeTranscriptFile();
 
+    // ---- Background documents
+
+    // Imports the files one after another, each added to the meeting and saved as soon as it is
+    // read; the failures become one warning, a line per file. Refused while busy.
+    QCoro::Task<> importDocuments(QStringList filePaths);
+    // Removes the document and every citation of it, saves, and once the removal is on disk
+    // deletes its copy and page index from the meeting folder.
+    void removeDocument(const QUuid& documentID);
+
+    // ---- The current discussion point and coverage
+
+    // Makes the point current (a pending point becomes in progress); saves when `announce`.
+    void selectTopic(const QUuid& topicID, bool announce);
+    // The point before or after the current one; the end points stay where they are, and with no
+    // current point both select the first.
+    void showPreviousTopic();
+    void showNextTopic();
+    // Marks the point covered, or reopens it as pending; the current point does not move.
+    void setTopic(const QUuid& topicID, bool covered);
+
+    // ---- Private guidance for the current point
+
+    // Decides the guidance status and starts (after the debounce), keeps or cancels the request
+    // for the current context. `force` (the Refresh button) asks again even when saved guidance
+    // fits or the last request for this context failed.
+    void refreshFacilitatorGuidance(bool force);
+    // The private notes shown for the current point: saved guidance made for this context, else
+    // (AI on) the point's earlier guidance, else the preparation outline.
+    QString facilitatorGuidanceText() const;
+    // The guidance-context fingerprint of the meeting now, cached until the context changes.
+    QString currentFacilitatorFingerprint() const;
+    // Drops a pending or running request; its result, should it come, changes nothing.
+    void cancelFacilitatorGuidanceRequest();
+
     // The application is quitting: the run's file is closed, booked in the meeting and saved at
     // once, without transcription.
     void handleApplicationWillTerminate();
@@ -160,10 +198,14 @@ private:
     void bookRecordingFiles(const QStringList& files);
     QCoro::Task<bool> transcribeRecordingSteps(QString folder, QString name);
 
-    // Hooks of the assistant's flows (guidance, plan, undo); they have nothing to do yet.
-    void refreshFacilitatorGuidance(bool force);
+    void setFacilitatorGuidanceStatus(const QString& status);
+    void finishFacilitatorGuidanceRequest(const QUuid& requestID);
+    QCoro::Task<> runFacilitatorGuidanceRequest(QUuid requestID, QString fingerprint, QUuid topicID,
+                                                MeetingIntelligence::Cancellation cancellation);
+    void failFacilitatorGuidanceRequest(const QUuid& requestID, const QString& fingerprint);
+
+    // Hooks of the assistant's flows (plan, undo); they have nothing to do yet.
     void scheduleAutomaticDiscussionPlan();
-    void cancelFacilitatorGuidanceRequest();
     void invalidateAssistantUndoIfChanged();
 
     MeetingSession m_session;
@@ -190,7 +232,11 @@ private:
     std::optional<MeetingSession> m_lastSaved;
     quint64 m_timerRun = 0;
     QUuid m_facilitatorRequestID = QUuid::createUuid();
-    std::optional<QString> m_facilitatorContextFingerprint;
+    MeetingIntelligence::Cancellation m_facilitatorCancellation;
+    std::optional<QString> m_facilitatorRequestedFingerprint;
+    std::optional<QString> m_facilitatorFailedFingerprint;
+    mutable std::optional<QString> m_facilitatorContextFingerprint;
+    mutable MeetingFacilitatorGuidance::ContextFingerprinter m_fingerprinter;
     int m_guidanceRevision = 0;
     QUuid m_discussionPlanRequestID = QUuid::createUuid();
     std::optional<QUuid> m_discussionPlanOperationID;

@@ -84,6 +84,56 @@ std::optional<double> referenceSeconds(const QDateTime& time)
     return static_cast<double>(epoch.msecsTo(time)) / 1000.0;
 }
 
+// The current point's id when it names a point of the plan.
+std::optional<QUuid> namedCurrentTopic(const MeetingSession& session)
+{
+    if (session.currentTopicID
+        && std::any_of(session.topics.cbegin(), session.topics.cend(),
+                       [&](const MeetingTopic& topic) { return topic.id == *session.currentTopicID; }))
+        return session.currentTopicID;
+    return std::nullopt;
+}
+
+QJsonArray topicsJson(const QList<MeetingTopic>& topics)
+{
+    QJsonArray array;
+    for (const TopicContent& content : topicContents(topics))
+        array.append(content.toJson());
+    return array;
+}
+
+std::optional<QJsonArray> documentsJson(const QList<MeetingDocument>& documents)
+{
+    QJsonArray array;
+    for (const MeetingDocument& document : documents) {
+        QJsonObject object = document.toJson();
+        const std::optional<double> importedAt = referenceSeconds(document.importedAt);
+        if (!importedAt)
+            return std::nullopt;
+        object.insert(QStringLiteral("importedAt"), *importedAt);
+        array.append(object);
+    }
+    return array;
+}
+
+std::optional<QJsonArray> transcriptJson(const QList<MeetingTranscriptSegment>& transcript)
+{
+    QList<MeetingTranscriptSegment> segments = transcript;
+    std::stable_sort(segments.begin(), segments.end(), [](const MeetingTranscriptSegment& left, const MeetingTranscriptSegment& right) {
+        return left.startTime < right.startTime;
+    });
+    QJsonArray array;
+    for (const MeetingTranscriptSegment& segment : segments) {
+        if (!std::isfinite(segment.startTime) || !std::isfinite(segment.endTime))
+            return std::nullopt;
+        array.append(QJsonObject{{QStringLiteral("speaker"), segment.speaker},
+                                 {QStringLiteral("text"), segment.text},
+                                 {QStringLiteral("start"), segment.startTime},
+                                 {QStringLiteral("end"), segment.endTime}});
+    }
+    return array;
+}
+
 // The context as JSON, or nothing when a time or date cannot be encoded.
 std::optional<QJsonObject> contextJson(const MeetingSession& session)
 {
@@ -91,42 +141,28 @@ std::optional<QJsonObject> contextJson(const MeetingSession& session)
                         {QStringLiteral("title"), session.title},
                         {QStringLiteral("company"), session.company},
                         {QStringLiteral("objective"), session.objective}};
-    if (session.currentTopicID
-        && std::any_of(session.topics.cbegin(), session.topics.cend(),
-                       [&](const MeetingTopic& topic) { return topic.id == *session.currentTopicID; }))
-        context.insert(QStringLiteral("currentTopicID"), meetingjson::uuidText(*session.currentTopicID));
-
-    QJsonArray topics;
-    for (const TopicContent& content : topicContents(session.topics))
-        topics.append(content.toJson());
-    context.insert(QStringLiteral("topics"), topics);
-
-    QJsonArray documents;
-    for (const MeetingDocument& document : session.documents) {
-        QJsonObject object = document.toJson();
-        const std::optional<double> importedAt = referenceSeconds(document.importedAt);
-        if (!importedAt)
-            return std::nullopt;
-        object.insert(QStringLiteral("importedAt"), *importedAt);
-        documents.append(object);
-    }
-    context.insert(QStringLiteral("documents"), documents);
-
-    QList<MeetingTranscriptSegment> segments = session.transcript;
-    std::stable_sort(segments.begin(), segments.end(), [](const MeetingTranscriptSegment& left, const MeetingTranscriptSegment& right) {
-        return left.startTime < right.startTime;
-    });
-    QJsonArray transcript;
-    for (const MeetingTranscriptSegment& segment : segments) {
-        if (!std::isfinite(segment.startTime) || !std::isfinite(segment.endTime))
-            return std::nullopt;
-        transcript.append(QJsonObject{{QStringLiteral("speaker"), segment.speaker},
-                                      {QStringLiteral("text"), segment.text},
-                                      {QStringLiteral("start"), segment.startTime},
-                                      {QStringLiteral("end"), segment.endTime}});
-    }
-    context.insert(QStringLiteral("transcript"), transcript);
+    if (const std::optional<QUuid> current = namedCurrentTopic(session))
+        context.insert(QStringLiteral("currentTopicID"), meetingjson::uuidText(*current));
+    context.insert(QStringLiteral("topics"), topicsJson(session.topics));
+    const std::optional<QJsonArray> documents = documentsJson(session.documents);
+    const std::optional<QJsonArray> transcript = transcriptJson(session.transcript);
+    if (!documents || !transcript)
+        return std::nullopt;
+    context.insert(QStringLiteral("documents"), *documents);
+    context.insert(QStringLiteral("transcript"), *transcript);
     return context;
+}
+
+// Compact JSON text of one value, as it appears inside an enclosing document.
+QByteArray compact(const QJsonArray& array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+QByteArray compact(const QString& text)
+{
+    const QByteArray wrapped = compact(QJsonArray{text});
+    return wrapped.mid(1, wrapped.size() - 2);
 }
 
 } // namespace
@@ -138,6 +174,39 @@ QString contextFingerprint(const MeetingSession& session)
         return QStringLiteral("invalid-context");
     // QJsonObject keeps its keys sorted at every level.
     return SHA256Digest::hexDigest(QJsonDocument(*context).toJson(QJsonDocument::Compact));
+}
+
+QString ContextFingerprinter::fingerprint(const MeetingSession& session)
+{
+    // The bytes of contextFingerprint(), written piece by piece in the sorted key order company,
+    // currentTopicID, documents, objective, title, topics, transcript, version.
+    const std::optional<QUuid> current = namedCurrentTopic(session);
+    if (!m_prefix || m_prefix->company != session.company || m_prefix->currentTopicID != current || m_prefix->documents != session.documents) {
+        Prefix prefix{session.company, current, session.documents, std::nullopt};
+        if (const std::optional<QJsonArray> documents = documentsJson(session.documents)) {
+            Sha256 state;
+            state.addData(QByteArrayLiteral("{\"company\":") + compact(session.company));
+            if (current)
+                state.addData(QByteArrayLiteral(",\"currentTopicID\":") + compact(meetingjson::uuidText(*current)));
+            state.addData(QByteArrayLiteral(",\"documents\":"));
+            state.addData(compact(*documents));
+            prefix.state = state;
+        }
+        m_prefix = std::move(prefix);
+    }
+    if (!m_transcript || m_transcript->segments != session.transcript) {
+        const std::optional<QJsonArray> transcript = transcriptJson(session.transcript);
+        m_transcript = Transcript{session.transcript, transcript ? std::optional<QByteArray>(compact(*transcript)) : std::nullopt};
+    }
+    if (!m_prefix->state || !m_transcript->json)
+        return QStringLiteral("invalid-context");
+
+    Sha256 state = *m_prefix->state;
+    state.addData(QByteArrayLiteral(",\"objective\":") + compact(session.objective) + QByteArrayLiteral(",\"title\":") + compact(session.title)
+                  + QByteArrayLiteral(",\"topics\":") + compact(topicsJson(session.topics)) + QByteArrayLiteral(",\"transcript\":"));
+    state.addData(*m_transcript->json);
+    state.addData(QByteArrayLiteral(",\"version\":3}"));
+    return SHA256Digest::hexByteStrings(state.result()).join(QString());
 }
 
 std::optional<QString> storedGuidance(const MeetingSession& session, const std::optional<QString>& fingerprint)

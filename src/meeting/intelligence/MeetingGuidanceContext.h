@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meeting/intelligence/Sha256.h"
 #include "meeting/model/MeetingSession.h"
 
 #include <QByteArray>
@@ -46,6 +47,29 @@ QList<TopicContent> topicContents(const QList<MeetingTopic>& topics);
 // transcript (by start time, without segment ids); "invalid-context" when the context holds a
 // number or date that cannot be encoded.
 QString contextFingerprint(const MeetingSession& session);
+
+// contextFingerprint() of an open meeting as it changes, without encoding and hashing again what
+// a change left alone: the hash state after the documents (and the two fields sorted before them)
+// and the encoded transcript are kept while they stay equal. Typing in a point's notes then
+// costs the plan's few bytes, not the megabytes of the documents.
+class ContextFingerprinter {
+public:
+    QString fingerprint(const MeetingSession& session);
+
+private:
+    struct Prefix {
+        QString company;
+        std::optional<QUuid> currentTopicID;
+        QList<MeetingDocument> documents;
+        std::optional<Sha256> state; // absent when a document's date cannot be encoded
+    };
+    struct Transcript {
+        QList<MeetingTranscriptSegment> segments;
+        std::optional<QByteArray> json; // absent when a time cannot be encoded
+    };
+    std::optional<Prefix> m_prefix;
+    std::optional<Transcript> m_transcript;
+};
 
 // The current point's saved guidance, untrimmed, when it was saved with `fingerprint` (the
 // meeting's own when none is given) and is not blank; otherwise nothing.

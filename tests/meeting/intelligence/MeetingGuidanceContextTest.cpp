@@ -150,3 +150,41 @@ TEST(MeetingGuidanceContextTest, TopicContentsAndDigests)
     EXPECT_EQ(pieces[0], QStringLiteral("ba"));
     EXPECT_EQ(pieces.join(QString()), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }
+
+TEST(MeetingGuidanceContextTest, TheRunningFingerprintEqualsTheWholeOne)
+{
+    // Lengths around the 64-byte block and its 56-byte padding limit, added in uneven pieces.
+    for (const int size : {0, 1, 55, 56, 63, 64, 65, 119, 120, 1000, 100000}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int index = 0; index < size; ++index)
+            bytes[index] = char((index * 131 + 7) & 0xff);
+        Sha256 running;
+        for (int start = 0; start < size; start += 37)
+            running.addData(bytes.mid(start, 37));
+        EXPECT_EQ(running.result(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)) << size;
+        EXPECT_EQ(running.result(), running.result());
+    }
+
+    guidance::ContextFingerprinter fingerprinter;
+    MeetingSession meeting = session();
+    meeting.title = QStringLiteral("Quarterly “review” \\ \n ü");
+    const std::function<void(MeetingSession&)> changes[] = {
+        [](MeetingSession&) {},
+        [](MeetingSession& m) { m.topics[0].notes += QStringLiteral("n"); },
+        [](MeetingSession& m) { m.topics[0].notes += QStringLiteral("ö\t"); },
+        [](MeetingSession& m) { m.currentTopicID = m.topics[0].id; },
+        [](MeetingSession& m) { m.currentTopicID = QUuid::createUuid(); },
+        [](MeetingSession& m) { m.documents[0].pages[0].text = QStringLiteral("changed"); },
+        [](MeetingSession& m) { m.transcript[1].text = QStringLiteral("changed"); },
+        [](MeetingSession& m) { m.company.clear(); },
+        [](MeetingSession& m) { m.objective = QStringLiteral("new"); },
+        [](MeetingSession& m) { m.transcript[0].endTime = std::numeric_limits<double>::infinity(); },
+        [](MeetingSession& m) { m.transcript[0].endTime = 9; },
+        [](MeetingSession& m) { m.documents[0].importedAt = QDateTime(); },
+        [](MeetingSession& m) { m.documents.clear(); },
+    };
+    for (const auto& change : changes) {
+        change(meeting);
+        EXPECT_EQ(fingerprinter.fingerprint(meeting), guidance::contextFingerprint(meeting));
+    }
+}
