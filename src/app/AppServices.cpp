@@ -363,6 +363,12 @@ std::unique_ptr<MeetingSessionController> AppServices::makeMeetingController(Mee
         QCoro::Task<QString> preparing = MeetingFacilitatorGuidance::prepare(intelligence, std::move(meeting), std::move(cancelled));
         co_return co_await preparing;
     };
+    settings.makeFinalDocument = [chat](MeetingSession meeting, MeetingIntelligence::LiveMeeting live,
+                                        MeetingIntelligence::Cancellation cancelled) -> QCoro::Task<QString> {
+        const MeetingIntelligence intelligence(*chat);
+        QCoro::Task<QString> writing = intelligence.makeFinalDocument(std::move(meeting), std::move(live), std::move(cancelled));
+        co_return co_await writing;
+    };
     return std::make_unique<MeetingSessionController>(std::move(session), meetingLibrary(), std::move(audio), *m_scheduler, std::move(settings),
                                                       parent);
 }

@@ -97,6 +97,7 @@ MeetingSessionController::MeetingSessionController(MeetingSession session, Meeti
 
 MeetingSessionController::~MeetingSessionController()
 {
+    cancelForegroundTask();
     ++m_timerRun;
     // The recorder's callbacks must not reach a controller being destroyed.
     m_audio->setOnError({});
@@ -143,6 +144,7 @@ void MeetingSessionController::sessionDidChange(const MeetingSession& old)
     }
 
     if (old.cloudGuidanceEnabled && !current.cloudGuidanceEnabled) {
+        cancelForegroundTask();
         cancelFacilitatorGuidanceRequest();
         cancelDiscussionPlanPreparation();
         m_aiOperationID = QUuid::createUuid();
@@ -293,6 +295,7 @@ QCoro::Task<bool> MeetingSessionController::close()
     m_isClosing = true;
     cancelFacilitatorGuidanceRequest();
     cancelDiscussionPlanPreparation();
+    cancelForegroundTask();
     ++m_timerRun;
     emit changed();
 

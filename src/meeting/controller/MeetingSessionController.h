@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,9 @@ public:
     // request to give up (MeetingRequestCancelled) before sending or when the reply arrives.
     using PrepareFacilitatorGuidance = std::function<QCoro::Task<QString>(MeetingSession, MeetingIntelligence::Cancellation)>;
     using PrepareDiscussionPlan = std::function<QCoro::Task<MeetingAIRunSheet>(MeetingSession)>;
+    // (meeting, what it reads of the open meeting, cancellation) → the final document's Markdown.
+    using MakeFinalDocument =
+        std::function<QCoro::Task<QString>(MeetingSession, MeetingIntelligence::LiveMeeting, MeetingIntelligence::Cancellation)>;
 
     // What the composition root (or a test) chooses for one controller.
     struct Settings {
@@ -64,6 +68,7 @@ public:
         AnswerMeetingChat answerMeetingChat;
         PrepareFacilitatorGuidance prepareFacilitatorGuidance;
         PrepareDiscussionPlan prepareDiscussionPlan;
+        MakeFinalDocument makeFinalDocument;
         qint64 facilitatorDebounceMs = 1200;
         // Automatic guidance and the automatic first plan; off for test programs.
         bool automaticAssistanceEnabled = true;
@@ -163,6 +168,20 @@ public:
     // Drops a pending or running request; its result, should it come, changes nothing.
     void cancelFacilitatorGuidanceRequest();
 
+    // ---- The final meeting document
+
+    // The final meeting document: refused while audio is recorded or transcribed; otherwise the
+    // transcript is rebuilt from every saved track, stored and saved, and the document made from
+    // it is stored and saved. Reports through the published state only; returns when it ended.
+    QCoro::Task<> createFinalDocument();
+    // The complete transcript from the named saved tracks, in start-time order, and each file's
+    // segment ids in the recogniser's order. Any track's failure, or a cancellation, fails it all.
+    struct RebuiltTranscript {
+        QList<MeetingTranscriptSegment> segments;
+        QMap<QString, QList<QUuid>> segmentIDs;
+    };
+    QCoro::Task<RebuiltTranscript> rebuildTranscriptSegments(QStringList names, MeetingIntelligence::Cancellation cancelled);
+
     // The application is quitting: the run's file is closed, booked in the meeting and saved at
     // once, without transcription.
     void handleApplicationWillTerminate();
@@ -205,6 +224,15 @@ private:
     void failFacilitatorGuidanceRequest(const QUuid& requestID, const QString& fingerprint);
 
     // Hooks of the assistant's flows (plan, undo); they have nothing to do yet.
+    QCoro::Task<> runFinalDocumentTask(QUuid operationID, MeetingSession snapshot, MeetingIntelligence::Cancellation cancelled);
+    void finishFinalDocumentTask(const QUuid& operationID);
+    // Throws when the long foreground work must end here: cancelled, closing, or the meeting's
+    // cloud guidance switched off.
+    void checkForegroundMayGoOn(const MeetingIntelligence::Cancellation& cancelled) const;
+    void cancelForegroundTask();
+
+    // Hooks of the assistant's flows (guidance, plan, undo); they have nothing to do yet.
+    void refreshFacilitatorGuidance(bool force);
     void scheduleAutomaticDiscussionPlan();
     void invalidateAssistantUndoIfChanged();
 
@@ -244,4 +272,7 @@ private:
     double m_recordingOffset = 0;
     QUuid m_aiOperationID = QUuid::createUuid();
     bool m_isClosing = false;
+    // The one long foreground task's cancellation (transcript rebuild, final document); none when
+    // no such task runs.
+    MeetingIntelligence::Cancellation m_foregroundTask;
 };

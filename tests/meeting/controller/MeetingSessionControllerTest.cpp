@@ -5,6 +5,7 @@
 #include "meeting/audio/MeetingAudioService.h"
 #include "meeting/audio/MeetingSavedRecordings.h"
 #include "meeting/controller/MeetingSessionController.h"
+#include "meeting/intelligence/MeetingIntelligenceError.h"
 #include "meeting/model/MeetingAudioError.h"
 #include "meeting/model/MeetingLibrary.h"
 #include "storage/LocalStorageManager.h"
@@ -110,6 +111,17 @@ protected:
             }
             co_return co_await saver.saveMeetingRecordingToHistory(id, text, audio, duration, title);
         };
+        settings.makeFinalDocument = [this](MeetingSession meeting, MeetingIntelligence::LiveMeeting live,
+                                            MeetingIntelligence::Cancellation cancelled) -> QCoro::Task<QString> {
+            documentRequests.append(meeting);
+            if (whileWritingDocument)
+                whileWritingDocument();
+            if ((cancelled && cancelled->load()) || live.isClosing())
+                throw MeetingRequestCancelled();
+            if (!live.cloudGuidanceEnabled())
+                throw MeetingIntelligenceError::cloudDisabled();
+            co_return QStringLiteral("# Notes of %1 segments\n").arg(meeting.transcript.size());
+        };
         controller = std::make_unique<MeetingSessionController>(
             std::move(session), library, std::make_unique<MeetingAudioService>(capture.settings, capture.environment()), capture.scheduler,
             std::move(settings));
@@ -173,6 +185,8 @@ protected:
     QList<QStringList> transcribed;
     QList<QUuid> historyCalls;
     bool failNextHistorySave = false;
+    QList<MeetingSession> documentRequests;
+    std::function<void()> whileWritingDocument;
 };
 
 class MeetingSessionControllerWithoutAudioTest : public MeetingSessionControllerTest {
@@ -539,4 +553,93 @@ TEST_F(MeetingSessionControllerTest, AMicrophoneThatDoesNotOpenLeavesTheMeetingS
     const std::optional<MeetingSession> onDisk = MeetingLibrary::decodeRecord(readFile(pathOf(QStringLiteral("meeting.json"))));
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(onDisk->recordingFiles, files);
+}
+
+TEST_F(MeetingSessionControllerTest, TheFinalDocumentIsRefusedUntilThereIsSomethingToWriteFrom)
+{
+    MeetingSession session = consentedMeeting();
+    open(session);
+    drive(controller->createFinalDocument());
+    EXPECT_EQ(controller->errorMessage(), MeetingIntelligenceError::cloudDisabled().localizedDescription());
+
+    session.cloudGuidanceEnabled = true;
+    controller->setSession(session);
+    drive(controller->createFinalDocument());
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("Record a meeting before creating its final document."));
+
+    drive(controller->startRecording());
+    ASSERT_TRUE(controller->isRecording());
+    drive(controller->createFinalDocument());
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("Stop and save the meeting before creating its final document."));
+    EXPECT_TRUE(documentRequests.isEmpty());
+    EXPECT_TRUE(transcribed.isEmpty());
+    drive(controller->stopRecording(false));
+}
+
+TEST_F(MeetingSessionControllerTest, TheFinalDocumentRebuildsTheTranscriptFromEveryTrackFirst)
+{
+    MeetingSession session = consentedMeeting();
+    session.cloudGuidanceEnabled = true;
+    session.recordingFiles = {QStringLiteral("microphone-a.wav"), QStringLiteral("microphone-b.wav")};
+    session.transcript = {segment(QStringLiteral("old"), 0)};
+    open(session);
+    const QList<MeetingTranscriptSegment> a{segment(QStringLiteral("a2"), 10), segment(QStringLiteral("a1"), 0)};
+    const QList<MeetingTranscriptSegment> b{segment(QStringLiteral("b1"), 5), segment(QStringLiteral("b2"), 15)};
+    transcripts = {a, b};
+
+    drive(controller->createFinalDocument());
+    EXPECT_EQ(transcribed, (QList<QStringList>{{QStringLiteral("microphone-a.wav")}, {QStringLiteral("microphone-b.wav")}}));
+    QStringList order;
+    for (const MeetingTranscriptSegment& s : controller->session().transcript)
+        order << s.text;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("a1"), QStringLiteral("b1"), QStringLiteral("a2"), QStringLiteral("b2")}));
+    ASSERT_TRUE(controller->session().recordingTranscriptIDs);
+    EXPECT_EQ(controller->session().recordingTranscriptIDs->value(QStringLiteral("microphone-a.wav")), (QList<QUuid>{a[0].id, a[1].id}));
+    EXPECT_EQ(controller->session().transcribedRecordingFiles, session.recordingFiles);
+    ASSERT_EQ(documentRequests.size(), 1);
+    EXPECT_EQ(documentRequests[0].transcript, controller->session().transcript);
+    EXPECT_EQ(controller->session().finalDocument, QStringLiteral("# Notes of 4 segments\n"));
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Final document ready to export"));
+    EXPECT_EQ(controller->activityEvents().last().title, QStringLiteral("Meeting document ready"));
+    EXPECT_EQ(controller->aiStatus(), QStringLiteral("Ready for your questions about the documents and current discussion point"));
+    EXPECT_FALSE(controller->isBusy());
+    // What was stored is on disk.
+    const std::optional<MeetingSession> saved = MeetingLibrary::decodeRecord(readFile(pathOf(QStringLiteral("meeting.json"))));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->finalDocument, controller->session().finalDocument);
+}
+
+TEST_F(MeetingSessionControllerTest, AFailedOrCancelledFinalDocumentKeepsWhatWasThere)
+{
+    MeetingSession session = consentedMeeting();
+    session.cloudGuidanceEnabled = true;
+    session.recordingFiles = {QStringLiteral("microphone-a.wav"), QStringLiteral("microphone-b.wav"), QStringLiteral("microphone-c.wav")};
+    session.transcript = {segment(QStringLiteral("old"), 0)};
+    session.finalDocument = QStringLiteral("previous");
+    open(session);
+
+    // The second track fails: nothing of the rebuild is written.
+    transcripts = {{segment(QStringLiteral("a"), 0)}};
+    drive(controller->createFinalDocument());
+    EXPECT_EQ(controller->session().transcript, session.transcript);
+    EXPECT_FALSE(controller->session().recordingTranscriptIDs);
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("The recogniser failed."));
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Meeting saved; final document needs attention"));
+    EXPECT_EQ(controller->aiStatus(), QStringLiteral("Meeting document needs attention"));
+    EXPECT_TRUE(documentRequests.isEmpty());
+    EXPECT_FALSE(controller->isBusy());
+
+    // The AI switch goes off while the document is written: the rebuilt transcript stays.
+    transcripts = {{segment(QStringLiteral("a"), 0)}, {segment(QStringLiteral("b"), 1)}, {segment(QStringLiteral("c"), 2)}};
+    whileWritingDocument = [this] {
+        MeetingSession off = controller->session();
+        off.cloudGuidanceEnabled = false;
+        controller->setSession(off);
+    };
+    drive(controller->createFinalDocument());
+    EXPECT_EQ(controller->session().transcript.size(), 3);
+    EXPECT_EQ(controller->session().finalDocument, QStringLiteral("previous"));
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Final document cancelled"));
+    EXPECT_EQ(controller->aiStatus(), QStringLiteral("Document chat is off"));
+    EXPECT_FALSE(controller->isBusy());
 }
