@@ -223,7 +223,6 @@ private:
                                                 MeetingIntelligence::Cancellation cancellation);
     void failFacilitatorGuidanceRequest(const QUuid& requestID, const QString& fingerprint);
 
-    // Hooks of the assistant's flows (plan, undo); they have nothing to do yet.
     QCoro::Task<> runFinalDocumentTask(QUuid operationID, MeetingSession snapshot, MeetingIntelligence::Cancellation cancelled);
     void finishFinalDocumentTask(const QUuid& operationID);
     // Throws when the long foreground work must end here: cancelled, closing, or the meeting's
@@ -231,8 +230,7 @@ private:
     void checkForegroundMayGoOn(const MeetingIntelligence::Cancellation& cancelled) const;
     void cancelForegroundTask();
 
-    // Hooks of the assistant's flows (guidance, plan, undo); they have nothing to do yet.
-    void refreshFacilitatorGuidance(bool force);
+    // Hooks of the assistant's flows (plan, undo); they have nothing to do yet.
     void scheduleAutomaticDiscussionPlan();
     void invalidateAssistantUndoIfChanged();
 
