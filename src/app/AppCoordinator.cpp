@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsManager.h"
 #include "names/NotificationNames.h"
 #include "names/UserDefaultsKeys.h"
 
@@ -43,7 +44,7 @@ AppCoordinator::AppCoordinator(Services services, Environment environment, QObje
     connectShortcuts();
     registerHotkeyHandlers();
     if (m_env.hasCompletedOnboarding && m_env.hasCompletedOnboarding()) {
-        m_services.scheduler.callAfter(launchPermissionDelayMs, this, [this] { checkPermissionsOnLaunch(); });
+        runAfter(launchPermissionDelay, [this] { checkPermissionsOnLaunch(); });
     }
 }
 
@@ -90,6 +91,22 @@ void AppCoordinator::recorderErrorChanged()
 void AppCoordinator::runLater(std::function<void()> work)
 {
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void AppCoordinator::runAfter(Milliseconds delay, std::function<void()> work)
+{
+    m_services.scheduler.callAfter(delay.count(), this, std::move(work));
+}
+
+// The recorder and the settings count these in seconds.
+AppCoordinator::RecordedTime AppCoordinator::recordedTime() const
+{
+    return std::chrono::duration<double>(m_services.recorder.elapsedSeconds());
+}
+
+AppCoordinator::RecordedTime AppCoordinator::minimumRecordingTime() const
+{
+    return std::chrono::duration<double>(m_services.settings.minimumRecordingDuration());
 }
 
 void AppCoordinator::addObservers()
@@ -196,7 +213,7 @@ void AppCoordinator::handleAppStateChange()
         break;
     case AppState::Case::processing:
         showIndicator(false, true, TranscriptionMode::cloud);
-        startProcessingWatchdog(processingWatchdogSeconds);
+        startProcessingWatchdog(processingWatchdogTimeout);
         break;
     case AppState::Case::error:
         hideRecordingIndicator();
@@ -205,7 +222,7 @@ void AppCoordinator::handleAppStateChange()
     case AppState::Case::success: {
         const quint64 task = m_nextTaskNumber++;
         m_hideIndicatorTask = task;
-        m_services.scheduler.callAfter(hideIndicatorDelayMs, this, [this, task] {
+        runAfter(hideIndicatorDelay, [this, task] {
             if (m_hideIndicatorTask != task)
                 return;
             m_hideIndicatorTask.reset();

@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -94,16 +95,25 @@ public:
         bool demoMode = false;
     };
 
-    static constexpr double holdTapThreshold = 0.5;
-    static constexpr qint64 hideIndicatorDelayMs = 50;
-    static constexpr qint64 startGuardMs = 200;
-    static constexpr double processingWatchdogSeconds = 120.0;
-    static constexpr qint64 errorReturnToIdleMs = 3000;
-    static constexpr qint64 launchPermissionDelayMs = 500;
-    static constexpr qint64 languageRestoreDelayMs = 500;
-    static constexpr qint64 settingsNavigationDelayMs = 300;
-    static constexpr qint64 remoteIndicatorCheckMs = 500;
-    static constexpr double clipboardRestoreDelay = 0.01;
+    // The coordinator counts time in milliseconds: its delays and thresholds below, a recording's
+    // running time (RecordedTime) and the moments of a dictation (the scheduler's monotonic
+    // milliseconds, as in StageTimes). Only the recording's length that goes with its text to
+    // the history and to "TranscriptionReceived" stays in the seconds they keep.
+    using Milliseconds = std::chrono::milliseconds;
+    using RecordedTime = std::chrono::duration<double, std::milli>;
+
+    // Below this running time a release latches the recording instead of stopping it.
+    static constexpr Milliseconds holdTapThreshold{500};
+    static constexpr Milliseconds hideIndicatorDelay{50};
+    // Starts closer together than this count once.
+    static constexpr Milliseconds startGuard{200};
+    static constexpr Milliseconds processingWatchdogTimeout{120'000};
+    static constexpr Milliseconds errorReturnToIdle{3000};
+    static constexpr Milliseconds launchPermissionDelay{500};
+    static constexpr Milliseconds languageRestoreDelay{500};
+    static constexpr Milliseconds settingsNavigationDelay{300};
+    static constexpr Milliseconds remoteIndicatorCheck{500};
+    static constexpr Milliseconds clipboardRestoreDelay{10};
 
     // The texts of the dictation's failures and alerts.
     static const QString failedToStartRecording;
@@ -174,7 +184,7 @@ public:
 
     // Failures, watchdog and cancellation.
     void forceStopRecording();
-    void startProcessingWatchdog(double seconds);
+    void startProcessingWatchdog(Milliseconds timeout);
     void hideRecordingIndicator();
     void showAlert(const QString& title, const QString& message);
     void showTalvoEditNotConfiguredAlert(bool toolEnabled, bool hasKey);
@@ -213,6 +223,11 @@ private:
     void recorderRecordingChanged(bool isRecording);
     void recorderErrorChanged();
     void runLater(std::function<void()> work);
+    // Runs `work` `delay` from now on the scheduler, unless the coordinator is gone by then.
+    void runAfter(Milliseconds delay, std::function<void()> work);
+    // How long the running recording has gone on, and the shortest one a stop accepts.
+    RecordedTime recordedTime() const;
+    RecordedTime minimumRecordingTime() const;
     void setTranscribedText(const QString& text);
 
     bool isSpeechModelReady();

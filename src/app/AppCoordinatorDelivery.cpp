@@ -41,6 +41,12 @@ namespace {
 const QString separatorClass = QStringLiteral("[ \\t\\n\\r\\f.,:;!?-]*");
 const QString failureMarker = QStringLiteral("❌");
 
+// The clipboard service takes its delays in seconds.
+double inSeconds(std::chrono::milliseconds delay)
+{
+    return std::chrono::duration<double>(delay).count();
+}
+
 } // namespace
 
 bool AppCoordinator::textBeginsWithAnyPhrase(const QStringList& phrases, const QString& text)
@@ -126,7 +132,7 @@ void AppCoordinator::restoreAfterDelivery(bool captureActive)
     if (captureActive)
         m_services.selection.restoreOriginalClipboard();
     else
-        m_services.clipboard.restoreGlobalClipboard(clipboardRestoreDelay);
+        m_services.clipboard.restoreGlobalClipboard(inSeconds(clipboardRestoreDelay));
 }
 
 void AppCoordinator::showHistoryNotSaved(const QString& reason)
@@ -216,7 +222,7 @@ void AppCoordinator::deliverResult(const QString& rawText, const QString& text, 
         // indicator says so before it goes.
         setAppState(AppState::error(emptyTranscription));
         showIndicatorNotice(noSpeechRecognised);
-        m_services.clipboard.restoreGlobalClipboard(clipboardRestoreDelay);
+        m_services.clipboard.restoreGlobalClipboard(inSeconds(clipboardRestoreDelay));
         return;
     } else if (isOutputSessionCurrent(expectedGeneration) && m_services.clipboard.copyToClipboard(text)) {
         const qint64 changeCount = m_services.clipboard.pasteboard().changeCount();
@@ -256,7 +262,7 @@ void AppCoordinator::deliverResult(const QString& rawText, const QString& text, 
     setAppState(AppState::idle());
     cancelHideIndicatorTask();
     if (!local.isLocalTranscriptionReady()) {
-        m_services.scheduler.callAfter(remoteIndicatorCheckMs, this, [this] {
+        runAfter(remoteIndicatorCheck, [this] {
             if (m_appState.is(AppState::Case::idle))
                 hideRecordingIndicator();
         });

@@ -64,7 +64,7 @@ QCoro::Task<> AppCoordinator::handleTranscriptionError(TranscriptionError error)
 
     // Back to idle only from this very failure: a dictation begun meanwhile keeps its state.
     const int generation = m_outputSession.generation;
-    m_services.scheduler.callAfter(errorReturnToIdleMs, this, [this, failed, generation] {
+    runAfter(errorReturnToIdle, [this, failed, generation] {
         if (m_appState == failed && m_outputSession.generation == generation)
             setAppState(AppState::idle());
     });
@@ -89,12 +89,12 @@ void AppCoordinator::showAlert(const QString& title, const QString& message)
     presentAlert({title, message, DictationAlert::Style::warning, {QStringLiteral("OK")}});
 }
 
-void AppCoordinator::startProcessingWatchdog(double seconds)
+void AppCoordinator::startProcessingWatchdog(Milliseconds timeout)
 {
     const quint64 task = m_nextTaskNumber++;
     m_processingWatchdogTask = task;
     const int generation = m_outputSession.generation;
-    m_services.scheduler.callAfter(qRound64(seconds * 1000), this, [this, task, generation] {
+    runAfter(timeout, [this, task, generation] {
         if (m_processingWatchdogTask != task)
             return;
         m_processingWatchdogTask.reset();
@@ -156,6 +156,6 @@ void AppCoordinator::showTalvoEditNotConfiguredAlert(bool toolEnabled, bool hasK
                          m_services.defaults.setString(QLatin1String(UserDefaultsKeys::pendingSettingsTab), QStringLiteral("providers"));
                          target = SidebarTab::localTranscription;
                      }
-                     m_services.scheduler.callAfter(settingsNavigationDelayMs, this, [this, target] { navigateToTab(target); });
+                     runAfter(settingsNavigationDelay, [this, target] { navigateToTab(target); });
                  });
 }

@@ -106,7 +106,7 @@ void AppCoordinator::startRecording()
     if (m_isStartingRecording)
         return;
     m_isStartingRecording = true;
-    m_services.scheduler.callAfter(startGuardMs, this, [this] { m_isStartingRecording = false; });
+    runAfter(startGuard, [this] { m_isStartingRecording = false; });
 
     ++m_outputSession.generation;
     m_outputSession.isProcessingSlow = false;
@@ -210,8 +210,7 @@ void AppCoordinator::showNoSelectionAlert()
 void AppCoordinator::stopRecording(bool force)
 {
     m_recordingStopTimeMs = m_services.scheduler.nowMs();
-    const double elapsed = m_services.recorder.elapsedSeconds();
-    if (!force && m_services.settings.minimumRecordingDuration() > elapsed)
+    if (!force && minimumRecordingTime() > recordedTime())
         return;
     m_stageTimes.stopAccepted = m_recordingStopTimeMs;
     m_services.sounds.playStopSound();

@@ -77,7 +77,7 @@ void AppCoordinator::handleHoldToRecordReleased()
             m_holdReleasedBeforeStart = true;
         return;
     }
-    const double elapsed = m_services.recorder.elapsedSeconds();
+    const RecordedTime elapsed = recordedTime();
     if (!m_holdLatched) {
         if (elapsed < holdTapThreshold)
             m_holdLatched = true;
@@ -89,7 +89,7 @@ void AppCoordinator::handleHoldToRecordReleased()
         return;
     m_holdLatched = false;
     m_holdPressedSinceLatch = false;
-    const double cancelBelow = std::max(m_services.settings.minimumRecordingDuration(), holdTapThreshold);
+    const RecordedTime cancelBelow = std::max(minimumRecordingTime(), RecordedTime(holdTapThreshold));
     if (cancelBelow > elapsed)
         toggleRecording(true);
     else
@@ -111,7 +111,7 @@ void AppCoordinator::secondaryLanguagePressed()
 void AppCoordinator::secondaryLanguageReleased()
 {
     releaseHoldToRecord();
-    m_services.scheduler.callAfter(languageRestoreDelayMs, this, [this] {
+    runAfter(languageRestoreDelay, [this] {
         const std::optional<QString> primary =
             m_services.defaults.stringValue(QLatin1String(UserDefaultsKeys::localTranscriptionPrimaryLanguageCache));
         if (primary)

@@ -309,7 +309,7 @@ TEST(AppCoordinator, FailuresShowTheirTextsAndReturnToIdleOnlyFromThemselves)
         EXPECT_EQ(d.notices, c.message == AppCoordinator::emptyTranscription ? QStringList{QStringLiteral("No speech recognised")}
                                                                              : QStringList());
         EXPECT_FALSE(d.indicatorVisible && !d.localTranscription.isLocalTranscriptionReady());
-        d.advance(AppCoordinator::errorReturnToIdleMs);
+        d.advance(AppCoordinator::errorReturnToIdle);
         EXPECT_EQ(d.state(), c.backToIdle ? AppState::idle() : AppState::error(c.message));
     }
 
@@ -321,7 +321,7 @@ TEST(AppCoordinator, FailuresShowTheirTextsAndReturnToIdleOnlyFromThemselves)
     ASSERT_TRUE(d.waitForState(AppState::error(AppCoordinator::parakeetNotReady)));
     run(d, {"wait 1000", "press"});
     ASSERT_TRUE(d.waitForState(AppState::recording()));
-    d.advance(AppCoordinator::errorReturnToIdleMs);
+    d.advance(AppCoordinator::errorReturnToIdle);
     EXPECT_EQ(d.state(), AppState::recording());
     EXPECT_TRUE(d.recorder.isRecording());
 }
@@ -361,11 +361,11 @@ TEST(AppCoordinator, TheModelIsCheckedWhenARecordingStartsNeverWhenOneStops)
     EXPECT_EQ(d.recorder.stops, 1);
     ASSERT_TRUE(d.waitForState(AppState::error(
         QStringLiteral("The selected model 'Parakeet TDT 0.6b' isn't downloaded. Quit and reopen Quillvoice to finish setup and download it."))));
-    d.advance(AppCoordinator::errorReturnToIdleMs);
+    d.advance(AppCoordinator::errorReturnToIdle);
 
     // The next start is refused with the alert and the model page.
     const AppState before = d.state();
-    d.advance(AppCoordinator::startGuardMs);
+    d.advance(AppCoordinator::startGuard);
     d.toggle(false);
     d.settle();
     EXPECT_EQ(d.state(), before);
@@ -415,7 +415,7 @@ TEST(AppCoordinator, SecondaryLanguageAndVoiceEditShortcuts)
     e.coordinator->talvoEditPressed();
     e.settle();
     e.coordinator->talvoEditReleased();
-    e.advance(AppCoordinator::settingsNavigationDelayMs);
+    e.advance(AppCoordinator::settingsNavigationDelay);
     EXPECT_EQ(e.recorder.starts, 0);
     ASSERT_EQ(e.alerts.titles(), QStringList{QStringLiteral("Talvo Edit Not Configured")});
     EXPECT_TRUE(e.alerts.shown.first().message.startsWith(QStringLiteral("Talvo Edit requires an OpenAI API key and the AI Edit tool")));

@@ -389,6 +389,7 @@ struct Dictation : GatedRecognition, DictationStores, Observed {
 
     // Runs what is queued on the main thread, and moves the manual clock on by `ms`.
     void advance(qint64 ms) { scheduler.advance(ms); }
+    void advance(std::chrono::milliseconds time) { scheduler.advance(time.count()); }
     void settle() { scheduler.settle(); }
 
     void post(const char* name, const QVariantMap& userInfo = {})
