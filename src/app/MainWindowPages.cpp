@@ -5,6 +5,8 @@
 #include "app/HistoryPages.h"
 #include "app/SettingsPages.h"
 #include "app/StylesPage.h"
+#include "library/views/DictionaryView.h"
+#include "library/views/VocabularyReplacementsView.h"
 #include "ui/shell/ContentView.h"
 #include "activity/views/QuillvoiceDashboard.h"
 #include "ui/shell/RootView.h"
@@ -24,6 +26,11 @@ ShellPages mainWindowPages(AppServices& services, std::function<void()> applyDoc
     pages.setPage(QuillvoiceDestination::history, [history](ContentView&) { return history->makeHistoryPage(nullptr); });
     pages.setPage(QuillvoiceDestination::importFile, [history](ContentView&) { return history->makeImportPage(nullptr); });
     pages.setPage(QuillvoiceDestination::styles, [&services](ContentView&) { return makeStylesPage(services); });
+    pages.setPage(QuillvoiceDestination::dictionary,
+                  [&services](ContentView&) { return new DictionaryView(services.userDefaults(), services.notificationCenter()); });
+    pages.setPage(QuillvoiceDestination::wordReplacements, [&services](ContentView&) {
+        return new VocabularyReplacementsView(services.userDefaults(), services.notificationCenter());
+    });
     auto settings = std::make_shared<SettingsPages>(services, std::move(applyDockVisibility));
     pages.setPage(QuillvoiceDestination::settings, [settings](ContentView&) { return settings->makeSettingsView(nullptr); });
     return pages;

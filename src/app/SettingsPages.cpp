@@ -3,6 +3,8 @@
 #include "app/AppServices.h"
 #include "app/PrivacyUpdatesPages.h"
 #include "help/account/AuthService.h"
+#include "library/views/DictionaryView.h"
+#include "library/views/VocabularyReplacementsView.h"
 #include "settings/pages/PreferencesViewModel.h"
 #include "settings/pages/SettingsViewModel.h"
 #include "settings/providers/views/ProviderPageServices.h"
@@ -44,5 +46,11 @@ SettingsView::Pages SettingsPages::pages() const
     });
     pages.insert(SettingsTab::privacyStorage, [&services]() -> QWidget* { return makePrivacyStoragePage(services); });
     pages.insert(SettingsTab::updates, [&services]() -> QWidget* { return makeUpdatesPage(services); });
+    // The same pages as the main window's Dictionary and Replacements destinations; an edit in
+    // one shows in the other.
+    pages.insert(SettingsTab::vocabulary,
+                 [&services]() -> QWidget* { return new VocabularyReplacementsView(services.userDefaults(), services.notificationCenter()); });
+    pages.insert(SettingsTab::dictionary,
+                 [&services]() -> QWidget* { return new DictionaryView(services.userDefaults(), services.notificationCenter()); });
     return pages;
 }

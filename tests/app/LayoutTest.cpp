@@ -77,8 +77,9 @@ TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
         shell->select(QuillvoiceDestination::settings);
         auto* settings = qobject_cast<SettingsView*>(shell->currentPage());
         ASSERT_NE(settings, nullptr);
-        for (const SettingsTab tab : SettingsTabs::allCases()) {
-            if (!settings->card(tab))
+        // Vocabulary and Dictionary have no card: other pages open them through the pending tab.
+        for (const SettingsTab tab : SettingsTabs::allCases() + QList<SettingsTab>{SettingsTab::vocabulary, SettingsTab::dictionary}) {
+            if (!settings->card(tab) && tab != SettingsTab::vocabulary && tab != SettingsTab::dictionary)
                 continue;
             settings->viewModel().selectTab(tab);
             const QString name = QStringLiteral("settings-") + SettingsTabs::rawValue(tab) + QLatin1Char('-') + look;

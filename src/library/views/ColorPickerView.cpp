@@ -14,7 +14,7 @@ ColorPickerView::ColorPickerView(TagDraft& draft, QWidget* parent)
     for (int i = 0; i < m_colors.size(); ++i) {
         const TagColorChoice choice = m_colors.at(i);
         const bool chosen = choice.name == m_draft.color();
-        auto* cell = new PlainButton;
+        auto* cell = new TagPlainButton;
         cell->setObjectName(QStringLiteral("colorPicker.") + choice.name);
         cell->setAccessibleName(choice.label);
         cell->setToolTip(choice.label);
@@ -24,9 +24,9 @@ ColorPickerView::ColorPickerView(TagDraft& draft, QWidget* parent)
         cell->setCheckable(true);
         cell->setChecked(chosen);
         cell->contentLayout()->setContentsMargins(12, 12, 12, 12);
-        cell->addContent(new ColorDot(DynamicColor::of(choice.color), 24, QSize(24, 24), cell), 0, Qt::AlignVCenter);
+        cell->addContent(new TagColorDot(DynamicColor::of(choice.color), 24, QSize(24, 24), cell), 0, Qt::AlignVCenter);
         cell->contentLayout()->addStretch(1);
-        auto* check = new TintedSymbol(QStringLiteral("checkmark"), 12, TagSheetColors::primaryText(), QSize(12, 12), cell);
+        auto* check = new TagSymbolView(QStringLiteral("checkmark"), 12, TagSheetColors::primaryText(), QSize(12, 12), cell);
         check->setObjectName(QStringLiteral("colorPicker.check"));
         check->setVisible(chosen);
         cell->addContent(check, 0, Qt::AlignVCenter);
@@ -38,13 +38,13 @@ ColorPickerView::ColorPickerView(TagDraft& draft, QWidget* parent)
     }
 }
 
-PlainButton* ColorPickerView::cell(const QString& colorName) const
+TagPlainButton* ColorPickerView::cell(const QString& colorName) const
 {
-    return findChild<PlainButton*>(QStringLiteral("colorPicker.") + colorName);
+    return findChild<TagPlainButton*>(QStringLiteral("colorPicker.") + colorName);
 }
 
 bool ColorPickerView::isChecked(const QString& colorName) const
 {
-    PlainButton* button = cell(colorName);
+    TagPlainButton* button = cell(colorName);
     return button && button->isChecked();
 }

@@ -6,7 +6,7 @@
 
 #include <QList>
 
-class PlainButton;
+class TagPlainButton;
 class TagDraft;
 
 // The grid of the nine tag colours (three columns): a circle of each colour, with a checkmark
@@ -19,7 +19,7 @@ public:
 
     const QList<TagColorChoice>& colors() const { return m_colors; }
     // The cell of a colour name, named "colorPicker.<name>".
-    PlainButton* cell(const QString& colorName) const;
+    TagPlainButton* cell(const QString& colorName) const;
     // Whether the cell carries the checkmark.
     bool isChecked(const QString& colorName) const;
 

@@ -14,7 +14,7 @@ IconPickerView::IconPickerView(TagDraft& draft, QWidget* parent)
     for (int i = 0; i < m_icons.size(); ++i) {
         const QString icon = m_icons.at(i);
         const bool chosen = icon == m_draft.icon();
-        auto* cell = new SymbolButton(icon, 20, chosen ? TagSheetColors::onAccent() : TagSheetColors::primaryText(), QSize(40, 40), icon);
+        auto* cell = new TagSymbolButton(icon, 20, chosen ? TagSheetColors::onAccent() : TagSheetColors::primaryText(), QSize(40, 40), icon);
         cell->setObjectName(QStringLiteral("iconPicker.") + icon);
         cell->setFill(chosen ? TagSheetColors::accent() : TagSheetColors::field());
         cell->setRadius(8);
@@ -28,13 +28,13 @@ IconPickerView::IconPickerView(TagDraft& draft, QWidget* parent)
     }
 }
 
-PlainButton* IconPickerView::cell(const QString& icon) const
+TagPlainButton* IconPickerView::cell(const QString& icon) const
 {
-    return findChild<PlainButton*>(QStringLiteral("iconPicker.") + icon);
+    return findChild<TagPlainButton*>(QStringLiteral("iconPicker.") + icon);
 }
 
 bool IconPickerView::isHighlighted(const QString& icon) const
 {
-    PlainButton* button = cell(icon);
+    TagPlainButton* button = cell(icon);
     return button && button->isChecked();
 }

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-class PlainButton;
+class TagPlainButton;
 class TagDraft;
 
 // The grid of the twenty tag symbols (six columns). The cell of the draft's symbol (exact text)
@@ -16,7 +16,7 @@ public:
 
     const QStringList& icons() const { return m_icons; }
     // The cell of a symbol, named "iconPicker.<symbol>".
-    PlainButton* cell(const QString& icon) const;
+    TagPlainButton* cell(const QString& icon) const;
     // Whether the cell is drawn as the chosen one.
     bool isHighlighted(const QString& icon) const;
 

@@ -43,26 +43,26 @@ KitLabel* sectionLabel(const QString& text, QWidget* parent)
 }
 
 // A chooser button: the preview, flexible space and a chevron, on the field box look.
-PlainButton* chooser(QWidget* preview, const QString& accessibleName, QWidget* parent)
+TagPlainButton* chooser(QWidget* preview, const QString& accessibleName, QWidget* parent)
 {
-    auto* button = new PlainButton(parent);
+    auto* button = new TagPlainButton(parent);
     button->setFill(TagSheetColors::field());
     button->setRadius(8);
     button->setOutline(true);
     button->contentLayout()->setContentsMargins(12, 12, 12, 12);
     button->addContent(preview, 0, Qt::AlignVCenter);
     button->contentLayout()->addStretch(1);
-    button->addContent(new TintedSymbol(QStringLiteral("chevron.down"), 12, TagSheetColors::primaryText(), QSize(12, 12), button, 0.6), 0,
+    button->addContent(new TagSymbolView(QStringLiteral("chevron.down"), 12, TagSheetColors::primaryText(), QSize(12, 12), button, 0.6), 0,
                        Qt::AlignVCenter);
     button->setAccessibleName(accessibleName);
     return button;
 }
 
 // A button of the bottom row: its text on a fill, radius 6, 12 above and below.
-PlainButton* rowButton(const QString& text, const QFont& font, const DynamicColor& textColor, const DynamicColor& fill, qreal fillOpacity,
+TagPlainButton* rowButton(const QString& text, const QFont& font, const DynamicColor& textColor, const DynamicColor& fill, qreal fillOpacity,
                        QWidget* parent)
 {
-    auto* button = new PlainButton(parent);
+    auto* button = new TagPlainButton(parent);
     button->setFill(fill, fillOpacity);
     button->setRadius(6);
     button->contentLayout()->setContentsMargins(12, 12, 12, 12);
@@ -99,7 +99,7 @@ TagEditView::TagEditView(TagDraft& draft, bool isNew, SaveAction onSave, QWidget
     titleLabel->setObjectName(QStringLiteral("tagEdit.title"));
     header->addWidget(titleLabel);
     header->addStretch(1);
-    auto* close = new SymbolButton(QStringLiteral("xmark"), 16, TagSheetColors::primaryText(), QSize(20, 20), tr("Close"), this, 0.6);
+    auto* close = new TagSymbolButton(QStringLiteral("xmark"), 16, TagSheetColors::primaryText(), QSize(20, 20), tr("Close"), this, 0.6);
     close->setObjectName(QStringLiteral("tagEdit.close"));
     header->addWidget(close);
     card->addLayout(header);
@@ -129,7 +129,7 @@ TagEditView::TagEditView(TagDraft& draft, bool isNew, SaveAction onSave, QWidget
     auto* iconColumn = new QVBoxLayout;
     iconColumn->setSpacing(8);
     iconColumn->addWidget(sectionLabel(tr("Icon"), this));
-    m_iconPreview = new TintedSymbol(m_draft.icon(), 16, colorForName(m_draft.color()), QSize(16, 16), this);
+    m_iconPreview = new TagSymbolView(m_draft.icon(), 16, colorForName(m_draft.color()), QSize(16, 16), this);
     m_iconButton = chooser(m_iconPreview, tr("Icon"), this);
     m_iconButton->setObjectName(QStringLiteral("tagEdit.icon"));
     iconColumn->addWidget(m_iconButton);
@@ -137,7 +137,7 @@ TagEditView::TagEditView(TagDraft& draft, bool isNew, SaveAction onSave, QWidget
     auto* colorColumn = new QVBoxLayout;
     colorColumn->setSpacing(8);
     colorColumn->addWidget(sectionLabel(tr("Color"), this));
-    m_colorPreview = new ColorDot(colorForName(m_draft.color()), 16, QSize(22, 16), this);
+    m_colorPreview = new TagColorDot(colorForName(m_draft.color()), 16, QSize(22, 16), this);
     m_colorButton = chooser(m_colorPreview, tr("Color"), this);
     m_colorButton->setObjectName(QStringLiteral("tagEdit.color"));
     colorColumn->addWidget(m_colorButton);

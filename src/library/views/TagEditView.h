@@ -7,12 +7,12 @@
 
 #include <functional>
 
-class ColorDot;
+class TagColorDot;
 class KitLabel;
-class PlainButton;
+class TagPlainButton;
 class QLineEdit;
 class TagDraft;
-class TintedSymbol;
+class TagSymbolView;
 
 // The sheet in which a tag is named and given a symbol and a colour, for a new tag (`isNew`:
 // "Add Tag", "Add") or an existing one ("Edit Tag", "Save"). It edits the presenter's draft in
@@ -39,12 +39,12 @@ public:
 
     bool isNew() const { return m_isNew; }
     QLineEdit* nameField() const { return m_nameField; }
-    PlainButton* iconButton() const { return m_iconButton; }
-    PlainButton* colorButton() const { return m_colorButton; }
-    PlainButton* saveButton() const { return m_save; }
-    PlainButton* cancelButton() const { return m_cancel; }
-    TintedSymbol* iconPreview() const { return m_iconPreview; }
-    ColorDot* colorPreview() const { return m_colorPreview; }
+    TagPlainButton* iconButton() const { return m_iconButton; }
+    TagPlainButton* colorButton() const { return m_colorButton; }
+    TagPlainButton* saveButton() const { return m_save; }
+    TagPlainButton* cancelButton() const { return m_cancel; }
+    TagSymbolView* iconPreview() const { return m_iconPreview; }
+    TagColorDot* colorPreview() const { return m_colorPreview; }
     // The picker shown over the editor, if any.
     QDialog* picker() const { return m_picker; }
 
@@ -64,11 +64,11 @@ private:
     bool m_isNew;
     SaveAction m_onSave;
     QLineEdit* m_nameField;
-    PlainButton* m_iconButton;
-    PlainButton* m_colorButton;
-    TintedSymbol* m_iconPreview;
-    ColorDot* m_colorPreview;
-    PlainButton* m_cancel;
-    PlainButton* m_save;
+    TagPlainButton* m_iconButton;
+    TagPlainButton* m_colorButton;
+    TagSymbolView* m_iconPreview;
+    TagColorDot* m_colorPreview;
+    TagPlainButton* m_cancel;
+    TagPlainButton* m_save;
     QPointer<QDialog> m_picker;
 };

@@ -45,17 +45,17 @@ TagManagementView::TagManagementView(TagsManager& tags, QWidget* parent)
     headerRow->addWidget(title);
     headerRow->addStretch(1);
 
-    m_add = new PlainButton(header);
+    m_add = new TagPlainButton(header);
     m_add->setObjectName(QStringLiteral("tagManagement.add"));
     m_add->setAccessibleName(tr("Add"));
     m_add->setFill(TagSheetColors::accent());
     m_add->setRadius(6);
     m_add->contentLayout()->setContentsMargins(12, 6, 12, 6);
     m_add->contentLayout()->setSpacing(4);
-    m_add->addContent(new TintedSymbol(QStringLiteral("plus"), 12, TagSheetColors::onAccent(), QSize(12, 12), m_add), 0, Qt::AlignVCenter);
+    m_add->addContent(new TagSymbolView(QStringLiteral("plus"), 12, TagSheetColors::onAccent(), QSize(12, 12), m_add), 0, Qt::AlignVCenter);
     m_add->addContent(new KitLabel(tr("Add"), AppTheme::font(13), TagSheetColors::onAccent(), m_add), 0, Qt::AlignVCenter);
     headerRow->addWidget(m_add);
-    m_close = new SymbolButton(QStringLiteral("xmark"), 16, TagSheetColors::primaryText(), QSize(20, 20), tr("Close"), header);
+    m_close = new TagSymbolButton(QStringLiteral("xmark"), 16, TagSheetColors::primaryText(), QSize(20, 20), tr("Close"), header);
     m_close->setObjectName(QStringLiteral("tagManagement.close"));
     headerRow->addWidget(m_close);
     card->addWidget(header);

@@ -7,8 +7,8 @@
 #include <QPointer>
 
 class QVBoxLayout;
-class PlainButton;
-class SymbolButton;
+class TagPlainButton;
+class TagSymbolButton;
 class TagManagementViewModel;
 class TagRowView;
 class TagsManager;
@@ -29,8 +29,8 @@ public:
     TagManagementView(TagsManager& tags, QWidget* parent = nullptr);
 
     TagManagementViewModel& viewModel() const { return *m_model; }
-    PlainButton* addButton() const { return m_add; }
-    SymbolButton* closeButton() const { return m_close; }
+    TagPlainButton* addButton() const { return m_add; }
+    TagSymbolButton* closeButton() const { return m_close; }
     // The rows, in list order.
     QList<TagRowView*> rows() const;
     // The open editor or confirmation, if any.
@@ -48,8 +48,8 @@ private:
     void openEditor(bool isNew);
 
     TagManagementViewModel* m_model;
-    PlainButton* m_add;
-    SymbolButton* m_close;
+    TagPlainButton* m_add;
+    TagSymbolButton* m_close;
     QWidget* m_list;
     QVBoxLayout* m_rows;
     QPointer<TagEditView> m_editor;

@@ -33,7 +33,7 @@ TagPickerSheet::TagPickerSheet(const QString& name, const QString& title, int co
     titleLabel->setObjectName(name + QStringLiteral(".title"));
     headerRow->addWidget(titleLabel);
     headerRow->addStretch(1);
-    auto* close = new SymbolButton(QStringLiteral("xmark"), 16, TagSheetColors::primaryText(), QSize(20, 20), tr("Close"), header);
+    auto* close = new TagSymbolButton(QStringLiteral("xmark"), 16, TagSheetColors::primaryText(), QSize(20, 20), tr("Close"), header);
     close->setObjectName(name + QStringLiteral(".close"));
     headerRow->addWidget(close);
     column->addWidget(header);

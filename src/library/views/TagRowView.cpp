@@ -19,7 +19,7 @@ TagRowView::TagRowView(const Tag& tag, std::function<void()> onEdit, std::functi
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(4);
 
-    m_symbol = new TintedSymbol(tag.icon, 18, tint, QSize(28, 28), this);
+    m_symbol = new TagSymbolView(tag.icon, 18, tint, QSize(28, 28), this);
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
     m_name = new KitLabel(tag.name, AppTheme::font(14), TagSheetColors::primaryText(), this);
     m_name->setObjectName(QStringLiteral("tagRow.name"));
@@ -30,11 +30,11 @@ TagRowView::TagRowView(const Tag& tag, std::function<void()> onEdit, std::functi
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_edit = new SymbolButton(QStringLiteral("square.and.pencil"), 18, TagSheetColors::primaryText(), QSize(24, 24),
+    m_edit = new TagSymbolButton(QStringLiteral("square.and.pencil"), 18, TagSheetColors::primaryText(), QSize(24, 24),
                               tr("Edit %1").arg(tag.name), this);
     m_edit->setObjectName(QStringLiteral("tagRow.edit"));
     m_edit->setContentsMargins(0, 0, 0, 2);
-    m_delete = new SymbolButton(QStringLiteral("trash"), 15, TagSheetColors::primaryText(), QSize(24, 24), tr("Delete %1").arg(tag.name), this);
+    m_delete = new TagSymbolButton(QStringLiteral("trash"), 15, TagSheetColors::primaryText(), QSize(24, 24), tr("Delete %1").arg(tag.name), this);
     m_delete->setObjectName(QStringLiteral("tagRow.delete"));
     buttons->addWidget(m_edit);
     buttons->addWidget(m_delete);

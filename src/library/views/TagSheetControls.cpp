@@ -63,7 +63,7 @@ void TagSheetSurface::paintEvent(QPaintEvent*)
     paint(this, m_radius);
 }
 
-TintedSymbol::TintedSymbol(const QString& symbol, int symbolSize, const DynamicColor& color, QSize frame, QWidget* parent, qreal opacity)
+TagSymbolView::TagSymbolView(const QString& symbol, int symbolSize, const DynamicColor& color, QSize frame, QWidget* parent, qreal opacity)
     : QWidget(parent)
     , m_symbol(symbol)
     , m_symbolSize(symbolSize)
@@ -74,7 +74,7 @@ TintedSymbol::TintedSymbol(const QString& symbol, int symbolSize, const DynamicC
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TintedSymbol::setSymbol(const QString& symbol)
+void TagSymbolView::setSymbol(const QString& symbol)
 {
     if (m_symbol == symbol)
         return;
@@ -82,13 +82,13 @@ void TintedSymbol::setSymbol(const QString& symbol)
     update();
 }
 
-void TintedSymbol::setColor(const DynamicColor& color)
+void TagSymbolView::setColor(const DynamicColor& color)
 {
     m_color = color;
     update();
 }
 
-void TintedSymbol::paintEvent(QPaintEvent*)
+void TagSymbolView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QColor color = AppTheme::withOpacity(m_color.resolve(KitPainter::appearance(this)), m_opacity);
@@ -98,7 +98,7 @@ void TintedSymbol::paintEvent(QPaintEvent*)
     painter.drawPixmap(QPointF((width() - m_symbolSize) / 2.0, (height() - m_symbolSize) / 2.0), pixmap);
 }
 
-ColorDot::ColorDot(const DynamicColor& color, int diameter, QSize frame, QWidget* parent)
+TagColorDot::TagColorDot(const DynamicColor& color, int diameter, QSize frame, QWidget* parent)
     : QWidget(parent)
     , m_color(color)
     , m_diameter(diameter)
@@ -107,13 +107,13 @@ ColorDot::ColorDot(const DynamicColor& color, int diameter, QSize frame, QWidget
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void ColorDot::setColor(const DynamicColor& color)
+void TagColorDot::setColor(const DynamicColor& color)
 {
     m_color = color;
     update();
 }
 
-void ColorDot::paintEvent(QPaintEvent*)
+void TagColorDot::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -122,7 +122,7 @@ void ColorDot::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRectF((width() - m_diameter) / 2.0, (height() - m_diameter) / 2.0, m_diameter, m_diameter));
 }
 
-PlainButton::PlainButton(QWidget* parent)
+TagPlainButton::TagPlainButton(QWidget* parent)
     : QAbstractButton(parent)
     , m_layout(new QHBoxLayout(this))
 {
@@ -131,7 +131,7 @@ PlainButton::PlainButton(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-void PlainButton::addContent(QWidget* child, int stretch, Qt::Alignment alignment)
+void TagPlainButton::addContent(QWidget* child, int stretch, Qt::Alignment alignment)
 {
     child->setAttribute(Qt::WA_TransparentForMouseEvents);
     // A button's children would draw their text in the button-text role; kit labels colour the
@@ -140,36 +140,36 @@ void PlainButton::addContent(QWidget* child, int stretch, Qt::Alignment alignmen
     m_layout->addWidget(child, stretch, alignment);
 }
 
-void PlainButton::setFill(const std::optional<DynamicColor>& fill, qreal opacity)
+void TagPlainButton::setFill(const std::optional<DynamicColor>& fill, qreal opacity)
 {
     m_fill = fill;
     m_fillOpacity = opacity;
     update();
 }
 
-void PlainButton::setRadius(qreal radius)
+void TagPlainButton::setRadius(qreal radius)
 {
     m_radius = radius;
     update();
 }
 
-void PlainButton::setOutline(bool outline)
+void TagPlainButton::setOutline(bool outline)
 {
     m_outline = outline;
     update();
 }
 
-QSize PlainButton::sizeHint() const
+QSize TagPlainButton::sizeHint() const
 {
     return m_layout->totalSizeHint();
 }
 
-QSize PlainButton::minimumSizeHint() const
+QSize TagPlainButton::minimumSizeHint() const
 {
     return m_layout->totalMinimumSize();
 }
 
-void PlainButton::paintEvent(QPaintEvent*)
+void TagPlainButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const Appearance appearance = KitPainter::appearance(this);
@@ -184,7 +184,7 @@ void PlainButton::paintEvent(QPaintEvent*)
         KitPainter::focusRing(painter, shape, appearance);
 }
 
-void PlainButton::changeEvent(QEvent* event)
+void TagPlainButton::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange) {
         if (!isEnabled() && !m_dimmed) {
@@ -199,10 +199,10 @@ void PlainButton::changeEvent(QEvent* event)
     QAbstractButton::changeEvent(event);
 }
 
-SymbolButton::SymbolButton(const QString& symbol, int symbolSize, const DynamicColor& color, QSize frame, const QString& accessibleName,
+TagSymbolButton::TagSymbolButton(const QString& symbol, int symbolSize, const DynamicColor& color, QSize frame, const QString& accessibleName,
                            QWidget* parent, qreal opacity)
-    : PlainButton(parent)
-    , m_symbol(new TintedSymbol(symbol, symbolSize, color, frame, this, opacity))
+    : TagPlainButton(parent)
+    , m_symbol(new TagSymbolView(symbol, symbolSize, color, frame, this, opacity))
 {
     addContent(m_symbol);
     setFixedSize(frame);

@@ -42,10 +42,10 @@ private:
 };
 
 // A symbol in one colour that follows the appearance, centred in a frame.
-class TintedSymbol : public QWidget {
+class TagSymbolView : public QWidget {
     Q_OBJECT
 public:
-    TintedSymbol(const QString& symbol, int symbolSize, const DynamicColor& color, QSize frame, QWidget* parent = nullptr,
+    TagSymbolView(const QString& symbol, int symbolSize, const DynamicColor& color, QSize frame, QWidget* parent = nullptr,
                  qreal opacity = 1.0);
 
     QString symbol() const { return m_symbol; }
@@ -64,10 +64,10 @@ private:
 
 // A circle filled with a colour that follows the appearance, `diameter` across, centred in its
 // frame.
-class ColorDot : public QWidget {
+class TagColorDot : public QWidget {
     Q_OBJECT
 public:
-    ColorDot(const DynamicColor& color, int diameter, QSize frame, QWidget* parent = nullptr);
+    TagColorDot(const DynamicColor& color, int diameter, QSize frame, QWidget* parent = nullptr);
     void setColor(const DynamicColor& color);
 
 protected:
@@ -82,10 +82,10 @@ private:
 // transparent to the mouse), on an optional fill in a rounded rectangle, with an optional
 // outline (white at 0.08 along the edge). A disabled button is drawn at 0.4 opacity. Space
 // presses it when it has the focus; name it with setAccessibleName().
-class PlainButton : public QAbstractButton {
+class TagPlainButton : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit PlainButton(QWidget* parent = nullptr);
+    explicit TagPlainButton(QWidget* parent = nullptr);
 
     QHBoxLayout* contentLayout() const { return m_layout; }
     // Makes a child part of the content: it no longer takes the mouse.
@@ -111,14 +111,14 @@ private:
 };
 
 // A plain button that shows only a symbol, centred in a fixed frame.
-class SymbolButton : public PlainButton {
+class TagSymbolButton : public TagPlainButton {
     Q_OBJECT
 public:
-    SymbolButton(const QString& symbol, int symbolSize, const DynamicColor& color, QSize frame, const QString& accessibleName,
+    TagSymbolButton(const QString& symbol, int symbolSize, const DynamicColor& color, QSize frame, const QString& accessibleName,
                  QWidget* parent = nullptr, qreal opacity = 1.0);
 
-    TintedSymbol* symbolView() const { return m_symbol; }
+    TagSymbolView* symbolView() const { return m_symbol; }
 
 private:
-    TintedSymbol* m_symbol;
+    TagSymbolView* m_symbol;
 };

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class DictionaryViewModel;
+class KitLabel;
+class LoftPillButton;
+class NotificationCenter;
+class QLineEdit;
+class QVBoxLayout;
+class TagSymbolButton;
+class UserDefaults;
+
+// The Dictionary page: the words and phrases dictation should spell as written. An add card
+// ("Word or Phrase" and "Add"), a search row, and the list card with a count and one row per
+// word with its delete button. The page makes its own DictionaryViewModel over the settings and
+// the notification centre; every add and delete is stored at once and announced, and every shown
+// Dictionary page (main window, settings window) follows. Named "dictionaryView".
+class DictionaryView : public QWidget {
+    Q_OBJECT
+public:
+    DictionaryView(UserDefaults& defaults, NotificationCenter& notifications, QWidget* parent = nullptr);
+
+    DictionaryViewModel& viewModel() const { return *m_model; }
+    QLineEdit* wordField() const { return m_word; }
+    LoftPillButton* addButton() const { return m_add; }
+    QLineEdit* searchField() const { return m_search; }
+    TagSymbolButton* clearSearchButton() const { return m_clearSearch; }
+    // The count ("3 words"), shown only while words are stored.
+    KitLabel* countLabel() const { return m_count; }
+    // The message of an empty list or of a search without matches; none while rows show.
+    KitLabel* messageLabel() const;
+    // The words the rows show, in order.
+    QStringList shownWords() const;
+    // The delete button of the row at `index`.
+    TagSymbolButton* deleteButton(int index) const;
+
+private:
+    void syncForm();
+    void syncSearch();
+    void rebuildList();
+
+    DictionaryViewModel* m_model;
+    QLineEdit* m_word;
+    TagSymbolButton* m_cancelEdit;
+    LoftPillButton* m_add;
+    QLineEdit* m_search;
+    TagSymbolButton* m_clearSearch;
+    QWidget* m_header;
+    KitLabel* m_count;
+    QVBoxLayout* m_list;
+    QPointer<QWidget> m_rows;
+};

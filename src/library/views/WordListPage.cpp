@@ -1,0 +1,94 @@
+#include "library/views/WordListPage.h"
+
+#include "library/views/TagSheetControls.h"
+#include "ui/AppTheme.h"
+#include "ui/LoftPalette.h"
+#include "ui/kit/KitLabel.h"
+#include "ui/kit/OutlinedCard.h"
+#include "ui/kit/PaletteBinding.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace WordListPage {
+
+QVBoxLayout* scrollingColumn(QWidget* page, const QString& name)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(name + QStringLiteral(".scroll"));
+    scroll->setAccessibleName(page->accessibleName());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(24);
+    scroll->setWidget(content);
+    // The scroll area fills what it holds; the page lies on the window's own backdrop.
+    content->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    return column;
+}
+
+SearchRow searchRow(const QString& name, const QString& placeholder, int symbolSize, int spacing, QWidget* parent)
+{
+    auto* card = new OutlinedCard(14, 12, parent);
+    QHBoxLayout* row = card->contentLayout();
+    row->setSpacing(spacing);
+    row->addWidget(new TagSymbolView(QStringLiteral("magnifyingglass"), symbolSize, LoftPalette::secondaryText(), QSize(symbolSize, symbolSize), card),
+                   0, Qt::AlignVCenter);
+    auto* field = new QLineEdit(card);
+    field->setObjectName(name + QStringLiteral(".searchField"));
+    field->setAccessibleName(placeholder);
+    field->setPlaceholderText(placeholder);
+    field->setFrame(false);
+    field->setFont(AppTheme::font(14));
+    field->setAutoFillBackground(false);
+    field->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    PaletteBinding::bind(field, QPalette::Text, LoftPalette::primaryText());
+    PaletteBinding::bind(field, QPalette::Base, DynamicColor::fixed(Qt::transparent));
+    row->addWidget(field, 1);
+    auto* clear = new TagSymbolButton(QStringLiteral("xmark.circle.fill"), symbolSize, LoftPalette::secondaryText(), QSize(symbolSize + 4, symbolSize + 4),
+                                   QObject::tr("Clear search"), card);
+    clear->setObjectName(name + QStringLiteral(".clearSearch"));
+    clear->setVisible(false);
+    row->addWidget(clear, 0, Qt::AlignVCenter);
+    card->setFocusProxy(field);
+    return SearchRow{card, field, clear};
+}
+
+TagSymbolButton* deleteButton(const QString& accessibleName, QWidget* parent)
+{
+    auto* button = new TagSymbolButton(QStringLiteral("trash"), 13, LoftPalette::secondaryText(), QSize(30, 30), accessibleName, parent);
+    return button;
+}
+
+KitLabel* message(const QString& text, QWidget* parent)
+{
+    auto* label = new KitLabel(text, AppTheme::font(14), LoftPalette::secondaryText(), parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setContentsMargins(0, 40, 0, 40);
+    return label;
+}
+
+void clearFrom(QVBoxLayout* layout, int first)
+{
+    while (layout->count() > first) {
+        QLayoutItem* item = layout->takeAt(first);
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace WordListPage

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class KitLabel;
+class QLineEdit;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class TagSymbolButton;
+
+// What the Dictionary and Replacements pages share: the scrolling column (24 around and between
+// its parts) over the window's own background, the search row in its outlined card, and the
+// rows' delete buttons.
+namespace WordListPage {
+
+// Lays a scroll area over `page` and answers the column inside it.
+QVBoxLayout* scrollingColumn(QWidget* page, const QString& name);
+
+struct SearchRow {
+    QWidget* card;
+    QLineEdit* field;
+    TagSymbolButton* clear;
+};
+// The magnifying glass, a plain field with `placeholder` (no spelling correction), and a clear
+// button shown only while the field holds text.
+SearchRow searchRow(const QString& name, const QString& placeholder, int symbolSize, int spacing, QWidget* parent);
+
+// A row's delete button: "trash" at 13 medium in the secondary text colour, in a 30 by 30 frame.
+TagSymbolButton* deleteButton(const QString& accessibleName, QWidget* parent);
+
+// A centred message with 40 above and below.
+KitLabel* message(const QString& text, QWidget* parent);
+
+// Deletes the widgets of a layout from `first` on (rows rebuilt after a change).
+void clearFrom(QVBoxLayout* layout, int first);
+
+} // namespace WordListPage
