@@ -4,6 +4,7 @@
 #include "library/DictionaryViewModel.h"
 #include "library/StoredRecordList.h"
 #include "library/VocabularyReplacementsViewModel.h"
+#include "processing/DictionaryManager.h"
 
 #include "StoreEnvironment.h"
 #include "names/NotificationNames.h"
@@ -233,6 +234,33 @@ TEST_F(WordListTest, EditingReplacesTheEntryInPlace)
     model.cancelEditing();
     EXPECT_EQ(model.input(), "");
     EXPECT_EQ(inputs(model.entries()), (QStringList{"uno→1", "two→"}));
+}
+
+} // namespace
+
+namespace {
+
+// The dictation side reads what the pages store and drops its cached prompt on their notices.
+TEST_F(WordListTest, TheDictationReadsWhatThePagesSave)
+{
+    DictionaryManager dictation(env.defaults, env.notifications);
+    dictation.getWhisperPrompt();
+    ASSERT_TRUE(dictation.hasCachedPrompt());
+
+    DictionaryViewModel dictionary(env.defaults, env.notifications, env.time.clock());
+    dictionary.setInput(QStringLiteral("Kubernetes"));
+    dictionary.addEntry();
+    EXPECT_FALSE(dictation.hasCachedPrompt());
+    EXPECT_EQ(DictionaryManager::dictionaryWords(env.defaults), (QStringList{"Kubernetes"}));
+    EXPECT_EQ(DictionaryManager::correctDictionaryWords(QStringLiteral("we deploy on kubernetes"), env.defaults), "we deploy on Kubernetes");
+
+    dictation.getWhisperPrompt();
+    VocabularyReplacementsViewModel rules(env.defaults, env.notifications, env.time.clock());
+    rules.setInput(QStringLiteral("Quillvoice"));
+    rules.setReplacement(QStringLiteral("QV"));
+    rules.addEntry();
+    EXPECT_FALSE(dictation.hasCachedPrompt());
+    EXPECT_TRUE(dictation.getWhisperPrompt().contains(QStringLiteral("Quillvoice")));
 }
 
 } // namespace
