@@ -85,6 +85,10 @@ DictionaryView::DictionaryView(UserDefaults& defaults, NotificationCenter& notif
     connect(m_model, &DictionaryViewModel::editingEntryChanged, this, &DictionaryView::syncForm);
     connect(m_model, &DictionaryViewModel::searchTextChanged, this, &DictionaryView::syncSearch);
     connect(m_model, &DictionaryViewModel::entriesChanged, this, &DictionaryView::rebuildList);
+    auto* toast = new PageToast(12, this);
+    const auto syncToast = [this, toast] { toast->setMessage(m_model->showToast(), m_model->toastMessage()); };
+    connect(m_model, &DictionaryViewModel::toastChanged, toast, syncToast);
+    syncToast();
     syncForm();
     syncSearch();
     rebuildList();

@@ -107,6 +107,10 @@ VocabularyReplacementsView::VocabularyReplacementsView(UserDefaults& defaults, N
     connect(m_model, &VocabularyReplacementsViewModel::editingEntryChanged, this, &VocabularyReplacementsView::syncForm);
     connect(m_model, &VocabularyReplacementsViewModel::searchTextChanged, this, &VocabularyReplacementsView::syncSearch);
     connect(m_model, &VocabularyReplacementsViewModel::entriesChanged, this, &VocabularyReplacementsView::rebuildList);
+    auto* toast = new PageToast(14, this);
+    const auto syncToast = [this, toast] { toast->setMessage(m_model->showToast(), m_model->toastMessage()); };
+    connect(m_model, &VocabularyReplacementsViewModel::toastChanged, toast, syncToast);
+    syncToast();
     syncForm();
     syncSearch();
 }

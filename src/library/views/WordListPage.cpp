@@ -7,10 +7,64 @@
 #include "ui/kit/OutlinedCard.h"
 #include "ui/kit/PaletteBinding.h"
 
+#include "ui/kit/KitPainter.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+PageToast::PageToast(qreal radius, QWidget* page)
+    : QWidget(page)
+    , m_radius(radius)
+    , m_label(new KitLabel(QString(), AppTheme::font(14), LoftPalette::primaryText(), this))
+{
+    setObjectName(page->objectName() + QStringLiteral(".toast"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(m_label);
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, qRound(0.33 * 255)));
+    shadow->setBlurRadius(4);
+    shadow->setOffset(0, 0);
+    setGraphicsEffect(shadow);
+    page->installEventFilter(this);
+    hide();
+}
+
+void PageToast::setMessage(bool shown, const QString& text)
+{
+    m_label->setText(text);
+    setVisible(shown);
+    if (shown) {
+        raise();
+        place();
+    }
+}
+
+bool PageToast::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PageToast::place()
+{
+    adjustSize();
+    const QWidget* page = parentWidget();
+    move((page->width() - width()) / 2, page->height() - 40 - height());
+}
+
+void PageToast::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    KitPainter::glass(painter, KitPainter::rounded(rect(), m_radius), KitPainter::appearance(this));
+}
 
 namespace WordListPage {
 
