@@ -6,6 +6,7 @@
 #include "library/VocabularyReplacementsViewModel.h"
 #include "processing/DictionaryManager.h"
 
+#include "LogCapture.h"
 #include "StoreEnvironment.h"
 #include "names/NotificationNames.h"
 #include "names/UserDefaultsKeys.h"
@@ -74,7 +75,10 @@ TEST_F(WordListTest, DictionaryAddsTrimmedWordsAndStoresTheExactList)
         EXPECT_EQ(posted(NotificationNames::dictionaryChanged), writes);
     }
     EXPECT_EQ(words(model.entries()), (QStringList{"Kubernetes", "kubernetes", "New York"}));
-    EXPECT_EQ(withoutIds(env.defaults.dataValue(kWords)),
+    // The settings file itself holds the compact JSON bytes the dictation reads.
+    env.defaults.sync();
+    const UserDefaults reread(env.defaults.filePath());
+    EXPECT_EQ(withoutIds(reread.dataValue(kWords)),
               R"([{"id":"ID","word":"Kubernetes"},{"id":"ID","word":"kubernetes"},{"id":"ID","word":"New York"}])");
 
     // Deleting removes only that id; deleting the rest leaves "[]".
@@ -164,9 +168,11 @@ TEST_F(WordListTest, ReplacementsAddTrimmedRulesAndSearchBothTexts)
 
 TEST_F(WordListTest, AnUnreadableStoredListIsKeptAsideBeforeTheFirstWrite)
 {
+    testsupport::LogCapture log;
     const QByteArray unreadable = R"([{"id":"not a uuid","input":"a","replacement":"b"}])";
     env.defaults.setData(kRules, unreadable);
     VocabularyReplacementsViewModel model(env.defaults, env.notifications, env.time.clock());
+    EXPECT_EQ(log.lines().filter(QStringLiteral("is unreadable")).size(), 1) << qPrintable(log.lines().join('\n'));
     EXPECT_TRUE(model.entries().isEmpty());
     // Reading changes nothing.
     EXPECT_EQ(env.defaults.dataValue(kRules), unreadable);
@@ -177,6 +183,7 @@ TEST_F(WordListTest, AnUnreadableStoredListIsKeptAsideBeforeTheFirstWrite)
     const QString aside = StoredListBytes::sideKey(kRules, env.time.now());
     EXPECT_EQ(aside, kRules + QStringLiteral(".unreadable-") + env.time.now().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ssZ")));
     EXPECT_EQ(env.defaults.dataValue(aside), unreadable);
+    EXPECT_EQ(log.lines().filter(aside).size(), 1);
     EXPECT_EQ(inputs(model.entries()), (QStringList{"brb→be right back"}));
     EXPECT_EQ(withoutIds(env.defaults.dataValue(kRules)), R"([{"id":"ID","input":"brb","replacement":"be right back"}])");
 
