@@ -6,6 +6,7 @@
 
 #include "names/NotificationNames.h"
 #include "notes/NotesManager.h"
+#include "notes/NotePreview.h"
 #include "notes/NotesViewModel.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +277,34 @@ TEST_F(NotesViewModelTest, DragUnderATagFilterPutsTheShownNotesFirst)
     env.notifications.post(QLatin1String(NotificationNames::promptUsed));
     processEvents();
     EXPECT_TRUE(texts(model->filteredNotes()).contains(QStringLiteral("from elsewhere")));
+}
+
+} // namespace
+
+namespace {
+
+// The card's 200 and the row's 40 characters count what a reader sees as one character.
+TEST(NotePreview, CutsAtUserPerceivedCharacters)
+{
+    const QString accented = QStringLiteral("e\u0301");         // é as a letter and a combining accent
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one emoji of three people
+    struct Case {
+        QString text;
+        int limit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QString(200, QLatin1Char('a')), 200, QString(200, QLatin1Char('a'))},
+        {QString(201, QLatin1Char('a')), 200, QString(200, QLatin1Char('a')) + "..."},
+        {accented.repeated(40), 40, accented.repeated(40)},
+        {accented.repeated(41), 40, accented.repeated(40) + "..."},
+        {family.repeated(41), 40, family.repeated(40) + "..."},
+        {QString(), 40, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NotePreview::cut(c.text, c.limit), c.expected) << c.text.size() << " code units";
+    EXPECT_EQ(NotePreview::listDescription(QString()), QStringLiteral("No description"));
+    EXPECT_EQ(NotePreview::cardText(QString(201, QLatin1Char('b'))).size(), 203);
 }
 
 } // namespace
