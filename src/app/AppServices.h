@@ -181,7 +181,8 @@ public:
     FaviconService& favicons() const { return *m_favicons; }
     ModeSelectionCoordinator& modeSelection() const { return *m_modeSelection; }
     ModeProcessingService& modeProcessing() const { return *m_modeProcessing; }
-    // The text-editing chat request of the modes (their rewrite and the styles page's tester).
+    // The text-editing chat request of the modes (their rewrite and the styles page's tester) and of
+    // the note editor.
     TasksAPI& modeEdits() const { return *m_modeEdits; }
     ParserService& parser() const { return *m_parser; }
     ProviderConnection& providerConnection() const { return *m_providerConnection; }

@@ -3,6 +3,7 @@
 #include "activity/DashboardViewModel.h"
 #include "app/AppServices.h"
 #include "app/HistoryPages.h"
+#include "app/NotesPage.h"
 #include "app/SettingsPages.h"
 #include "app/StylesPage.h"
 #include "library/views/DictionaryView.h"
@@ -25,6 +26,7 @@ ShellPages mainWindowPages(AppServices& services, std::function<void()> applyDoc
     auto history = std::make_shared<HistoryPages>(services);
     pages.setPage(QuillvoiceDestination::history, [history](ContentView&) { return history->makeHistoryPage(nullptr); });
     pages.setPage(QuillvoiceDestination::importFile, [history](ContentView&) { return history->makeImportPage(nullptr); });
+    pages.setPage(QuillvoiceDestination::notes, [&services](ContentView&) { return makeNotesPage(services); });
     pages.setPage(QuillvoiceDestination::styles, [&services](ContentView&) { return makeStylesPage(services); });
     pages.setPage(QuillvoiceDestination::dictionary,
                   [&services](ContentView&) { return new DictionaryView(services.userDefaults(), services.notificationCenter()); });

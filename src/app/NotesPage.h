@@ -1,0 +1,8 @@
+#pragma once
+
+class AppServices;
+class QWidget;
+
+// The Notes page over the application's notes and tags, its clipboard and scheduler, and the
+// chat request that rewrites a note.
+QWidget* makeNotesPage(AppServices& services, QWidget* parent = nullptr);
