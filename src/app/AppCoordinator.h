@@ -46,10 +46,19 @@ class WhisperService;
 // dictation is still current and not cancelled, so a late result never reaches a newer dictation.
 // Main thread only; nothing here blocks it: waits are timers of the scheduler or coroutines.
 //
-// The operations are split by concern: AppCoordinator.cpp (construction, observers, state
-// changes), AppCoordinatorRecording.cpp (toggle, start, stop), AppCoordinatorShortcuts.cpp (press
-// and release rules), AppCoordinatorTranscription.cpp (after the stop), AppCoordinatorDelivery.cpp
-// (post-processing and delivery) and AppCoordinatorFailures.cpp (errors, watchdog, forced stop).
+// A dictation's road, one file of the class for each stretch:
+//  1. AppCoordinatorShortcuts.cpp: the shortcut service's presses and releases become the
+//     hold, tap-to-latch and double-tap rules.
+//  2. AppCoordinatorRecording.cpp: the toggle with its model check, the start (clipboard kept,
+//     selection captured, recorder started) and the stop that hands the recording on.
+//  3. AppCoordinatorTranscription.cpp: on-device recognition and the raw text saved to the
+//     history.
+//  4. AppCoordinatorDelivery.cpp: post-processing, then the text announced, copied and pasted,
+//     with the user's clipboard restored afterwards.
+//  5. AppCoordinatorFailures.cpp: whatever does not end in a paste: the failure texts and
+//     alerts, the timed return to idle, the processing watchdog and the forced stop.
+// AppCoordinator.cpp holds what runs beside the road: construction, the bus's observers, the
+// recorder's subscriptions, the state and the indicator that mirrors it.
 class AppCoordinator : public QObject {
     Q_OBJECT
     Q_PROPERTY(AppState appState READ appState NOTIFY appStateChanged)
@@ -165,13 +174,7 @@ public:
     QCoro::Task<> checkPermissionsOnLaunch();
     void navigateToTab(SidebarTab tab);
 
-    // Recording control.
-    void handleToggleRecordingRequest(bool userCancelled);
-    void toggleRecording(bool userCancelled);
-    void startRecording();
-    void stopRecording(bool force);
-
-    // The shortcut rules.
+    // 1. The shortcut rules.
     void handleHoldToRecordPressed(bool talvoEdit);
     void handleHoldToRecordReleased();
     void secondaryLanguagePressed();
@@ -179,17 +182,17 @@ public:
     void talvoEditPressed();
     void talvoEditReleased();
 
-    // After the stop.
+    // 2. Recording control.
+    void handleToggleRecordingRequest(bool userCancelled);
+    void toggleRecording(bool userCancelled);
+    void startRecording();
+    void stopRecording(bool force);
+
+    // 3. After the stop.
     QCoro::Task<> processRecording();
 
-    // Failures, watchdog and cancellation.
-    void forceStopRecording();
-    void startProcessingWatchdog(Milliseconds timeout);
-    void hideRecordingIndicator();
-    void showAlert(const QString& title, const QString& message);
-    void showTalvoEditNotConfiguredAlert(bool toolEnabled, bool hasKey);
-
-    // Whether the output of the dictation with this generation may still be delivered.
+    // 4. Delivery. Whether the output of the dictation with this generation may still be
+    // delivered.
     bool isOutputSessionCurrent(int generation) const;
     bool isFastModeEnabled() const;
     // Whether `text` begins with one of `phrases` (longest first), followed by any separators.
@@ -198,6 +201,13 @@ public:
     static const QStringList copyNoteCommandPhrases;
     static const QStringList createNoteCommandPhrases;
     static const QStringList createTaskCommandPhrases;
+
+    // 5. Failures, watchdog and cancellation.
+    void forceStopRecording();
+    void startProcessingWatchdog(Milliseconds timeout);
+    void hideRecordingIndicator();
+    void showAlert(const QString& title, const QString& message);
+    void showTalvoEditNotConfiguredAlert(bool toolEnabled, bool hasKey);
 
 signals:
     void appStateChanged(const AppState& state);
@@ -209,6 +219,7 @@ private:
     // A local transcription's outcome: the text and duration, or the failure.
     struct LocalOutcome;
 
+    // Beside the road: state, indicator, observers and the main thread's later turns.
     void setAppState(const AppState& state);
     void handleAppStateChange();
     void cancelHideIndicatorTask();
@@ -216,10 +227,6 @@ private:
     void showIndicatorNotice(const QString& text);
     void observeRecorder();
     void addObservers();
-    void connectShortcuts();
-    // A dictation shortcut's press or release, announced on the bus and handed to the press rules.
-    void pressHoldToRecord(bool talvoEdit);
-    void releaseHoldToRecord();
     void recorderRecordingChanged(bool isRecording);
     void recorderErrorChanged();
     void runLater(std::function<void()> work);
@@ -230,6 +237,13 @@ private:
     RecordedTime minimumRecordingTime() const;
     void setTranscribedText(const QString& text);
 
+    // 1. Shortcuts.
+    void connectShortcuts();
+    // A dictation shortcut's press or release, announced on the bus and handed to the press rules.
+    void pressHoldToRecord(bool talvoEdit);
+    void releaseHoldToRecord();
+
+    // 2. Recording.
     bool isSpeechModelReady();
     void showModelMissing();
     QCoro::Task<> runRecorderStart();
@@ -239,15 +253,30 @@ private:
     bool isTalvoEditAvailable() const;
     bool isProviderVerified() const;
 
+    // 3. Transcription.
     QCoro::Task<LocalOutcome> transcribeLocally(QString audioFile);
-    QCoro::Task<> handleTranscriptionError(TranscriptionError error);
+
+    // 4. Post-processing and delivery, in the order they run.
     QCoro::Task<> postProcess(QString text, std::optional<QString> audioFile, std::optional<double> duration, int expectedGeneration);
     QCoro::Task<QString> parseWithCapturedSelection(QString text);
     void deliverResult(const QString& rawText, const QString& text, const std::optional<QString>& audioFile,
                        const std::optional<double>& duration, int expectedGeneration);
+    // Saves a text that did not come from the on-device recogniser (which saved its own).
+    void saveRemoteTranscription(const QString& text, const std::optional<QString>& audioFile, double duration);
+    // "TranscriptionReceived" and the success state.
+    void announceTranscription(const QString& text, const std::optional<double>& duration);
+    // Answers false when the voice command did not complete: the dictation ends in an error.
+    bool finishCreateCommand(const QString& trimmedText, const QString& notSaved, bool captureActive);
+    void finishWithNothingToPaste();
+    void schedulePaste(int expectedGeneration, bool captureActive, const QString& notSaved);
+    void showNotCopied(const QString& text, const QString& notSaved);
+    void returnToIdleAfterDelivery();
     bool isAIEditCaptureActive() const;
     void clearAIEditCapture();
     void restoreAfterDelivery(bool captureActive);
+
+    // 5. Failures.
+    QCoro::Task<> handleTranscriptionError(TranscriptionError error);
     // Tells the user that a delivered dictation is not in the history, and why.
     void showHistoryNotSaved(const QString& reason);
     void presentAlert(DictationAlert alert, std::function<void(int)> answered = {});

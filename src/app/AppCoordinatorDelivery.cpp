@@ -169,27 +169,49 @@ void AppCoordinator::deliverResult(const QString& rawText, const QString& text, 
 
     setTranscribedText(text);
     const QString notSaved = m_historySaveFailure.generation == expectedGeneration ? m_historySaveFailure.reason : QString();
-    LocalTranscriptionCoordinator& local = m_services.localTranscription;
-    if (!local.isLocalTranscriptionReady()) {
-        [](QPointer<AppCoordinator> self, LocalTranscriptionCoordinator& store, QString saved, std::optional<QString> file,
-           double seconds) -> QCoro::Task<> {
-            QString failure;
-            try {
-                co_await store.saveTranscription(saved, file, true, seconds);
-            } catch (const std::exception& error) {
-                failure = QString::fromUtf8(error.what());
-            } catch (...) {
-                failure = QStringLiteral("Unknown error");
-            }
-            // The text was delivered; the user learns that it is not in the history.
-            if (!failure.isEmpty()) {
-                qCWarning(lcDictation).noquote() << "The dictation could not be saved to the history:" << failure;
-                if (self)
-                    self->showHistoryNotSaved(failure);
-            }
-        }(this, local, text, audioFile, duration.value_or(0));
-    }
+    if (!m_services.localTranscription.isLocalTranscriptionReady())
+        saveRemoteTranscription(text, audioFile, duration.value_or(0));
+    announceTranscription(text, duration);
 
+    const bool captureActive = isAIEditCaptureActive();
+    if (isCreateCommand) {
+        if (!finishCreateCommand(trimmed, notSaved, captureActive))
+            return;
+    } else if (trimmed.isEmpty()) {
+        finishWithNothingToPaste();
+        return;
+    } else if (isOutputSessionCurrent(expectedGeneration) && m_services.clipboard.copyToClipboard(text)) {
+        schedulePaste(expectedGeneration, captureActive, notSaved);
+    } else {
+        showNotCopied(text, notSaved);
+    }
+    returnToIdleAfterDelivery();
+}
+
+void AppCoordinator::saveRemoteTranscription(const QString& text, const std::optional<QString>& audioFile, double duration)
+{
+    [](QPointer<AppCoordinator> self, LocalTranscriptionCoordinator& store, QString saved, std::optional<QString> file,
+       double seconds) -> QCoro::Task<> {
+        QString failure;
+        try {
+            co_await store.saveTranscription(saved, file, true, seconds);
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        } catch (...) {
+            failure = QStringLiteral("Unknown error");
+        }
+        // The text was delivered; the user learns that it is not in the history.
+        if (!failure.isEmpty()) {
+            qCWarning(lcDictation).noquote() << "The dictation could not be saved to the history:" << failure;
+            if (self)
+                self->showHistoryNotSaved(failure);
+        }
+    }(this, m_services.localTranscription, text, audioFile, duration);
+}
+
+void AppCoordinator::announceTranscription(const QString& text, const std::optional<double>& duration)
+{
+    LocalTranscriptionCoordinator& local = m_services.localTranscription;
     QVariantMap info{{QLatin1String(NotificationUserInfoKeys::text), text},
                      {QLatin1String(NotificationUserInfoKeys::isLocalTranscription), local.isLocalModeEnabled()}};
     if (duration)
@@ -198,70 +220,83 @@ void AppCoordinator::deliverResult(const QString& rawText, const QString& text, 
     if (local.isLocalTranscriptionReady())
         m_services.notifications.post(QLatin1String(NotificationNames::localProcessingCompleted));
     setAppState(AppState::success(text));
+}
 
-    const bool captureActive = isAIEditCaptureActive();
-    if (isCreateCommand) {
-        // The parser did the command's work and left nothing to paste. A command it did not
-        // consume did not complete: the user is told, and the dictation stays in the history.
-        if (m_services.defaults.boolValue(QLatin1String(UserDefaultsKeys::alsoKeepOnClipboard))) {
-            m_services.clipboard.clearGlobalClipboardBackup();
-            clearAIEditCapture();
-        } else {
-            restoreAfterDelivery(captureActive);
-        }
-        if (!trimmed.isEmpty()) {
-            const QString message = notSaved.isEmpty()
-                ? QStringLiteral("The voice command couldn't be completed. Your dictation is saved in History.")
-                : QStringLiteral("The voice command couldn't be completed, and your dictation could not be saved in History (%1).").arg(notSaved);
-            setAppState(AppState::error(message));
-            showAlert(QStringLiteral("Quillvoice Couldn't Complete That"), message);
+bool AppCoordinator::finishCreateCommand(const QString& trimmedText, const QString& notSaved, bool captureActive)
+{
+    // The parser did the command's work and left nothing to paste. A command it did not consume
+    // did not complete: the user is told, and the dictation stays in the history.
+    if (m_services.defaults.boolValue(QLatin1String(UserDefaultsKeys::alsoKeepOnClipboard))) {
+        m_services.clipboard.clearGlobalClipboardBackup();
+        clearAIEditCapture();
+    } else {
+        restoreAfterDelivery(captureActive);
+    }
+    if (trimmedText.isEmpty())
+        return true;
+    const QString message = notSaved.isEmpty()
+        ? QStringLiteral("The voice command couldn't be completed. Your dictation is saved in History.")
+        : QStringLiteral("The voice command couldn't be completed, and your dictation could not be saved in History (%1).").arg(notSaved);
+    setAppState(AppState::error(message));
+    showAlert(QStringLiteral("Quillvoice Couldn't Complete That"), message);
+    return false;
+}
+
+void AppCoordinator::finishWithNothingToPaste()
+{
+    // Everything was filtered away (a hallucination, say): nothing is pasted, and the indicator
+    // says so before it goes.
+    setAppState(AppState::error(emptyTranscription));
+    showIndicatorNotice(noSpeechRecognised);
+    m_services.clipboard.restoreGlobalClipboard(inSeconds(clipboardRestoreDelay));
+}
+
+void AppCoordinator::schedulePaste(int expectedGeneration, bool captureActive, const QString& notSaved)
+{
+    const qint64 changeCount = m_services.clipboard.pasteboard().changeCount();
+    const QPointer<ClipboardService> clipboard(&m_services.clipboard);
+    const QPointer<AppCoordinator> self(this);
+    auto isCurrent = [self, expectedGeneration] { return self && self->isOutputSessionCurrent(expectedGeneration); };
+    auto restore = [self, captureActive] {
+        if (self)
+            self->restoreAfterDelivery(captureActive);
+    };
+    auto finished = [self](bool kept) {
+        if (self && kept)
+            self->clearAIEditCapture();
+    };
+    m_services.clipboard.scheduleAfter(ClipboardService::pasteDelayAfterCopy,
+                                       [clipboard, self, changeCount, isCurrent, restore, finished, notSaved] {
+        if (!clipboard)
             return;
-        }
-    } else if (trimmed.isEmpty()) {
-        // Everything was filtered away (a hallucination, say): nothing is pasted, and the
-        // indicator says so before it goes.
-        setAppState(AppState::error(emptyTranscription));
-        showIndicatorNotice(noSpeechRecognised);
-        m_services.clipboard.restoreGlobalClipboard(inSeconds(clipboardRestoreDelay));
-        return;
-    } else if (isOutputSessionCurrent(expectedGeneration) && m_services.clipboard.copyToClipboard(text)) {
-        const qint64 changeCount = m_services.clipboard.pasteboard().changeCount();
-        const QPointer<ClipboardService> clipboard(&m_services.clipboard);
-        const QPointer<AppCoordinator> self(this);
-        auto isCurrent = [self, expectedGeneration] { return self && self->isOutputSessionCurrent(expectedGeneration); };
-        auto restore = [self, captureActive] {
-            if (self)
-                self->restoreAfterDelivery(captureActive);
-        };
-        auto finished = [self](bool kept) {
-            if (self && kept)
-                self->clearAIEditCapture();
-        };
-        m_services.clipboard.scheduleAfter(ClipboardService::pasteDelayAfterCopy,
-                                           [clipboard, self, changeCount, isCurrent, restore, finished, notSaved] {
-            if (!clipboard)
-                return;
-            if (self && isCurrent())
-                self->m_stageTimes.delivered = self->m_services.scheduler.nowMs();
-            clipboard->performScheduledPaste(changeCount, isCurrent, restore, finished);
-            // After the keystroke went out: the alert (itself queued) never takes it.
-            if (self && !notSaved.isEmpty())
-                self->showHistoryNotSaved(notSaved);
-        });
-    } else if (notSaved.isEmpty()) {
+        if (self && isCurrent())
+            self->m_stageTimes.delivered = self->m_services.scheduler.nowMs();
+        clipboard->performScheduledPaste(changeCount, isCurrent, restore, finished);
+        // After the keystroke went out: the alert (itself queued) never takes it.
+        if (self && !notSaved.isEmpty())
+            self->showHistoryNotSaved(notSaved);
+    });
+}
+
+void AppCoordinator::showNotCopied(const QString& text, const QString& notSaved)
+{
+    if (notSaved.isEmpty()) {
         showAlert(QStringLiteral("Transcription Saved"),
                   QStringLiteral("Could not copy the completed transcription to the clipboard. It remains available in History."));
-    } else {
-        // Neither pasted nor kept: the text itself is in the alert.
-        showAlert(QStringLiteral("Transcription Not Saved"),
-                  QStringLiteral("Could not copy the completed transcription to the clipboard, and it could not be saved in History (%1). "
-                                 "Your text:\n\n%2")
-                      .arg(notSaved, text));
+        return;
     }
+    // Neither pasted nor kept: the text itself is in the alert.
+    showAlert(QStringLiteral("Transcription Not Saved"),
+              QStringLiteral("Could not copy the completed transcription to the clipboard, and it could not be saved in History (%1). "
+                             "Your text:\n\n%2")
+                  .arg(notSaved, text));
+}
 
+void AppCoordinator::returnToIdleAfterDelivery()
+{
     setAppState(AppState::idle());
     cancelHideIndicatorTask();
-    if (!local.isLocalTranscriptionReady()) {
+    if (!m_services.localTranscription.isLocalTranscriptionReady()) {
         runAfter(remoteIndicatorCheck, [this] {
             if (m_appState.is(AppState::Case::idle))
                 hideRecordingIndicator();
