@@ -31,6 +31,7 @@
 #include "capture/SoundEffectService.h"
 #include "capture/views/MessageBoxPermissionAlertPresenter.h"
 #include "app/ApplicationLog.h"
+#include "app/MeetingPanels.h"
 #include "appcore/AnalyticsSyncService.h"
 #include "appcore/LaunchAtLoginService.h"
 #include "appcore/QuillvoiceTelemetryService.h"
@@ -369,6 +370,9 @@ std::unique_ptr<MeetingSessionController> AppServices::makeMeetingController(Mee
         QCoro::Task<QString> writing = intelligence.makeFinalDocument(std::move(meeting), std::move(live), std::move(cancelled));
         co_return co_await writing;
     };
+    settings.chooseSaveLocation = meetingpanels::chooseSaveLocation;
+    settings.chooseOpenFile = meetingpanels::chooseOpenFile;
+    settings.encodePng = meetingpanels::encodePng;
     return std::make_unique<MeetingSessionController>(std::move(session), meetingLibrary(), std::move(audio), *m_scheduler, std::move(settings),
                                                       parent);
 }

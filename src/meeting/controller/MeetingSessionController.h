@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -61,6 +62,14 @@ public:
     using MakeFinalDocument =
         std::function<QCoro::Task<QString>(MeetingSession, MeetingIntelligence::LiveMeeting, MeetingIntelligence::Cancellation)>;
 
+    // (suggested file name, name filter) → where the user chose to save, or nothing when they
+    // cancelled. Modal.
+    using ChooseSaveLocation = std::function<std::optional<QString>(QString, QString)>;
+    // (title, name filter) → the file the user chose, or nothing. Modal.
+    using ChooseOpenFile = std::function<std::optional<QString>(QString, QString)>;
+    // An image file → its PNG encoding, or nothing when it cannot be read as an image.
+    using EncodePng = std::function<std::optional<QByteArray>(QString)>;
+
     // What the composition root (or a test) chooses for one controller.
     struct Settings {
         TranscribeRecording transcribeRecording;
@@ -69,6 +78,9 @@ public:
         PrepareFacilitatorGuidance prepareFacilitatorGuidance;
         PrepareDiscussionPlan prepareDiscussionPlan;
         MakeFinalDocument makeFinalDocument;
+        ChooseSaveLocation chooseSaveLocation;
+        ChooseOpenFile chooseOpenFile;
+        EncodePng encodePng;
         qint64 facilitatorDebounceMs = 1200;
         // Automatic guidance and the automatic first plan; off for test programs.
         bool automaticAssistanceEnabled = true;
@@ -182,6 +194,30 @@ public:
     };
     QCoro::Task<RebuiltTranscript> rebuildTranscriptSegments(QStringList names, MeetingIntelligence::Cancellation cancelled);
 
+    // ---- The transcript again, exports and downloads
+
+    // Transcribes every saved recording again into a new transcript; the old one stays until all
+    // of them are done. Refused while busy, recording, transcribing or closing.
+    QCoro::Task<> rebuildTranscript();
+    // Save the transcript, or the final document, where the user chooses.
+    void exportTranscript();
+    void exportMeetingNotes();
+    // Saves a copy of one of the meeting's recordings where the user chooses; any other name is
+    // ignored.
+    void downloadRecordingAudio(const QString& name);
+    // The export's title and date lines and the transcript blocks.
+    QString transcriptExportText(const QLocale& locale = QLocale()) const;
+    // The title's runs of letters and numbers joined with "-", at most 90 characters; "Meeting"
+    // when it has none.
+    static QString exportFileStem(const QString& title);
+    static constexpr qint64 logoSizeLimit = 20971520;
+
+    // ---- The presentation logo
+
+    // Asks for an image, stores it as PNG in the meeting folder under a new name, saves, and then
+    // removes the logo it replaced.
+    void choosePresentationLogo();
+
     // The application is quitting: the run's file is closed, booked in the meeting and saved at
     // once, without transcription.
     void handleApplicationWillTerminate();
@@ -228,6 +264,9 @@ private:
     // Throws when the long foreground work must end here: cancelled, closing, or the meeting's
     // cloud guidance switched off.
     void checkForegroundMayGoOn(const MeetingIntelligence::Cancellation& cancelled) const;
+    QCoro::Task<> runTranscriptRebuildTask(QStringList files, MeetingIntelligence::Cancellation cancelled);
+    void finishTranscriptRebuild();
+    void exportText(const QString& text, const QString& defaultName, const QString& nameFilter);
     void cancelForegroundTask();
 
     // Hooks of the assistant's flows (plan, undo); they have nothing to do yet.

@@ -7,6 +7,7 @@
 #include "meeting/controller/MeetingSessionController.h"
 #include "meeting/intelligence/MeetingIntelligenceError.h"
 #include "meeting/model/MeetingAudioError.h"
+#include "meeting/model/MeetingDocumentImport.h"
 #include "meeting/model/MeetingLibrary.h"
 #include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
@@ -15,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -122,6 +124,19 @@ protected:
                 throw MeetingIntelligenceError::cloudDisabled();
             co_return QStringLiteral("# Notes of %1 segments\n").arg(meeting.transcript.size());
         };
+        settings.chooseSaveLocation = [this](QString name, QString filter) -> std::optional<QString> {
+            panels.append(name + QLatin1Char('|') + filter);
+            return saveDestination;
+        };
+        settings.chooseOpenFile = [this](QString title, QString) -> std::optional<QString> {
+            panels.append(title);
+            return openedFile;
+        };
+        settings.encodePng = [this](QString path) -> std::optional<QByteArray> {
+            if (!path.endsWith(QLatin1String(".png")))
+                return std::nullopt;
+            return pngBytes;
+        };
         controller = std::make_unique<MeetingSessionController>(
             std::move(session), library, std::make_unique<MeetingAudioService>(capture.settings, capture.environment()), capture.scheduler,
             std::move(settings));
@@ -187,6 +202,10 @@ protected:
     bool failNextHistorySave = false;
     QList<MeetingSession> documentRequests;
     std::function<void()> whileWritingDocument;
+    QStringList panels;
+    std::optional<QString> saveDestination;
+    std::optional<QString> openedFile;
+    QByteArray pngBytes = QByteArray("\x89PNG logo");
 };
 
 class MeetingSessionControllerWithoutAudioTest : public MeetingSessionControllerTest {
@@ -642,4 +661,138 @@ TEST_F(MeetingSessionControllerTest, AFailedOrCancelledFinalDocumentKeepsWhatWas
     EXPECT_EQ(controller->statusMessage(), QStringLiteral("Final document cancelled"));
     EXPECT_EQ(controller->aiStatus(), QStringLiteral("Document chat is off"));
     EXPECT_FALSE(controller->isBusy());
+}
+
+TEST_F(MeetingSessionControllerTest, TheTranscriptIsRebuiltOnlyOnceEveryRecordingIsTranscribedAgain)
+{
+    open(consentedMeeting());
+    drive(controller->rebuildTranscript());
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("This meeting has no saved audio to transcribe."));
+
+    transcripts = {{segment(QStringLiteral("first"), 0)}, {segment(QStringLiteral("second"), 1)}};
+    recordRun(800);
+    recordRun(800);
+    // The tracks are transcribed in the meeting's order of its recording files.
+    const QStringList files = controller->session().recordingFiles;
+    ASSERT_EQ(files.size(), 2);
+    const QList<MeetingTranscriptSegment> before = controller->session().transcript;
+    ASSERT_EQ(before.size(), 2);
+
+    // The second track fails: nothing changes.
+    transcripts = {{segment(QStringLiteral("again"), 0)}};
+    drive(controller->rebuildTranscript());
+    EXPECT_EQ(controller->session().transcript, before);
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Saved audio is preserved; transcription needs attention"));
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("The recogniser failed."));
+    EXPECT_FALSE(controller->isBusy());
+
+    // Both succeed: one transcript in start order, each recording's passages found by id.
+    const QList<MeetingTranscriptSegment> one{segment(QStringLiteral("one late"), 20), segment(QStringLiteral("one early"), 2)};
+    const QList<MeetingTranscriptSegment> two{segment(QStringLiteral("two"), 10)};
+    transcripts = {one, two};
+    drive(controller->rebuildTranscript());
+    QStringList texts;
+    for (const MeetingTranscriptSegment& s : controller->session().transcript)
+        texts << s.text;
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("one early"), QStringLiteral("two"), QStringLiteral("one late")}));
+    EXPECT_EQ(controller->session().recordingTranscriptIDs->value(files[0]), (QList<QUuid>{one[0].id, one[1].id}));
+    EXPECT_EQ(controller->session().recordingTranscriptIDs->value(files[1]), (QList<QUuid>{two[0].id}));
+    EXPECT_TRUE(readFile(pathOf(QStringLiteral("meeting-transcript.txt"))).endsWith("[00:20] Me: one late"));
+    EXPECT_FALSE(controller->isBusy());
+}
+
+TEST_F(MeetingSessionControllerTest, ExportsAndDownloadsGoWhereTheUserChooses)
+{
+    struct StemCase {
+        QString title;
+        QString stem;
+    };
+    for (const StemCase& c : {StemCase{QStringLiteral("Q3 review: Acme / EU"), QStringLiteral("Q3-review-Acme-EU")},
+                              StemCase{QStringLiteral("?!  --"), QStringLiteral("Meeting")},
+                              StemCase{QStringLiteral("Caf\u00e9 d\u00e9j\u00e0-vu"), QStringLiteral("Caf\u00e9-d\u00e9j\u00e0-vu")},
+                              StemCase{QString(100, QLatin1Char('a')), QString(90, QLatin1Char('a'))}})
+        EXPECT_EQ(MeetingSessionController::exportFileStem(c.title), c.stem) << c.title.toStdString();
+
+    MeetingSession session = consentedMeeting();
+    session.title = QStringLiteral("Q3 review: Acme / EU");
+    session.company.clear();
+    open(session);
+    controller->exportTranscript();
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("There is no transcript to export yet."));
+    controller->exportMeetingNotes();
+    EXPECT_EQ(controller->errorMessage(), QStringLiteral("Create the final document first."));
+    EXPECT_TRUE(panels.isEmpty());
+
+    MeetingSession withText = controller->session();
+    withText.transcript = {segment(QStringLiteral("Hello"), 75.4)};
+    withText.finalDocument = QStringLiteral("# Notes\n");
+    controller->setSession(withText);
+
+    // A cancelled panel writes nothing.
+    controller->exportTranscript();
+    EXPECT_EQ(panels.last(), QStringLiteral("Q3-review-Acme-EU-transcript.txt|Plain text (*.txt)"));
+
+    saveDestination = capture.folder.filePath(QStringLiteral("out.txt"));
+    controller->exportTranscript();
+    const QList<QByteArray> lines = readFile(*saveDestination).split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QByteArray("Q3 review: Acme / EU"));
+    EXPECT_EQ(lines[1], QByteArray());
+    EXPECT_EQ(lines[4], QByteArray("[01:15] Me: Hello"));
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Export saved"));
+
+    saveDestination = capture.folder.filePath(QStringLiteral("notes.md"));
+    controller->exportMeetingNotes();
+    EXPECT_EQ(readFile(*saveDestination), QByteArray("# Notes\n"));
+    saveDestination = capture.folder.filePath(QStringLiteral("missing-folder/notes.md"));
+    controller->exportMeetingNotes();
+    EXPECT_TRUE(controller->errorMessage()->startsWith(QStringLiteral("Export could not be saved: ")));
+
+    // Audio: only the meeting's own recordings, never onto themselves.
+    transcripts = {{segment(QStringLiteral("x"), 0)}};
+    const QString run = recordRun(600);
+    const qsizetype panelsBefore = panels.size();
+    controller->downloadRecordingAudio(QStringLiteral("../") + run);
+    controller->downloadRecordingAudio(QStringLiteral("elsewhere.wav"));
+    EXPECT_EQ(panels.size(), panelsBefore);
+    saveDestination = pathOf(run);
+    const QString statusBefore = controller->statusMessage();
+    controller->downloadRecordingAudio(run);
+    EXPECT_EQ(controller->statusMessage(), statusBefore);
+    saveDestination = capture.folder.filePath(QStringLiteral("copy.wav"));
+    controller->downloadRecordingAudio(run);
+    EXPECT_EQ(panels.last(), run + QStringLiteral("|Audio (*.wav)"));
+    EXPECT_EQ(readFile(*saveDestination), readFile(pathOf(run)));
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Audio downloaded"));
+}
+
+TEST_F(MeetingSessionControllerTest, ALogoReplacesTheOldOneOnlyOnceTheMeetingNamesIt)
+{
+    open(consentedMeeting());
+    const auto logos = [&] { return QDir(folder()).entryList({QStringLiteral("logo-*.png")}, QDir::Files); };
+
+    openedFile = QStringLiteral("/pictures/photo.heic"); // cannot be decoded here
+    controller->choosePresentationLogo();
+    EXPECT_EQ(controller->errorMessage(), MeetingDocumentError(MeetingDocumentError::Kind::unreadable, QStringLiteral("photo.heic")).localizedDescription());
+    EXPECT_FALSE(controller->session().logoFileName);
+
+    openedFile = QStringLiteral("/pictures/logo.png");
+    pngBytes = QByteArray(MeetingSessionController::logoSizeLimit + 1, 'x');
+    controller->choosePresentationLogo();
+    EXPECT_EQ(controller->errorMessage(), MeetingDocumentError(MeetingDocumentError::Kind::tooLarge, QStringLiteral("logo.png")).localizedDescription());
+    EXPECT_TRUE(logos().isEmpty());
+
+    pngBytes.chop(1);
+    controller->choosePresentationLogo();
+    ASSERT_TRUE(controller->session().logoFileName);
+    const QString firstLogo = *controller->session().logoFileName;
+    EXPECT_EQ(logos(), QStringList{firstLogo});
+    EXPECT_EQ(QFileInfo(pathOf(firstLogo)).size(), MeetingSessionController::logoSizeLimit);
+
+    pngBytes = QByteArray("\x89PNG second");
+    controller->choosePresentationLogo();
+    const QString secondLogo = *controller->session().logoFileName;
+    EXPECT_NE(secondLogo, firstLogo);
+    EXPECT_EQ(logos(), QStringList{secondLogo});
+    EXPECT_EQ(MeetingLibrary::decodeRecord(readFile(pathOf(QStringLiteral("meeting.json"))))->logoFileName, secondLogo);
 }

@@ -1,0 +1,259 @@
+// The controller's Transcript-tab actions: the transcript made again from every saved recording,
+// the transcript and meeting-notes exports, a recording's audio saved elsewhere, and the
+// presentation logo.
+#include "meeting/controller/MeetingSessionController.h"
+
+#include "meeting/intelligence/MeetingIntelligenceError.h"
+#include "meeting/model/MeetingDocumentImport.h"
+#include "meeting/model/MeetingJson.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+
+namespace {
+
+QString plainTextFilter()
+{
+    return QStringLiteral("Plain text (*.txt)");
+}
+
+// Writes the bytes in one step: the destination is either replaced whole or left as it was.
+void writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(file.errorString().toStdString());
+}
+
+QString errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("An unknown error occurred.");
+    }
+}
+
+} // namespace
+
+// ---- The transcript again
+
+QCoro::Task<> MeetingSessionController::rebuildTranscript()
+{
+    if (m_isBusy || m_isRecording || m_isTranscribing || m_isClosing)
+        co_return;
+    if (m_session.recordingFiles.isEmpty()) {
+        m_errorMessage = QStringLiteral("This meeting has no saved audio to transcribe.");
+        emit changed();
+        co_return;
+    }
+    setBusy(true);
+    const QStringList files = m_session.recordingFiles;
+    m_statusMessage = QStringLiteral("Rebuilding the transcript locally from every saved audio track\u2026");
+    logActivity(QStringLiteral("Rebuilding the local transcript"),
+                QStringLiteral("Reading every saved audio track with Parakeet; this step does not send audio to the cloud."));
+    m_foregroundTask = std::make_shared<std::atomic<bool>>(false);
+    co_await runTranscriptRebuildTask(files, m_foregroundTask);
+}
+
+QCoro::Task<> MeetingSessionController::runTranscriptRebuildTask(QStringList files, MeetingIntelligence::Cancellation cancelled)
+{
+    QPointer<MeetingSessionController> self(this);
+    try {
+        RebuiltTranscript rebuilt = co_await rebuildTranscriptSegments(files, cancelled);
+        if (!self)
+            co_return;
+        if (cancelled && cancelled->load())
+            throw MeetingRequestCancelled();
+        if (!m_isClosing) {
+            MeetingSession changedSession = m_session;
+            changedSession.transcript = rebuilt.segments;
+            assignSession(changedSession);
+            changedSession = m_session;
+            changedSession.recordingTranscriptIDs = rebuilt.segmentIDs;
+            assignSession(changedSession);
+            changedSession = m_session;
+            changedSession.transcribedRecordingFiles = files;
+            assignSession(changedSession);
+            if (save()) {
+                m_statusMessage = QStringLiteral("Complete local transcript saved and ready to export");
+                emit changed();
+            }
+            writeTranscriptFile();
+            // Every file is transcribed now: this rewrites the transcript file again and finishes
+            // the History step of the files not yet there.
+            co_await transcribeSavedRecordings(files);
+            if (!self)
+                co_return;
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        const std::exception_ptr error = std::current_exception();
+        bool wasCancelled = false;
+        try {
+            std::rethrow_exception(error);
+        } catch (const MeetingRequestCancelled&) {
+            wasCancelled = true;
+        } catch (...) {
+        }
+        if (wasCancelled) {
+            m_statusMessage = QStringLiteral("Transcript rebuild cancelled; the previous transcript is preserved");
+        } else {
+            m_errorMessage = meetingErrorText(error);
+            m_statusMessage = QStringLiteral("Saved audio is preserved; transcription needs attention");
+        }
+        emit changed();
+    }
+    finishTranscriptRebuild();
+}
+
+void MeetingSessionController::finishTranscriptRebuild()
+{
+    m_foregroundTask.reset();
+    setBusy(false);
+}
+
+// ---- Exports
+
+QString MeetingSessionController::exportFileStem(const QString& title)
+{
+    QStringList runs;
+    QString run;
+    const QList<uint> codePoints = title.toUcs4();
+    for (const uint codePoint : codePoints) {
+        const QChar::Category category = QChar::category(char32_t(codePoint));
+        const bool letterOrNumber = (category >= QChar::Mark_NonSpacing && category <= QChar::Number_Other)
+                                    || (category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other);
+        if (letterOrNumber) {
+            const char32_t character = codePoint;
+            run.append(QString::fromUcs4(&character, 1));
+        } else if (!run.isEmpty()) {
+            runs.append(std::exchange(run, QString()));
+        }
+    }
+    if (!run.isEmpty())
+        runs.append(run);
+    if (runs.isEmpty())
+        return QStringLiteral("Meeting");
+    QString stem = runs.join(QLatin1Char('-'));
+    // 90 characters, never half of a surrogate pair.
+    if (stem.size() > 90)
+        stem.truncate(stem.at(89).isHighSurrogate() ? 89 : 90);
+    return stem;
+}
+
+QString MeetingSessionController::transcriptExportText(const QLocale& locale) const
+{
+    const QDateTime created = m_session.createdAt.toLocalTime();
+    const QString date = locale.toString(created.date(), QLocale::LongFormat) + QStringLiteral(", ") + locale.toString(created.time(), QLocale::ShortFormat);
+    return QStringList{m_session.title, m_session.company, date, QString(), m_session.plainTranscript()}.join(QLatin1Char('\n'));
+}
+
+void MeetingSessionController::exportTranscript()
+{
+    if (m_session.transcript.isEmpty()) {
+        m_errorMessage = QStringLiteral("There is no transcript to export yet.");
+        emit changed();
+        return;
+    }
+    exportText(transcriptExportText(), QStringLiteral("transcript.txt"), plainTextFilter());
+}
+
+void MeetingSessionController::exportMeetingNotes()
+{
+    if (m_session.finalDocument.isEmpty()) {
+        m_errorMessage = QStringLiteral("Create the final document first.");
+        emit changed();
+        return;
+    }
+    exportText(m_session.finalDocument, QStringLiteral("meeting-notes.md"), QStringLiteral("Markdown (*.md)"));
+}
+
+void MeetingSessionController::exportText(const QString& text, const QString& defaultName, const QString& nameFilter)
+{
+    if (!m_settings.chooseSaveLocation)
+        return;
+    const std::optional<QString> destination =
+        m_settings.chooseSaveLocation(exportFileStem(m_session.title) + QLatin1Char('-') + defaultName, nameFilter);
+    if (!destination || destination->isEmpty())
+        return;
+    try {
+        writeWhole(*destination, text.toUtf8());
+        m_statusMessage = QStringLiteral("Export saved");
+    } catch (...) {
+        m_errorMessage = QStringLiteral("Export could not be saved: ") + errorText(std::current_exception());
+    }
+    emit changed();
+}
+
+void MeetingSessionController::downloadRecordingAudio(const QString& name)
+{
+    if (!m_session.recordingFiles.contains(name) || QFileInfo(name).fileName() != name || !m_settings.chooseSaveLocation)
+        return;
+    const QString source = QDir(meetingFolder()).filePath(name);
+    const QString suffix = QFileInfo(name).suffix();
+    const QString filter = suffix.isEmpty() ? QStringLiteral("Audio (*)") : QStringLiteral("Audio (*.%1)").arg(suffix);
+    const std::optional<QString> destination = m_settings.chooseSaveLocation(name, filter);
+    if (!destination || destination->isEmpty())
+        return;
+    if (QDir::cleanPath(QFileInfo(*destination).absoluteFilePath()) == QDir::cleanPath(QFileInfo(source).absoluteFilePath()))
+        return;
+    try {
+        QFile input(source);
+        if (!input.open(QIODevice::ReadOnly))
+            throw std::runtime_error(input.errorString().toStdString());
+        const QByteArray bytes = input.readAll();
+        if (input.error() != QFileDevice::NoError)
+            throw std::runtime_error(input.errorString().toStdString());
+        writeWhole(*destination, bytes);
+        m_statusMessage = QStringLiteral("Audio downloaded");
+    } catch (...) {
+        m_errorMessage = QStringLiteral("Audio could not be downloaded: ") + errorText(std::current_exception());
+    }
+    emit changed();
+}
+
+// ---- The presentation logo
+
+void MeetingSessionController::choosePresentationLogo()
+{
+    if (!m_settings.chooseOpenFile || !m_settings.encodePng)
+        return;
+    const std::optional<QString> chosen =
+        m_settings.chooseOpenFile(QStringLiteral("Choose the presentation logo"), QStringLiteral("Images (*.png *.jpg *.jpeg *.tif *.tiff *.heic)"));
+    if (!chosen || chosen->isEmpty())
+        return;
+    const QString shownName = QFileInfo(*chosen).fileName();
+    QString newName;
+    try {
+        const std::optional<QByteArray> png = m_settings.encodePng(*chosen);
+        if (!png)
+            throw MeetingDocumentError(MeetingDocumentError::Kind::unreadable, shownName);
+        if (png->size() > logoSizeLimit)
+            throw MeetingDocumentError(MeetingDocumentError::Kind::tooLarge, shownName);
+        const QString folder = meetingFolder();
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error(QStringLiteral("The meeting folder could not be created.").toStdString());
+        newName = QStringLiteral("logo-") + meetingjson::uuidText(QUuid::createUuid()) + QStringLiteral(".png");
+        writeWhole(QDir(folder).filePath(newName), *png);
+    } catch (...) {
+        m_errorMessage = meetingErrorText(std::current_exception());
+        emit changed();
+        return;
+    }
+
+    const std::optional<QString> oldName = m_session.logoFileName;
+    MeetingSession changedSession = m_session;
+    changedSession.logoFileName = newName;
+    assignSession(changedSession);
+    save();
+    // The old file goes only once the meeting on disk names the new one.
+    if (m_lastSaved && m_lastSaved->logoFileName == newName && oldName && *oldName != newName && QFileInfo(*oldName).fileName() == *oldName)
+        QFile::remove(QDir(meetingFolder()).filePath(*oldName));
+}
