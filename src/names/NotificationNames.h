@@ -21,6 +21,7 @@ inline constexpr char userDidLogout[] = "UserDidLogout";
 inline constexpr char dictionaryChanged[] = "DictionaryChanged";
 inline constexpr char snippetsChanged[] = "SnippetsChanged";
 inline constexpr char activeTaskListChanged[] = "ActiveTaskListChanged";
+inline constexpr char refreshHelpView[] = "RefreshHelpView";
 inline constexpr char notesChanged[] = "NotesChanged";
 inline constexpr char noteUsed[] = "NoteUsed";
 inline constexpr char toolsChanged[] = "ToolsChanged";
