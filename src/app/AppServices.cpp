@@ -19,6 +19,7 @@
 #include "platform/HotKeyCenter.h"
 #include "platform/linux/AtspiFocusedTextReader.h"
 #include "platform/linux/QtPasteboard.h"
+#include "platform/linux/DesktopUrlOpener.h"
 #include "platform/linux/AtspiBrowserAddressReader.h"
 #include "platform/linux/X11FrontmostApplication.h"
 #include "platform/linux/XdgInstalledApplications.h"
@@ -247,6 +248,7 @@ AppServices::AppServices()
     m_hotKeyGrabber = std::make_unique<X11HotKeyGrabber>();
     m_hotKeys = std::make_unique<HotKeyCenter>(*m_userDefaults, *m_hotKeyGrabber);
     m_pasteboard = std::make_unique<QtPasteboard>();
+    m_urlOpener = std::make_unique<DesktopUrlOpener>();
     m_keystrokes = std::make_unique<XTestKeystrokeSender>();
     m_keyboardShortcuts = std::make_unique<KeyboardShortcutService>(*m_hotKeys, systemClock());
     m_recordingIndicator = std::make_unique<UnifiedRecordingIndicatorWindow>(*m_keyboardShortcuts, *m_levelMonitor, *m_notificationCenter);

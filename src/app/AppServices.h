@@ -133,6 +133,7 @@ class MessageBoxDictationAlertPresenter;
 class TranscriptionService;
 class UnifiedRecordingCoordinator;
 class QtPasteboard;
+class DesktopUrlOpener;
 class UnifiedRecordingIndicatorWindow;
 class X11HotKeyGrabber;
 class XTestKeystrokeSender;
@@ -213,6 +214,7 @@ public:
     X11HotKeyGrabber& hotKeyGrabber() const { return *m_hotKeyGrabber; }
     HotKeyCenter& hotKeys() const { return *m_hotKeys; }
     QtPasteboard& pasteboard() const { return *m_pasteboard; }
+    DesktopUrlOpener& urlOpener() const { return *m_urlOpener; }
     XTestKeystrokeSender& keystrokes() const { return *m_keystrokes; }
     X11FrontmostApplication& frontmostApplication() const { return *m_frontmostApplication; }
     AtspiFocusedTextReader& focusedText() const { return *m_accessibility; }
@@ -311,6 +313,7 @@ private:
     std::unique_ptr<X11HotKeyGrabber> m_hotKeyGrabber;
     std::unique_ptr<HotKeyCenter> m_hotKeys;
     std::unique_ptr<QtPasteboard> m_pasteboard;
+    std::unique_ptr<DesktopUrlOpener> m_urlOpener;
     std::unique_ptr<XTestKeystrokeSender> m_keystrokes;
     std::unique_ptr<KeyboardShortcutService> m_keyboardShortcuts;
     std::unique_ptr<UnifiedRecordingIndicatorWindow> m_recordingIndicator;

@@ -2,6 +2,7 @@
 
 #include "activity/DashboardViewModel.h"
 #include "app/AppServices.h"
+#include "app/HelpPage.h"
 #include "app/HistoryPages.h"
 #include "app/NotesPage.h"
 #include "app/SettingsPages.h"
@@ -35,6 +36,8 @@ ShellPages mainWindowPages(AppServices& services, std::function<void()> applyDoc
     });
     auto settings = std::make_shared<SettingsPages>(services, std::move(applyDockVisibility));
     pages.setPage(QuillvoiceDestination::settings, [settings](ContentView&) { return settings->makeSettingsView(nullptr); });
+    pages.setLegacyPage(SidebarTab::help, [&services](ContentView&) { return makeHelpPage(services); });
+    pages.setShareButton([&services](QWidget* parent) { return makeShareButton(services, parent); });
     return pages;
 }
 

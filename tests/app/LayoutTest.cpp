@@ -6,6 +6,8 @@
 #include "ScreenRender.h"
 #include "TestSupport.h"
 
+#include "help/HelpViewModel.h"
+#include "help/views/HelpView.h"
 #include "history/TranscribeFileViewModel.h"
 #include "history/views/TranscribeFileView.h"
 #include "settings/pages/SettingsTab.h"
@@ -18,6 +20,7 @@
 #include "settings/views/SettingsView.h"
 #include "ui/kit/KitScrollBarStyle.h"
 #include "ui/kit/LoftSidebarCard.h"
+#include "ui/shell/LoftLegacySheet.h"
 #include "ui/shell/QuillvoiceDestination.h"
 
 #include <QAbstractButton>
@@ -73,6 +76,19 @@ TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
             const QString name = Destinations::rawValue(destination) + QLatin1Char('-') + look;
             EXPECT_EQ(inspect(window, name), "") << name.toStdString();
         }
+
+        // The help page, in the sheet of the older tabs at the smallest size that sheet allows.
+        shell->openLegacyTab(SidebarTab::help);
+        LoftLegacySheet* sheet = shell->legacySheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->resize(sheet->minimumSize());
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            auto* help = sheet->findChild<HelpView*>();
+            return help && help->viewModel().toolsLoaded();
+        }));
+        EXPECT_EQ(inspect(sheet, QStringLiteral("help-") + look), "") << "help";
+        sheet->reject();
+        testsupport::processEvents();
 
         shell->select(QuillvoiceDestination::settings);
         auto* settings = qobject_cast<SettingsView*>(shell->currentPage());
