@@ -181,27 +181,31 @@ QString ContextFingerprinter::fingerprint(const MeetingSession& session)
     // The bytes of contextFingerprint(), written piece by piece in the sorted key order company,
     // currentTopicID, documents, objective, title, topics, transcript, version.
     const std::optional<QUuid> current = namedCurrentTopic(session);
-    if (!m_prefix || m_prefix->company != session.company || m_prefix->currentTopicID != current || m_prefix->documents != session.documents) {
-        Prefix prefix{session.company, current, session.documents, std::nullopt};
-        if (const std::optional<QJsonArray> documents = documentsJson(session.documents)) {
-            Sha256 state;
-            state.addData(QByteArrayLiteral("{\"company\":") + compact(session.company));
-            if (current)
-                state.addData(QByteArrayLiteral(",\"currentTopicID\":") + compact(meetingjson::uuidText(*current)));
-            state.addData(QByteArrayLiteral(",\"documents\":"));
-            state.addData(compact(*documents));
-            prefix.state = state;
-        }
-        m_prefix = std::move(prefix);
+    if (!m_documents || m_documents->company != session.company || m_documents->documents != session.documents) {
+        const std::optional<QJsonArray> documents = documentsJson(session.documents);
+        m_documents = Documents{session.company, session.documents, documents ? std::optional<QByteArray>(compact(*documents)) : std::nullopt, {}};
+    }
+    if (!m_documents->json)
+        return QStringLiteral("invalid-context");
+    const QString currentKey = current ? meetingjson::uuidText(*current) : QString();
+    auto prefix = m_documents->prefixes.constFind(currentKey);
+    if (prefix == m_documents->prefixes.constEnd()) {
+        Sha256 state;
+        state.addData(QByteArrayLiteral("{\"company\":") + compact(session.company));
+        if (current)
+            state.addData(QByteArrayLiteral(",\"currentTopicID\":") + compact(currentKey));
+        state.addData(QByteArrayLiteral(",\"documents\":"));
+        state.addData(*m_documents->json);
+        prefix = m_documents->prefixes.insert(currentKey, state);
     }
     if (!m_transcript || m_transcript->segments != session.transcript) {
         const std::optional<QJsonArray> transcript = transcriptJson(session.transcript);
         m_transcript = Transcript{session.transcript, transcript ? std::optional<QByteArray>(compact(*transcript)) : std::nullopt};
     }
-    if (!m_prefix->state || !m_transcript->json)
+    if (!m_transcript->json)
         return QStringLiteral("invalid-context");
 
-    Sha256 state = *m_prefix->state;
+    Sha256 state = *prefix;
     state.addData(QByteArrayLiteral(",\"objective\":") + compact(session.objective) + QByteArrayLiteral(",\"title\":") + compact(session.title)
                   + QByteArrayLiteral(",\"topics\":") + compact(topicsJson(session.topics)) + QByteArrayLiteral(",\"transcript\":"));
     state.addData(*m_transcript->json);

@@ -4,6 +4,7 @@
 #include "meeting/model/MeetingSession.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -49,25 +50,28 @@ QList<TopicContent> topicContents(const QList<MeetingTopic>& topics);
 QString contextFingerprint(const MeetingSession& session);
 
 // contextFingerprint() of an open meeting as it changes, without encoding and hashing again what
-// a change left alone: the hash state after the documents (and the two fields sorted before them)
-// and the encoded transcript are kept while they stay equal. Typing in a point's notes then
-// costs the plan's few bytes, not the megabytes of the documents.
+// a change left alone: the encoded documents and transcript, and the hash state after the
+// documents (with the two fields sorted before them) are kept while they stay equal. Typing in a
+// point's notes then costs the plan's few bytes, not the megabytes of the documents.
 class ContextFingerprinter {
 public:
     QString fingerprint(const MeetingSession& session);
 
 private:
-    struct Prefix {
+    // Kept while the company and the documents stay equal.
+    struct Documents {
         QString company;
-        std::optional<QUuid> currentTopicID;
         QList<MeetingDocument> documents;
-        std::optional<Sha256> state; // absent when a document's date cannot be encoded
+        std::optional<QByteArray> json; // absent when a document's date cannot be encoded
+        // The hash state after the documents, per current point (an empty key for none), so
+        // moving back to a point does not hash the documents again.
+        QHash<QString, Sha256> prefixes;
     };
     struct Transcript {
         QList<MeetingTranscriptSegment> segments;
         std::optional<QByteArray> json; // absent when a time cannot be encoded
     };
-    std::optional<Prefix> m_prefix;
+    std::optional<Documents> m_documents;
     std::optional<Transcript> m_transcript;
 };
 

@@ -174,6 +174,9 @@ TEST(MeetingGuidanceContextTest, TheRunningFingerprintEqualsTheWholeOne)
         [](MeetingSession& m) { m.topics[0].notes += QStringLiteral("ö\t"); },
         [](MeetingSession& m) { m.currentTopicID = m.topics[0].id; },
         [](MeetingSession& m) { m.currentTopicID = QUuid::createUuid(); },
+        [](MeetingSession& m) { m.currentTopicID = m.topics[1].id; }, // a point seen before
+        [](MeetingSession& m) { m.topics.removeAt(1); },               // the current id names no point now
+        [](MeetingSession& m) { m.topics.append(MeetingTopic{}); m.currentTopicID = m.topics.last().id; },
         [](MeetingSession& m) { m.documents[0].pages[0].text = QStringLiteral("changed"); },
         [](MeetingSession& m) { m.transcript[1].text = QStringLiteral("changed"); },
         [](MeetingSession& m) { m.company.clear(); },
