@@ -82,6 +82,11 @@ protected:
                 int& count;
                 ~Counted() { ++count; }
             } counted{finishedRequests};
+            if (!scriptedGuidance.empty()) {
+                const QString text = scriptedGuidance.front();
+                scriptedGuidance.pop_front();
+                co_return text;
+            }
             QCoro::Task<QString> preparing = MeetingFacilitatorGuidance::prepare(intelligence, std::move(meeting), std::move(cancelled));
             co_return co_await preparing;
         };
@@ -118,6 +123,7 @@ protected:
     std::deque<std::pair<QString, bool>> replies; // content, held
     QList<MeetingTranscriptSegment> heldTranscript;
     int finishedRequests = 0; // guidance requests that returned or failed
+    std::deque<QString> scriptedGuidance; // answered in place of the chat model while not empty
     std::unique_ptr<MeetingSessionController> controller;
 };
 
@@ -478,4 +484,26 @@ TEST_F(MeetingControllerGuidanceTest, GuidanceWaitsForTheTranscription)
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(prompt(0).contains(QStringLiteral("[00:12] Me; segmentID: ") + meetingjson::uuidText(said.id)
                                    + QStringLiteral("\nInvoices wait for two signatures.")));
+}
+
+TEST_F(MeetingControllerGuidanceTest, ABlankTextFailsAndALongOneIsCut)
+{
+    MeetingSession meeting = plannedMeeting(true);
+    meeting.currentTopicID = meeting.topics[0].id;
+    open(meeting);
+    scriptedGuidance = {QStringLiteral(" \n\t "), QStringLiteral("\n ") + QString(12005, QLatin1Char('g')) + QStringLiteral(" ")};
+    controller->refreshFacilitatorGuidance(false);
+    capture.scheduler.advance(1200);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(controller->facilitatorGuidanceStatus(), QStringLiteral("AI notes unavailable · preparation outline shown; use Refresh to retry"));
+    EXPECT_FALSE(controller->session().topics[0].facilitatorGuidance);
+    controller->refreshFacilitatorGuidance(false);
+    capture.scheduler.advance(1200);
+    EXPECT_EQ(scriptedGuidance.size(), 1u);
+
+    controller->refreshFacilitatorGuidance(true);
+    capture.scheduler.advance(1200);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(controller->session().topics[0].facilitatorGuidance, QString(12000, QLatin1Char('g')));
+    EXPECT_TRUE(server.requests().isEmpty());
 }

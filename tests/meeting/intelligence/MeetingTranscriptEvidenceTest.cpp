@@ -115,6 +115,21 @@ TEST(MeetingTranscriptEvidenceTest, ABoundedSelectionFavoursRecentThenMatchingPa
                                   QStringLiteral("19")}));
 }
 
+TEST(MeetingTranscriptEvidenceTest, OnlyTheLastEightSegmentsCountAsRecent)
+{
+    // A long first segment makes the whole too big; the recent budget would hold nine short
+    // passages, but the ninth from the end is not among the last eight segments.
+    QList<MeetingTranscriptSegment> segments = {segment(QString(4800, QLatin1Char('x')), 0)};
+    for (int index = 1; index <= 9; ++index)
+        segments.append(segment(QStringLiteral("short passage %1 ").arg(index).repeated(5).trimmed(), index * 10.0));
+    const QString evidence = MeetingIntelligence::transcriptEvidence(segments, QString(), 6000);
+    ASSERT_TRUE(evidence.startsWith(label));
+    const QStringList parts = evidence.mid(label.size()).split(QStringLiteral("\n\n"));
+    ASSERT_EQ(parts.size(), 8);
+    EXPECT_TRUE(parts[0].endsWith(QStringLiteral("short passage 2")));
+    EXPECT_TRUE(parts[7].endsWith(QStringLiteral("short passage 9")));
+}
+
 TEST(MeetingTranscriptEvidenceTest, DocumentBlocks)
 {
     MeetingDocumentExcerpt paged;
