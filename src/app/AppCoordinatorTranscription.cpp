@@ -117,6 +117,7 @@ QCoro::Task<AppCoordinator::LocalOutcome> AppCoordinator::transcribeLocally(QStr
         }
     } catch (...) {
         // Unreadable settings: detect the language, no translation.
+        qCWarning(lcDictation).noquote() << "The model's language settings could not be read:" << describe(std::current_exception());
     }
 
     const QPointer<AppCoordinator> self(this);
