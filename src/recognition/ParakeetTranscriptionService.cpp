@@ -31,7 +31,7 @@ QCoro::Task<> ParakeetTranscriptionService::loadModel(QString modelFolder)
     m_currentModelPath = modelFolder;
 }
 
-QCoro::Task<TranscriptionResult> ParakeetTranscriptionService::transcribe(QString audioFile, QString modelName)
+QCoro::Task<TranscriptionResult> ParakeetTranscriptionService::transcribe(QString audioFile, QString modelName, RecognitionControl control)
 {
     const std::shared_ptr<SpeechRecognizer> recognizer = m_manager;
     if (!recognizer || !recognizer->isReady())
@@ -40,7 +40,7 @@ QCoro::Task<TranscriptionResult> ParakeetTranscriptionService::transcribe(QStrin
     QElapsedTimer elapsed;
     elapsed.start();
     QCoro::Task<SpeechRecognitionResult> recognizing = recognition::runInBackground(
-        [recognizer, audioFile] { return recognizer->transcribe(audioFile, SpeechAudioSource::system); });
+        [recognizer, audioFile, control] { return recognizer->transcribeWithControl(audioFile, SpeechAudioSource::system, control); });
     const std::weak_ptr<bool> alive = m_alive;
     const SpeechRecognitionResult recognized = co_await recognizing;
     if (alive.expired())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recognition/TranscriptionResult.h"
+#include "recognition/engine/RecognitionControl.h"
 
 #include <QString>
 
@@ -36,8 +37,9 @@ public:
     QCoro::Task<> loadModel(QString modelFolder);
     // Transcribes the file with the loaded recogniser (the one loaded when the call starts).
     // Throws WhisperServiceError(initializationFailed) before any load; the recogniser's own
-    // errors pass through unchanged.
-    QCoro::Task<TranscriptionResult> transcribe(QString audioFile, QString modelName);
+    // errors pass through unchanged, a cancel through `control` as SpeechRecognizerError
+    // (cancelled). `control`'s progress is called on the recognition thread.
+    QCoro::Task<TranscriptionResult> transcribe(QString audioFile, QString modelName, RecognitionControl control = {});
 
     std::optional<QString> currentModelPath() const { return m_currentModelPath; }
     bool isLoaded() const { return m_manager != nullptr; }

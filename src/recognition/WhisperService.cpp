@@ -7,9 +7,11 @@
 #include "recognition/ParakeetTranscriptionService.h"
 #include "recognition/RecognitionLog.h"
 #include "recognition/WhisperServiceError.h"
+#include "recognition/engine/SpeechRecognizerError.h"
 #include "names/UserDefaultsKeys.h"
 #include "storage/WhisperModelCatalog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -20,6 +22,17 @@
 namespace {
 
 const QString kSelectedModelKey = QString::fromLatin1(UserDefaultsKeys::selectedWhisperModel);
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SpeechRecognizerError& e) {
+        return e.kind() == SpeechRecognizerError::Kind::cancelled;
+    } catch (...) {
+    }
+    return false;
+}
 
 QString errorText(const std::exception_ptr& error)
 {
@@ -208,10 +221,14 @@ void WhisperService::unloadModel()
     m_notifications.post(QStringLiteral("WhisperModelUnloaded"));
 }
 
-QCoro::Task<TranscriptionResult> WhisperService::transcribe(QString audioFile, QString language, bool translate)
+QCoro::Task<TranscriptionResult> WhisperService::transcribe(QString audioFile, QString language, bool translate,
+                                                            std::shared_ptr<const std::atomic<bool>> cancelled,
+                                                            std::function<void(double)> progress)
 {
     Q_UNUSED(language);
     Q_UNUSED(translate);
+    if (cancelled && cancelled->load())
+        throw SpeechRecognizerError(SpeechRecognizerError::Kind::cancelled);
     cancelIdleTimer();
     const QPointer<WhisperService> self(this);
     if (m_preloadTask) {
@@ -241,6 +258,31 @@ QCoro::Task<TranscriptionResult> WhisperService::transcribe(QString audioFile, Q
     setLastError(nullptr);
     m_notifications.post(QStringLiteral("whisperTranscriptionStarted"));
 
+    // The recogniser reports on its own thread; the reports come to the main thread in order,
+    // and one of an earlier run, or one that comes after this service is gone, is dropped.
+    struct Relay {
+        QPointer<WhisperService> service;
+        quint64 run = 0;
+        std::function<void(double)> progress;
+    };
+    const auto relay = std::make_shared<const Relay>(Relay{this, ++m_transcriptionRun, std::move(progress)});
+    RecognitionControl control;
+    control.cancelled = cancelled;
+    control.progress = [relay](double fraction) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [relay, fraction] {
+                WhisperService* service = relay->service.data();
+                if (!service || relay->run != service->m_transcriptionRun || !service->m_isTranscribing
+                    || fraction <= service->m_transcriptionProgress)
+                    return;
+                service->setTranscriptionProgress(fraction);
+                if (relay->progress)
+                    relay->progress(fraction);
+            },
+            Qt::QueuedConnection);
+    };
+
     std::exception_ptr failure;
     std::optional<TranscriptionResult> result;
     if (model.architecture != UnifiedModelArchitecture::parakeet) {
@@ -248,7 +290,8 @@ QCoro::Task<TranscriptionResult> WhisperService::transcribe(QString audioFile, Q
     } else {
         try {
             co_await m_parakeet.loadModel(*path);
-            result = co_await m_parakeet.transcribe(audioFile, model.name);
+            control.throwIfCancelled();
+            result = co_await m_parakeet.transcribe(audioFile, model.name, control);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -256,6 +299,11 @@ QCoro::Task<TranscriptionResult> WhisperService::transcribe(QString audioFile, Q
     if (!self)
         throw WhisperServiceError(WhisperServiceError::Kind::initializationFailed);
 
+    if (failure && isCancellation(failure)) {
+        qCInfo(lcRecognition) << "[WhisperService] Transcription cancelled";
+        finishTranscription(false);
+        std::rethrow_exception(failure);
+    }
     if (failure) {
         qCWarning(lcRecognition).noquote() << "### [WhisperService] Transcription failed:" << errorText(failure);
         handleTranscriptionError(failure);
@@ -275,14 +323,15 @@ void WhisperService::handleTranscriptionError(std::exception_ptr error)
     m_notifications.post(QStringLiteral("whisperTranscriptionFailed"), {}, {{QStringLiteral("error"), errorText(error)}});
 }
 
-void WhisperService::finishTranscription()
+void WhisperService::finishTranscription(bool completed)
 {
     // Queued, so the caller has its result before the busy state ends.
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, completed] {
             setTranscribing(false);
-            setTranscriptionProgress(1.0);
+            if (completed)
+                setTranscriptionProgress(1.0);
             resetIdleTimer();
         },
         Qt::QueuedConnection);

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -77,8 +78,13 @@ public:
     // Called by the idle timer.
     void unloadModel();
     // `language` and `translate` are the caller's choices; the Parakeet recogniser uses neither.
-    // Every failure is thrown (and announced with "whisperTranscriptionFailed").
-    QCoro::Task<TranscriptionResult> transcribe(QString audioFile, QString language, bool translate);
+    // Every failure is thrown (and announced with "whisperTranscriptionFailed"). Once `cancelled`
+    // reads true the recogniser stops at its next step and SpeechRecognizerError (cancelled) is
+    // thrown, announced as no failure. `progress` hears the fraction of the audio done, rising,
+    // on the main thread; transcriptionProgress follows it.
+    QCoro::Task<TranscriptionResult> transcribe(QString audioFile, QString language, bool translate,
+                                                std::shared_ptr<const std::atomic<bool>> cancelled = {},
+                                                std::function<void(double)> progress = {});
 
 signals:
     void availableModelsChanged();
@@ -95,7 +101,7 @@ private:
     void cancelIdleTimer();
     void onIdleTimeout();
     void handleTranscriptionError(std::exception_ptr error);
-    void finishTranscription();
+    void finishTranscription(bool completed = true);
     void setSelectedModel(const std::optional<WhisperModel>& model);
     void setTranscribing(bool transcribing);
     void setTranscriptionProgress(double progress);
@@ -119,6 +125,8 @@ private:
     std::shared_ptr<void> m_whisperBridge;
     std::optional<QString> m_currentModelPath;
     bool m_isPreloading = false;
+    // Moves on with every transcription, so that a late progress report of an earlier one is dropped.
+    quint64 m_transcriptionRun = 0;
     // The preload in flight, shared by everyone who asks meanwhile.
     std::optional<QFuture<void>> m_preloadTask;
 };

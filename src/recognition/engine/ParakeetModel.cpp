@@ -142,7 +142,8 @@ SpeechRecognitionResult ParakeetModel::transcribe(std::span<const float> samples
     return transcribe(stream, timings);
 }
 
-SpeechRecognitionResult ParakeetModel::transcribe(SampleStream& stream, StageTimings* timings) const
+SpeechRecognitionResult ParakeetModel::transcribe(SampleStream& stream, StageTimings* timings,
+    const RecognitionControl& control) const
 {
     using Kind = SpeechRecognizerError::Kind;
     const Clock::time_point start = Clock::now();
@@ -165,6 +166,11 @@ SpeechRecognitionResult ParakeetModel::transcribe(SampleStream& stream, StageTim
     const MelFrontEnd::Normalisation normalisation = m_frontEnd.normalisation(sums.sums);
     const int featureFrames = m_frontEnd.validFrameCount(length);
     measured.frontEndSeconds += secondsSince(stageStart);
+    control.throwIfCancelled();
+    // A cancel is looked at after each layer of the encoder, its longest stage.
+    ConformerEncoder::StageObserver cancelCheck;
+    if (control.cancelled)
+        cancelCheck = [&control](const std::string&, const Matrix&) { control.throwIfCancelled(); };
 
     // Then window by window: features of the window and its context, the encoder on them, then
     // the decoder on the kept frames, carrying its state from window to window. Only the samples
@@ -177,7 +183,10 @@ SpeechRecognitionResult ParakeetModel::transcribe(SampleStream& stream, StageTim
         TransducerSession session(m_prediction, m_joint);
         session.startPrediction();
         TdtDecoder::Position position;
-        for (const Window& window : windows(m_encoder.encodedLength(featureFrames))) {
+        const std::vector<Window> allWindows = windows(m_encoder.encodedLength(featureFrames));
+        std::size_t windowsDone = 0;
+        for (const Window& window : allWindows) {
+            control.throwIfCancelled();
             stageStart = Clock::now();
             const int firstFeature = window.contextFirst * factor;
             const int featureCount = std::min(featureFrames, window.contextEnd * factor) - firstFeature;
@@ -193,7 +202,7 @@ SpeechRecognitionResult ParakeetModel::transcribe(SampleStream& stream, StageTim
             measured.frontEndSeconds += secondsSince(stageStart);
 
             stageStart = Clock::now();
-            const Matrix encoded = m_encoder.encode(features);
+            const Matrix encoded = m_encoder.encode(features, cancelCheck);
             if (encoded.rows() != window.contextEnd - window.contextFirst)
                 throw std::logic_error("a window's encoder output does not match its frames");
             if (!activations::allFinite(encoded.data(), encoded.size()))
@@ -206,6 +215,8 @@ SpeechRecognitionResult ParakeetModel::transcribe(SampleStream& stream, StageTim
             m_decoder.decodeStretch(session, kept, window.first, position, tokens);
             position.frame -= kept;
             measured.decoderSeconds += secondsSince(stageStart);
+            ++windowsDone;
+            control.report(static_cast<double>(windowsDone) / static_cast<double>(allWindows.size()));
         }
     }
     // The windows' buffers are freed; the allocator would keep much of them resident between

@@ -4,6 +4,7 @@
 #include "recognition/engine/JointNetwork.h"
 #include "recognition/engine/MelFrontEnd.h"
 #include "recognition/engine/ParakeetConfig.h"
+#include "recognition/engine/RecognitionControl.h"
 #include "recognition/engine/PredictionNetwork.h"
 #include "recognition/engine/SpeechRecognitionResult.h"
 #include "recognition/engine/TdtDecoder.h"
@@ -65,8 +66,11 @@ public:
     SpeechRecognitionResult transcribe(std::span<const float> samples, StageTimings* timings = nullptr) const;
     // The same from a stream, read twice (once for the statistics of the whole, once window by
     // window) and never held whole: memory stays bounded whatever the length. A stream that
-    // ends earlier the second time is audioFileUnreadable.
-    SpeechRecognitionResult transcribe(SampleStream& stream, StageTimings* timings = nullptr) const;
+    // ends earlier the second time is audioFileUnreadable. `control` may end the run early
+    // (cancelled, looked at between the encoder's layers and between windows) and hears the
+    // fraction of the windows done after each one.
+    SpeechRecognitionResult transcribe(SampleStream& stream, StageTimings* timings = nullptr,
+        const RecognitionControl& control = {}) const;
 
     // The stages one by one.
     const ParakeetConfig& config() const { return m_config; }

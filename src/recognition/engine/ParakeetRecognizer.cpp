@@ -68,12 +68,19 @@ std::shared_ptr<const ParakeetModel> ParakeetRecognizer::loadedModel() const
     return m_model;
 }
 
-SpeechRecognitionResult ParakeetRecognizer::transcribe(const QString& audioFile, SpeechAudioSource)
+SpeechRecognitionResult ParakeetRecognizer::transcribe(const QString& audioFile, SpeechAudioSource source)
+{
+    return transcribeWithControl(audioFile, source, {});
+}
+
+SpeechRecognitionResult ParakeetRecognizer::transcribeWithControl(const QString& audioFile, SpeechAudioSource,
+    const RecognitionControl& control)
 {
     const auto start = std::chrono::steady_clock::now();
     const std::shared_ptr<const ParakeetModel> model = loadedModel();
+    control.throwIfCancelled();
     AudioFileStream stream(audioFile);
-    SpeechRecognitionResult result = run(*model, stream);
+    SpeechRecognitionResult result = run(*model, stream, control);
     result.processingTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
@@ -86,11 +93,12 @@ SpeechRecognitionResult ParakeetRecognizer::transcribe(std::span<const float> sa
     return run(*model, stream);
 }
 
-SpeechRecognitionResult ParakeetRecognizer::run(const ParakeetModel& model, parakeet::SampleStream& samples)
+SpeechRecognitionResult ParakeetRecognizer::run(const ParakeetModel& model, parakeet::SampleStream& samples,
+    const RecognitionControl& control)
 {
     const std::lock_guard lock(m_runMutex);
     ComputeThreads::set(m_threadCount);
-    SpeechRecognitionResult result = model.transcribe(samples);
+    SpeechRecognitionResult result = model.transcribe(samples, nullptr, control);
     qCDebug(lcSpeech) << "transcribed" << result.duration << "s of audio in" << result.processingTime << "s";
     return result;
 }

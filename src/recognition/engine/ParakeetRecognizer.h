@@ -31,6 +31,9 @@ public:
     bool isReady() const override;
     SpeechRecognitionResult transcribe(const QString& audioFile, SpeechAudioSource source) override;
     SpeechRecognitionResult transcribe(std::span<const float> samples, SpeechAudioSource source) override;
+    // Cancelled between the encoder's layers and between windows; progress after each window.
+    SpeechRecognitionResult transcribeWithControl(const QString& audioFile, SpeechAudioSource source,
+        const RecognitionControl& control) override;
     void release() override;
     // The loaded model, shared with every other recogniser that loaded the same folder; null
     // before a load and after release().
@@ -38,7 +41,8 @@ public:
 
 private:
     std::shared_ptr<const parakeet::ParakeetModel> loadedModel() const;
-    SpeechRecognitionResult run(const parakeet::ParakeetModel& model, parakeet::SampleStream& samples);
+    SpeechRecognitionResult run(const parakeet::ParakeetModel& model, parakeet::SampleStream& samples,
+        const RecognitionControl& control = {});
 
     const int m_threadCount;
     mutable std::mutex m_modelMutex;

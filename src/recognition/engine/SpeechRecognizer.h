@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recognition/engine/RecognitionControl.h"
 #include "recognition/engine/SpeechAudioSource.h"
 #include "recognition/engine/SpeechRecognitionResult.h"
 
@@ -24,6 +25,11 @@ public:
     // Reads and converts the file itself.
     virtual SpeechRecognitionResult transcribe(const QString& audioFile, SpeechAudioSource source) = 0;
     virtual SpeechRecognitionResult transcribe(std::span<const float> samples, SpeechAudioSource source) = 0;
+    // The file's transcription under the caller's control: a cancel ends it with
+    // SpeechRecognizerError::Kind::cancelled, and its progress is reported. This default checks
+    // the cancel before and after a plain transcription and reports only its end.
+    virtual SpeechRecognitionResult transcribeWithControl(const QString& audioFile, SpeechAudioSource source,
+                                                          const RecognitionControl& control);
     // Frees the models; the recogniser is not ready until the next load.
     virtual void release() = 0;
 };

@@ -37,6 +37,8 @@ QString SpeechRecognizerError::description(Kind kind)
         return QStringLiteral("The audio contains invalid samples.");
     case Kind::nonFiniteActivations:
         return QStringLiteral("The speech model computes invalid numbers: it is damaged. Download the model again.");
+    case Kind::cancelled:
+        return QStringLiteral("The transcription was cancelled.");
     }
     return {};
 }

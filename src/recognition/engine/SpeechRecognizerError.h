@@ -24,6 +24,8 @@ public:
         // The network's numbers stopped being finite (NaN or infinite weights): the detail names
         // the stage.
         nonFiniteActivations,
+        // The caller cancelled the transcription (RecognitionControl); not a failure to show.
+        cancelled,
     };
 
     explicit SpeechRecognizerError(Kind kind, const QString& detail = {});

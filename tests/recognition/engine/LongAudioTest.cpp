@@ -5,6 +5,7 @@
 #include "recognition/engine/AudioConverter.h"
 #include "recognition/engine/AudioFileStream.h"
 #include "recognition/engine/ParakeetModel.h"
+#include "recognition/engine/ParakeetRecognizer.h"
 #include "recognition/engine/SpanSampleStream.h"
 #include "recognition/engine/SpeechRecognizerError.h"
 
@@ -18,6 +19,9 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <cmath>
 
 using namespace parakeet;
@@ -229,6 +233,43 @@ TEST_F(LongAudioTest, AudioThatShrinksBetweenItsReadingsIsRefused)
     const auto windowed = tinyModelWithWindows(temp.filePath(QStringLiteral("model")), 4, 3);
     ShrinkingStream stream(longRecording(recording));
     EXPECT_EQ(speechtest::errorKind([&] { windowed->transcribe(stream); }), SpeechRecognizerError::Kind::audioFileUnreadable);
+}
+
+TEST_F(LongAudioTest, AControlledRunReportsEachWindowAndEndsAtACancel)
+{
+    testsupport::TempFolder temp;
+    const QString path = temp.filePath(QStringLiteral("long.wav"));
+    speechtest::writeWav16(path, longRecording(recording), 1, 16000);
+    const QString folder = temp.filePath(QStringLiteral("model"));
+    ASSERT_EQ(tinyModelWithWindows(folder, 4, 3)->windows(140).size(), 35u);
+    ParakeetRecognizer recognizer(1);
+    recognizer.loadModels(folder);
+
+    // Not cancelled: a rising fraction after every window, ending at 1, and the plain result.
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    std::vector<double> fractions;
+    RecognitionControl control{cancelled, [&fractions](double fraction) { fractions.push_back(fraction); }};
+    const SpeechRecognitionResult controlled = recognizer.transcribeWithControl(path, SpeechAudioSource::system, control);
+    expectSameTokens(controlled, recognizer.transcribe(path, SpeechAudioSource::system));
+    ASSERT_EQ(fractions.size(), 35u);
+    EXPECT_EQ(std::adjacent_find(fractions.begin(), fractions.end(), std::greater_equal<>()), fractions.end());
+    EXPECT_GT(fractions.front(), 0.0);
+    EXPECT_EQ(fractions.back(), 1.0);
+
+    // Cancelled once the first window is done: the run ends there, before the second window.
+    fractions.clear();
+    control.progress = [&fractions, &cancelled](double fraction) {
+        fractions.push_back(fraction);
+        cancelled->store(true);
+    };
+    EXPECT_EQ(speechtest::errorKind([&] { recognizer.transcribeWithControl(path, SpeechAudioSource::system, control); }),
+        SpeechRecognizerError::Kind::cancelled);
+    EXPECT_EQ(fractions.size(), 1u);
+    // Cancelled before it starts: nothing is read.
+    fractions.clear();
+    EXPECT_EQ(speechtest::errorKind([&] { recognizer.transcribeWithControl(path, SpeechAudioSource::system, control); }),
+        SpeechRecognizerError::Kind::cancelled);
+    EXPECT_TRUE(fractions.empty());
 }
 
 } // namespace
