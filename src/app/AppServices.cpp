@@ -86,6 +86,7 @@
 #include "settings/ToolSettingsStore.h"
 #include "settings/providers/ProviderConnection.h"
 #include "recognition/FFmpegService.h"
+#include "recognition/RecordingTranscriber.h"
 #include "recognition/LocalTranscriptionCoordinator.h"
 #include "recognition/LocalTranscriptionInitializer.h"
 #include "recognition/ModelBundleManager.h"
@@ -217,6 +218,7 @@ AppServices::AppServices()
     m_transcriptionCoordinator = std::make_unique<LocalTranscriptionCoordinator>(
         *m_transcriptionDatabase, *m_transcriptionManager, *m_localStorage, *m_whisper, *m_activity, *m_userDefaults, *m_notificationCenter,
         [this] { return m_modelManager.get(); }, [this] { startUsageSync(); });
+    m_recordingTranscriber = std::make_unique<RecordingTranscriber>(*m_ffmpeg, *m_whisper, *m_transcriptionCoordinator);
     m_modelManager = std::make_unique<UnifiedModelManager>(*m_transcriptionDatabase, *m_whisper, *m_transcriptionCoordinator, *m_keychain,
                                                            *m_userDefaults, *m_notificationCenter, UnifiedModelRegistry::models());
     m_transcriptionInitializer = std::make_unique<LocalTranscriptionInitializer>(*m_transcriptionDatabase, *m_modelCatalog, *m_modelBundles);
@@ -438,6 +440,7 @@ AppServices::~AppServices()
     // 7. Speech recognition.
     m_transcriptionInitializer.reset();
     m_modelManager.reset();
+    m_recordingTranscriber.reset();
     m_transcriptionCoordinator.reset();
     m_modelDownloader.reset();
     m_checkpointImporter.reset();

@@ -32,6 +32,7 @@ class DatabaseManager;
 class DatabaseWorker;
 class DictionaryManager;
 class FFmpegService;
+class RecordingTranscriber;
 class KeychainManager;
 class LocalStorageManager;
 class LocalTranscriptionCoordinator;
@@ -201,6 +202,7 @@ public:
     FFmpegService& ffmpeg() const { return *m_ffmpeg; }
     ModelDownloader& modelDownloader() const { return *m_modelDownloader; }
     LocalTranscriptionCoordinator& transcriptionCoordinator() const { return *m_transcriptionCoordinator; }
+    RecordingTranscriber& recordingTranscriber() const { return *m_recordingTranscriber; }
     UnifiedModelManager& modelManager() const { return *m_modelManager; }
     LocalTranscriptionInitializer& transcriptionInitializer() const { return *m_transcriptionInitializer; }
 
@@ -294,6 +296,7 @@ private:
     std::unique_ptr<NemoCheckpointImporter> m_checkpointImporter;
     std::unique_ptr<ModelDownloader> m_modelDownloader;
     std::unique_ptr<LocalTranscriptionCoordinator> m_transcriptionCoordinator;
+    std::unique_ptr<RecordingTranscriber> m_recordingTranscriber;
     std::unique_ptr<UnifiedModelManager> m_modelManager;
     std::unique_ptr<LocalTranscriptionInitializer> m_transcriptionInitializer;
     // 8. Capture.

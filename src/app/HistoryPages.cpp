@@ -36,7 +36,7 @@ QWidget* HistoryPages::makeImportPage(QWidget* parent) const
 {
     ProviderConnection* provider = &m_services.providerConnection();
     auto* viewModel = new TranscribeFileViewModel(TranscribeFileViewModel::Services{
-        m_services.ffmpeg(), m_services.whisper(), m_services.transcriptionCoordinator(), m_services.modelManager(), m_services.chat(),
+        m_services.recordingTranscriber(), m_services.modelManager(), m_services.chat(),
         *m_noteWriter, m_services.pasteboard(), m_services.userDefaults(), m_services.notificationCenter(), m_services.scheduler(),
         m_services.localStorage().storageConfiguration().recordingsDirectory,
         [provider] { return provider->isProviderVerified(); }});

@@ -12,10 +12,8 @@
 #include "processing/OpenAIService.h"
 #include "recognition/DiarizationService.h"
 #include "recognition/FFmpegError.h"
-#include "recognition/FFmpegService.h"
-#include "recognition/LocalTranscriptionCoordinator.h"
+#include "recognition/RecordingTranscriber.h"
 #include "recognition/UnifiedModelManager.h"
-#include "recognition/WhisperService.h"
 #include "recognition/WhisperServiceError.h"
 #include "names/NotificationNames.h"
 #include "navigation/SidebarTab.h"
@@ -36,23 +34,6 @@ namespace {
 // The file system's limit for one name, in bytes.
 constexpr int nameByteLimit = 255;
 
-// Thrown into the run when it was cancelled; never shown.
-struct RunCancelled : std::exception {
-    const char* what() const noexcept override { return "The import was cancelled."; }
-};
-
-// A failure of the run with the text for the user.
-struct RunFailure : std::exception {
-    explicit RunFailure(QString text)
-        : description(std::move(text))
-        , utf8(description.toUtf8())
-    {
-    }
-    const char* what() const noexcept override { return utf8.constData(); }
-    QString description;
-    QByteArray utf8;
-};
-
 QString describe(const std::exception_ptr& error)
 {
     try {
@@ -65,26 +46,11 @@ QString describe(const std::exception_ptr& error)
         return e.localizedDescription();
     } catch (const DatabaseError& e) {
         return e.description();
-    } catch (const RunFailure& e) {
-        return e.description;
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
     }
     return QStringLiteral("Unknown error");
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RunCancelled&) {
-        return true;
-    } catch (const FFmpegError& e) {
-        return e.kind() == FFmpegError::Kind::cancelled;
-    } catch (...) {
-    }
-    return false;
 }
 
 } // namespace
@@ -350,53 +316,26 @@ void TranscribeFileViewModel::advanceProgress()
 QCoro::Task<> TranscribeFileViewModel::runTranscription(QString path, std::shared_ptr<std::atomic<bool>> cancelled)
 {
     const QPointer<TranscribeFileViewModel> self(this);
-    // Copied out of the page first, so nothing here reads the page once it may be gone.
-    FFmpegService& ffmpeg = m_services.ffmpeg;
-    WhisperService& whisper = m_services.whisper;
-    LocalTranscriptionCoordinator& coordinator = m_services.coordinator;
-    const QString recordings = m_services.recordingsFolder;
-    const QString working = QDir(recordings).filePath(QStringLiteral("temp"));
-    const QString language = m_selectedSourceLanguage;
-    const bool translate = m_translateToEnglish;
-    const QString baseName = makeBaseName(QFileInfo(path).fileName());
-    // Both names are unique to this run, so removing them never touches another run's files.
-    const QString workingWAV = QDir(working).filePath(baseName + QStringLiteral(".wav"));
-    const QString archiveOgg = QDir(recordings).filePath(baseName + QStringLiteral(".ogg"));
-    auto throwIfCancelled = [&cancelled, &self] {
-        if (!self || cancelled->load())
-            throw RunCancelled();
-    };
+    RecordingTranscriber::Import import;
+    import.sourceFile = path;
+    import.recordingsFolder = m_services.recordingsFolder;
+    import.baseName = makeBaseName(QFileInfo(path).fileName());
+    import.language = m_selectedSourceLanguage;
+    import.translate = m_translateToEnglish;
+    import.cancelled = cancelled;
 
     ++m_runsInFlight;
-    std::exception_ptr failure;
-    QString text;
-    try {
-        if (!QDir().mkpath(recordings) || !QDir().mkpath(working))
-            throw RunFailure(QStringLiteral("Couldn't create the folder ") + working + QStringLiteral("."));
-        const FFmpegService::NormalizedFiles files = co_await ffmpeg.normalize(path, working, recordings, baseName, cancelled);
-        throwIfCancelled();
-        const TranscriptionResult result = co_await whisper.transcribe(files.workingWAV, language, translate);
-        throwIfCancelled();
-        // "Delete all audio" in the storage settings may have taken the archive meanwhile; an
-        // entry pointing at nothing would be a failure reported as success.
-        if (!QFileInfo::exists(files.archiveOgg))
-            throw RunFailure(QStringLiteral("The imported audio was deleted while it was being transcribed."));
-        co_await coordinator.saveTranscription(result.text, files.archiveOgg, false, result.duration, language);
-        QFile::remove(files.workingWAV);
-        text = result.text;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
-    if (self)
-        --m_runsInFlight;
-    if (failure) {
-        QFile::remove(workingWAV);
-        QFile::remove(archiveOgg);
-        if (isCancellation(failure) || cancelled->load() || !self)
-            co_return;
-        qCWarning(lcHistory).noquote() << "[TranscribeFileView] Transcription failed:" << describe(failure);
-        m_errorMessage = QStringLiteral("Failed to transcribe: ") + describe(failure);
+    // Nothing here reads the page once it may be gone: the page cancels the run when it goes.
+    const RecordingTranscriber::Outcome outcome = co_await m_services.transcriber.importFile(std::move(import));
+    if (!self)
+        co_return;
+    --m_runsInFlight;
+    using Status = RecordingTranscriber::Outcome::Status;
+    if (outcome.status == Status::cancelled || (outcome.status != Status::saved && cancelled->load()))
+        co_return;
+    if (outcome.status != Status::saved) {
+        qCWarning(lcHistory).noquote() << "[TranscribeFileView] Transcription failed:" << describe(outcome.error);
+        m_errorMessage = QStringLiteral("Failed to transcribe: ") + describe(outcome.error);
         m_isTranscribing = false;
         stopProgressTimer();
         m_progress = 0;
@@ -404,9 +343,7 @@ QCoro::Task<> TranscribeFileViewModel::runTranscription(QString path, std::share
         changed();
         co_return;
     }
-    if (!self)
-        co_return;
-    setTranscribedText(text);
+    setTranscribedText(outcome.result.text);
     m_progress = 1.0;
     m_isTranscribing = false;
     if (m_transcriptionStartMs)

@@ -16,24 +16,23 @@
 #include <memory>
 #include <optional>
 
-class FFmpegService;
-class LocalTranscriptionCoordinator;
 class NotificationCenter;
 class OpenAIService;
 class Pasteboard;
+class RecordingTranscriber;
 class Scheduler;
 class TranscriptNoteWriter;
 class UnifiedModelManager;
 class UserDefaults;
-class WhisperService;
 
 // The state and the operations of the Import page: a dropped or chosen audio or video file is
 // checked, normalised by ffmpeg into a 16 kHz working WAV and an Ogg archive, transcribed on the
 // device and saved to the history with the archive as its audio; the text can then be copied,
 // tidied up by the chat model (with names for its speaker labels) and saved as a note.
 //
-// One import runs at a time. Leaving the page cancels a running import: the ffmpeg process is
-// killed, the recogniser's answer is dropped and every file the run made is removed. The progress
+// The run itself is the recording transcriber's import. One import runs at a time. Leaving the
+// page cancels a running import: the ffmpeg process is killed or the recogniser stopped, nothing
+// is saved and every file the run made is removed. The progress
 // value is an estimate that creeps toward 0.95 while the run lasts. Everything here runs on the
 // main thread; the heavy work is awaited in the services.
 class TranscribeFileViewModel : public QObject {
@@ -45,9 +44,8 @@ public:
     using VerifiedCheck = std::function<QCoro::Task<bool>()>;
 
     struct Services {
-        FFmpegService& ffmpeg;
-        WhisperService& whisper;
-        LocalTranscriptionCoordinator& coordinator;
+        // ffmpeg, the recogniser and the history save.
+        RecordingTranscriber& transcriber;
         UnifiedModelManager& modelManager;
         OpenAIService& chat;
         TranscriptNoteWriter& noteWriter;

@@ -15,6 +15,7 @@
 #include "processing/OpenAIService.h"
 #include "recognition/FFmpegService.h"
 #include "recognition/LocalTranscriptionCoordinator.h"
+#include "recognition/RecordingTranscriber.h"
 #include "recognition/UnifiedModelManager.h"
 #include "storage/KeychainManager.h"
 #include "storage/UnifiedModelRegistry.h"
@@ -87,6 +88,7 @@ struct ImportFixture {
                       recognition.env.defaults, recognition.env.notifications, [this] { return modelManager.get(); }, {},
                       recognition.env.time.clock())
         , ffmpeg(recognition.env.folder.filePath(QStringLiteral("no-resources")))
+        , transcriber(ffmpeg, *recognition.whisper, coordinator)
         , chat(recognition.env.defaults, [this](const QString&) -> std::optional<QString> { return QStringLiteral("sk-test"); }, server.baseUrl())
         , noteWriter(recognition.notes, *recognition.env.database, recognition.env.worker, recognition.env.time.clock())
     {
@@ -98,7 +100,7 @@ struct ImportFixture {
         recognition.whisper->selectModel(recognitiontest::parakeetModel());
         testsupport::processEvents();
         viewModel = std::make_unique<TranscribeFileViewModel>(TranscribeFileViewModel::Services{
-            ffmpeg, *recognition.whisper, coordinator, *modelManager, chat, noteWriter, pasteboard, recognition.env.defaults,
+            transcriber, *modelManager, chat, noteWriter, pasteboard, recognition.env.defaults,
             recognition.env.notifications, scheduler, recordingsFolder(), [this]() -> QCoro::Task<bool> { co_return openAIVerified; }});
     }
 
@@ -129,6 +131,7 @@ struct ImportFixture {
     LocalTranscriptionCoordinator coordinator;
     std::unique_ptr<UnifiedModelManager> modelManager;
     FFmpegService ffmpeg;
+    RecordingTranscriber transcriber;
     FakeChatServer server;
     OpenAIService chat;
     TranscriptNoteWriter noteWriter;

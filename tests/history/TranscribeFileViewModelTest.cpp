@@ -1,5 +1,8 @@
 #include "ImportFixture.h"
 
+#include "recognition/engine/ParakeetRecognizer.h"
+#include "recognition/engine/SpeechRecognizerError.h"
+
 #include "AwaitTask.h"
 #include "platform/EpochSeconds.h"
 #include "platform/UuidText.h"
@@ -12,8 +15,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -250,6 +258,118 @@ TEST_F(HeldImportTest, LeavingThePageKillsFfmpegAndRemovesTheRunsFiles)
     testsupport::processEvents();
     EXPECT_TRUE(f.recognition.history.transcriptions().isEmpty());
     EXPECT_TRUE(f.script->files.isEmpty());
+}
+
+// The engine over the tiny model read in windows of four encoder frames; on the recogniser's
+// thread it holds still after its first window until the test lets it go on.
+class HeldAfterFirstWindow final : public SpeechRecognizer {
+public:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool released = false;
+        std::vector<double> fractions;
+        std::optional<SpeechRecognizerError::Kind> error;
+
+        bool isHeld()
+        {
+            std::lock_guard lock(mutex);
+            return held;
+        }
+        void release()
+        {
+            {
+                std::lock_guard lock(mutex);
+                released = true;
+            }
+            changed.notify_all();
+        }
+    };
+
+    HeldAfterFirstWindow(std::shared_ptr<Gate> gate, QString folder)
+        : m_gate(std::move(gate))
+        , m_folder(std::move(folder))
+    {
+    }
+    void loadModels(const QString& modelFolder) override
+    {
+        recognitiontest::copyFolder(modelFolder, m_folder);
+        QFile file(QDir(m_folder).filePath(QStringLiteral("config.json")));
+        file.open(QIODevice::ReadOnly);
+        QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        config.insert(QStringLiteral("long_audio"), QJsonObject{{QStringLiteral("window_frames"), 4}, {QStringLiteral("context_frames"), 3}});
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(QJsonDocument(config).toJson());
+        file.close();
+        m_engine.loadModels(m_folder);
+    }
+    bool isReady() const override { return m_engine.isReady(); }
+    SpeechRecognitionResult transcribe(const QString& file, SpeechAudioSource source) override { return m_engine.transcribe(file, source); }
+    SpeechRecognitionResult transcribe(std::span<const float> samples, SpeechAudioSource source) override
+    {
+        return m_engine.transcribe(samples, source);
+    }
+    void release() override { m_engine.release(); }
+    SpeechRecognitionResult transcribeWithControl(const QString& file, SpeechAudioSource source, const RecognitionControl& control) override
+    {
+        RecognitionControl held = control;
+        held.progress = [this, &control](double fraction) {
+            control.report(fraction);
+            std::unique_lock lock(m_gate->mutex);
+            m_gate->fractions.push_back(fraction);
+            m_gate->held = true;
+            m_gate->changed.wait(lock, [this] { return m_gate->released; });
+        };
+        try {
+            return m_engine.transcribeWithControl(file, source, held);
+        } catch (const SpeechRecognizerError& error) {
+            std::lock_guard lock(m_gate->mutex);
+            m_gate->error = error.kind();
+            throw;
+        }
+    }
+
+private:
+    std::shared_ptr<Gate> m_gate;
+    QString m_folder;
+    ParakeetRecognizer m_engine{1};
+};
+
+TEST(CancelledImportTest, LeavingThePageStopsTheRecogniserAndSavesNothing)
+{
+    testsupport::TempFolder models;
+    auto gate = std::make_shared<HeldAfterFirstWindow::Gate>();
+    ImportFixture f([gate, folder = models.filePath(QStringLiteral("windowed"))] { return std::make_unique<HeldAfterFirstWindow>(gate, folder); });
+    // Twelve seconds: 150 encoder frames, 38 windows.
+    const QString mp3 = f.mediaPath(QStringLiteral("talk.mp3"));
+    QDir().mkpath(QFileInfo(mp3).absolutePath());
+    ASSERT_TRUE(makeMedia({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=12"), mp3}));
+
+    f.viewModel->handleChosenFile(mp3);
+    ASSERT_TRUE(waitUntil([&] { return gate->isHeld(); }, 30000));
+    f.viewModel->pageDisappeared();
+    gate->release();
+    ASSERT_TRUE(waitUntil([&] { return !f.viewModel->hasRunInFlight(); }, 30000));
+
+    // The recogniser ended at the cancel, after one window of many, and said so.
+    {
+        std::lock_guard lock(gate->mutex);
+        ASSERT_EQ(gate->fractions.size(), 1u);
+        EXPECT_LT(gate->fractions.front(), 0.1);
+        EXPECT_EQ(gate->error, SpeechRecognizerError::Kind::cancelled);
+    }
+    EXPECT_EQ(f.viewModel->errorMessage().value_or(QString()), QStringLiteral("The transcription of talk.mp3 was cancelled."));
+    EXPECT_TRUE(f.viewModel->transcribedText().isEmpty());
+    testsupport::processEvents();
+    EXPECT_TRUE(f.recognition.history.transcriptions().isEmpty());
+    EXPECT_TRUE(f.recognition.store.loadTranscriptions().isEmpty());
+    EXPECT_TRUE(f.recordingsIn().isEmpty());
+    EXPECT_TRUE(f.recordingsIn(QStringLiteral("temp")).isEmpty());
+    // The recogniser front is not left busy, and the cancel was no failure.
+    EXPECT_FALSE(f.recognition.whisper->isTranscribing());
+    EXPECT_TRUE(f.recognition.postedNamed(QStringLiteral("whisperTranscriptionFailed")).isEmpty());
 }
 
 TEST_F(TranscribeFileViewModelTest, AudioDeletedDuringTheImportIsReportedNotSavedAsAnEntry)

@@ -5,7 +5,9 @@
 #include "platform/InMemorySecretStore.h"
 #include "recognition/engine/ParakeetRecognizer.h"
 #include "recognition/LocalTranscriptionCoordinator.h"
+#include "recognition/FFmpegService.h"
 #include "recognition/LocalTranscriptionInitializer.h"
+#include "recognition/RecordingTranscriber.h"
 #include "recognition/ModelBundleManager.h"
 #include "recognition/UnifiedModelManager.h"
 #include "storage/DatabaseError.h"
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QDataStream>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -147,6 +151,47 @@ TEST(LocalTranscriptionTest, ARecordingBecomesAHistoryRowThroughTheParakeetEngin
     EXPECT_FALSE(outcome.value->text.isEmpty());
     expectOneHistoryRow(stack, outcome.value->text, recording);
     EXPECT_EQ(stack.fixture.recognizersMade, 1);
+    QFile::remove(recording);
+}
+
+TEST(LocalTranscriptionTest, TheRoadReportsRisingProgressThenSavesOneRow)
+{
+    LocalTranscriptionStack stack([] { return std::make_unique<ParakeetRecognizer>(1); });
+    stack.fixture.installTinyModel();
+    // Windows of four encoder frames: the 1.6 s recording is read in five of them.
+    const QString config = QDir(stack.fixture.installedModelFolder()).filePath(QStringLiteral("config.json"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    manifest.insert(QStringLiteral("long_audio"), QJsonObject{{QStringLiteral("window_frames"), 4}, {QStringLiteral("context_frames"), 3}});
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(manifest).toJson());
+    file.close();
+    stack.manager->selectModel(stack.parakeet());
+    ASSERT_TRUE(waitUntil([&] { return stack.fixture.parakeet.isLoaded() && stack.coordinator.currentLocalModel(); }, 20000));
+
+    FFmpegService ffmpeg(stack.fixture.env.folder.filePath(QStringLiteral("no-resources")));
+    RecordingTranscriber transcriber(ffmpeg, *stack.fixture.whisper, stack.coordinator);
+    const QString recording = recordingFrom(speechFixture(QStringLiteral("speech.wav")), false);
+    QList<double> fractions;
+    QList<double> published;
+    QObject::connect(stack.fixture.whisper.get(), &WhisperService::transcriptionProgressChanged,
+                     [&] { published.append(stack.fixture.whisper->transcriptionProgress()); });
+    RecordingTranscriber::Request request;
+    request.audioFile = recording;
+    request.progress = [&fractions](double fraction) { fractions.append(fraction); };
+    const auto outcome = awaitTask(transcriber.transcribe(request), 30000);
+    ASSERT_TRUE(outcome.value);
+    EXPECT_EQ(outcome.value->status, RecordingTranscriber::Outcome::Status::saved);
+    ASSERT_EQ(fractions.size(), 5);
+    EXPECT_EQ(std::adjacent_find(fractions.begin(), fractions.end(), std::greater_equal<>()), fractions.end());
+    EXPECT_EQ(fractions.last(), 1.0);
+    // The front's published figure goes the same way: from 0 up, never back.
+    testsupport::processEvents();
+    ASSERT_FALSE(published.isEmpty());
+    EXPECT_EQ(std::adjacent_find(published.begin(), published.end(), std::greater_equal<>()), published.end());
+    expectOneHistoryRow(stack, outcome.value->result.text, recording);
     QFile::remove(recording);
 }
 
