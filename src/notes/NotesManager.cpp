@@ -275,6 +275,23 @@ std::optional<NotesList> NotesManager::getActiveList()
     return lists.first();
 }
 
+std::optional<NotesList> NotesManager::activeListIn(const QList<NotesList>& lists)
+{
+    if (const auto stored = m_defaults.stringValue(activeListKey)) {
+        if (const auto id = UuidText::parse(*stored)) {
+            for (const NotesList& list : lists) {
+                if (list.id == *id)
+                    return list;
+            }
+            return std::nullopt;
+        }
+    }
+    if (lists.isEmpty())
+        return std::nullopt;
+    setActiveList(lists.first());
+    return lists.first();
+}
+
 void NotesManager::setActiveList(const NotesList& list)
 {
     m_defaults.setString(activeListKey, UuidText::upper(list.id));

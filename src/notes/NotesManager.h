@@ -58,6 +58,10 @@ public:
     // The stored active list; with no readable stored id, the newest list (then stored).
     std::optional<NotesList> getActiveList();
     void setActiveList(const NotesList& list);
+    // The active-list rule over lists already read (newest first), for a caller that read them
+    // off the main thread: the list of the stored id (nothing when it is gone), else the newest,
+    // which is then stored.
+    std::optional<NotesList> activeListIn(const QList<NotesList>& lists);
 
     // The list's notes in display order: sort order, then newest first.
     QList<NoteItem> getNotes(const QUuid& listId);

@@ -25,11 +25,12 @@ NotesViewModel::NotesViewModel(NotesManager& notes, UserDefaults& defaults, Noti
     , m_defaults(defaults)
 {
     setViewMode(m_defaults.stringValue(kViewModeKey) == QStringLiteral("list") ? ViewMode::list : ViewMode::card);
-    loadLists();
+    // Thousands of notes are read off the main thread.
+    reloadLists();
     if (ensureDefaultTags)
         ensureDefaultTags();
     // A restored backup replaces every list.
-    notifications.addObserver(QLatin1String(NotificationNames::promptUsed), this, [this](const Notification&) { loadLists(); });
+    notifications.addObserver(QLatin1String(NotificationNames::promptUsed), this, [this](const Notification&) { reloadLists(); });
 }
 
 QString NotesViewModel::viewModeRawValue(ViewMode mode)
@@ -210,8 +211,26 @@ void NotesViewModel::setShowingTagManager(bool showing)
 
 void NotesViewModel::loadLists()
 {
+    // Whatever a reload under way brings is older than this.
+    ++m_loadGeneration;
     m_lists = m_notes.getAllLists();
     m_activeList = m_notes.getActiveList();
+    emit listsChanged();
+}
+
+QCoro::Task<> NotesViewModel::reloadLists()
+{
+    const QPointer<NotesViewModel> self(this);
+    const quint64 generation = ++m_loadGeneration;
+    ++m_pendingLoads;
+    const QList<NotesList> lists = co_await m_notes.getAllListsAsync();
+    if (!self)
+        co_return;
+    --m_pendingLoads;
+    if (generation != m_loadGeneration)
+        co_return;
+    m_lists = lists;
+    m_activeList = m_notes.activeListIn(lists);
     emit listsChanged();
 }
 
@@ -219,7 +238,7 @@ void NotesViewModel::refreshData()
 {
     QTimer::singleShot(0, this, [this] {
         ++m_refreshCounter;
-        loadLists();
+        reloadLists();
     });
 }
 

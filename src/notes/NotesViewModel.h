@@ -99,9 +99,14 @@ public:
     bool showingTagManager() const { return m_showingTagManager; }
     void setShowingTagManager(bool showing);
 
-    // lists = every list, then the active list.
+    // lists = every list, then the active list, read at once.
     void loadLists();
-    // One reload on a later turn of the event loop, which also raises the refresh counter.
+    // The same, read on the database worker while the main thread goes on; a later reload
+    // supersedes one still under way.
+    QCoro::Task<> reloadLists();
+    // Whether a reload is under way.
+    bool isLoading() const { return m_pendingLoads > 0; }
+    // One reload after this turn of the event loop, which also raises the refresh counter.
     void refreshData();
     void selectList(const NotesList& list);
     // Creates the list and makes it active; false when the store refused.
@@ -125,7 +130,7 @@ public:
     SaveResult saveNote(const NoteItem& note);
 
 signals:
-    // lists, activeList or refreshCounter changed.
+    // lists, activeList or refreshCounter changed (also at the end of every reload).
     void listsChanged();
     void viewModeChanged();
     // selectedFilter, searchText or showBookmarked changed.
@@ -139,6 +144,8 @@ private:
     QList<NotesList> m_lists;
     std::optional<NotesList> m_activeList;
     int m_refreshCounter = 0;
+    int m_pendingLoads = 0;
+    quint64 m_loadGeneration = 0;
     ViewMode m_viewMode = ViewMode::card;
     QString m_selectedFilter = QStringLiteral("all");
     QString m_searchText;

@@ -79,6 +79,11 @@ TEST_F(NotesManagerTest, ActiveListRule)
     store->setActiveList(defaultList);
     ASSERT_TRUE(store->deleteList(defaultList));
     EXPECT_FALSE(store->getActiveList().has_value());
+    // The same rule over lists read elsewhere (off the main thread).
+    EXPECT_FALSE(store->activeListIn(store->getAllLists()).has_value());
+    env.defaults.remove(QStringLiteral("activeNotesList"));
+    EXPECT_EQ(store->activeListIn(store->getAllLists())->id, newer.id);
+    EXPECT_EQ(storedActiveId(), UuidText::upper(newer.id));
 
     // No list at all: nothing, and nothing stored.
     ASSERT_TRUE(store->deleteList(newer));

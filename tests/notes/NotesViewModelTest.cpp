@@ -27,7 +27,16 @@ protected:
 
     std::unique_ptr<NotesViewModel> makeModel()
     {
-        return std::make_unique<NotesViewModel>(store, env.defaults, env.notifications, [this] { ++tagChecks; });
+        auto model = std::make_unique<NotesViewModel>(store, env.defaults, env.notifications, [this] { ++tagChecks; });
+        settle(*model);
+        return model;
+    }
+
+    // Runs the event loop until the reloads under way have arrived.
+    static void settle(NotesViewModel& model)
+    {
+        processEvents();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !model.isLoading(); }));
     }
 
     NoteItem addNote(const QString& text, const QString& category = QStringLiteral("General"), bool bookmarked = false,
@@ -174,13 +183,13 @@ TEST_F(NotesViewModelTest, DeletingListsKeepsAnActiveListWhileOneRemains)
     EXPECT_EQ(model->activeList()->name, QStringLiteral("Third"));
     // The active list: the newest remaining one becomes active and is stored.
     ASSERT_TRUE(model->deleteList(*model->activeList()));
-    processEvents();
+    settle(*model);
     ASSERT_TRUE(model->activeList());
     EXPECT_EQ(model->activeList()->id, list.id);
     EXPECT_EQ(store.getActiveList()->id, list.id);
     // The only list: nothing is active.
     ASSERT_TRUE(model->deleteList(list));
-    processEvents();
+    settle(*model);
     EXPECT_TRUE(model->lists().isEmpty());
     EXPECT_FALSE(model->activeList());
 
@@ -198,7 +207,7 @@ TEST_F(NotesViewModelTest, SaveStoresOnlyWhatTheUserMeant)
     blank.noteText = QStringLiteral("  \n\t ");
     const int counter = model->refreshCounter();
     EXPECT_EQ(model->saveNote(blank), Result::blank);
-    processEvents();
+    settle(*model);
     EXPECT_EQ(model->refreshCounter(), counter);
     EXPECT_EQ(storedTexts(list.id), QStringList{"stored text"});
 
@@ -211,7 +220,7 @@ TEST_F(NotesViewModelTest, SaveStoresOnlyWhatTheUserMeant)
     NoteItem emptied = stored;
     emptied.noteText.clear();
     EXPECT_EQ(model->saveNote(emptied), Result::stored);
-    processEvents();
+    settle(*model);
     EXPECT_EQ(storedTexts(list.id), (QStringList{" dictated ", ""}));
     EXPECT_GT(model->refreshCounter(), counter);
 
@@ -233,18 +242,18 @@ TEST_F(NotesViewModelTest, SaveStoresOnlyWhatTheUserMeant)
     NoteItem orphan = model->makeNewNote(QStringLiteral("orphan"));
     orphan.listId = QUuid::createUuid();
     EXPECT_EQ(model->saveNote(orphan), Result::stored);
-    processEvents();
+    settle(*model);
     EXPECT_EQ(store.getNote(orphan.id)->listId, other.id);
     EXPECT_EQ(model->activeList()->id, other.id);
 
     // Without any list, into a new "My Notes".
     ASSERT_TRUE(model->deleteList(list));
     ASSERT_TRUE(model->deleteList(other));
-    processEvents();
+    settle(*model);
     ASSERT_FALSE(model->activeList());
     NoteItem first = model->makeNewNote(QStringLiteral("first of all"));
     EXPECT_EQ(model->saveNote(first), Result::stored);
-    processEvents();
+    settle(*model);
     ASSERT_TRUE(model->activeList());
     EXPECT_EQ(model->activeList()->name, QStringLiteral("My Notes"));
     EXPECT_EQ(texts(model->activeList()->notes), QStringList{"first of all"});
@@ -269,13 +278,14 @@ TEST_F(NotesViewModelTest, DragUnderATagFilterPutsTheShownNotesFirst)
     const int counter = model->refreshCounter();
     ASSERT_TRUE(testsupport::awaitTask(model->moveNotes(shown, {0}, 3)).finished);
     ASSERT_TRUE(testsupport::waitUntil([&] { return model->refreshCounter() > counter; }));
+    settle(*model);
     EXPECT_EQ(texts(model->filteredNotes()), (QStringList{"idea two", "idea one", "idea three"}));
     EXPECT_EQ(storedTexts(list.id), (QStringList{"idea two", "idea one", "idea three", "hidden two", "hidden one"}));
 
     // A restored backup posted as "PromptUsed" reloads.
     addNote(QStringLiteral("from elsewhere"), QStringLiteral("Idea"));
     env.notifications.post(QLatin1String(NotificationNames::promptUsed));
-    processEvents();
+    settle(*model);
     EXPECT_TRUE(texts(model->filteredNotes()).contains(QStringLiteral("from elsewhere")));
 }
 

@@ -77,6 +77,9 @@ QListView* makeNotesView(const QString& objectName, const QString& name, QWidget
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setUniformItemSizes(true);
+    // Long lists are laid out a batch per turn of the event loop.
+    view->setLayoutMode(QListView::Batched);
+    view->setBatchSize(200);
     view->setAutoFillBackground(false);
     view->viewport()->setAutoFillBackground(false);
     return view;
@@ -489,7 +492,7 @@ bool NotesView::eventFilter(QObject* watched, QEvent* event)
 void NotesView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_viewModel->loadLists();
+    m_viewModel->reloadLists();
     m_services.tags.ensureDefaultTags();
     m_services.tags.migrateToTagsOnce();
     if (!m_observer) {

@@ -88,7 +88,7 @@ protected:
         KitAppearance::apply(page.get(), appearance);
         page->resize(1000, 700);
         page->show();
-        processEvents();
+        settle();
         return *page;
     }
 
@@ -107,9 +107,11 @@ protected:
     }
 
     QStringList shown() const { return texts(page->shownNotes().notes()); }
+    // Runs the event loop until the page's reloads have arrived.
     void settle()
     {
         processEvents();
+        EXPECT_TRUE(waitUntil([&] { return !page->viewModel().isLoading(); }));
         processEvents();
     }
     void setVerified(bool verified) { env.defaults.setBool(QStringLiteral("quillvoice_provider_verified_openai"), verified); }
@@ -416,6 +418,12 @@ TEST_F(NotesViewTest, EditorSavesTrimmedCancelsUntouchedAndKeepsARefusedSave)
             action->trigger();
     }
     EXPECT_EQ(editor().categoryButton()->text(), QStringLiteral("Bug"));
+    editor().categoryMenu()->actions().last()->trigger(); // "Manage Tags", over the editor
+    EXPECT_EQ(tagManagersOpened, 1);
+    ASSERT_NE(page->tagManager(), nullptr);
+    EXPECT_EQ(page->tagManager()->parentWidget(), page->editor());
+    page->tagManager()->close();
+    settle();
     save(QStringLiteral("notes-editor-light.png"), page->editor());
     QTest::mouseClick(editor().saveButton(), Qt::LeftButton);
     settle();
