@@ -10,6 +10,9 @@
 #include "help/views/HelpView.h"
 #include "history/TranscribeFileViewModel.h"
 #include "history/views/TranscribeFileView.h"
+#include "names/NotificationNames.h"
+#include "notes/views/NotesView.h"
+#include "ui/kit/StylableTextEditor.h"
 #include "settings/pages/SettingsTab.h"
 #include "settings/pages/SettingsViewModel.h"
 #include "settings/providers/views/APIKeyRequiredView.h"
@@ -143,6 +146,48 @@ TEST(Layout, FormatWithoutAKeyLeadsToOpenAIsSettings)
         auto* providers = qobject_cast<ProviderSettingsView*>(settings->currentPage());
         return providers != nullptr && providers->detail() != nullptr && providers->detail()->isVisible();
     }, 5000)) << "OpenAI's detail page, not the list";
+}
+
+// A note dictated elsewhere brings the Notes page forward; one dictated while it is shown opens in
+// its editor. The editor and the list dialogs fit in both appearances.
+TEST(Layout, NotesSheetsFitAndADictatedNoteOpensTheEditor)
+{
+    SettingsApplication started(QStringLiteral(""));
+    ContentView* shell = started.shell();
+    ASSERT_NE(shell, nullptr);
+    NotificationCenter& notifications = started.services.notificationCenter();
+    const QVariantMap dictated{{QLatin1String(NotificationUserInfoKeys::noteText), QStringLiteral("call the printer people")}};
+    shell->select(QuillvoiceDestination::history);
+    notifications.post(QLatin1String(NotificationNames::createNoteWithText), {}, dictated);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shell->selection() == QuillvoiceDestination::notes; }, 5000));
+    auto* page = qobject_cast<NotesView*>(shell->currentPage());
+    ASSERT_NE(page, nullptr);
+    testsupport::processEvents();
+    EXPECT_EQ(page->editor(), nullptr) << "the page was not shown when the note came";
+
+    notifications.post(QLatin1String(NotificationNames::createNoteWithText), {}, dictated);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->editor() != nullptr && page->editor()->isVisible(); }, 5000));
+    EXPECT_EQ(page->editor()->textEditor()->toPlainText(), QStringLiteral("call the printer people"));
+
+    for (const bool dark : {false, true}) {
+        shell->setDarkMode(dark);
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        if (!page->editor())
+            page->newNote();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return page->editor() && page->editor()->isVisible(); }, 5000));
+        EXPECT_EQ(inspect(page->editor(), QStringLiteral("notes-editor-") + look), "") << look.toStdString();
+        page->closeEditor();
+        page->viewModel().setShowingListSelector(true);
+        EXPECT_EQ(inspect(page->listSelectorDialog(), QStringLiteral("notes-list-selector-") + look), "") << look.toStdString();
+        page->viewModel().setShowingListSelector(false);
+        page->viewModel().setShowingNewList(true);
+        EXPECT_EQ(inspect(page->newListDialog(), QStringLiteral("notes-new-list-") + look), "") << look.toStdString();
+        page->viewModel().setShowingNewList(false);
+        page->viewModel().editActiveList();
+        EXPECT_EQ(inspect(page->editListDialog(), QStringLiteral("notes-edit-list-") + look), "") << look.toStdString();
+        page->viewModel().setShowingEditList(false);
+        testsupport::processEvents();
+    }
 }
 
 // Return presses the focused button on a page, as Space does, not only in dialogs.
