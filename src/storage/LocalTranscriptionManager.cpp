@@ -6,6 +6,7 @@
 #include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 #include "storage/StorageError.h"
+#include "storage/StorageLog.h"
 
 #include <QCollator>
 #include <QDebug>
@@ -32,13 +33,15 @@ struct SaveOutcome {
     std::exception_ptr error;
 };
 
-// The error as the console shows it: a store's error by its case name, others by their message.
+// The error as the console shows it: a store's error by its case name (with SQLite's own words
+// for a database error), others by their message.
 QString errorText(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const DatabaseError& databaseError) {
-        return databaseError.caseName();
+        const QString sqlite = databaseError.sqliteMessage();
+        return sqlite.isEmpty() ? databaseError.caseName() : databaseError.caseName() + QStringLiteral(": ") + sqlite;
     } catch (const StorageError& storageError) {
         return storageError.caseName();
     } catch (const std::exception& other) {
@@ -50,7 +53,7 @@ QString errorText(const std::exception_ptr& error)
 
 void console(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCInfo(lcStorage).noquote() << line;
 }
 
 // Runs `apply` with the work's result on the context's thread, always from its event loop (never

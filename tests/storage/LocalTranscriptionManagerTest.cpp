@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "LogCapture.h"
 #include "StorageFixture.h"
 
 #include "platform/UuidText.h"
@@ -272,6 +273,19 @@ TEST(LocalTranscriptionManager, AFailedWriteChangesNothing)
     testsupport::processEvents();
     EXPECT_EQ(fixture.manager->transcriptions(), before);
     EXPECT_EQ(loading.count(), 0);
+}
+
+TEST(LocalTranscriptionManager, AFailedLoadReachesTheLogWithItsCaseAndSQLitesWords)
+{
+    HistoryFixture fixture;
+    ASSERT_TRUE(fixture.database.execute(QStringLiteral("DROP TABLE local_transcriptions;")));
+    testsupport::LogCapture log;
+    const QFuture<void> load = fixture.manager->loadTranscriptions();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return load.isFinished(); }));
+    const QString lines = log.lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("LocalTranscriptionManager: Error loading transcriptions: prepareFailed: no such table: local_transcriptions")))
+        << lines.toStdString();
 }
 
 TEST(LocalTranscriptionManager, DeletesTheRowTheAudioAndTheEntry)
