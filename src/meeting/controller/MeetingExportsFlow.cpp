@@ -41,6 +41,18 @@ QString errorText(const std::exception_ptr& error)
 
 } // namespace
 
+void MeetingSessionController::reportError(const QString& message)
+{
+    m_errorMessage = message;
+    emit changed();
+}
+
+void MeetingSessionController::reportStatus(const QString& message)
+{
+    m_statusMessage = message;
+    emit changed();
+}
+
 // ---- The transcript again
 
 QCoro::Task<> MeetingSessionController::rebuildTranscript()

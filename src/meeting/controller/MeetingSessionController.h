@@ -115,6 +115,9 @@ public:
     const QString& facilitatorGuidanceStatus() const { return m_facilitatorGuidanceStatus; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     const QString& statusMessage() const { return m_statusMessage; }
+    // What the meeting's screens report of their own work (downloads, say) in the same lines.
+    void reportError(const QString& message);
+    void reportStatus(const QString& message);
 
     MeetingAudioService& audio() const { return *m_audio; }
     bool isClosing() const { return m_isClosing; }

@@ -5,6 +5,7 @@
 #include "meeting/audio/MeetingAudioService.h"
 #include "meeting/audio/MeetingSavedRecordings.h"
 #include "meeting/controller/MeetingSessionController.h"
+#include "meeting/files/MeetingFilesDownloads.h"
 #include "meeting/intelligence/MeetingIntelligenceError.h"
 #include "meeting/model/MeetingAudioError.h"
 #include "meeting/model/MeetingDocumentImport.h"
@@ -795,4 +796,37 @@ TEST_F(MeetingSessionControllerTest, ALogoReplacesTheOldOneOnlyOnceTheMeetingNam
     EXPECT_NE(secondLogo, firstLogo);
     EXPECT_EQ(logos(), QStringList{secondLogo});
     EXPECT_EQ(MeetingLibrary::decodeRecord(readFile(pathOf(QStringLiteral("meeting.json"))))->logoFileName, secondLogo);
+}
+
+TEST_F(MeetingSessionControllerTest, TheTabsDownloadsStayOutsideTheMeetingFolder)
+{
+    transcripts = {{segment(QStringLiteral("Hello"), 95.8)}};
+    open(consentedMeeting());
+    recordRun(700);
+    QStringList alerts;
+    MeetingFilesDownloads downloads(*controller, {[this](QString name, QString filter) -> std::optional<QString> {
+                                                      panels.append(name + QLatin1Char('|') + filter);
+                                                      return saveDestination;
+                                                  },
+                                                  [&](QString message, QString) { alerts.append(message); }});
+    const MeetingTranscriptSegment said = controller->session().transcript.value(0);
+
+    // Inside the meeting folder: a word why, and nothing written.
+    saveDestination = pathOf(QStringLiteral("copy.txt"));
+    downloads.downloadPassageText(said);
+    EXPECT_EQ(panels.last(), QStringLiteral("Passage-95-transcript.txt|Plain text (*.txt)"));
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("Choose a download location outside the original meeting folder.")});
+    EXPECT_FALSE(QFile::exists(*saveDestination));
+
+    saveDestination = capture.folder.filePath(QStringLiteral("passage.txt"));
+    downloads.downloadPassageText(said);
+    EXPECT_EQ(readFile(*saveDestination), QStringLiteral("[01:35\u201301:36] Me: Hello").toUtf8());
+
+    saveDestination = capture.folder.filePath(QStringLiteral("all.zip"));
+    auto all = testsupport::startTask(downloads.downloadAllFiles());
+    EXPECT_TRUE(downloads.isExporting());
+    settleUntil([&] { return all->finished; });
+    EXPECT_FALSE(downloads.isExporting());
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Meeting files downloaded"));
+    EXPECT_TRUE(readFile(*saveDestination).startsWith("PK"));
 }

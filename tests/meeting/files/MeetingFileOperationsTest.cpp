@@ -1,0 +1,231 @@
+#include "TestSupport.h"
+
+#include "meeting/files/MeetingFileOperations.h"
+#include "meeting/files/MeetingRecordingSections.h"
+#include "meeting/model/MeetingAudioError.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <zip.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+MeetingTranscriptSegment passage(const QString& text, double start, double end)
+{
+    MeetingTranscriptSegment s;
+    s.speaker = QStringLiteral("Me");
+    s.text = text;
+    s.startTime = start;
+    s.endTime = end;
+    return s;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A 16 kHz mono 16-bit WAV whose sample n holds n (mod 30000).
+void writeRamp(const QString& path, int frames)
+{
+    SF_INFO info{};
+    info.samplerate = 16000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<short> samples(static_cast<std::size_t>(frames));
+    for (int n = 0; n < frames; ++n)
+        samples[std::size_t(n)] = short(n % 30000);
+    sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+}
+
+std::string errorOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const MeetingAudioError& error) {
+        return error.message().toStdString();
+    } catch (const std::exception& error) {
+        return std::string("other: ") + error.what();
+    }
+    return "";
+}
+
+QStringList leftovers(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(MeetingRecordingSections, PassagesBelongToOneRecordingAndLieWithinIt)
+{
+    MeetingRecordingSections sections;
+    const MeetingTranscriptSegment late = passage(QStringLiteral("late"), 130, 135);
+    const MeetingTranscriptSegment early = passage(QStringLiteral("early"), 101, 104);
+    const MeetingTranscriptSegment shared = passage(QStringLiteral("shared"), 110, 112);
+    const MeetingTranscriptSegment before = passage(QStringLiteral("before"), 90, 95);
+    const MeetingTranscriptSegment backwards = passage(QStringLiteral("backwards"), 120, 120);
+    const MeetingTranscriptSegment unknown = passage(QStringLiteral("unknown"), 5, 6);
+    sections.session.transcript = {late, early, shared, before, backwards, unknown};
+    sections.session.recordingFiles = {QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")};
+    sections.session.recordingTranscriptIDs = QMap<QString, QList<QUuid>>{
+        {QStringLiteral("a.wav"), {late.id, early.id, shared.id, before.id, backwards.id}},
+        {QStringLiteral("b.wav"), {shared.id}},
+        {QStringLiteral("c.wav"), {unknown.id}}};
+    sections.offsets = {{QStringLiteral("a.wav"), 100}, {QStringLiteral("b.wav"), 0}, {QStringLiteral("c.wav"), NAN}};
+
+    QStringList texts;
+    for (const MeetingTranscriptSegment& s : sections.segments(QStringLiteral("a.wav")))
+        texts << s.text;
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("before"), QStringLiteral("early"), QStringLiteral("shared"), QStringLiteral("backwards"),
+                                  QStringLiteral("late")}));
+    EXPECT_TRUE(sections.segments(QStringLiteral("missing.wav")).isEmpty());
+
+    EXPECT_EQ(sections.audioLink(early), (PassageAudioLink{QStringLiteral("a.wav"), 1, 4}));
+    EXPECT_FALSE(sections.audioLink(shared));    // claimed twice
+    EXPECT_FALSE(sections.audioLink(before));    // before its recording began
+    EXPECT_FALSE(sections.audioLink(backwards)); // no length
+    EXPECT_FALSE(sections.audioLink(unknown));   // its recording's start is not a number
+}
+
+TEST(MeetingFileOperations, OffsetsNamesAndTexts)
+{
+    testsupport::TempFolder folder;
+    writeFile(folder.filePath(QStringLiteral("recording-timeline.json")), "{\"a.wav\": 60, \"b.wav\": 125.5}");
+    writeFile(folder.filePath(QStringLiteral("recordings-1.json")), "[{\"speaker\":\"Me\",\"fileName\":\"a.wav\",\"startOffsetSeconds\":2,\"durationSeconds\":9,"
+              "\"sampleRate\":16000,\"channels\":1,\"liveTranscriptIncomplete\":false,\"recordingIncomplete\":false}]");
+    writeFile(folder.filePath(QStringLiteral("recordings-2.json")), "not json");
+    const QMap<QString, double> offsets =
+        meetingdownloads::recordingStartOffsets(folder.path(), {QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")});
+    EXPECT_EQ(offsets, (QMap<QString, double>{{QStringLiteral("a.wav"), 62}, {QStringLiteral("b.wav"), 125.5}, {QStringLiteral("c.wav"), 0}}));
+
+    writeFile(folder.filePath(QStringLiteral("take.wav")), "RIFF");
+    testsupport::TempFolder outside;
+    writeFile(outside.filePath(QStringLiteral("secret.wav")), "RIFF");
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.wav")), folder.filePath(QStringLiteral("link.wav"))));
+    const std::string invalid = "The saved audio filename is invalid.";
+    const std::string unavailable = "The original recording is not available in this meeting folder.";
+    for (const auto& [name, expected] : std::vector<std::pair<QString, std::string>>{{QString(), invalid},
+                                                                                    {QStringLiteral("."), invalid},
+                                                                                    {QStringLiteral(".."), invalid},
+                                                                                    {QStringLiteral("../take.wav"), invalid},
+                                                                                    {QStringLiteral("missing.wav"), unavailable},
+                                                                                    {QStringLiteral("link.wav"), unavailable},
+                                                                                    {QStringLiteral("take.wav"), ""}})
+        EXPECT_EQ(errorOf([&] { meetingdownloads::resolveRecordingFile(name, folder.path()); }), expected) << name.toStdString();
+
+    EXPECT_EQ(meetingdownloads::formatPlaybackTime(4500), QStringLiteral("75:00"));
+    EXPECT_EQ(meetingdownloads::formatPlaybackTime(95.8), QStringLiteral("01:35"));
+    EXPECT_EQ(meetingdownloads::formatPlaybackTime(-3), QStringLiteral("00:00"));
+    EXPECT_EQ(meetingdownloads::passageTranscriptText({passage(QStringLiteral("Hi"), 95.8, 97), passage(QStringLiteral("Bye"), 3600, 3601)}),
+              QStringLiteral("[01:35\u201301:37] Me: Hi\n\n[60:00\u201360:01] Me: Bye"));
+    EXPECT_EQ(meetingdownloads::passageSecond(passage(QString(), -4, 0)), 0);
+
+    EXPECT_TRUE(meetingdownloads::isInsideMeetingFolder(folder.filePath(QStringLiteral("new.txt")), folder.path()));
+    EXPECT_TRUE(meetingdownloads::isInsideMeetingFolder(folder.path(), folder.path()));
+    EXPECT_FALSE(meetingdownloads::isInsideMeetingFolder(outside.filePath(QStringLiteral("new.txt")), folder.path()));
+    EXPECT_FALSE(meetingdownloads::isInsideMeetingFolder(folder.path() + QStringLiteral("-sibling/new.txt"), folder.path()));
+}
+
+TEST(MeetingFileOperations, APassageIsCutFromItsRecordingAndReplacesTheDestinationWhole)
+{
+    testsupport::TempFolder folder;
+    const QString recording = folder.filePath(QStringLiteral("take.wav"));
+    writeRamp(recording, 32000);
+    const QString destination = folder.filePath(QStringLiteral("Passage-1.wav"));
+    writeFile(destination, "an older file");
+
+    meetingdownloads::exportPassageAudio(recording, destination, 0.5, 1.25);
+    SF_INFO info{};
+    SNDFILE* cut = sf_open(QFile::encodeName(destination).constData(), SFM_READ, &info);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(info.frames, 12000);
+    EXPECT_EQ(info.samplerate, 16000);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    std::vector<float> samples(12000);
+    ASSERT_EQ(sf_readf_float(cut, samples.data(), 12000), 12000);
+    sf_close(cut);
+    EXPECT_FLOAT_EQ(samples.front(), 8000.0F / 32768.0F);
+    EXPECT_FLOAT_EQ(samples.back(), 19999.0F / 32768.0F);
+
+    // A span past the end is clipped; one wholly outside is refused and changes nothing.
+    meetingdownloads::exportPassageAudio(recording, destination, 1.5, 9);
+    SF_INFO clipped{};
+    SNDFILE* reopened = sf_open(QFile::encodeName(destination).constData(), SFM_READ, &clipped);
+    ASSERT_NE(reopened, nullptr);
+    sf_close(reopened);
+    EXPECT_EQ(clipped.frames, 8000);
+    const QByteArray kept = readFile(destination);
+    EXPECT_EQ(errorOf([&] { meetingdownloads::exportPassageAudio(recording, destination, 2.5, 3); }),
+              "This passage is outside the saved recording.");
+    EXPECT_EQ(readFile(destination), kept);
+    EXPECT_TRUE(leftovers(folder.path(), QStringLiteral(".Meeting-download-*")).isEmpty());
+}
+
+TEST(MeetingFileOperations, TheArchiveHoldsTheTranscriptsNotesAndRecordings)
+{
+    testsupport::TempFolder folder;
+    testsupport::TempFolder downloads;
+    writeFile(folder.filePath(QStringLiteral("microphone-1.wav")), "mic audio");
+    writeFile(folder.filePath(QStringLiteral("teams-2.wav")), "system audio");
+    MeetingSession session;
+    session.title = QStringLiteral("Weekly");
+    const MeetingTranscriptSegment said = passage(QStringLiteral("Hello"), 75, 76);
+    session.transcript = {said};
+    session.finalDocument = QStringLiteral("# Notes\n");
+    session.recordingFiles = {QStringLiteral("microphone-1.wav"), QStringLiteral("teams-2.wav")};
+    session.recordingTranscriptIDs = QMap<QString, QList<QUuid>>{{QStringLiteral("microphone-1.wav"), {said.id}}};
+    const QString destination = downloads.filePath(QStringLiteral("Meeting-files.zip"));
+    const QStringList exportsBefore = leftovers(QDir::tempPath(), QStringLiteral("Meeting-export-*"));
+
+    meetingdownloads::buildMeetingArchive(session, folder.path(), destination);
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(destination).constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    QMap<QString, QByteArray> entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        const QString name = QString::fromUtf8(zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+        zip_stat_t stat;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
+        QByteArray bytes(qsizetype(stat.size), '\0');
+        if (zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0)) {
+            zip_fread(file, bytes.data(), stat.size);
+            zip_fclose(file);
+        }
+        entries.insert(name, bytes);
+    }
+    zip_close(archive);
+    EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Meeting files/"), QStringLiteral("Meeting files/Complete transcript.txt"),
+                                           QStringLiteral("Meeting files/Meeting notes.md"), QStringLiteral("Meeting files/Recording 1 - Microphone transcript.txt"),
+                                           QStringLiteral("Meeting files/Recording 1 - Microphone.wav"),
+                                           QStringLiteral("Meeting files/Recording 2 - System audio.wav")}));
+    EXPECT_EQ(entries.value(QStringLiteral("Meeting files/Complete transcript.txt")), QByteArray("Weekly\n\n[01:15] Me: Hello"));
+    EXPECT_EQ(entries.value(QStringLiteral("Meeting files/Recording 2 - System audio.wav")), QByteArray("system audio"));
+
+    // A recording that went missing fails the archive; the earlier download stays as it was.
+    const QByteArray earlier = readFile(destination);
+    QFile::remove(folder.filePath(QStringLiteral("teams-2.wav")));
+    EXPECT_EQ(errorOf([&] { meetingdownloads::buildMeetingArchive(session, folder.path(), destination); }),
+              "The original recording is not available in this meeting folder.");
+    EXPECT_EQ(readFile(destination), earlier);
+    EXPECT_EQ(leftovers(QDir::tempPath(), QStringLiteral("Meeting-export-*")), exportsBefore);
+    EXPECT_TRUE(leftovers(downloads.path(), QStringLiteral(".Meeting-download-*")).isEmpty());
+}
