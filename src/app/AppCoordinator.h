@@ -242,6 +242,8 @@ private:
     // A dictation shortcut's press or release, announced on the bus and handed to the press rules.
     void pressHoldToRecord(bool talvoEdit);
     void releaseHoldToRecord();
+    // The recorder answered a start: the press rules' bookkeeping of a held press.
+    void settleHoldAfterStart(bool started);
 
     // 2. Recording.
     bool isSpeechModelReady();

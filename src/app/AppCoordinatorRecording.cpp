@@ -154,14 +154,7 @@ QCoro::Task<> AppCoordinator::runRecorderStart()
         co_return;
     if (started) {
         setAppState(AppState::recording());
-        if (m_holdStartPending) {
-            m_holdStartPending = false;
-            if (m_holdReleasedBeforeStart) {
-                m_holdReleasedBeforeStart = false;
-                m_holdLatched = true;
-                m_holdPressedSinceLatch = false;
-            }
-        }
+        settleHoldAfterStart(true);
         runLater([this] {
             if (m_services.localTranscription.isLocalTranscriptionReady())
                 m_services.localTranscription.setRecording(true);
@@ -172,8 +165,7 @@ QCoro::Task<> AppCoordinator::runRecorderStart()
     }
 
     setAppState(AppState::error(failedToStartRecording));
-    m_holdStartPending = false;
-    m_holdReleasedBeforeStart = false;
+    settleHoldAfterStart(false);
     if (m_services.localTranscription.isLocalTranscriptionReady())
         m_services.notifications.post(QLatin1String(NotificationNames::localRecordingStopped));
     else

@@ -96,6 +96,25 @@ void AppCoordinator::handleHoldToRecordReleased()
         stopRecording(false);
 }
 
+void AppCoordinator::settleHoldAfterStart(bool started)
+{
+    // A release that came before a held press's recording started latches it; a failed start
+    // forgets the press.
+    if (!started) {
+        m_holdStartPending = false;
+        m_holdReleasedBeforeStart = false;
+        return;
+    }
+    if (!m_holdStartPending)
+        return;
+    m_holdStartPending = false;
+    if (m_holdReleasedBeforeStart) {
+        m_holdReleasedBeforeStart = false;
+        m_holdLatched = true;
+        m_holdPressedSinceLatch = false;
+    }
+}
+
 void AppCoordinator::secondaryLanguagePressed()
 {
     UserDefaults& defaults = m_services.defaults;
