@@ -53,6 +53,18 @@ QString describe(const std::exception_ptr& error)
     return QStringLiteral("Unknown error");
 }
 
+// The same for the log, where a database error keeps SQLite's own words.
+QString describeForLog(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return describe(error);
+    }
+}
+
 } // namespace
 
 const QStringList& TranscribeFileViewModel::acceptedExtensions()
@@ -334,7 +346,7 @@ QCoro::Task<> TranscribeFileViewModel::runTranscription(QString path, std::share
     if (outcome.status == Status::cancelled || (outcome.status != Status::saved && cancelled->load()))
         co_return;
     if (outcome.status != Status::saved) {
-        qCWarning(lcHistory).noquote() << "[TranscribeFileView] Transcription failed:" << describe(outcome.error);
+        qCWarning(lcHistory).noquote() << "[TranscribeFileView] Transcription failed:" << describeForLog(outcome.error);
         m_errorMessage = QStringLiteral("Failed to transcribe: ") + describe(outcome.error);
         m_isTranscribing = false;
         stopProgressTimer();

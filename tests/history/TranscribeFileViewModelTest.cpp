@@ -4,6 +4,7 @@
 #include "recognition/engine/SpeechRecognizerError.h"
 
 #include "AwaitTask.h"
+#include "LogCapture.h"
 #include "platform/EpochSeconds.h"
 #include "platform/UuidText.h"
 #include "names/NotificationNames.h"
@@ -386,6 +387,22 @@ TEST_F(TranscribeFileViewModelTest, AudioDeletedDuringTheImportIsReportedNotSave
               QStringLiteral("Failed to transcribe: The imported audio was deleted while it was being transcribed."));
     testsupport::processEvents();
     EXPECT_TRUE(f.recognition.history.transcriptions().isEmpty());
+}
+
+TEST_F(TranscribeFileViewModelTest, AnImportTheHistoryRefusesIsReportedAndLoggedWithSQLitesWords)
+{
+    const QString mp3 = f.mediaPath(QStringLiteral("talk.mp3"));
+    QDir().mkpath(QFileInfo(mp3).absolutePath());
+    ASSERT_TRUE(makeMedia({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2"), mp3}));
+    ASSERT_TRUE(f.recognition.env.execute(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON local_transcriptions BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;")));
+
+    testsupport::LogCapture log;
+    vm().handleChosenFile(mp3);
+    ASSERT_TRUE(f.waitForImport());
+    EXPECT_EQ(vm().errorMessage().value_or(QString()), QStringLiteral("Failed to transcribe: Failed to insert data"));
+    const QString lines = log.lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Transcription failed: Failed to insert data: refused by the test"))) << lines.toStdString();
 }
 
 TEST_F(TranscribeFileViewModelTest, CopyAndNoteConfirmationsLastOneAndAHalfSeconds)
