@@ -425,6 +425,34 @@ TEST(AppCoordinator, SecondaryLanguageAndVoiceEditShortcuts)
     EXPECT_EQ(navigation.first().object.value<SidebarTab>(), SidebarTab::localTranscription);
 }
 
+TEST(AppCoordinator, TheSecondaryLanguageKeyDictatesThroughTheShortcutServiceAndIsStillAnnounced)
+{
+    Dictation d;
+    const GlobalShortcut controlE{14, GlobalShortcut::controlModifier};
+    d.hotKeys.setShortcut(QLatin1String(KeyboardShortcutService::holdToRecordSecondaryLanguage), controlE);
+    d.env.defaults.setString(QLatin1String(UserDefaultsKeys::localTranscriptionLanguage), QStringLiteral("fr"));
+    d.recognizer->enqueue(QStringLiteral("hola"));
+    d.start();
+
+    d.grabber.press(controlE);
+    d.settle();
+    EXPECT_EQ(d.env.defaults.stringValue(QLatin1String(UserDefaultsKeys::localTranscriptionLanguage)), QStringLiteral("es"));
+    ASSERT_TRUE(d.waitForState(AppState::recording()));
+    d.advance(2000);
+    d.grabber.release(controlE);
+    d.settle();
+    ASSERT_TRUE(d.waitForPaste());
+    EXPECT_EQ(d.pasteboard.text(), QStringLiteral("hola "));
+
+    // Whoever else listens still hears the press without a voice edit, and the release.
+    const QList<Notification> pressed = d.postedNamed(QStringLiteral("HoldToRecordPressed"));
+    ASSERT_EQ(pressed.size(), 1);
+    EXPECT_FALSE(pressed.first().userInfo.value(QStringLiteral("talvoEdit")).toBool());
+    EXPECT_EQ(d.postedNamed(QStringLiteral("HoldToRecordReleased")).size(), 1);
+    d.advance(AppCoordinator::languageRestoreDelay);
+    EXPECT_EQ(d.env.defaults.stringValue(QLatin1String(UserDefaultsKeys::localTranscriptionLanguage)), QStringLiteral("fr"));
+}
+
 TEST(AppCoordinator, DemoModeRegistersNoShortcutsAndAsksNothing)
 {
     Dictation d;
