@@ -4,9 +4,9 @@
 #include "meeting/model/MeetingDocumentExcerpt.h"
 #include "meeting/model/MeetingRecords.h"
 #include "meeting/model/MeetingSession.h"
-#include "meeting/model/MeetingSession.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -76,6 +76,35 @@ public:
     // the 3rd point" asks for; nothing when it asks for none, an ambiguous title or a point out of
     // range.
     static std::optional<QUuid> navigationTarget(const QString& message, const MeetingSession& session);
+
+    // ---- The private chat
+
+    // The model's reply to a facilitator's chat message, decoded and returned as it came; the
+    // meeting is only read. Throws as the runner does (MeetingRequestCancelled when `cancelled` is
+    // set before sending or when the reply arrives). The prompt is built on a worker thread.
+    QCoro::Task<MeetingChatResponse> answerChat(QString message, MeetingSession session, Cancellation cancelled = nullptr) const;
+    // The user message of that request.
+    static QString chatPrompt(const QString& message, const MeetingSession& session);
+    // The meeting as the chat prompt shows it: company, date (UTC, whole seconds, "Z"), objective,
+    // title.
+    static QMap<QString, QString> meetingSummary(const MeetingSession& session);
+    // One point of the plan as the chat prompt remembers it; `index` counts from 0.
+    static QMap<QString, QString> topicMemoryEntry(int index, const MeetingTopic& topic);
+
+    // ---- Preparing the discussion plan
+
+    // Proposals for the meeting's plan from its brief, transcript and every readable document
+    // page: the pages in batches of at most 24,000 characters (at most 48 batches; one empty batch
+    // without any), one request per batch strictly in turn, each seeing the proposals collected
+    // so far. All or nothing: throws MeetingDocumentPreparation::PreparationError (too much
+    // source, more than 100 points), MeetingRequestCancelled, or the runner's errors. The
+    // returned run sheet holds the collected proposals and an empty guidance.
+    QCoro::Task<MeetingAIRunSheet> prepareRunSheet(MeetingSession session, Cancellation cancelled = nullptr) const;
+    // New pending points from the first 100 proposals; proposals without a title are left out.
+    static QList<MeetingTopic> topics(const QList<MeetingAIRunSheet::Topic>& proposals, const QList<MeetingDocument>& documents);
+    // One proposal as a new point (title 180, question 1800, detail 2400 characters; the first six
+    // references that verify), or nothing when its title is blank.
+    static std::optional<MeetingTopic> topic(const MeetingAIRunSheet::Topic& proposal, const QList<MeetingDocument>& documents);
 
     // What the final document reads of the meeting that is open while it is written, afresh at
     // every part boundary: whether it is closing, and whether its cloud guidance is still on.
