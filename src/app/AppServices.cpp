@@ -368,6 +368,17 @@ std::unique_ptr<MeetingSessionController> AppServices::makeMeetingController(Mee
         QCoro::Task<QString> preparing = MeetingFacilitatorGuidance::prepare(intelligence, std::move(meeting), std::move(cancelled));
         co_return co_await preparing;
     };
+    settings.answerMeetingChat = [chat](QString message, MeetingSession meeting, MeetingIntelligence::Cancellation cancelled)
+        -> QCoro::Task<MeetingChatResponse> {
+        const MeetingIntelligence intelligence(*chat);
+        QCoro::Task<MeetingChatResponse> answering = intelligence.answerChat(std::move(message), std::move(meeting), std::move(cancelled));
+        co_return co_await answering;
+    };
+    settings.prepareDiscussionPlan = [chat](MeetingSession meeting, MeetingIntelligence::Cancellation cancelled) -> QCoro::Task<MeetingAIRunSheet> {
+        const MeetingIntelligence intelligence(*chat);
+        QCoro::Task<MeetingAIRunSheet> preparing = intelligence.prepareRunSheet(std::move(meeting), std::move(cancelled));
+        co_return co_await preparing;
+    };
     settings.makeFinalDocument = [chat](MeetingSession meeting, MeetingIntelligence::LiveMeeting live,
                                         MeetingIntelligence::Cancellation cancelled) -> QCoro::Task<QString> {
         const MeetingIntelligence intelligence(*chat);

@@ -98,7 +98,14 @@ MeetingSessionController::MeetingSessionController(MeetingSession session, Meeti
 MeetingSessionController::~MeetingSessionController()
 {
     cancelForegroundTask();
+    if (m_chatCancellation)
+        m_chatCancellation->store(true);
     ++m_timerRun;
+    if (m_facilitatorCancellation)
+        m_facilitatorCancellation->store(true);
+    cancelInitialPlanAttempt();
+    if (m_discussionPlanCancellation)
+        m_discussionPlanCancellation->store(true);
     // The recorder's callbacks must not reach a controller being destroyed.
     m_audio->setOnError({});
     m_audio->setOnRecordingFinished({});
@@ -145,7 +152,9 @@ void MeetingSessionController::sessionDidChange(const MeetingSession& old)
 
     if (old.cloudGuidanceEnabled && !current.cloudGuidanceEnabled) {
         cancelForegroundTask();
+        cancelChatTask();
         cancelFacilitatorGuidanceRequest();
+        cancelInitialPlanAttempt();
         cancelDiscussionPlanPreparation();
         m_aiOperationID = QUuid::createUuid();
         m_isAIWorking = false;
@@ -169,14 +178,6 @@ void MeetingSessionController::setBusy(bool busy)
         refreshFacilitatorGuidance(false);
         scheduleAutomaticDiscussionPlan();
     }
-}
-
-void MeetingSessionController::scheduleAutomaticDiscussionPlan()
-{
-}
-
-void MeetingSessionController::invalidateAssistantUndoIfChanged()
-{
 }
 
 // ---- The AI indicator, the activity log, error texts
@@ -218,6 +219,9 @@ void MeetingSessionController::updateChatReadiness(const std::optional<QString>&
 void MeetingSessionController::cancelDiscussionPlanPreparation()
 {
     m_discussionPlanRequestID = QUuid::createUuid();
+    if (m_discussionPlanCancellation)
+        m_discussionPlanCancellation->store(true);
+    m_discussionPlanCancellation.reset();
     m_isPreparingDiscussionPlan = false;
     if (m_discussionPlanOperationID)
         finishAIOperation(*m_discussionPlanOperationID, std::nullopt);
@@ -250,6 +254,8 @@ QString MeetingSessionController::meetingErrorText(const std::exception_ptr& err
         return documentError.localizedDescription();
     } catch (const MeetingIntelligenceError& intelligenceError) {
         return intelligenceError.localizedDescription();
+    } catch (const MeetingDocumentPreparation::PreparationError& preparationError) {
+        return preparationError.localizedDescription();
     } catch (const std::exception& other) {
         return QString::fromUtf8(other.what());
     } catch (...) {
@@ -294,8 +300,10 @@ QCoro::Task<bool> MeetingSessionController::close()
     QPointer<MeetingSessionController> self(this);
     m_isClosing = true;
     cancelFacilitatorGuidanceRequest();
+    cancelInitialPlanAttempt();
     cancelDiscussionPlanPreparation();
     cancelForegroundTask();
+    cancelChatTask();
     ++m_timerRun;
     emit changed();
 

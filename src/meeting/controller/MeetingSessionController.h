@@ -3,10 +3,12 @@
 #include "meeting/intelligence/MeetingGuidanceContext.h"
 #include "meeting/intelligence/MeetingIntelligence.h"
 #include "meeting/intelligence/MeetingReplyContracts.h"
+#include "meeting/intelligence/MeetingRunSheetMerge.h"
 #include "meeting/model/MeetingAIRunSheet.h"
 #include "meeting/model/MeetingSession.h"
 #include "platform/Clock.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QLocale>
@@ -26,6 +28,22 @@
 class MeetingAudioService;
 class MeetingLibrary;
 class Scheduler;
+
+// The private chat's refusal of a reply's action; its text is what the facilitator is shown.
+class MeetingAssistantError : public std::exception {
+public:
+    explicit MeetingAssistantError(const QString& text)
+        : m_text(text)
+        , m_utf8(text.toUtf8())
+    {
+    }
+    const QString& localizedDescription() const { return m_text; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_text;
+    QByteArray m_utf8;
+};
 
 // One entry of an open meeting's activity log.
 struct MeetingActivityEvent {
@@ -53,11 +71,13 @@ public:
     // (History id, text, audio file, duration in seconds, meeting title) → whether the audio was
     // kept with the entry.
     using SaveHistoryRecording = std::function<QCoro::Task<bool>(QUuid, QString, QString, double, QString)>;
-    using AnswerMeetingChat = std::function<QCoro::Task<MeetingChatResponse>(QString, MeetingSession)>;
+    // (request text, meeting, cancellation) → the chat model's reply.
+    using AnswerMeetingChat = std::function<QCoro::Task<MeetingChatResponse>(QString, MeetingSession, MeetingIntelligence::Cancellation)>;
     // (meeting, cancellation) → the guidance text for its current point. Setting the flag asks the
     // request to give up (MeetingRequestCancelled) before sending or when the reply arrives.
     using PrepareFacilitatorGuidance = std::function<QCoro::Task<QString>(MeetingSession, MeetingIntelligence::Cancellation)>;
-    using PrepareDiscussionPlan = std::function<QCoro::Task<MeetingAIRunSheet>(MeetingSession)>;
+    // (meeting, cancellation) → the proposals for its plan.
+    using PrepareDiscussionPlan = std::function<QCoro::Task<MeetingAIRunSheet>(MeetingSession, MeetingIntelligence::Cancellation)>;
     // (meeting, what it reads of the open meeting, cancellation) → the final document's Markdown.
     using MakeFinalDocument =
         std::function<QCoro::Task<QString>(MeetingSession, MeetingIntelligence::LiveMeeting, MeetingIntelligence::Cancellation)>;
@@ -90,6 +110,8 @@ public:
     static constexpr int activityLimit = 40;
     static constexpr qint64 closePollMs = 50;
     static constexpr qint64 timerIntervalMs = 1000;
+    // The wait before the automatic first plan; a newer change restarts it.
+    static constexpr qint64 initialPlanDelayMs = 1200;
 
     // The recorder belongs to the controller. Construction saves nothing and starts nothing.
     MeetingSessionController(MeetingSession session, MeetingLibrary& library, std::unique_ptr<MeetingAudioService> audio,
@@ -183,6 +205,46 @@ public:
     // Drops a pending or running request; its result, should it come, changes nothing.
     void cancelFacilitatorGuidanceRequest();
 
+    // ---- The discussion plan
+
+    // (Re)starts the wait of the automatic first preparation when one is due: AI on, nothing else
+    // running, a new meeting with an objective (or changed documents), and no attempt yet for this
+    // brief.
+    void scheduleAutomaticDiscussionPlan();
+    bool shouldPrepareDiscussionPlanAutomatically() const;
+    // Asks the model for discussion points and adds the new ones to the plan; existing points,
+    // edits, coverage and notes stay. Does nothing while other work runs; reports through the
+    // published state only; returns when the request ended.
+    QCoro::Task<> prepareDiscussionPoints(bool automatic);
+    // Empties the plan (after the user confirmed) and stops the plan work and the chat request.
+    void resetDiscussionPoints();
+    // Appends a point typed by the user (title cut to 180 characters, question to 1,800); a
+    // blank title does nothing.
+    void addTopic(const QString& title, const QString& question);
+
+    // ---- The private chat
+
+    // Handles one message: an answer from the documents without the model, a move to another
+    // point, the confirmation of a proposed change, or a request to the model whose one action
+    // (plan edit, point selection, guidance) is applied only when the message asked for it.
+    // Returns when any request it started has ended.
+    QCoro::Task<> sendChatMessage(QString message);
+    // The assistant's text for a reply: the edit summary, the answer, or the result of its action.
+    // Throws (MeetingAssistantActions::ActionError or MeetingAssistantError) when the action is
+    // refused; nothing is changed then.
+    QString applyChatResponse(const MeetingChatResponse& reply, const QString& request, const MeetingSession& snapshot, bool revisionMatches);
+    // Stores guidance from the chat for the current point (at most 12,000 characters).
+    void storeAssistantGuidance(const QString& guidance, bool saveNow);
+    // Puts back the plan as it was before the last assistant edit, keeping coverage marked since;
+    // false (and the undo gone) when the plan was changed otherwise meanwhile.
+    bool undoLastAssistantEdit();
+    static QList<MeetingFacilitatorGuidance::TopicContent> undoComparableTopics(const QList<MeetingTopic>& topics);
+    // The chat's own reading of a message: a question or a "don't ...", a request to change the
+    // private guidance, a request to open a point.
+    static bool isQuestionOrDeclinedRequest(const QString& text);
+    static bool isGuidanceUpdateRequest(const QString& text);
+    static bool isTopicSelectionRequest(const QString& text);
+
     // ---- The final meeting document
 
     // The final meeting document: refused while audio is recorded or transcribed; otherwise the
@@ -272,8 +334,20 @@ private:
     void exportText(const QString& text, const QString& defaultName, const QString& nameFilter);
     void cancelForegroundTask();
 
-    // Hooks of the assistant's flows (plan, undo); they have nothing to do yet.
-    void scheduleAutomaticDiscussionPlan();
+    void runInitialPlanAttempt(quint64 attempt, MeetingSession snapshot, QString key);
+    void cancelInitialPlanAttempt();
+    QCoro::Task<> runDiscussionPlanRequest(MeetingSession snapshot, QUuid requestID, QUuid operationID, bool automatic,
+                                           MeetingIntelligence::Cancellation cancelled);
+    void finishDiscussionPlanRequest(const QUuid& requestID, const QUuid& operationID);
+    bool isAnyWorkRunning() const;
+
+    void appendChatMessage(const QString& role, const QString& text);
+    QCoro::Task<> runChatRequest(QString text, MeetingSession snapshot, int revision, QUuid operationID,
+                                 MeetingIntelligence::Cancellation cancelled);
+    void finishChatRequest(const MeetingIntelligence::Cancellation& cancelled, const QUuid& operationID);
+    // Ends the running chat request at once; its reply, should it come, changes nothing.
+    void cancelChatTask();
+    // Drops the assistant's undo once the plan was changed by anything else.
     void invalidateAssistantUndoIfChanged();
 
     MeetingSession m_session;
@@ -309,6 +383,23 @@ private:
     QUuid m_discussionPlanRequestID = QUuid::createUuid();
     std::optional<QUuid> m_discussionPlanOperationID;
     bool m_discussionBriefNeedsPreparation = false;
+    MeetingIntelligence::Cancellation m_discussionPlanCancellation;
+    // The pending automatic attempt is the one with this number; 0 when none waits.
+    quint64 m_initialPlanAttempt = 0;
+    quint64 m_initialPlanAttempts = 0;
+    std::optional<QString> m_lastInitialPlanAttemptKey;
+    mutable MeetingRunSheetMerge::BriefFingerprinter m_briefFingerprinter;
+    // The running chat request's cancellation; none when no request runs.
+    MeetingIntelligence::Cancellation m_chatCancellation;
+    std::optional<QUuid> m_chatOperationID;
+    struct PendingProposal {
+        QString text;
+        MeetingSession snapshot;
+    };
+    std::optional<PendingProposal> m_assistantPendingProposal;
+    std::optional<MeetingSession> m_assistantUndoBefore;
+    std::optional<MeetingSession> m_assistantUndoAfter;
+    bool m_isApplyingAssistantChange = false;
     double m_recordingOffset = 0;
     QUuid m_aiOperationID = QUuid::createUuid();
     bool m_isClosing = false;
