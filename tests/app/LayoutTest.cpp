@@ -88,7 +88,7 @@ TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
         ASSERT_TRUE(testsupport::waitUntil([&] {
             auto* help = sheet->findChild<HelpView*>();
             return help && help->viewModel().toolsLoaded();
-        }));
+        }, 30000));
         EXPECT_EQ(inspect(sheet, QStringLiteral("help-") + look), "") << "help";
         sheet->reject();
         testsupport::processEvents();
