@@ -302,16 +302,12 @@ AppSection* HelpView::buildNotesSection()
     auto* body = new QWidget;
     auto* layout = tight<QVBoxLayout>(body, 0);
     layout->addWidget(subHeading(QStringLiteral("Note Commands"), 8, 10, 10, body));
-    m_noteCommands = new QWidget(body);
-    auto* commands = tight<QVBoxLayout>(m_noteCommands, 0);
     for (const ReferenceRowData& row : HelpDirectory::noteCommandRows())
-        commands->addWidget(new ReferenceRow(row, m_noteCommands));
-    layout->addWidget(m_noteCommands);
+        layout->addWidget(new ReferenceRow(row, body));
     layout->addWidget(subHeading(QStringLiteral("Notes & Voice Commands"), 8, 24, 20, body));
-    auto* rows = new QWidget(body);
-    rows->setObjectName(QStringLiteral("helpView.noteRows"));
-    m_noteRowsLayout = tight<QVBoxLayout>(rows, 0);
-    layout->addWidget(rows);
+    m_noteRows = new ReferenceRowList(body);
+    m_noteRows->setObjectName(QStringLiteral("helpView.noteRows"));
+    layout->addWidget(m_noteRows);
     return linkedSection(QStringLiteral("Voice Activated Notes"), body,
                          sectionLink(QStringLiteral("Prompts"), SidebarTab::notesV4, QStringLiteral("helpView.promptsLink")),
                          QStringLiteral("helpView.notesSection"));
@@ -452,17 +448,13 @@ void HelpView::rebuildNotes()
 {
     m_notesBuilt = true;
     m_builtNotes = m_model->customNotes();
-    for (const auto& [note, row] : std::as_const(m_noteRows))
-        delete row;
-    m_noteRows.clear();
-    QList<NoteItem> ordered = m_builtNotes;
-    std::stable_sort(ordered.begin(), ordered.end(), HelpDirectory::helpNoteOrder);
-    QWidget* host = m_noteRowsLayout->parentWidget();
-    for (const NoteItem& note : std::as_const(ordered)) {
-        auto* row = new ReferenceRow(HelpDirectory::noteRow(note), host);
-        m_noteRowsLayout->addWidget(row);
-        m_noteRows.append({note, row});
-    }
+    m_orderedNotes = m_builtNotes;
+    std::stable_sort(m_orderedNotes.begin(), m_orderedNotes.end(), HelpDirectory::helpNoteOrder);
+    QList<ReferenceRowData> rows;
+    rows.reserve(m_orderedNotes.size());
+    for (const NoteItem& note : std::as_const(m_orderedNotes))
+        rows.append(HelpDirectory::noteRow(note));
+    m_noteRows->setRows(rows);
 }
 
 void HelpView::rebuildTasks()
@@ -470,7 +462,7 @@ void HelpView::rebuildTasks()
     m_tasksBuilt = true;
     m_builtTaskList = m_model->currentTaskList();
     delete m_tasksBody;
-    m_taskRows.clear();
+    m_taskRows = nullptr;
     m_tasksEmpty = nullptr;
     m_tasksEmptyTitle.clear();
     m_tasksBody = new QWidget;
@@ -492,11 +484,14 @@ void HelpView::rebuildTasks()
             m_tasksEmpty = emptyState(m_tasksEmptyTitle, QStringLiteral("Add tasks in the Tasks tab"), m_tasksBody);
             layout->addWidget(m_tasksEmpty);
         }
-        for (int position = 0; position < list.tasks.size(); ++position) {
-            auto* row = new ReferenceRow(HelpDirectory::taskRow(position, list.tasks.at(position)), m_tasksBody);
-            layout->addWidget(row);
-            m_taskRows.append({list.tasks.at(position), row});
-        }
+        QList<ReferenceRowData> rows;
+        rows.reserve(list.tasks.size());
+        for (int position = 0; position < list.tasks.size(); ++position)
+            rows.append(HelpDirectory::taskRow(position, list.tasks.at(position)));
+        m_taskRows = new ReferenceRowList(m_tasksBody);
+        m_taskRows->setObjectName(QStringLiteral("helpView.taskRows"));
+        m_taskRows->setRows(rows);
+        layout->addWidget(m_taskRows);
     }
     m_tasksLayout->addWidget(m_tasksBody);
 }
@@ -513,26 +508,36 @@ void HelpView::applySearch()
     QSet<QUuid> notes;
     for (const NoteItem& note : shown.notes)
         notes.insert(note.id);
-    for (const auto& [note, row] : std::as_const(m_noteRows))
-        row->setVisible(notes.contains(note.id));
+    QList<bool> shownNotes;
+    shownNotes.reserve(m_orderedNotes.size());
+    for (const NoteItem& note : std::as_const(m_orderedNotes))
+        shownNotes.append(notes.contains(note.id));
+    m_noteRows->setShown(shownNotes);
     m_notesSection->setVisible(shown.notesSection);
 
-    QSet<int> tasks;
-    for (const auto& [position, task] : shown.tasks)
-        tasks.insert(position);
-    for (int position = 0; position < m_taskRows.size(); ++position)
-        m_taskRows.at(position).second->setVisible(tasks.contains(position));
+    if (m_taskRows) {
+        QList<bool> shownTasks(m_taskRows->rowCount(), false);
+        for (const auto& [position, task] : shown.tasks) {
+            if (position < shownTasks.size())
+                shownTasks[position] = true;
+        }
+        m_taskRows->setShown(shownTasks);
+    }
     m_tasksSection->setVisible(shown.tasksSection);
     m_toolsSection->setVisible(shown.toolsSection);
 }
 
-QList<ReferenceRow*> HelpView::visibleRows(QWidget* section) const
+QList<ReferenceRowData> HelpView::visibleRows(QWidget* section) const
 {
     // Rows are made in the order they are shown.
-    QList<ReferenceRow*> rows;
-    for (ReferenceRow* row : section->findChildren<ReferenceRow*>()) {
-        if (row->isVisibleTo(section))
-            rows.append(row);
+    QList<ReferenceRowData> rows;
+    for (QWidget* child : section->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(section))
+            continue;
+        if (auto* row = qobject_cast<ReferenceRow*>(child))
+            rows.append(row->data());
+        else if (auto* list = qobject_cast<ReferenceRowList*>(child))
+            rows.append(list->shownRows());
     }
     return rows;
 }

@@ -21,6 +21,7 @@ class NotificationCenter;
 class QScrollArea;
 class QVBoxLayout;
 class ReferenceRow;
+class ReferenceRowList;
 class UrlOpener;
 class UserDefaults;
 
@@ -62,7 +63,7 @@ public:
     AppSection* acknowledgmentsSection() const { return m_acknowledgments; }
     QScrollArea* scrollArea() const { return m_scroll; }
     // The rows the notes and tasks sections show now, top to bottom (command rows included).
-    QList<ReferenceRow*> visibleRows(QWidget* section) const;
+    QList<ReferenceRowData> visibleRows(QWidget* section) const;
     // The texts shown in the tasks section's empty state; empty when none shows.
     QString tasksEmptyStateTitle() const;
     QList<HelpButton*> licenceButtons() const;
@@ -106,9 +107,8 @@ private:
     KitLabel* m_hotkey = nullptr;
 
     AppSection* m_notesSection = nullptr;
-    QVBoxLayout* m_noteRowsLayout = nullptr;
-    QWidget* m_noteCommands = nullptr;
-    QList<std::pair<NoteItem, ReferenceRow*>> m_noteRows;
+    ReferenceRowList* m_noteRows = nullptr;
+    QList<NoteItem> m_orderedNotes;
     QList<NoteItem> m_builtNotes;
     bool m_notesBuilt = false;
 
@@ -117,7 +117,7 @@ private:
     QWidget* m_tasksBody = nullptr;
     QWidget* m_tasksEmpty = nullptr;
     QString m_tasksEmptyTitle;
-    QList<std::pair<TaskItem, ReferenceRow*>> m_taskRows;
+    ReferenceRowList* m_taskRows = nullptr;
     std::optional<TaskList> m_builtTaskList;
     bool m_tasksBuilt = false;
 

@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmapCache>
 
 #include <cmath>
 
@@ -39,7 +40,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const Appearance appearance = KitPainter::appearance(this);
-        painter.drawPixmap(2, 2, Icons::tinted(QStringLiteral("xmark.circle.fill"), 14, NamedColor::accent().resolve(appearance),
+        painter.drawPixmap(2, 2, helpSymbolPixmap(QStringLiteral("xmark.circle.fill"), 14, NamedColor::accent().resolve(appearance),
                                                devicePixelRatioF()));
         if (hasFocus())
             KitPainter::focusRing(painter, KitPainter::rounded(QRectF(rect()).adjusted(1, 1, -1, -1), 8), appearance);
@@ -47,6 +48,17 @@ protected:
 };
 
 } // namespace
+
+QPixmap helpSymbolPixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio)
+{
+    const QString key = QStringLiteral("qv-help-symbol/%1/%2/%3/%4").arg(name).arg(size).arg(color.rgba()).arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = Icons::tinted(name, size, color, devicePixelRatio);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
+}
 
 KitLabel* helpLabel(const QString& text, int size, QFont::Weight weight, const DynamicColor& color, bool wrap, QWidget* parent)
 {
@@ -169,7 +181,7 @@ void HelpButton::paintEvent(QPaintEvent*)
     const qreal centreY = content.center().y();
     auto drawSymbol = [&] {
         const int size = symbolSize();
-        painter.drawPixmap(QPointF(x, centreY - size / 2.0), Icons::tinted(symbol(), size, color, devicePixelRatioF()));
+        painter.drawPixmap(QPointF(x, centreY - size / 2.0), helpSymbolPixmap(symbol(), size, color, devicePixelRatioF()));
         x += size + 4;
     };
     if (m_look == Look::external)
@@ -198,7 +210,7 @@ void HelpSymbol::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int offset = (m_frame - m_size) / 2;
-    painter.drawPixmap(offset, offset, Icons::tinted(m_name, m_size, m_color.resolve(KitPainter::appearance(this)), devicePixelRatioF()));
+    painter.drawPixmap(offset, offset, helpSymbolPixmap(m_name, m_size, m_color.resolve(KitPainter::appearance(this)), devicePixelRatioF()));
 }
 
 HelpSearchField::HelpSearchField(QWidget* parent)

@@ -108,5 +108,9 @@ private:
     QAbstractButton* m_clear;
 };
 
+// A symbol tinted in one colour (Icons::tinted), kept in the pixmap cache: the help page draws the
+// same few symbols on every row.
+QPixmap helpSymbolPixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio);
+
 // A one-line or wrapping label of the page.
 KitLabel* helpLabel(const QString& text, int size, QFont::Weight weight, const DynamicColor& color, bool wrap, QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "help/views/QuillvoiceShareButton.h"
 
+#include "help/views/HelpWidgets.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
 #include "ui/kit/Icons.h"
@@ -14,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -97,7 +99,7 @@ protected:
         const qreal top = (height() - contentHeight) / 2;
         const QRectF frame(width() / 2.0 - 12, top, 24, 24);
         if (!m_glyph.symbol.isEmpty()) {
-            const QPixmap pixmap = Icons::tinted(m_glyph.symbol, m_glyph.size, ink, devicePixelRatioF());
+            const QPixmap pixmap = helpSymbolPixmap(m_glyph.symbol, m_glyph.size, ink, devicePixelRatioF());
             painter.drawPixmap(QPointF(frame.center().x() - m_glyph.size / 2.0, frame.center().y() - m_glyph.size / 2.0), pixmap);
         } else {
             painter.setFont(AppTheme::font(m_glyph.size, m_glyph.weight));
@@ -149,7 +151,7 @@ protected:
         const QFont font = AppTheme::font(13);
         const QFontMetricsF metrics(font);
         const qreal centre = height() / 2.0;
-        painter.drawPixmap(QPointF(0, centre - 8), Icons::tinted(QStringLiteral("square.and.arrow.up"), 16, ink, devicePixelRatioF()));
+        painter.drawPixmap(QPointF(0, centre - 8), helpSymbolPixmap(QStringLiteral("square.and.arrow.up"), 16, ink, devicePixelRatioF()));
         painter.setFont(font);
         painter.setPen(ink);
         painter.drawText(QPointF(22, centre - metrics.height() / 2 + metrics.ascent()), text());
@@ -264,7 +266,7 @@ void QuillvoiceShareButton::paintEvent(QPaintEvent*)
     const qreal textWidth = metrics.horizontalAdvance(text());
     qreal x = (width() - (14 + 5 + textWidth + 3)) / 2;
     const qreal centre = height() / 2.0;
-    painter.drawPixmap(QPointF(x, centre - 7), Icons::tinted(QStringLiteral("square.and.arrow.up"), 14, ink, devicePixelRatioF()));
+    painter.drawPixmap(QPointF(x, centre - 7), helpSymbolPixmap(QStringLiteral("square.and.arrow.up"), 14, ink, devicePixelRatioF()));
     x += 14 + 5;
     painter.setFont(font);
     painter.setPen(ink);
@@ -291,8 +293,12 @@ QuillvoiceSharePopover::QuillvoiceSharePopover(QuillvoiceShareButton& button)
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     auto* icon = new QLabel(this);
-    icon->setPixmap(Icons::tinted(QStringLiteral("app"), 44, LoftPalette::primaryText().resolve(KitPainter::appearance(&button)),
-                                  devicePixelRatioF()));
+    // The application's own icon; the bundled drawing of it where the application has none set.
+    const QIcon appIcon = QApplication::windowIcon();
+    icon->setPixmap(appIcon.isNull() ? helpSymbolPixmap(QStringLiteral("app"), 44, LoftPalette::primaryText().resolve(KitPainter::appearance(&button)),
+                                                     devicePixelRatioF())
+                                     : appIcon.pixmap(QSize(44, 44), devicePixelRatioF()));
+    icon->setAccessibleName(QString());
     icon->setFixedSize(44, 44);
     header->addWidget(icon);
     auto* titles = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #include "help/views/ReferenceRow.h"
 
+#include "help/views/HelpWidgets.h"
 #include "ui/AppTheme.h"
 #include "ui/NamedColor.h"
 #include "ui/kit/Icons.h"
@@ -7,6 +8,8 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QMetaObject>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -26,14 +29,30 @@ constexpr int kChipPadV = 4;
 constexpr int kChipIcon = 10;
 constexpr int kLineGap = 2;
 
-QFont titleFont() { return AppTheme::font(14, QFont::Medium); }
-QFont descriptionFont() { return AppTheme::font(12); }
-QFont chipFont()
+const QFont& titleFont()
 {
-    QFont font = AppTheme::font(12, QFont::Medium);
-    font.setStyleHint(QFont::Monospace);
-    font.setFamily(QStringLiteral("monospace"));
+    static const QFont font = AppTheme::font(14, QFont::Medium);
     return font;
+}
+const QFont& descriptionFont()
+{
+    static const QFont font = AppTheme::font(12);
+    return font;
+}
+const QFont& chipFont()
+{
+    static const QFont font = [] {
+        QFont mono = AppTheme::font(12, QFont::Medium);
+        mono.setStyleHint(QFont::Monospace);
+        mono.setFamily(QStringLiteral("monospace"));
+        return mono;
+    }();
+    return font;
+}
+// The height of one line of a font.
+qreal lineHeight(const QFont& font)
+{
+    return std::ceil(QFontMetricsF(font).lineSpacing());
 }
 
 // A text laid out in `width`, at most `maxLines` lines (0: as many as it needs), the last one cut
@@ -46,13 +65,17 @@ struct Paragraph {
     // Lays out and, with a painter, draws at `origin`; answers the height.
     qreal run(qreal width, QPainter* painter = nullptr, QPointF origin = {}) const
     {
+        const QFontMetricsF metrics(font);
+        // Most texts of the page take one line: measured without laying them out.
+        if (!painter && !text.contains(QLatin1Char('\n'))
+            && (maxLines == 1 || text.isEmpty() || metrics.horizontalAdvance(text) <= width))
+            return std::ceil(metrics.lineSpacing());
         QString shown = text;
         shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
         QTextLayout layout(shown, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
-        const QFontMetricsF metrics(font);
         qreal y = 0;
         layout.beginLayout();
         while (maxLines <= 0 || layout.lineCount() < maxLines) {
@@ -85,9 +108,7 @@ struct Paragraph {
     }
 };
 
-} // namespace
-
-struct ReferenceRow::Geometry {
+struct RowGeometry {
     int height = 0;
     QRect icon;
     QRect chip;
@@ -98,6 +119,73 @@ struct ReferenceRow::Geometry {
     qreal explanationHeight = 0;
     qreal exampleHeight = 0;
 };
+
+QSize chipSize(const ReferenceRowData& data)
+{
+    if (!data.shortcut)
+        return QSize();
+    const QFontMetricsF metrics(chipFont());
+    const bool hasIcon = data.shortcutIcon.has_value();
+    const qreal textWidth = metrics.horizontalAdvance(*data.shortcut);
+    qreal content = textWidth;
+    if (hasIcon)
+        content += kChipIcon + (textWidth > 0 ? 4 : 0);
+    const qreal height = std::max<qreal>(metrics.height(), kChipIcon);
+    return QSize(int(std::ceil(content)) + 2 * kChipPadH, int(std::ceil(height)) + 2 * kChipPadV);
+}
+
+RowGeometry rowGeometry(const ReferenceRowData& data, const DescriptionParts& parts, int width)
+{
+    RowGeometry g;
+    const int top = kOuter + kPadV;
+    g.icon = QRect(kPadH, top + kIconTop, kIcon, kIcon);
+    const QSize chip = chipSize(data);
+    int right = width - kPadH;
+    if (chip.isValid()) {
+        g.chip = QRect(QPoint(right - chip.width(), top), chip);
+        right = g.chip.left() - kGap;
+    }
+    g.columnX = kPadH + kIcon + kGap;
+    g.columnWidth = std::max<qreal>(right - g.columnX, 1);
+    g.descriptionWidth = std::max<qreal>(g.columnWidth - data.descriptionTrailingPadding, 1);
+    g.titleHeight = Paragraph{data.title, titleFont(), 0}.run(g.columnWidth);
+    const int lines = data.lineLimit.value_or(0);
+    qreal column = g.titleHeight;
+    if (parts.explanation) {
+        g.explanationHeight = Paragraph{*parts.explanation, descriptionFont(), lines}.run(g.descriptionWidth);
+        column += kLineGap + g.explanationHeight;
+    }
+    if (parts.example) {
+        g.exampleHeight = Paragraph{*parts.example, descriptionFont(), lines}.run(g.descriptionWidth);
+        column += kLineGap + g.exampleHeight;
+    }
+    const qreal content = std::max({qreal(kIconTop + kIcon), qreal(chip.isValid() ? chip.height() : 0), column});
+    g.height = int(std::ceil(content)) + 2 * (kOuter + kPadV);
+    return g;
+}
+
+// The height of a row whose texts each take one line per line feed, the usual case: found without
+// measuring any text.
+int estimatedRowHeight(const ReferenceRowData& data, const DescriptionParts& parts)
+{
+    static const qreal title = lineHeight(titleFont());
+    static const qreal line = lineHeight(descriptionFont());
+    static const int chip = int(std::ceil(std::max<qreal>(QFontMetricsF(chipFont()).height(), kChipIcon))) + 2 * kChipPadV;
+    const int limit = data.lineLimit.value_or(0);
+    auto lines = [limit](const QString& text) {
+        const int count = int(text.count(QLatin1Char('\n'))) + 1;
+        return limit > 0 ? std::min(count, limit) : count;
+    };
+    qreal column = title * lines(data.title);
+    if (parts.explanation)
+        column += kLineGap + line * lines(*parts.explanation);
+    if (parts.example)
+        column += kLineGap + line * lines(*parts.example);
+    const qreal content = std::max({qreal(kIconTop + kIcon), qreal(data.shortcut ? chip : 0), column});
+    return int(std::ceil(content)) + 2 * (kOuter + kPadV);
+}
+
+} // namespace
 
 ReferenceRow::ReferenceRow(const ReferenceRowData& data, QWidget* parent)
     : QWidget(parent)
@@ -127,55 +215,16 @@ QColor ReferenceRow::toneColor(RowTone tone, bool dark)
     return QColor();
 }
 
-QSize ReferenceRow::chipSize() const
+int ReferenceRow::heightFor(const ReferenceRowData& data, const DescriptionParts& parts, int width)
 {
-    if (!m_data.shortcut)
-        return QSize();
-    const QFontMetricsF metrics(chipFont());
-    const bool hasIcon = m_data.shortcutIcon.has_value();
-    const qreal textWidth = metrics.horizontalAdvance(*m_data.shortcut);
-    qreal content = textWidth;
-    if (hasIcon)
-        content += kChipIcon + (textWidth > 0 ? 4 : 0);
-    const qreal height = std::max<qreal>(metrics.height(), kChipIcon);
-    return QSize(int(std::ceil(content)) + 2 * kChipPadH, int(std::ceil(height)) + 2 * kChipPadV);
-}
-
-ReferenceRow::Geometry ReferenceRow::geometry(int width) const
-{
-    Geometry g;
-    const int top = kOuter + kPadV;
-    g.icon = QRect(kPadH, top + kIconTop, kIcon, kIcon);
-    const QSize chip = chipSize();
-    int right = width - kPadH;
-    if (chip.isValid()) {
-        g.chip = QRect(QPoint(right - chip.width(), top), chip);
-        right = g.chip.left() - kGap;
-    }
-    g.columnX = kPadH + kIcon + kGap;
-    g.columnWidth = std::max<qreal>(right - g.columnX, 1);
-    g.descriptionWidth = std::max<qreal>(g.columnWidth - m_data.descriptionTrailingPadding, 1);
-    g.titleHeight = Paragraph{m_data.title, titleFont(), 0}.run(g.columnWidth);
-    const int lines = m_data.lineLimit.value_or(0);
-    qreal column = g.titleHeight;
-    if (m_parts.explanation) {
-        g.explanationHeight = Paragraph{*m_parts.explanation, descriptionFont(), lines}.run(g.descriptionWidth);
-        column += kLineGap + g.explanationHeight;
-    }
-    if (m_parts.example) {
-        g.exampleHeight = Paragraph{*m_parts.example, descriptionFont(), lines}.run(g.descriptionWidth);
-        column += kLineGap + g.exampleHeight;
-    }
-    const qreal content = std::max({qreal(kIconTop + kIcon), qreal(chip.isValid() ? chip.height() : 0), column});
-    g.height = int(std::ceil(content)) + 2 * (kOuter + kPadV);
-    return g;
+    return rowGeometry(data, parts, width).height;
 }
 
 int ReferenceRow::heightForWidth(int width) const
 {
     if (width != m_cachedWidth) {
         m_cachedWidth = width;
-        m_cachedHeight = geometry(width).height;
+        m_cachedHeight = heightFor(m_data, m_parts, width);
     }
     return m_cachedHeight;
 }
@@ -185,13 +234,17 @@ QSize ReferenceRow::sizeHint() const
     return QSize(480, heightForWidth(480));
 }
 
+int ReferenceRow::minimumWidth(const ReferenceRowData& data)
+{
+    const QSize chip = chipSize(data);
+    return kPadH + kIcon + kGap + 80 + (chip.isValid() ? chip.width() + kGap : 0) + kPadH;
+}
+
 QSize ReferenceRow::minimumSizeHint() const
 {
-    const QSize chip = chipSize();
-    const int width = kPadH + kIcon + kGap + 80 + (chip.isValid() ? chip.width() + kGap : 0) + kPadH;
     // The height follows the width the layout gives (heightForWidth); the minimum only keeps the
     // row from being made narrower than its icon, chip and a little text.
-    return QSize(width, heightForWidth(sizeHint().width()));
+    return QSize(minimumWidth(m_data), heightForWidth(sizeHint().width()));
 }
 
 void ReferenceRow::changeEvent(QEvent* event)
@@ -203,48 +256,228 @@ void ReferenceRow::changeEvent(QEvent* event)
 
 void ReferenceRow::paintEvent(QPaintEvent*)
 {
-    const Geometry g = geometry(width());
-    const Appearance appearance = KitPainter::appearance(this);
+    QPainter painter(this);
+    paint(painter, m_data, m_parts, rect(), KitPainter::appearance(this), devicePixelRatioF());
+}
+
+void ReferenceRow::paint(QPainter& painter, const ReferenceRowData& data, const DescriptionParts& parts, const QRect& rect,
+                         Appearance appearance, qreal devicePixelRatio)
+{
+    const RowGeometry g = rowGeometry(data, parts, rect.width());
     const bool dark = appearance == Appearance::dark;
     const QColor accent = NamedColor::accent().resolve(appearance);
-    QPainter painter(this);
+    painter.save();
+    painter.translate(rect.topLeft());
     painter.setRenderHint(QPainter::Antialiasing);
 
     painter.drawPixmap(g.icon.topLeft() + QPoint((kIcon - 16) / 2, (kIcon - 16) / 2),
-                       Icons::tinted(m_data.icon, 16, toneColor(m_data.tone, dark), devicePixelRatioF()));
+                       helpSymbolPixmap(data.icon, 16, toneColor(data.tone, dark), devicePixelRatio));
 
     qreal y = kOuter + kPadV;
     painter.setPen(NamedColor::textPrimary().resolve(appearance));
-    Paragraph{m_data.title, titleFont(), 0}.run(g.columnWidth, &painter, QPointF(g.columnX, y));
+    Paragraph{data.title, titleFont(), 0}.run(g.columnWidth, &painter, QPointF(g.columnX, y));
     y += g.titleHeight;
-    const int lines = m_data.lineLimit.value_or(0);
-    if (m_parts.explanation) {
+    const int lines = data.lineLimit.value_or(0);
+    if (parts.explanation) {
         y += kLineGap;
         painter.setPen(NamedColor::textSecondary().resolve(appearance));
-        Paragraph{*m_parts.explanation, descriptionFont(), lines}.run(g.descriptionWidth, &painter, QPointF(g.columnX, y));
+        Paragraph{*parts.explanation, descriptionFont(), lines}.run(g.descriptionWidth, &painter, QPointF(g.columnX, y));
         y += g.explanationHeight;
     }
-    if (m_parts.example) {
+    if (parts.example) {
         y += kLineGap;
         painter.setPen(accent);
-        Paragraph{*m_parts.example, descriptionFont(), lines}.run(g.descriptionWidth, &painter, QPointF(g.columnX, y));
+        Paragraph{*parts.example, descriptionFont(), lines}.run(g.descriptionWidth, &painter, QPointF(g.columnX, y));
     }
 
     if (g.chip.isValid()) {
         KitPainter::fill(painter, KitPainter::rounded(g.chip, 4), AppTheme::withOpacity(accent, 0.1));
         qreal x = g.chip.left() + kChipPadH;
-        if (m_data.shortcutIcon) {
+        if (data.shortcutIcon) {
             const int iconTop = g.chip.top() + (g.chip.height() - kChipIcon) / 2;
-            painter.drawPixmap(QPointF(x, iconTop), Icons::tinted(*m_data.shortcutIcon, kChipIcon, accent, devicePixelRatioF()));
+            painter.drawPixmap(QPointF(x, iconTop), helpSymbolPixmap(*data.shortcutIcon, kChipIcon, accent, devicePixelRatio));
             x += kChipIcon + 4;
         }
-        if (!m_data.shortcut->isEmpty()) {
+        if (!data.shortcut->isEmpty()) {
             const QFont font = chipFont();
             const QFontMetricsF metrics(font);
             painter.setFont(font);
             painter.setPen(accent);
             const qreal baseline = g.chip.top() + (g.chip.height() - metrics.height()) / 2 + metrics.ascent();
-            painter.drawText(QPointF(x, baseline), *m_data.shortcut);
+            painter.drawText(QPointF(x, baseline), *data.shortcut);
         }
+    }
+    painter.restore();
+}
+
+ReferenceRowList::ReferenceRowList(QWidget* parent)
+    : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_refine.setSingleShot(true);
+    m_refine.setInterval(0);
+    connect(&m_refine, &QTimer::timeout, this, &ReferenceRowList::refine);
+}
+
+void ReferenceRowList::setRows(const QList<ReferenceRowData>& rows)
+{
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (const ReferenceRowData& data : rows) {
+        Row row;
+        row.data = data;
+        if (data.description)
+            row.parts = HelpDirectory::splitDescription(*data.description);
+        row.estimate = estimatedRowHeight(row.data, row.parts);
+        m_rows.push_back(std::move(row));
+    }
+    changed();
+}
+
+void ReferenceRowList::setShown(const QList<bool>& shown)
+{
+    bool different = false;
+    for (qsizetype i = 0; i < qsizetype(m_rows.size()) && i < shown.size(); ++i) {
+        if (m_rows[size_t(i)].shown != shown.at(i)) {
+            m_rows[size_t(i)].shown = shown.at(i);
+            different = true;
+        }
+    }
+    if (different)
+        changed();
+}
+
+QList<ReferenceRowData> ReferenceRowList::shownRows() const
+{
+    QList<ReferenceRowData> rows;
+    for (const Row& row : m_rows) {
+        if (row.shown)
+            rows.append(row.data);
+    }
+    return rows;
+}
+
+void ReferenceRowList::changed()
+{
+    m_totals.clear();
+    updateGeometry();
+    update();
+    m_refine.start();
+}
+
+int ReferenceRowList::rowHeight(const Row& row, int width) const
+{
+    return row.measuredWidth == width ? row.measuredHeight : row.estimate;
+}
+
+bool ReferenceRowList::measure(const Row& row, int width) const
+{
+    if (row.measuredWidth == width)
+        return false;
+    const int before = rowHeight(row, width);
+    row.measuredWidth = width;
+    row.measuredHeight = ReferenceRow::heightFor(row.data, row.parts, width);
+    return row.measuredHeight != before;
+}
+
+void ReferenceRowList::refine()
+{
+    // A few rows per turn of the event loop: a long list is measured without holding the thread.
+    constexpr int batch = 40;
+    const int width = this->width();
+    if (width <= 0)
+        return;
+    int measured = 0;
+    bool moved = false;
+    bool more = false;
+    for (const Row& row : m_rows) {
+        if (!row.shown || row.measuredWidth == width)
+            continue;
+        if (measured == batch) {
+            more = true;
+            break;
+        }
+        moved = measure(row, width) || moved;
+        ++measured;
+    }
+    if (moved) {
+        m_totals.clear();
+        updateGeometry();
+        update();
+    }
+    if (more)
+        m_refine.start();
+}
+
+int ReferenceRowList::heightForWidth(int width) const
+{
+    const auto cached = m_totals.constFind(width);
+    if (cached != m_totals.cend())
+        return cached.value();
+    int total = 0;
+    for (const Row& row : m_rows) {
+        if (row.shown)
+            total += rowHeight(row, width);
+    }
+    m_totals.insert(width, total);
+    return total;
+}
+
+QSize ReferenceRowList::sizeHint() const
+{
+    return QSize(480, heightForWidth(480));
+}
+
+QSize ReferenceRowList::minimumSizeHint() const
+{
+    int width = 0;
+    for (const Row& row : m_rows)
+        width = std::max(width, ReferenceRow::minimumWidth(row.data));
+    return QSize(width, 0);
+}
+
+void ReferenceRowList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_refine.start();
+}
+
+void ReferenceRowList::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        for (const Row& row : m_rows)
+            row.measuredWidth = -1;
+        changed();
+    }
+    QWidget::changeEvent(event);
+}
+
+void ReferenceRowList::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const Appearance appearance = KitPainter::appearance(this);
+    const QRect exposed = event->rect();
+    const int width = this->width();
+    bool moved = false;
+    int y = 0;
+    for (const Row& row : m_rows) {
+        if (!row.shown)
+            continue;
+        if (y > exposed.bottom())
+            break;
+        int height = rowHeight(row, width);
+        if (y + height > exposed.top()) {
+            // A row drawn is measured first; a row that turns out taller moves the ones below.
+            moved = measure(row, width) || moved;
+            height = row.measuredHeight;
+            ReferenceRow::paint(painter, row.data, row.parts, QRect(0, y, width, height), appearance, devicePixelRatioF());
+        }
+        y += height;
+    }
+    if (moved) {
+        m_totals.clear();
+        QMetaObject::invokeMethod(this, [this] { updateGeometry(); update(); }, Qt::QueuedConnection);
     }
 }

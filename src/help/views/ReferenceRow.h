@@ -1,8 +1,13 @@
 #pragma once
 
 #include "help/HelpDirectory.h"
+#include "ui/Appearance.h"
 
+#include <QHash>
+#include <QTimer>
 #include <QWidget>
+
+#include <vector>
 
 class QPainter;
 
@@ -20,6 +25,12 @@ public:
 
     // The colour of a tone in an appearance: the accent, or the desktop's standard green or purple.
     static QColor toneColor(RowTone tone, bool dark);
+    // The height of a row `width` wide, and the row drawn into `rect`.
+    static int heightFor(const ReferenceRowData& data, const DescriptionParts& parts, int width);
+    static void paint(QPainter& painter, const ReferenceRowData& data, const DescriptionParts& parts, const QRect& rect,
+                      Appearance appearance, qreal devicePixelRatio);
+    // The narrowest a row can be: icon, chip and a little text.
+    static int minimumWidth(const ReferenceRowData& data);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -31,12 +42,56 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct Geometry;
-    Geometry geometry(int width) const;
-    QSize chipSize() const;
-
     ReferenceRowData m_data;
     DescriptionParts m_parts;
     mutable int m_cachedWidth = -1;
     mutable int m_cachedHeight = 0;
+};
+
+// A long run of rows in one widget (the user's notes, the tasks of a list): each row is laid out
+// and drawn only when needed, and a search shows or hides rows without a widget per row.
+class ReferenceRowList : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReferenceRowList(QWidget* parent = nullptr);
+
+    // Replaces the rows; every row is shown.
+    void setRows(const QList<ReferenceRowData>& rows);
+    // Shows the rows whose flag is set, in their order.
+    void setShown(const QList<bool>& shown);
+    QList<ReferenceRowData> shownRows() const;
+    int rowCount() const { return int(m_rows.size()); }
+    // Whether rows are still waiting to be measured at the list's width.
+    bool isMeasuring() const { return m_refine.isActive(); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // A row's height at a width: measured when it was measured at that width, otherwise the
+    // estimate of one line per text, which the list refines a few rows at a time.
+    struct Row {
+        ReferenceRowData data;
+        DescriptionParts parts;
+        bool shown = true;
+        int estimate = 0;
+        mutable int measuredWidth = -1;
+        mutable int measuredHeight = 0;
+    };
+    int rowHeight(const Row& row, int width) const;
+    // Measures the row at the width; true when its height differs from what was assumed.
+    bool measure(const Row& row, int width) const;
+    void refine();
+    void changed();
+
+    std::vector<Row> m_rows;
+    mutable QHash<int, int> m_totals;
+    QTimer m_refine;
 };

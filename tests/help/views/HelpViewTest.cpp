@@ -94,8 +94,8 @@ struct PageFixture {
     QStringList rowTitles(QWidget* section)
     {
         QStringList titles;
-        for (ReferenceRow* row : page->visibleRows(section))
-            titles << row->data().title;
+        for (const ReferenceRowData& row : page->visibleRows(section))
+            titles << row.title;
         return titles;
     }
 
@@ -138,9 +138,9 @@ TEST(HelpView, TheSearchKeepsMatchingSectionsAndTaskNumbers)
     EXPECT_FALSE(shown(page.communityBlock(), &page));
     EXPECT_FALSE(shown(page.notesSection(), &page));
     EXPECT_FALSE(shown(page.toolsSection(), &page));
-    const QList<ReferenceRow*> rows = page.visibleRows(page.tasksSection());
+    const QList<ReferenceRowData> rows = page.visibleRows(page.tasksSection());
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows.last()->data().shortcut, QStringLiteral("talvo insert task 4"));
+    EXPECT_EQ(rows.last().shortcut, QStringLiteral("talvo insert task 4"));
     EXPECT_TRUE(page.searchField()->clearButton()->isVisibleTo(&page));
 
     page.setSearchText(QStringLiteral("nothing like it"));
