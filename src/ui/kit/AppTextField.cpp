@@ -60,6 +60,13 @@ void AppTextField::setText(const QString& text)
     m_input->setBoundText(text);
 }
 
+AppTextField::~AppTextField()
+{
+    // A focused input commits when it loses focus on its way out; by then this field is only a
+    // QWidget, so its signals must not be reached any more.
+    m_input->disconnect(this);
+}
+
 void AppTextField::setDisabled(bool disabled)
 {
     m_disabled = disabled;

@@ -34,6 +34,7 @@ public:
                  QWidget* parent = nullptr);
     AppTextField(const QString& title, const QString& placeholder, const std::optional<QString>& helpText,
                  const Options& options, QWidget* parent = nullptr);
+    ~AppTextField() override;
 
     QString text() const;
     // Replaces the text only when it differs (the caret stays otherwise).
