@@ -143,6 +143,12 @@ public:
     QString transcribedText() const { return m_transcribedText; }
     std::optional<QString> pendingCreatePromptText() const { return m_pendingCreatePromptText; }
     std::optional<QString> pendingCreateTaskText() const { return m_pendingCreateTaskText; }
+    // The Tasks page clears the text once it has taken it.
+    void clearPendingCreateTaskText()
+    {
+        m_pendingCreateTaskText.reset();
+        emit pendingCreateTaskTextChanged();
+    }
     const DictationOutputSession& outputSession() const { return m_outputSession; }
     std::optional<TranscriptionMode> lockedTranscriptionMode() const { return m_lockedTranscriptionMode; }
     bool pendingTalvoEdit() const { return m_pendingTalvoEdit; }

@@ -239,6 +239,7 @@ public:
     // Builds the dictation coordinator, which ties the recorder, the recogniser, the parser and
     // the clipboard delivery together and registers the shortcut handlers; once.
     void createCoordinator();
+    bool hasCoordinator() const { return m_coordinator != nullptr; }
     // Only after createCoordinator().
     AppCoordinator& coordinator() const { return *m_coordinator; }
 

@@ -7,6 +7,7 @@
 #include "app/NotesPage.h"
 #include "app/SettingsPages.h"
 #include "app/StylesPage.h"
+#include "app/TasksPage.h"
 #include "library/views/DictionaryView.h"
 #include "library/views/VocabularyReplacementsView.h"
 #include "ui/shell/ContentView.h"
@@ -38,6 +39,7 @@ ShellPages mainWindowPages(AppServices& services, std::function<void()> applyDoc
     pages.setPage(QuillvoiceDestination::settings, [settings](ContentView&) { return settings->makeSettingsView(nullptr); });
     pages.setLegacyPage(SidebarTab::help, [&services](ContentView&) { return makeHelpPage(services); });
     pages.setShareButton([&services](QWidget* parent) { return makeShareButton(services, parent); });
+    pages.setLegacyPage(SidebarTab::tasks, [&services](ContentView&) { return makeTasksPage(services); });
     return pages;
 }
 

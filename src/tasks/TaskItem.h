@@ -3,6 +3,7 @@
 #include "tasks/TaskStatus.h"
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 #include <QUuid>
 
@@ -30,3 +31,6 @@ struct TaskItem {
     }
     friend bool operator!=(const TaskItem& a, const TaskItem& b) { return !(a == b); }
 };
+
+// A row hands its task to the board in a notification's object.
+Q_DECLARE_METATYPE(TaskItem)

@@ -21,6 +21,9 @@
 #include "settings/providers/views/ProviderRow.h"
 #include "settings/providers/views/ProviderSettingsView.h"
 #include "settings/views/SettingsView.h"
+#include "tasks/views/TaskBoardControls.h"
+#include "tasks/views/TaskBoardHeader.h"
+#include "tasks/views/TasksView.h"
 #include "ui/kit/KitScrollBarStyle.h"
 #include "ui/kit/LoftSidebarCard.h"
 #include "ui/shell/LoftLegacySheet.h"
@@ -104,6 +107,19 @@ TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
             const QString name = QStringLiteral("settings-") + SettingsTabs::rawValue(tab) + QLatin1Char('-') + look;
             EXPECT_EQ(inspect(window, name), "") << name.toStdString();
         }
+        // The task board in its sheet, with and without the editor.
+        shell->openLegacyTab(SidebarTab::tasks);
+        LoftLegacySheet* sheet = shell->legacySheet();
+        ASSERT_NE(sheet, nullptr);
+        auto* board = sheet->findChild<TasksView*>();
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(inspect(sheet, QStringLiteral("tasks-") + look), "") << "tasks";
+        QTest::mouseClick(board->header()->addTaskButton(), Qt::LeftButton);
+        board->finishEditorAnimation();
+        EXPECT_EQ(inspect(sheet, QStringLiteral("tasks-editor-") + look), "") << "tasks editor";
+        sheet->reject();
+        testsupport::processEvents();
+
         settings->viewModel().selectTab(SettingsTab::providers);
         auto* providers = qobject_cast<ProviderSettingsView*>(settings->currentPage());
         ASSERT_NE(providers, nullptr);
