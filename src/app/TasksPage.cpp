@@ -3,6 +3,7 @@
 #include "app/AppCoordinator.h"
 #include "app/AppServices.h"
 #include "help/account/AuthService.h"
+#include "library/views/TagManagementView.h"
 #include "platform/linux/QtPasteboard.h"
 #include "tasks/board/TasksViewModel.h"
 #include "tasks/views/TasksView.h"
@@ -21,7 +22,9 @@ QWidget* makeTasksPage(AppServices& services, QWidget* parent)
         handOver.pendingText = [coordinator] { return coordinator->pendingCreateTaskText(); };
         handOver.clear = [coordinator] { coordinator->clearPendingCreateTaskText(); };
     }
-    auto* page = new TasksView(std::move(board), editor, handOver, {}, parent);
+    TagsManager* tags = &services.tags();
+    auto makeTagManager = [tags](QWidget* sheetParent) -> QDialog* { return new TagManagementView(*tags, sheetParent); };
+    auto* page = new TasksView(std::move(board), editor, handOver, std::move(makeTagManager), parent);
     if (coordinator)
         QObject::connect(coordinator, &AppCoordinator::pendingCreateTaskTextChanged, page, &TasksView::takePendingText);
     return page;

@@ -96,6 +96,20 @@ TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
         sheet->reject();
         testsupport::processEvents();
 
+        // The task board in the same sheet, with and without the editor.
+        shell->openLegacyTab(SidebarTab::tasks);
+        LoftLegacySheet* tasksSheet = shell->legacySheet();
+        ASSERT_NE(tasksSheet, nullptr);
+        tasksSheet->resize(tasksSheet->minimumSize());
+        auto* board = tasksSheet->findChild<TasksView*>();
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(inspect(tasksSheet, QStringLiteral("tasks-") + look), "") << "tasks";
+        QTest::mouseClick(board->header()->addTaskButton(), Qt::LeftButton);
+        board->finishEditorAnimation();
+        EXPECT_EQ(inspect(tasksSheet, QStringLiteral("tasks-editor-") + look), "") << "tasks editor";
+        tasksSheet->reject();
+        testsupport::processEvents();
+
         shell->select(QuillvoiceDestination::settings);
         auto* settings = qobject_cast<SettingsView*>(shell->currentPage());
         ASSERT_NE(settings, nullptr);
@@ -107,19 +121,6 @@ TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
             const QString name = QStringLiteral("settings-") + SettingsTabs::rawValue(tab) + QLatin1Char('-') + look;
             EXPECT_EQ(inspect(window, name), "") << name.toStdString();
         }
-        // The task board in its sheet, with and without the editor.
-        shell->openLegacyTab(SidebarTab::tasks);
-        LoftLegacySheet* sheet = shell->legacySheet();
-        ASSERT_NE(sheet, nullptr);
-        auto* board = sheet->findChild<TasksView*>();
-        ASSERT_NE(board, nullptr);
-        EXPECT_EQ(inspect(sheet, QStringLiteral("tasks-") + look), "") << "tasks";
-        QTest::mouseClick(board->header()->addTaskButton(), Qt::LeftButton);
-        board->finishEditorAnimation();
-        EXPECT_EQ(inspect(sheet, QStringLiteral("tasks-editor-") + look), "") << "tasks editor";
-        sheet->reject();
-        testsupport::processEvents();
-
         settings->viewModel().selectTab(SettingsTab::providers);
         auto* providers = qobject_cast<ProviderSettingsView*>(settings->currentPage());
         ASSERT_NE(providers, nullptr);
