@@ -181,7 +181,7 @@ int main(int argc, char** argv)
         page->show();
         page->repaint();
     });
-    if (!runUntil([&] { return viewModel->toolsLoaded() && viewModel->customNotes().size() == kPerList; }, 60000)) {
+    if (!runUntil([&] { return page && page->isComplete() && viewModel->toolsLoaded() && viewModel->customNotes().size() == kPerList; }, 60000)) {
         std::fprintf(stderr, "the page never loaded\n");
         return 1;
     }

@@ -98,21 +98,8 @@ HelpView::HelpView(std::unique_ptr<HelpViewModel> model, Services services, QWid
     column->addWidget(heading);
     m_recording = buildRecording();
     column->addWidget(m_recording);
-    m_notesSection = buildNotesSection();
-    column->addWidget(m_notesSection);
-    m_tasksSection = buildTasksSection();
-    column->addWidget(m_tasksSection);
-    m_toolsSection = buildToolsSection();
-    column->addWidget(m_toolsSection);
-    m_projectFiles = buildProjectFiles();
-    column->addWidget(m_projectFiles);
-    m_acknowledgments = buildAcknowledgments();
-    auto* acknowledgmentsHolder = new QWidget(content);
-    auto* holderLayout = tight<QVBoxLayout>(acknowledgmentsHolder, 0);
-    holderLayout->setContentsMargins(0, 20, 0, 0);
-    holderLayout->addWidget(m_acknowledgments);
-    column->addWidget(acknowledgmentsHolder);
     column->addStretch();
+    m_column = column;
     m_scroll->setWidget(content);
     content->setAutoFillBackground(false);
     page->addWidget(m_scroll, 1);
@@ -126,6 +113,38 @@ HelpView::HelpView(std::unique_ptr<HelpViewModel> model, Services services, QWid
     m_services.notifications.addObserver(QLatin1String(NotificationNames::activeTaskListChanged), this,
                                          [this](const Notification&) { (void)m_model->load(); });
     reloadFromModel();
+    // What shows first is made now; the sections below it follow one per turn of the event loop,
+    // so that opening the page never holds the main thread for long.
+    QMetaObject::invokeMethod(this, &HelpView::buildNextSection, Qt::QueuedConnection);
+}
+
+void HelpView::buildNextSection()
+{
+    QWidget* section = nullptr;
+    switch (m_sectionsBuilt) {
+    case 0: section = m_notesSection = buildNotesSection(); break;
+    case 1: section = m_tasksSection = buildTasksSection(); break;
+    case 2: section = m_toolsSection = buildToolsSection(); break;
+    case 3: section = m_projectFiles = buildProjectFiles(); break;
+    case 4: {
+        m_acknowledgments = buildAcknowledgments();
+        section = new QWidget;
+        auto* holder = tight<QVBoxLayout>(section, 0);
+        holder->setContentsMargins(0, 20, 0, 0);
+        holder->addWidget(m_acknowledgments);
+        break;
+    }
+    default: return;
+    }
+    ++m_sectionsBuilt;
+    // Before the closing stretch.
+    m_column->insertWidget(m_column->count() - 1, section);
+    reloadFromModel();
+    if (isComplete()) {
+        emit completed();
+        return;
+    }
+    QMetaObject::invokeMethod(this, &HelpView::buildNextSection, Qt::QueuedConnection);
 }
 
 HelpView::~HelpView() = default;
@@ -428,6 +447,8 @@ AppSection* HelpView::buildAcknowledgments()
 
 void HelpView::updateFFmpegNotices()
 {
+    if (!m_ffmpeg)
+        return;
     const QStringList texts = FFmpegVersion::noticeTexts(m_ffmpeg->report(), m_ffmpeg->isFinished());
     for (int i = 0; i < m_ffmpegNotices.size() && i < texts.size(); ++i)
         m_ffmpegNotices.at(i)->setText(texts.at(i));
@@ -437,9 +458,9 @@ void HelpView::reloadFromModel()
 {
     m_hotkey->setText(m_model->holdToRecordHotkey());
     const QList<NoteItem>& notes = m_model->customNotes();
-    if (!m_notesBuilt || notes.size() != m_builtNotes.size() || notes.constData() != m_builtNotes.constData())
+    if (m_notesSection && (!m_notesBuilt || notes.size() != m_builtNotes.size() || notes.constData() != m_builtNotes.constData()))
         rebuildNotes();
-    if (!m_tasksBuilt || m_model->currentTaskList() != m_builtTaskList)
+    if (m_tasksSection && (!m_tasksBuilt || m_model->currentTaskList() != m_builtTaskList))
         rebuildTasks();
     applySearch();
 }
@@ -512,8 +533,10 @@ void HelpView::applySearch()
     shownNotes.reserve(m_orderedNotes.size());
     for (const NoteItem& note : std::as_const(m_orderedNotes))
         shownNotes.append(notes.contains(note.id));
-    m_noteRows->setShown(shownNotes);
-    m_notesSection->setVisible(shown.notesSection);
+    if (m_notesSection) {
+        m_noteRows->setShown(shownNotes);
+        m_notesSection->setVisible(shown.notesSection);
+    }
 
     if (m_taskRows) {
         QList<bool> shownTasks(m_taskRows->rowCount(), false);
@@ -523,8 +546,10 @@ void HelpView::applySearch()
         }
         m_taskRows->setShown(shownTasks);
     }
-    m_tasksSection->setVisible(shown.tasksSection);
-    m_toolsSection->setVisible(shown.toolsSection);
+    if (m_tasksSection)
+        m_tasksSection->setVisible(shown.tasksSection);
+    if (m_toolsSection)
+        m_toolsSection->setVisible(shown.toolsSection);
 }
 
 QList<ReferenceRowData> HelpView::visibleRows(QWidget* section) const
@@ -544,12 +569,12 @@ QList<ReferenceRowData> HelpView::visibleRows(QWidget* section) const
 
 QString HelpView::tasksEmptyStateTitle() const
 {
-    return m_tasksEmpty && m_tasksSection->isVisibleTo(this) ? m_tasksEmptyTitle : QString();
+    return m_tasksEmpty && m_tasksSection && m_tasksSection->isVisibleTo(this) ? m_tasksEmptyTitle : QString();
 }
 
 QList<HelpButton*> HelpView::licenceButtons() const
 {
-    return m_licenceRow->findChildren<HelpButton*>();
+    return m_licenceRow ? m_licenceRow->findChildren<HelpButton*>() : QList<HelpButton*>();
 }
 
 void HelpView::navigateToTab(SidebarTab tab)

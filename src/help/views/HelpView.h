@@ -47,6 +47,8 @@ public:
     ~HelpView() override;
 
     HelpViewModel& viewModel() const { return *m_model; }
+    // Whether every section has been made (the lower ones follow the first turns of the loop).
+    bool isComplete() const { return m_sectionsBuilt == 5; }
     HelpSearchField* searchField() const { return m_search; }
     QString searchText() const;
     void setSearchText(const QString& text);
@@ -73,6 +75,10 @@ public:
     void navigateToTab(SidebarTab tab);
     void openInWorkspace(const QUrl& url);
 
+signals:
+    // Every section has been made.
+    void completed();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -90,6 +96,7 @@ private:
     HelpButton* sectionLink(const QString& text, SidebarTab tab, const QString& objectName);
     HelpButton* externalLink(const QString& label, const char* address, const QString& objectName);
 
+    void buildNextSection();
     void reloadFromModel();
     void rebuildNotes();
     void rebuildTasks();
@@ -101,6 +108,8 @@ private:
 
     HelpSearchField* m_search = nullptr;
     QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    int m_sectionsBuilt = 0;
     QWidget* m_community = nullptr;
     QWidget* m_directoryHeading = nullptr;
     QWidget* m_recording = nullptr;

@@ -222,11 +222,13 @@ int ReferenceRow::heightFor(const ReferenceRowData& data, const DescriptionParts
 
 int ReferenceRow::heightForWidth(int width) const
 {
-    if (width != m_cachedWidth) {
-        m_cachedWidth = width;
-        m_cachedHeight = heightFor(m_data, m_parts, width);
-    }
-    return m_cachedHeight;
+    // Layouts ask for a few widths over and over (the minimum, the one given).
+    const auto cached = m_heights.constFind(width);
+    if (cached != m_heights.cend())
+        return cached.value();
+    const int height = heightFor(m_data, m_parts, width);
+    m_heights.insert(width, height);
+    return height;
 }
 
 QSize ReferenceRow::sizeHint() const
@@ -250,7 +252,7 @@ QSize ReferenceRow::minimumSizeHint() const
 void ReferenceRow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        m_cachedWidth = -1;
+        m_heights.clear();
     QWidget::changeEvent(event);
 }
 
@@ -325,12 +327,14 @@ void ReferenceRowList::setRows(const QList<ReferenceRowData>& rows)
 {
     m_rows.clear();
     m_rows.reserve(rows.size());
+    m_minimumWidth = 0;
     for (const ReferenceRowData& data : rows) {
         Row row;
         row.data = data;
         if (data.description)
             row.parts = HelpDirectory::splitDescription(*data.description);
         row.estimate = estimatedRowHeight(row.data, row.parts);
+        m_minimumWidth = std::max(m_minimumWidth, ReferenceRow::minimumWidth(row.data));
         m_rows.push_back(std::move(row));
     }
     changed();
@@ -432,10 +436,7 @@ QSize ReferenceRowList::sizeHint() const
 
 QSize ReferenceRowList::minimumSizeHint() const
 {
-    int width = 0;
-    for (const Row& row : m_rows)
-        width = std::max(width, ReferenceRow::minimumWidth(row.data));
-    return QSize(width, 0);
+    return QSize(m_minimumWidth, 0);
 }
 
 void ReferenceRowList::resizeEvent(QResizeEvent* event)

@@ -44,8 +44,7 @@ protected:
 private:
     ReferenceRowData m_data;
     DescriptionParts m_parts;
-    mutable int m_cachedWidth = -1;
-    mutable int m_cachedHeight = 0;
+    mutable QHash<int, int> m_heights;
 };
 
 // A long run of rows in one widget (the user's notes, the tasks of a list): each row is laid out
@@ -93,5 +92,6 @@ private:
 
     std::vector<Row> m_rows;
     mutable QHash<int, int> m_totals;
+    int m_minimumWidth = 0;
     QTimer m_refine;
 };

@@ -86,7 +86,7 @@ struct PageFixture {
         page = std::make_unique<HelpView>(std::move(model), HelpView::Services{env.notifications, env.defaults, opener, resources, QString()});
         page->resize(820, 600);
         page->show();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return page->viewModel().toolsLoaded(); }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return page->isComplete() && page->viewModel().toolsLoaded(); }));
         testsupport::processEvents();
         return *page;
     }
