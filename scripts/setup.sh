@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-multimedia-dev qt6-httpserver-dev
   qcoro-qt6-dev libpoppler-qt6-dev libzip-dev libarchive-dev libyaml-cpp-dev libsecret-1-dev libatspi2.0-dev libxtst-dev libx11-dev
   libsqlite3-dev libsndfile1-dev libsamplerate0-dev libfftw3-dev libopenblas-dev libgl-dev libpulse-dev
+  # the image formats a meeting logo may come in beyond PNG and JPEG (TIFF, and more)
+  qt6-image-formats-plugins
   # a second recogniser with real words for the tests only, and its recordings
   libpocketsphinx-dev pocketsphinx-en-us pocketsphinx-testdata
   # tests and benchmarks
@@ -18,7 +20,7 @@ packages=(
   clang libclang-rt-14-dev
   # the private desktop session of the tests, and test fixtures
   xvfb xauth openbox x11-utils dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils gnome-keyring
-  libsecret-tools espeak-ng sox ffmpeg qpdf fonts-dejavu-core
+  libsecret-tools espeak-ng sox unzip ffmpeg qpdf fonts-dejavu-core
   # real programs the delivery tests paste into (terminals, an editor), a clipboard reader, and a
   # compositing manager for the recording indicator's look with and without one
   xterm lxterminal l3afpad xclip xcompmgr

@@ -388,6 +388,7 @@ std::unique_ptr<MeetingSessionController> AppServices::makeMeetingController(Mee
     settings.chooseSaveLocation = meetingpanels::chooseSaveLocation;
     settings.chooseOpenFile = meetingpanels::chooseOpenFile;
     settings.encodePng = meetingpanels::encodePng;
+    settings.logoImageSuffixes = meetingpanels::logoImageSuffixes();
     return std::make_unique<MeetingSessionController>(std::move(session), meetingLibrary(), std::move(audio), *m_scheduler, std::move(settings),
                                                       parent);
 }

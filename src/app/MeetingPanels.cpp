@@ -27,18 +27,35 @@ std::optional<QString> chooseOpenFile(const QString& title, const QString& nameF
     return chosen;
 }
 
-std::optional<QByteArray> encodePng(const QString& path)
+MeetingSessionController::EncodedImage encodePng(const QString& path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    // The header's size decides before any pixel is decoded; Qt's own allocation limit backs it up.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > largestImagePixels)
+        return {std::nullopt, true};
     const QImage image = reader.read();
     if (image.isNull() || image.width() <= 0)
-        return std::nullopt;
+        return {};
+    if (qint64(image.width()) * image.height() > largestImagePixels)
+        return {std::nullopt, true};
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-        return std::nullopt;
-    return png;
+        return {};
+    return {png, false};
+}
+
+QStringList logoImageSuffixes()
+{
+    QStringList suffixes{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"), QStringLiteral("tiff")};
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    if (readable.contains("heic"))
+        suffixes << QStringLiteral("heic");
+    if (readable.contains("heif"))
+        suffixes << QStringLiteral("heif");
+    return suffixes;
 }
 
 } // namespace meetingpanels

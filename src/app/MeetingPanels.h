@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include "meeting/controller/MeetingSessionController.h"
 
 #include <optional>
 
@@ -12,7 +15,12 @@ namespace meetingpanels {
 std::optional<QString> chooseSaveLocation(const QString& name, const QString& nameFilter);
 // A modal open panel for one existing file.
 std::optional<QString> chooseOpenFile(const QString& title, const QString& nameFilter);
-// The image in the file encoded as PNG; nothing when it cannot be read as an image.
-std::optional<QByteArray> encodePng(const QString& path);
+// The image in the file encoded as PNG. Its size is read from the file's header first: an image
+// of more than 64 megapixels is refused as too large before any pixel is decoded.
+MeetingSessionController::EncodedImage encodePng(const QString& path);
+// The suffixes of the image files a logo may be chosen from: PNG, JPEG and TIFF, and HEIC when an
+// installed image plugin reads it.
+QStringList logoImageSuffixes();
+inline constexpr qint64 largestImagePixels = 64'000'000;
 
 } // namespace meetingpanels

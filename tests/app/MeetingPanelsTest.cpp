@@ -4,27 +4,76 @@
 
 #include <QFile>
 #include <QImage>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
-TEST(MeetingPanels, AnyReadableImageBecomesPngAndAnythingElseNothing)
+namespace {
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray chunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), out.data());
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(type + data), crc.data());
+    return out + type + data + crc;
+}
+
+// A PNG whose header claims 100,000 × 100,000 pixels of colour and holds almost no data.
+QByteArray bombPng()
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(100000, header.data());
+    qToBigEndian<quint32>(100000, header.data() + 4);
+    header[8] = 8; // bit depth
+    header[9] = 2; // RGB
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
+}
+
+} // namespace
+
+TEST(MeetingPanels, ReadableImagesBecomePngAndOthersAreRefused)
 {
     testsupport::TempFolder folder;
     QImage picture(40, 20, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
-    const QString jpeg = folder.filePath(QStringLiteral("logo.jpg"));
-    ASSERT_TRUE(picture.save(jpeg, "JPEG"));
-
-    const std::optional<QByteArray> png = meetingpanels::encodePng(jpeg);
-    ASSERT_TRUE(png);
-    EXPECT_TRUE(png->startsWith("\x89PNG"));
-    EXPECT_EQ(QImage::fromData(*png, "PNG").size(), QSize(40, 20));
+    for (const char* format : {"PNG", "JPEG", "TIFF"}) {
+        const QString path = folder.filePath(QStringLiteral("logo.") + QString::fromLatin1(format).toLower());
+        ASSERT_TRUE(picture.save(path, format)) << format;
+        const MeetingSessionController::EncodedImage encoded = meetingpanels::encodePng(path);
+        ASSERT_TRUE(encoded.png) << format;
+        EXPECT_TRUE(encoded.png->startsWith("\x89PNG"));
+        EXPECT_EQ(QImage::fromData(*encoded.png, "PNG").size(), QSize(40, 20)) << format;
+    }
+    EXPECT_TRUE(meetingpanels::logoImageSuffixes().contains(QStringLiteral("tiff")));
 
     const QString text = folder.filePath(QStringLiteral("notes.png"));
     QFile file(text);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not an image");
     file.close();
-    EXPECT_FALSE(meetingpanels::encodePng(text));
-    EXPECT_FALSE(meetingpanels::encodePng(folder.filePath(QStringLiteral("missing.png"))));
+    EXPECT_FALSE(meetingpanels::encodePng(text).png);
+    EXPECT_FALSE(meetingpanels::encodePng(text).tooLarge);
+    EXPECT_FALSE(meetingpanels::encodePng(folder.filePath(QStringLiteral("missing.png"))).png);
+
+    // Refused from its header, before any pixel is decoded.
+    const QString bomb = folder.filePath(QStringLiteral("bomb.png"));
+    QFile bombFile(bomb);
+    ASSERT_TRUE(bombFile.open(QIODevice::WriteOnly));
+    bombFile.write(bombPng());
+    bombFile.close();
+    const MeetingSessionController::EncodedImage refused = meetingpanels::encodePng(bomb);
+    EXPECT_TRUE(refused.tooLarge);
+    EXPECT_FALSE(refused.png);
 }

@@ -237,14 +237,20 @@ void MeetingSessionController::choosePresentationLogo()
 {
     if (!m_settings.chooseOpenFile || !m_settings.encodePng)
         return;
+    QStringList patterns;
+    for (const QString& suffix : m_settings.logoImageSuffixes)
+        patterns.append(QStringLiteral("*.") + suffix);
     const std::optional<QString> chosen =
-        m_settings.chooseOpenFile(QStringLiteral("Choose the presentation logo"), QStringLiteral("Images (*.png *.jpg *.jpeg *.tif *.tiff *.heic)"));
+        m_settings.chooseOpenFile(QStringLiteral("Choose the presentation logo"), QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
     if (!chosen || chosen->isEmpty())
         return;
     const QString shownName = QFileInfo(*chosen).fileName();
     QString newName;
     try {
-        const std::optional<QByteArray> png = m_settings.encodePng(*chosen);
+        const EncodedImage image = m_settings.encodePng(*chosen);
+        if (image.tooLarge)
+            throw MeetingDocumentError(MeetingDocumentError::Kind::tooLarge, shownName);
+        const std::optional<QByteArray>& png = image.png;
         if (!png)
             throw MeetingDocumentError(MeetingDocumentError::Kind::unreadable, shownName);
         if (png->size() > logoSizeLimit)

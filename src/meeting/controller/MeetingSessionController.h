@@ -87,8 +87,13 @@ public:
     using ChooseSaveLocation = std::function<std::optional<QString>(QString, QString)>;
     // (title, name filter) → the file the user chose, or nothing. Modal.
     using ChooseOpenFile = std::function<std::optional<QString>(QString, QString)>;
-    // An image file → its PNG encoding, or nothing when it cannot be read as an image.
-    using EncodePng = std::function<std::optional<QByteArray>(QString)>;
+    // An image file as PNG: its bytes, or none when it cannot be read as an image or is larger
+    // than a logo may be.
+    struct EncodedImage {
+        std::optional<QByteArray> png;
+        bool tooLarge = false;
+    };
+    using EncodePng = std::function<EncodedImage(QString)>;
 
     // What the composition root (or a test) chooses for one controller.
     struct Settings {
@@ -101,6 +106,9 @@ public:
         ChooseSaveLocation chooseSaveLocation;
         ChooseOpenFile chooseOpenFile;
         EncodePng encodePng;
+        // The image files a logo may be chosen from, by suffix ("png", "jpg", …).
+        QStringList logoImageSuffixes{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
+                                      QStringLiteral("tiff")};
         qint64 facilitatorDebounceMs = 1200;
         // Automatic guidance and the automatic first plan; off for test programs.
         bool automaticAssistanceEnabled = true;

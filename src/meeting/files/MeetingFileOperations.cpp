@@ -241,17 +241,18 @@ void removeItemQuietly(const QString& path)
 void buildMeetingArchive(const MeetingSession& session, const QString& meetingFolder, const QString& destination)
 {
     const QString exportFolder = QDir(QDir::tempPath()).filePath(QStringLiteral("Meeting-export-") + freshUuid());
+    const QFileInfo target(destination);
+    const QString staging = QDir(target.absolutePath()).filePath(QStringLiteral(".Meeting-download-") + freshUuid());
     if (!QDir().mkpath(exportFolder))
         throw std::runtime_error("The download folder could not be created.");
     try {
-        const QDir files(QDir(exportFolder).filePath(QStringLiteral("Meeting files")));
-        if (!QDir().mkpath(files.path()))
-            throw std::runtime_error("The download folder could not be created.");
-        // Entries in the archive, in order: name inside "Meeting files/" and the file to read.
-        QList<QPair<QString, QString>> entries;
+        // The texts are written to a temporary folder first; the recordings go into the archive
+        // straight from the meeting folder, never copied.
+        const QDir texts(exportFolder);
+        QList<QPair<QString, QString>> entries; // name inside "Meeting files/", file to read
         const auto addText = [&](const QString& name, const QString& text) {
-            writeText(files.filePath(name), text);
-            entries.append({name, files.filePath(name)});
+            writeText(texts.filePath(name), text);
+            entries.append({name, texts.filePath(name)});
         };
         addText(QStringLiteral("Complete transcript.txt"), session.title + QStringLiteral("\n\n") + session.plainTranscript());
         if (!session.finalDocument.isEmpty())
@@ -259,13 +260,12 @@ void buildMeetingArchive(const MeetingSession& session, const QString& meetingFo
 
         const MeetingRecordingSections sections{session, {}};
         int number = 0;
-        for (const QString& name : session.recordingFiles) {
+        for (const QString& name : recordingsInTimelineOrder(session.recordingFiles, meetingFolder)) {
             ++number;
             const QString source = resolveRecordingFile(name, meetingFolder);
             const QString base = QStringLiteral("Recording %1 - %2")
                                      .arg(number)
                                      .arg(name.startsWith(QLatin1String("teams-")) ? QStringLiteral("System audio") : QStringLiteral("Microphone"));
-            // The recordings go into the archive straight from the meeting folder, uncopied.
             entries.append({base + QLatin1Char('.') + QFileInfo(source).suffix(), source});
             const QList<MeetingTranscriptSegment> passages = sections.segments(name);
             if (!passages.isEmpty()) {
@@ -275,30 +275,54 @@ void buildMeetingArchive(const MeetingSession& session, const QString& meetingFo
             }
         }
 
-        const QString zipPath = QDir(exportFolder).filePath(QStringLiteral("Meeting files.zip"));
+        // The archive is written as the hidden staging file next to the destination and renamed
+        // over it once complete.
         int error = 0;
-        std::unique_ptr<zip_t, ZipDiscarder> archive(zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_EXCL, &error));
+        std::unique_ptr<zip_t, ZipDiscarder> archive(zip_open(QFile::encodeName(staging).constData(), ZIP_CREATE | ZIP_EXCL, &error));
         if (!archive || zip_dir_add(archive.get(), "Meeting files", ZIP_FL_ENC_UTF_8) < 0)
             throw MeetingAudioError(QStringLiteral("The download archive could not be prepared."));
         for (const auto& [name, path] : entries) {
             zip_source_t* source = zip_source_file(archive.get(), QFile::encodeName(path).constData(), 0, 0);
             const QByteArray entryName = (QStringLiteral("Meeting files/") + name).toUtf8();
-            if (!source || zip_file_add(archive.get(), entryName.constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            const zip_int64_t index = source ? zip_file_add(archive.get(), entryName.constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+            if (index < 0) {
                 if (source)
                     zip_source_free(source);
                 throw MeetingAudioError(QStringLiteral("The download archive could not be prepared."));
             }
+            // Recorded audio hardly compresses: stored, it is written at disk speed.
+            if (!name.endsWith(QLatin1String(".txt")) && !name.endsWith(QLatin1String(".md")))
+                zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_STORE, 0);
         }
-        // Writing happens at close; the archive is complete only when it succeeds.
+        // The archive is written when it is closed, and complete only when that succeeds.
         if (zip_close(archive.get()) != 0)
             throw MeetingAudioError(QStringLiteral("The download archive could not be prepared."));
         archive.release();
-        installDownload(zipPath, destination);
+        if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+            throw std::runtime_error(QStringLiteral("The download could not be saved as %1.").arg(target.fileName()).toStdString());
     } catch (...) {
+        removeItemQuietly(staging);
         removeItemQuietly(exportFolder);
         throw;
     }
     removeItemQuietly(exportFolder);
+}
+
+QStringList recordingsInTimelineOrder(const QStringList& recordingFiles, const QString& meetingFolder)
+{
+    const QMap<QString, double> offsets = recordingStartOffsets(meetingFolder, recordingFiles);
+    QStringList ordered = recordingFiles;
+    // By start on the timeline, then by name; a start that is not a number goes last.
+    const auto key = [&](const QString& name) {
+        const double offset = offsets.value(name, 0);
+        return std::isnan(offset) ? std::numeric_limits<double>::infinity() : offset;
+    };
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const QString& a, const QString& b) {
+        const double left = key(a);
+        const double right = key(b);
+        return left != right ? left < right : a < b;
+    });
+    return ordered;
 }
 
 } // namespace meetingdownloads

@@ -44,7 +44,12 @@ void installDownload(const QString& prepared, const QString& destination);
 void removeItemQuietly(const QString& path);
 
 // "Meeting-files.zip": one folder "Meeting files" with the complete transcript, the meeting notes
-// when there are any, and every recording with its own transcript, written to `destination`.
+// when there are any, and every recording with its own transcript ("Recording n" in timeline
+// order), written as a staging file next to `destination` and renamed over it once complete.
+// The recordings are read from the meeting folder as the archive is written, never copied.
 void buildMeetingArchive(const MeetingSession& session, const QString& meetingFolder, const QString& destination);
+// The recordings in the order they were made: by start on the meeting timeline, then by name
+// (the stored list is sorted by name, which is not the recording order).
+QStringList recordingsInTimelineOrder(const QStringList& recordingFiles, const QString& meetingFolder);
 
 } // namespace meetingdownloads

@@ -133,10 +133,10 @@ protected:
             panels.append(title);
             return openedFile;
         };
-        settings.encodePng = [this](QString path) -> std::optional<QByteArray> {
+        settings.encodePng = [this](QString path) -> MeetingSessionController::EncodedImage {
             if (!path.endsWith(QLatin1String(".png")))
-                return std::nullopt;
-            return pngBytes;
+                return {};
+            return {pngBytes, false};
         };
         controller = std::make_unique<MeetingSessionController>(
             std::move(session), library, std::make_unique<MeetingAudioService>(capture.settings, capture.environment()), capture.scheduler,

@@ -4,13 +4,14 @@
 #include "meeting/files/MeetingRecordingSections.h"
 #include "meeting/model/MeetingAudioError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
-#include <zip.h>
 
 #include <cmath>
 #include <vector>
@@ -66,6 +67,16 @@ std::string errorOf(const std::function<void()>& work)
         return std::string("other: ") + error.what();
     }
     return "";
+}
+
+// One digest of every file's name and bytes in the folder.
+QByteArray folderDigest(const QString& folder)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names)
+        hash.addData((name + QLatin1Char('\n')).toUtf8() + readFile(QDir(folder).filePath(name)));
+    return hash.result().toHex();
 }
 
 QStringList leftovers(const QString& folder, const QString& pattern)
@@ -166,6 +177,22 @@ TEST(MeetingFileOperations, APassageIsCutFromItsRecordingAndReplacesTheDestinati
     EXPECT_FLOAT_EQ(samples.front(), 8000.0F / 32768.0F);
     EXPECT_FLOAT_EQ(samples.back(), 19999.0F / 32768.0F);
 
+    // A long passage crosses several reads: 200,000 frames in four chunks, every sample in place.
+    const QString longRecording = folder.filePath(QStringLiteral("long.wav"));
+    writeRamp(longRecording, 210000);
+    const QString longCut = folder.filePath(QStringLiteral("long-cut.wav"));
+    meetingdownloads::exportPassageAudio(longRecording, longCut, 0.5, 0.5 + 200000.0 / 16000);
+    SF_INFO longInfo{};
+    SNDFILE* longFile = sf_open(QFile::encodeName(longCut).constData(), SFM_READ, &longInfo);
+    ASSERT_NE(longFile, nullptr);
+    std::vector<float> all(200000);
+    ASSERT_EQ(sf_readf_float(longFile, all.data(), 200000), 200000);
+    sf_close(longFile);
+    int misplaced = 0;
+    for (int n = 0; n < 200000; ++n)
+        misplaced += all[std::size_t(n)] != float((8000 + n) % 30000) / 32768.0F;
+    EXPECT_EQ(misplaced, 0);
+
     // A span past the end is clipped; one wholly outside is refused and changes nothing.
     meetingdownloads::exportPassageAudio(recording, destination, 1.5, 9);
     SF_INFO clipped{};
@@ -180,52 +207,48 @@ TEST(MeetingFileOperations, APassageIsCutFromItsRecordingAndReplacesTheDestinati
     EXPECT_TRUE(leftovers(folder.path(), QStringLiteral(".Meeting-download-*")).isEmpty());
 }
 
-TEST(MeetingFileOperations, TheArchiveHoldsTheTranscriptsNotesAndRecordings)
+TEST(MeetingFileOperations, TheArchiveHoldsTheTranscriptsNotesAndRecordingsInTheOrderRecorded)
 {
     testsupport::TempFolder folder;
     testsupport::TempFolder downloads;
-    writeFile(folder.filePath(QStringLiteral("microphone-1.wav")), "mic audio");
-    writeFile(folder.filePath(QStringLiteral("teams-2.wav")), "system audio");
+    // By name the system audio comes first; on the timeline it was recorded second.
+    writeFile(folder.filePath(QStringLiteral("microphone-B.wav")), "mic audio");
+    writeFile(folder.filePath(QStringLiteral("teams-A.wav")), "system audio");
+    writeFile(folder.filePath(QStringLiteral("recording-timeline.json")), "{\"microphone-B.wav\": 0, \"teams-A.wav\": 300}");
     MeetingSession session;
     session.title = QStringLiteral("Weekly");
     const MeetingTranscriptSegment said = passage(QStringLiteral("Hello"), 75, 76);
     session.transcript = {said};
     session.finalDocument = QStringLiteral("# Notes\n");
-    session.recordingFiles = {QStringLiteral("microphone-1.wav"), QStringLiteral("teams-2.wav")};
-    session.recordingTranscriptIDs = QMap<QString, QList<QUuid>>{{QStringLiteral("microphone-1.wav"), {said.id}}};
+    session.recordingFiles = {QStringLiteral("microphone-B.wav"), QStringLiteral("teams-A.wav")};
+    std::sort(session.recordingFiles.begin(), session.recordingFiles.end());
+    session.recordingTranscriptIDs = QMap<QString, QList<QUuid>>{{QStringLiteral("microphone-B.wav"), {said.id}}};
     const QString destination = downloads.filePath(QStringLiteral("Meeting-files.zip"));
     const QStringList exportsBefore = leftovers(QDir::tempPath(), QStringLiteral("Meeting-export-*"));
+    const QByteArray folderBefore = folderDigest(folder.path());
 
     meetingdownloads::buildMeetingArchive(session, folder.path(), destination);
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(destination).constData(), ZIP_RDONLY, &error);
-    ASSERT_NE(archive, nullptr);
-    QMap<QString, QByteArray> entries;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        const QString name = QString::fromUtf8(zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
-        zip_stat_t stat;
-        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
-        QByteArray bytes(qsizetype(stat.size), '\0');
-        if (zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0)) {
-            zip_fread(file, bytes.data(), stat.size);
-            zip_fclose(file);
-        }
-        entries.insert(name, bytes);
-    }
-    zip_close(archive);
-    EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Meeting files/"), QStringLiteral("Meeting files/Complete transcript.txt"),
-                                           QStringLiteral("Meeting files/Meeting notes.md"), QStringLiteral("Meeting files/Recording 1 - Microphone transcript.txt"),
-                                           QStringLiteral("Meeting files/Recording 1 - Microphone.wav"),
-                                           QStringLiteral("Meeting files/Recording 2 - System audio.wav")}));
-    EXPECT_EQ(entries.value(QStringLiteral("Meeting files/Complete transcript.txt")), QByteArray("Weekly\n\n[01:15] Me: Hello"));
-    EXPECT_EQ(entries.value(QStringLiteral("Meeting files/Recording 2 - System audio.wav")), QByteArray("system audio"));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), destination});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(unzip.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("Meeting files/"), QStringLiteral("Meeting files/Complete transcript.txt"),
+                           QStringLiteral("Meeting files/Meeting notes.md"), QStringLiteral("Meeting files/Recording 1 - Microphone.wav"),
+                           QStringLiteral("Meeting files/Recording 1 - Microphone transcript.txt"),
+                           QStringLiteral("Meeting files/Recording 2 - System audio.wav")}));
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), destination, QStringLiteral("Meeting files/Complete transcript.txt")});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_EQ(unzip.readAllStandardOutput(), QByteArray("Weekly\n\n[01:15] Me: Hello"));
 
-    // A recording that went missing fails the archive; the earlier download stays as it was.
+    // A recording that went missing fails the archive; the earlier download stays as it was and
+    // nothing is left behind.
     const QByteArray earlier = readFile(destination);
-    QFile::remove(folder.filePath(QStringLiteral("teams-2.wav")));
+    QFile::remove(folder.filePath(QStringLiteral("teams-A.wav")));
     EXPECT_EQ(errorOf([&] { meetingdownloads::buildMeetingArchive(session, folder.path(), destination); }),
               "The original recording is not available in this meeting folder.");
     EXPECT_EQ(readFile(destination), earlier);
     EXPECT_EQ(leftovers(QDir::tempPath(), QStringLiteral("Meeting-export-*")), exportsBefore);
-    EXPECT_TRUE(leftovers(downloads.path(), QStringLiteral(".Meeting-download-*")).isEmpty());
+    EXPECT_EQ(leftovers(downloads.path(), QStringLiteral(".Meeting-download-*")), QStringList());
+    writeFile(folder.filePath(QStringLiteral("teams-A.wav")), "system audio");
+    EXPECT_EQ(folderDigest(folder.path()), folderBefore);
 }
