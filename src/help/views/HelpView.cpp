@@ -88,16 +88,6 @@ HelpView::HelpView(std::unique_ptr<HelpViewModel> model, Services services, QWid
     auto* column = tight<QVBoxLayout>(content, 20);
     column->setContentsMargins(horizontalPadding, 0, horizontalPadding + 20, 16);
 
-    m_community = buildCommunity();
-    column->addWidget(m_community);
-    auto* heading = new QWidget(content);
-    auto* headingLayout = tight<QVBoxLayout>(heading, 0);
-    headingLayout->setContentsMargins(0, 4, 0, 0);
-    headingLayout->addWidget(helpLabel(QStringLiteral("Voice Command Directory"), 18, QFont::Bold, NamedColor::textPrimary(), false, heading));
-    m_directoryHeading = heading;
-    column->addWidget(heading);
-    m_recording = buildRecording();
-    column->addWidget(m_recording);
     column->addStretch();
     m_column = column;
     m_scroll->setWidget(content);
@@ -113,8 +103,8 @@ HelpView::HelpView(std::unique_ptr<HelpViewModel> model, Services services, QWid
     m_services.notifications.addObserver(QLatin1String(NotificationNames::activeTaskListChanged), this,
                                          [this](const Notification&) { (void)m_model->load(); });
     reloadFromModel();
-    // What shows first is made now; the sections below it follow one per turn of the event loop,
-    // so that opening the page never holds the main thread for long.
+    // The header and the scroll area are made now; the sections follow one per turn of the event
+    // loop, so that opening the page never holds the main thread for long.
     QMetaObject::invokeMethod(this, &HelpView::buildNextSection, Qt::QueuedConnection);
 }
 
@@ -122,11 +112,21 @@ void HelpView::buildNextSection()
 {
     QWidget* section = nullptr;
     switch (m_sectionsBuilt) {
-    case 0: section = m_notesSection = buildNotesSection(); break;
-    case 1: section = m_tasksSection = buildTasksSection(); break;
-    case 2: section = m_toolsSection = buildToolsSection(); break;
-    case 3: section = m_projectFiles = buildProjectFiles(); break;
-    case 4: {
+    case 0: section = m_community = buildCommunity(); break;
+    case 1: {
+        section = m_directoryHeading = new QWidget;
+        auto* headingLayout = tight<QVBoxLayout>(section, 0);
+        headingLayout->setContentsMargins(0, 4, 0, 0);
+        headingLayout->addWidget(
+            helpLabel(QStringLiteral("Voice Command Directory"), 18, QFont::Bold, NamedColor::textPrimary(), false, section));
+        break;
+    }
+    case 2: section = m_recording = buildRecording(); break;
+    case 3: section = m_notesSection = buildNotesSection(); break;
+    case 4: section = m_tasksSection = buildTasksSection(); break;
+    case 5: section = m_toolsSection = buildToolsSection(); break;
+    case 6: section = m_projectFiles = buildProjectFiles(); break;
+    case 7: {
         m_acknowledgments = buildAcknowledgments();
         section = new QWidget;
         auto* holder = tight<QVBoxLayout>(section, 0);
@@ -456,7 +456,8 @@ void HelpView::updateFFmpegNotices()
 
 void HelpView::reloadFromModel()
 {
-    m_hotkey->setText(m_model->holdToRecordHotkey());
+    if (m_hotkey)
+        m_hotkey->setText(m_model->holdToRecordHotkey());
     const QList<NoteItem>& notes = m_model->customNotes();
     if (m_notesSection && (!m_notesBuilt || notes.size() != m_builtNotes.size() || notes.constData() != m_builtNotes.constData()))
         rebuildNotes();
@@ -522,9 +523,12 @@ void HelpView::applySearch()
     const QString search = m_search->text();
     const HelpDirectory::Sections shown =
         HelpDirectory::sections(m_builtNotes, m_builtTaskList, m_model->toolsLoaded(), search);
-    m_community->setVisible(shown.community);
-    m_directoryHeading->setVisible(shown.directoryHeading);
-    m_recording->setVisible(shown.recording);
+    if (m_community)
+        m_community->setVisible(shown.community);
+    if (m_directoryHeading)
+        m_directoryHeading->setVisible(shown.directoryHeading);
+    if (m_recording)
+        m_recording->setVisible(shown.recording);
 
     QSet<QUuid> notes;
     for (const NoteItem& note : shown.notes)

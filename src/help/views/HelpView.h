@@ -48,7 +48,7 @@ public:
 
     HelpViewModel& viewModel() const { return *m_model; }
     // Whether every section has been made (the lower ones follow the first turns of the loop).
-    bool isComplete() const { return m_sectionsBuilt == 5; }
+    bool isComplete() const { return m_sectionsBuilt == 8; }
     HelpSearchField* searchField() const { return m_search; }
     QString searchText() const;
     void setSearchText(const QString& text);
