@@ -217,7 +217,7 @@ int main(int argc, char** argv)
     AppCoordinator coordinator(AppCoordinator::Services{stores.env.defaults, stores.env.notifications, scheduler, settings, recorder,
                                                         clipboard, selection, shortcuts, permissions, sounds, recordingState,
                                                         stores.localTranscription, *stores.models, stores.whisper, stores.store,
-                                                        stores.parser, stores.toolSettings, alerts},
+                                                        stores.parser, stores.toolSettings, alerts, stores.transcriber},
                                observed.environment(false));
 
     PasteTargetProcess target;

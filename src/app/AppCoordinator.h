@@ -25,6 +25,7 @@ class LocalTranscriptionDatabase;
 class NotificationCenter;
 class ParserService;
 class PermissionService;
+class RecordingTranscriber;
 class Scheduler;
 class SettingsManager;
 class SoundEffectService;
@@ -88,6 +89,8 @@ public:
         ParserService& parser;
         ToolSettingsManager& toolSettings;
         DictationAlertPresenter& alerts;
+        // The recognition of the recording and its save to the history.
+        RecordingTranscriber& transcriber;
     };
 
     // The recording indicator and the rest of the application around the coordinator.

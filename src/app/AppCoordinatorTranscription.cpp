@@ -10,12 +10,15 @@
 #include "platform/Scheduler.h"
 #include "platform/UuidText.h"
 #include "recognition/LocalTranscriptionCoordinator.h"
+#include "recognition/RecordingTranscriber.h"
 #include "recognition/UnifiedModelManager.h"
 #include "recognition/WhisperService.h"
 #include "recognition/WhisperServiceError.h"
 #include "recognition/engine/SpeechRecognizerError.h"
 #include "storage/LocalTranscriptionDatabase.h"
 
+#include <atomic>
+#include <memory>
 #include <variant>
 
 struct AppCoordinator::LocalOutcome {
@@ -120,24 +123,30 @@ QCoro::Task<AppCoordinator::LocalOutcome> AppCoordinator::transcribeLocally(QStr
         qCWarning(lcDictation).noquote() << "The model's language settings could not be read:" << describe(std::current_exception());
     }
 
+    // The recording goes the one road of every transcription: recognised, then saved to the
+    // history. A coordinator that goes away meanwhile (the application quits) stops the
+    // recogniser and saves nothing; the recording stays for the next start.
     const QPointer<AppCoordinator> self(this);
+    const auto gone = std::make_shared<std::atomic<bool>>(false);
+    const QMetaObject::Connection watch = connect(this, &QObject::destroyed, [gone] { gone->store(true); });
+    RecordingTranscriber::Request request;
+    request.audioFile = audioFile;
+    request.language = language;
+    request.translate = translate;
+    request.cancelled = gone;
+    request.recognised = [this] { m_stageTimes.recognitionFinished = m_services.scheduler.nowMs(); };
     m_stageTimes.recognitionStarted = m_services.scheduler.nowMs();
-    std::optional<TranscriptionResult> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await recogniser.transcribe(audioFile, language, translate);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const RecordingTranscriber::Outcome outcome = co_await m_services.transcriber.transcribe(std::move(request));
+    if (!self || outcome.status == RecordingTranscriber::Outcome::Status::cancelled)
         co_return LocalOutcome{TranscriptionError(TranscriptionError::Kind::unknownError)};
-    m_stageTimes.recognitionFinished = m_services.scheduler.nowMs();
+    disconnect(watch);
 
-    if (failure) {
+    if (outcome.status == RecordingTranscriber::Outcome::Status::failed) {
+        m_stageTimes.recognitionFinished = m_services.scheduler.nowMs();
         m_services.localTranscription.setRecording(false);
         m_services.localTranscription.setProcessing(false);
         try {
-            std::rethrow_exception(failure);
+            std::rethrow_exception(outcome.error);
         } catch (const WhisperServiceError& error) {
             QString message = error.errorDescription();
             if (error.kind() == WhisperServiceError::Kind::transcriptionFailed) {
@@ -148,23 +157,15 @@ QCoro::Task<AppCoordinator::LocalOutcome> AppCoordinator::transcribeLocally(QStr
             co_return LocalOutcome{TranscriptionError::apiError(500, message)};
         } catch (...) {
         }
-        co_return LocalOutcome{TranscriptionError::networkError(describe(failure))};
+        co_return LocalOutcome{TranscriptionError::networkError(describe(outcome.error))};
     }
 
-    std::exception_ptr saveFailure;
-    try {
-        co_await m_services.localTranscription.saveTranscription(result->text, audioFile, false, result->duration);
-    } catch (...) {
-        saveFailure = std::current_exception();
-    }
-    if (!self)
-        co_return LocalOutcome{TranscriptionError(TranscriptionError::Kind::unknownError)};
-    if (saveFailure) {
+    if (outcome.status == RecordingTranscriber::Outcome::Status::notSaved) {
         // The history row is not essential to the dictation: it goes on, and the delivery says
         // that the text was not kept.
-        m_historySaveFailure = {generation, describe(saveFailure)};
+        m_historySaveFailure = {generation, describe(outcome.error)};
         qCWarning(lcDictation).noquote() << "The dictation could not be saved to the history:" << m_historySaveFailure.reason;
     }
     m_stageTimes.historySaved = m_services.scheduler.nowMs();
-    co_return LocalOutcome{LocalOutcome::Success{result->text, result->duration}};
+    co_return LocalOutcome{LocalOutcome::Success{outcome.result.text, outcome.result.duration}};
 }

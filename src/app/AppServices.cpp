@@ -326,7 +326,7 @@ void AppServices::createCoordinator()
         AppCoordinator::Services{*m_userDefaults, *m_notificationCenter, *m_scheduler, *m_settings, *m_recorderAdapter, *m_clipboard,
                                  *m_selectionCapture, *m_keyboardShortcuts, *m_permissions, *m_sounds, *m_recordingState,
                                  *m_transcriptionCoordinator, *m_modelManager, *m_whisper, *m_transcriptionDatabase, *m_parser,
-                                 *m_toolSettings, *m_dictationAlerts},
+                                 *m_toolSettings, *m_dictationAlerts, *m_recordingTranscriber},
         std::move(dictation));
 }
 

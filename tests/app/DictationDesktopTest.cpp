@@ -99,7 +99,7 @@ TEST(DictationDesktop, HeldShortcutSpeechBecomesPastedTextAndAHistoryRow)
     AppCoordinator coordinator(AppCoordinator::Services{stores.env.defaults, stores.env.notifications, capture.scheduler, capture.settings,
                                                         recorder, clipboard, selection, shortcuts, capture.permissions, sounds,
                                                         recordingState, stores.localTranscription, *stores.models, stores.whisper,
-                                                        stores.store, stores.parser, stores.toolSettings, alerts},
+                                                        stores.store, stores.parser, stores.toolSettings, alerts, stores.transcriber},
                                observed.environment());
     ASSERT_TRUE(shortcuts.holdToRecordRegistered());
     ASSERT_TRUE(waitUntil([&] { return microphone->isPreWarmingComplete(); }, 8000)) << "the recorder did not pre-warm";

@@ -35,8 +35,10 @@
 #include "processing/OpenAIService.h"
 #include "processing/ParserService.h"
 #include "processing/ToolSettingsManager.h"
+#include "recognition/FFmpegService.h"
 #include "recognition/LocalTranscriptionCoordinator.h"
 #include "recognition/ParakeetTranscriptionService.h"
+#include "recognition/RecordingTranscriber.h"
 #include "recognition/UnifiedModelManager.h"
 #include "recognition/WhisperService.h"
 #include "recognition/engine/SpeechRecognizer.h"
@@ -257,6 +259,8 @@ struct DictationStores {
         , keychain(env.defaults, std::make_unique<InMemorySecretStore>())
         , localTranscription(store, history, storage, whisper, activity, env.defaults, env.notifications, [this] { return models.get(); },
                              {}, env.time.clock())
+        , ffmpeg(env.folder.filePath(QStringLiteral("resources")))
+        , transcriber(ffmpeg, whisper, localTranscription)
     {
         env.notifications.addObserver(QString(), nullptr, [this](const Notification& n) { notifications.append(n); });
     }
@@ -307,6 +311,8 @@ struct DictationStores {
     WhisperService whisper;
     KeychainManager keychain;
     LocalTranscriptionCoordinator localTranscription;
+    FFmpegService ffmpeg;
+    RecordingTranscriber transcriber;
     std::unique_ptr<UnifiedModelManager> models;
     QList<Notification> notifications;
 };
@@ -381,7 +387,7 @@ struct Dictation : GatedRecognition, DictationStores, Observed {
         coordinator = std::make_unique<AppCoordinator>(
             AppCoordinator::Services{env.defaults, env.notifications, scheduler, settings, recorder, clipboard, selection, shortcuts,
                                      permissions, sounds, recordingState, localTranscription, *models, whisper, store, parser,
-                                     toolSettings, alerts},
+                                     toolSettings, alerts, transcriber},
             environment(onboardingDone, demoMode));
         watch(*coordinator);
         return *coordinator;
