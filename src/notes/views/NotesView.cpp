@@ -337,8 +337,14 @@ void NotesView::buildContent(QVBoxLayout* column)
             m_list->viewport()->update();
         });
     }
-    for (QListView* view : {m_grid, m_list})
-        connect(view, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { openEditor(m_model->note(index.row())); });
+    for (QListView* view : {m_grid, m_list}) {
+        connect(view, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+            // A double click's first click has opened this note already.
+            const NoteItem& note = m_model->note(index.row());
+            if (!m_editor || !m_selectedNote || m_selectedNote->id != note.id)
+                openEditor(note);
+        });
+    }
     connect(m_model, &NotesListModel::rowsMovedByUser, this, [this](const QList<int>& offsets, int destination) {
         // The move is counted in the notes shown before it, which the view model still holds.
         m_viewModel->moveNotes(m_viewModel->filteredNotes(), offsets, destination);
