@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <pocketsphinx.h>
 
@@ -85,9 +86,12 @@ SpeechRecognitionResult PocketsphinxSpeechRecognizer::transcribe(std::span<const
     std::vector<TokenTiming> timings;
     float confidenceSum = 0;
     for (ps_seg_t* segment = ps_seg_iter(ps); segment; segment = ps_seg_next(segment)) {
-        const QString word = QString::fromUtf8(ps_seg_word(segment));
+        QString word = QString::fromUtf8(ps_seg_word(segment));
         if (word.startsWith(QLatin1Char('<')) || word.startsWith(QLatin1Char('[')))
             continue;
+        // The dictionary's alternative pronunciations come as "was(2)"; the word is "was".
+        static const QRegularExpression variant(QStringLiteral("\\(\\d+\\)$"));
+        word.remove(variant);
         int start = 0;
         int end = 0;
         ps_seg_frames(segment, &start, &end);
