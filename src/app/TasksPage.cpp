@@ -2,6 +2,7 @@
 
 #include "app/AppCoordinator.h"
 #include "app/AppServices.h"
+#include "storage/DatabaseWorker.h"
 #include "help/account/AuthService.h"
 #include "library/views/TagManagementView.h"
 #include "platform/linux/QtPasteboard.h"
@@ -13,7 +14,7 @@ QWidget* makeTasksPage(AppServices& services, QWidget* parent)
     AuthService* account = &services.account();
     auto board = std::make_unique<TasksViewModel>(TasksViewModel::Services{
         services.tasks(), services.tags(), services.modeEdits(), services.userDefaults(), services.notificationCenter(),
-        services.pasteboard(), services.scheduler(), [account] { account->fetchUserProfile(); }});
+        services.pasteboard(), services.scheduler(), services.databaseWorker(), [account] { account->fetchUserProfile(); }});
     const TaskEditorModel::Services editor{services.modeEdits(), services.userDefaults(), services.notificationCenter(),
                                            services.pasteboard(), services.scheduler()};
     AppCoordinator* coordinator = services.hasCoordinator() ? &services.coordinator() : nullptr;

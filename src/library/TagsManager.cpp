@@ -273,10 +273,10 @@ QList<Tag> TagsManager::getTagsForTask(const QUuid& taskId)
     return readTags(select);
 }
 
-QHash<QUuid, QList<Tag>> TagsManager::getTagsForAllTasks()
+QHash<QUuid, QList<Tag>> TagsManager::tagsOfAllTasks(DatabaseManager& database)
 {
-    auto lock = m_database.lock();
-    SqlStatement select(m_database.db(),
+    auto lock = database.lock();
+    SqlStatement select(database.db(),
                         "SELECT t.id, t.name, t.icon, t.color, t.created_at, t.updated_at, tt.task_id FROM tags t\n"
                         "JOIN task_tags tt ON t.id = tt.tag_id\n"
                         "ORDER BY t.name");

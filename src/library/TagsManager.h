@@ -65,7 +65,10 @@ public:
     bool removeAllTagsFromTask(const QUuid& taskId);
     // The tags of every task that has one, each task's ordered by name, from one query: for a
     // screen that shows many tasks at once.
-    QHash<QUuid, QList<Tag>> getTagsForAllTasks();
+    QHash<QUuid, QList<Tag>> getTagsForAllTasks() { return tagsOfAllTasks(m_database); }
+    // The same read, for a job that may outlive the store (on the database worker).
+    static QHash<QUuid, QList<Tag>> tagsOfAllTasks(DatabaseManager& database);
+    DatabaseManager& database() const { return m_database; }
     // migrateToTags() the first time it is asked for, remembered under `tagLinksMigrated`, so a
     // tag the user took off a note or task later is not linked again.
     void migrateToTagsOnce();

@@ -4,10 +4,13 @@
 #include "names/NotificationNames.h"
 #include "names/UserDefaultsKeys.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OrderedMove.h"
 #include "platform/Pasteboard.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/UuidText.h"
+#include "storage/DatabaseManager.h"
+#include "storage/DatabaseWorker.h"
 #include "processing/TasksAPI.h"
 #include "tasks/TaskStatus.h"
 #include "tasks/board/TaskBoardLog.h"
@@ -251,26 +254,52 @@ void TasksViewModel::scheduleReload()
         this,
         [this] {
             m_reloadScheduled = false;
-            loadTaskLists();
+            reloadInBackground();
         },
         Qt::QueuedConnection);
 }
 
+QCoro::Task<> TasksViewModel::reloadInBackground()
+{
+    QPointer<TasksViewModel> self(this);
+    const quint64 generation = m_loadGeneration;
+    DatabaseManager* database = &m_services.tags.database();
+    DatabaseWorker& worker = m_services.worker;
+    ++m_reloadsRunning;
+    QList<TaskList> lists = co_await m_services.tasks.fetchTaskListsAsync();
+    QHash<QUuid, QList<Tag>> taskTags;
+    if (self)
+        taskTags = co_await DatabaseWorker::awaited(worker.run([database] { return TagsManager::tagsOfAllTasks(*database); }));
+    if (!self)
+        co_return;
+    --m_reloadsRunning;
+    if (generation != m_loadGeneration || m_pendingMoves > 0)
+        co_return;
+    applyLists(std::move(lists), std::move(taskTags));
+}
+
 void TasksViewModel::loadTaskLists()
 {
-    m_taskLists = m_services.tasks.fetchTaskLists();
+    applyLists(m_services.tasks.fetchTaskLists(), m_services.tags.getTagsForAllTasks());
+}
+
+void TasksViewModel::applyLists(QList<TaskList> lists, QHash<QUuid, QList<Tag>> taskTags)
+{
+    ++m_loadGeneration;
+    m_taskLists = std::move(lists);
     m_services.tasks.setTaskLists(m_taskLists);
     m_activeTaskList = m_services.tasks.activeList();
     emit listsChanged();
     // The lists were read with their tasks: the active one's are the board's.
     m_tasks = m_activeTaskList ? m_activeTaskList->tasks : QList<TaskItem>{};
-    readTaskTags();
+    m_taskTags = std::move(taskTags);
     rebuildIndex();
     emit tasksChanged();
 }
 
 void TasksViewModel::loadTasks()
 {
+    ++m_loadGeneration;
     m_tasks = m_services.tasks.activeListTasks();
     readTaskTags();
     rebuildIndex();
@@ -486,8 +515,28 @@ void TasksViewModel::moveDisplayedTasks(const QList<int>& rows, int destination)
     }
     if (!to)
         return;
-    m_services.tasks.moveTasks(from, *to);
-    loadTasks();
+
+    // The new order is shown at once, numbered 0, 1, 2, ... as the store will number it.
+    ++m_loadGeneration;
+    QList<TaskItem> ordered = sortedBySortOrder(m_tasks);
+    ordered = movedElements(ordered, from, *to);
+    for (qsizetype position = 0; position < ordered.size(); ++position)
+        ordered[position].sortOrder = position;
+    m_tasks = ordered;
+    rebuildIndex();
+    emit tasksChanged();
+    // The store's change signal brings the stored order back in a reload.
+    writeMove(from, *to);
+}
+
+QCoro::Task<> TasksViewModel::writeMove(QList<int> from, int to)
+{
+    QPointer<TasksViewModel> self(this);
+    ++m_pendingMoves;
+    TasksManager& store = m_services.tasks;
+    co_await store.moveTasksAsync(std::move(from), to);
+    if (self)
+        --m_pendingMoves;
 }
 
 void TasksViewModel::copyAllDisplayed()

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class DatabaseWorker;
 class NotificationCenter;
 class Pasteboard;
 class Scheduler;
@@ -29,7 +30,7 @@ class UserDefaults;
 // the board's operations on lists and tasks, each carried out by the task store and followed by a
 // fresh read. It holds no data of its own: every change of the store (from the board, a voice
 // command, a backup import) reaches it through the store's changed() and a reload on the next turn
-// of the event loop.
+// of the event loop, read on the database worker.
 //
 // The tags of the shown tasks are read once per reload (one query for all tasks), so filtering,
 // counting and drawing never go to the database.
@@ -55,6 +56,8 @@ public:
         NotificationCenter& notifications;
         Pasteboard& pasteboard;
         Scheduler& scheduler;
+        // Where the reloads after a change of the store read the database.
+        DatabaseWorker& worker;
         // Asks the account service to refresh the signed-in user's profile (after an AI list).
         std::function<void()> refreshProfile;
     };
@@ -158,8 +161,13 @@ public:
     void toggleBookmark(const QUuid& taskId);
     // A drag of the displayed rows at `rows` to before the displayed row `destination` (the count
     // for the end). Under a filter the dragged tasks move among all tasks of the list and the
-    // hidden ones keep their relative order.
+    // hidden ones keep their relative order. The board shows the new order at once; the store
+    // writes it on the database worker.
     void moveDisplayedTasks(const QList<int>& rows, int destination);
+    // Whether the store is still writing the order of a drag.
+    bool isWritingOrder() const { return m_pendingMoves > 0; }
+    // Whether a reload after a change of the store is still reading on the database worker.
+    bool isReloading() const { return m_reloadScheduled || m_reloadsRunning > 0; }
     // Copy all: the displayed tasks onto the clipboard, with the confirmation for a second.
     void copyAllDisplayed();
     // A row's copy button: title and description, with the row's confirmation for a second.
@@ -191,6 +199,9 @@ signals:
 
 private:
     void scheduleReload();
+    QCoro::Task<> reloadInBackground();
+    QCoro::Task<> writeMove(QList<int> from, int to);
+    void applyLists(QList<TaskList> lists, QHash<QUuid, QList<Tag>> taskTags);
     void readTaskTags();
     void rebuildIndex();
     bool hasTag(const QUuid& taskId, const QString& name) const;
@@ -223,5 +234,12 @@ private:
     // Rows showing their copy confirmation.
     QSet<QUuid> m_copiedTasks;
     bool m_reloadScheduled = false;
+    // Counts the loads made on the main thread: a background reload that started before one of
+    // them brings older data and is dropped.
+    quint64 m_loadGeneration = 0;
+    // Drags shown already whose order the store is still writing: a reload meanwhile would show
+    // an older order.
+    int m_pendingMoves = 0;
+    int m_reloadsRunning = 0;
     QSet<QUuid> m_titledTasks;
 };

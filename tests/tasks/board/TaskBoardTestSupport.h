@@ -25,9 +25,16 @@ protected:
         tags.ensureDefaultTags();
     }
 
+    ~BoardTestBase() override
+    {
+        // The store's reads on the database worker must end before the store does.
+        if (board)
+            testsupport::waitUntil([&] { return !board->isReloading() && !board->isWritingOrder(); });
+    }
+
     TasksViewModel::Services services()
     {
-        return TasksViewModel::Services{*tasks, tags, api, env.defaults, env.notifications, pasteboard, scheduler,
+        return TasksViewModel::Services{*tasks, tags, api, env.defaults, env.notifications, pasteboard, scheduler, env.worker,
                                         [this] { ++profileRefreshes; }};
     }
 

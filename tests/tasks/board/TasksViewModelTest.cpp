@@ -33,7 +33,7 @@ TEST_F(TasksViewModelTest, ABoardOpensWithTheActiveListAndFollowsChangesMadeElse
     // A voice command adds a task through the store: the board shows it on the next turn.
     ASSERT_TRUE(tasks->addTask(newTask(activeListId(), QStringLiteral("spoken"))));
     EXPECT_EQ(board->tasks().size(), 3);
-    testsupport::processEvents();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return board->tasks().size() == 4; }));
     EXPECT_EQ(titles(board->displayedTasks()), (QStringList{"spoken", "one", "two", "three"}));
 }
 
@@ -174,9 +174,16 @@ TEST_F(TasksViewModelTest, ADragUnderAFilterMovesAmongAllTasks)
         EXPECT_EQ(titles(board->tasks()), c.order) << c.destination;
         EXPECT_EQ(sortOrders(board->tasks()), (QList<qint64>{0, 1, 2, 3, 4}));
     }
+    // The store writes the moves in order on the database worker.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !board->isWritingOrder(); }));
+    EXPECT_EQ(titles(tasks->activeListTasks()), titles(board->tasks()));
     board->selectStatusTab(TasksViewModel::allTab);
     board->moveDisplayedTasks({0}, 5);
-    EXPECT_EQ(titles(board->tasks()), (QStringList{"C", "A", "E", "d", "b"}));
+    const QStringList expected{"C", "A", "E", "d", "b"};
+    EXPECT_EQ(titles(board->tasks()), expected);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !board->isWritingOrder(); }));
+    EXPECT_EQ(titles(tasks->activeListTasks()), expected);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return titles(board->tasks()) == expected; }));
 }
 
 TEST_F(TasksViewModelTest, SavingAnEditedTaskKeepsItsPlaceAndRewritesItsTag)

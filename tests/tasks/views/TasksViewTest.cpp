@@ -27,12 +27,18 @@ protected:
     void openPage(TasksView::HandOver handOver = {})
     {
         auto model = std::make_unique<TasksViewModel>(TasksViewModel::Services{*tasks, tags, api, env.defaults, env.notifications,
-                                                                               clipboard, scheduler, [] {}});
+                                                                               clipboard, scheduler, env.worker, [] {}});
         page = std::make_unique<TasksView>(std::move(model), TaskEditorModel::Services{api, env.defaults, env.notifications, clipboard, scheduler},
                                            std::move(handOver), nullptr);
         page->resize(920, 620);
         page->show();
         testsupport::processEvents();
+    }
+
+    ~TasksViewTest() override
+    {
+        if (page)
+            testsupport::waitUntil([&] { return !board().isReloading() && !board().isWritingOrder(); });
     }
 
     TasksViewModel& board() { return page->board(); }
@@ -114,6 +120,8 @@ TEST_F(TasksViewTest, ARowDraggedUnderAFilterMovesAmongAllTasks)
     EXPECT_EQ(list()->dropRow(), 0);
     QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, to);
     EXPECT_EQ(titles(board().tasks()), (QStringList{"C", "A", "b"}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !board().isWritingOrder(); }));
+    EXPECT_EQ(titles(tasks->activeListTasks()), (QStringList{"C", "A", "b"}));
 }
 
 TEST_F(TasksViewTest, TheEditorSavesCancelsAndKeepsARefusedTask)
