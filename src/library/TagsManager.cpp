@@ -205,21 +205,25 @@ void TagsManager::migrateToTags()
             byName.insert(key, tag);
     }
 
-    for (const auto& [noteId, category] : NotesManager::noteCategories(m_database)) {
-        const auto tag = byName.constFind(category.toLower());
-        if (tag == byName.constEnd())
-            continue;
-        SqlStatement link(m_database.db(), "INSERT OR IGNORE INTO note_tags (note_id, tag_id)\nVALUES (?, ?)");
-        link.bindText(1, UuidText::upper(noteId));
-        link.bindText(2, UuidText::upper(tag->id));
-        link.exec();
-    }
+    // One transaction for every link: thousands of notes are linked in one write to disk.
+    m_database.transaction([&] {
+        for (const auto& [noteId, category] : NotesManager::noteCategories(m_database)) {
+            const auto tag = byName.constFind(category.toLower());
+            if (tag == byName.constEnd())
+                continue;
+            SqlStatement link(m_database.db(), "INSERT OR IGNORE INTO note_tags (note_id, tag_id)\nVALUES (?, ?)");
+            link.bindText(1, UuidText::upper(noteId));
+            link.bindText(2, UuidText::upper(tag->id));
+            link.exec();
+        }
 
-    const auto todo = byName.constFind(QStringLiteral("todo"));
-    if (todo != byName.constEnd()) {
-        for (const QUuid& taskId : TasksManager::taskIds(m_database))
-            addTagToTask(taskId, todo->id);
-    }
+        const auto todo = byName.constFind(QStringLiteral("todo"));
+        if (todo != byName.constEnd()) {
+            for (const QUuid& taskId : TasksManager::taskIds(m_database))
+                addTagToTask(taskId, todo->id);
+        }
+        return true;
+    });
 }
 
 void TagsManager::loadDeletedDefaultTags()
