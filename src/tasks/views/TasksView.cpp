@@ -17,6 +17,8 @@
 #include "ui/kit/KitPainter.h"
 
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -294,6 +296,17 @@ void TasksView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeEditor();
+}
+
+void TasksView::keyPressEvent(QKeyEvent* event)
+{
+    // Return in a field of the board or the editor does nothing; it must not reach the default
+    // button of the sheet around the page, which would close the board with the edit in it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && qobject_cast<QLineEdit*>(focusWidget())) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TasksView::deleteEditedTask()

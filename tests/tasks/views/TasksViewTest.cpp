@@ -15,6 +15,8 @@
 #include "ui/kit/StylableTextField.h"
 #include "ui/kit/StyledButton.h"
 
+#include <QDialog>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -156,6 +158,24 @@ TEST_F(TasksViewTest, TheEditorSavesCancelsAndKeepsARefusedTask)
     EXPECT_FALSE(page->isShowingEditor());
     scheduler.advance(TasksView::editorRemovalMs);
     EXPECT_EQ(titles(board().tasks()), QStringList{"Plan"});
+
+    // Return in a field neither saves nor reaches the default button of a dialog around the page.
+    {
+        QDialog sheet;
+        auto* done = new QPushButton(QStringLiteral("Done"), &sheet);
+        done->setDefault(true);
+        QObject::connect(done, &QPushButton::clicked, &sheet, &QDialog::accept);
+        page->setParent(&sheet);
+        sheet.show();
+        clickRow(0, TaskListView::Part::text);
+        QTest::keyClick(page->editor()->titleField()->input(), Qt::Key_Return);
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_TRUE(page->isShowingEditor());
+        page->closeEditor();
+        scheduler.advance(TasksView::editorRemovalMs);
+        page->setParent(nullptr);
+        page->show();
+    }
 
     // A refused save keeps the panel open with its texts and an error line.
     ASSERT_TRUE(env.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tasks BEGIN SELECT RAISE(ABORT, 'full'); END;")));
