@@ -1,0 +1,143 @@
+#pragma once
+
+#include "meeting/model/MeetingRecords.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class KitLabel;
+class LoftPillButton;
+class MeetingSessionController;
+class QPlainTextEdit;
+class QScrollArea;
+class QTextEdit;
+class QToolButton;
+class QVBoxLayout;
+class SymbolToolButton;
+class UserDefaults;
+
+// The centre column of the Meeting tab, the facilitator's private view of the current point: the
+// point as a large prompt, the private AI guidance and notes, the point's document references,
+// the saved transcript and the final document, and a bar that moves between points and marks the
+// current one covered. It owns no meeting data: it reads the controller's published state and
+// calls its operations; only the private notes are written straight into the session.
+class MeetingGuidanceView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* promptSizeKey = "quillVoiceMeetingPromptSize";
+    static constexpr const char* autoScrollKey = "quillVoiceMeetingAutoScroll";
+    static constexpr double defaultTextSize = 28;
+    static constexpr double minimumTextSize = 18;
+    static constexpr double maximumTextSize = 48;
+
+    enum class NotesTab { guidance, notes };
+
+    MeetingGuidanceView(MeetingSessionController& controller, UserDefaults& defaults, std::function<void(const MeetingReference&)> openReference,
+                        QWidget* parent = nullptr);
+
+    double textSize() const;
+    bool autoScroll() const;
+    void setAutoScroll(bool on);
+    void largerText();
+    void smallerText();
+    void resetTextSize();
+
+    NotesTab selectedNotesTab() const { return m_tab; }
+    void selectNotesTab(NotesTab tab);
+    bool showTranscript() const { return m_showTranscript; }
+    void setShowTranscript(bool shown);
+    bool showDocument() const { return m_showDocument; }
+    void setShowDocument(bool shown);
+    bool isRefreshEnabled() const;
+
+    // "Section 03 / 12".
+    static QString positionText(int position, int count);
+    // The document name, with " · p. 4" when the reference has a page.
+    static QString referenceTitle(const MeetingReference& reference);
+
+    QScrollArea* page() const { return m_page; }
+    QWidget* promptPanel() const { return m_prompt; }
+    KitLabel* questionLabel() const { return m_question; }
+    KitLabel* sectionLabel() const { return m_section; }
+    QWidget* emptyPrompt() const { return m_emptyPrompt; }
+    QPlainTextEdit* notesEditor() const { return m_notes; }
+    SymbolToolButton* refreshButton() const { return m_refresh; }
+    QToolButton* appearanceMenu() const { return m_appearance; }
+    QWidget* bottomBar() const { return m_bar; }
+    LoftPillButton* previousButton() const { return m_previous; }
+    LoftPillButton* coveredButton() const { return m_covered; }
+    LoftPillButton* nextButton() const { return m_next; }
+    QToolButton* transcriptDisclosure() const { return m_transcriptToggle; }
+    QToolButton* documentDisclosure() const { return m_documentToggle; }
+    QTextEdit* transcriptList() const { return m_transcriptList; }
+    QList<QAbstractButton*> referenceCards() const { return m_referenceCards; }
+    KitLabel* guidanceText() const { return m_guidance; }
+    KitLabel* guidanceStatus() const { return m_status; }
+
+private:
+    void sync();
+    void syncPrompt(const std::optional<MeetingTopic>& topic);
+    void syncNotes(const std::optional<MeetingTopic>& topic);
+    void syncReferences(const std::optional<MeetingTopic>& topic);
+    void syncTranscript();
+    void syncDocument();
+    void applyTextSize();
+    void setTextSize(double size);
+    std::optional<MeetingTopic> currentTopic() const;
+    void writeNotes();
+
+    MeetingSessionController& m_controller;
+    UserDefaults& m_defaults;
+    std::function<void(const MeetingReference&)> m_openReference;
+    NotesTab m_tab = NotesTab::guidance;
+    bool m_showTranscript = false;
+    bool m_showDocument = false;
+    std::optional<QUuid> m_shownTopicID;
+    bool m_firstSync = true;
+    // The point the notes editor writes to: the one current when the panel was drawn.
+    std::optional<QUuid> m_notesTopicID;
+    bool m_updatingNotes = false;
+    QList<MeetingReference> m_shownReferences;
+    QList<MeetingTranscriptSegment> m_shownTranscript;
+    bool m_transcriptBuilt = false;
+
+    QToolButton* m_appearance;
+    QScrollArea* m_page;
+    QWidget* m_prompt;
+    QWidget* m_emptyPrompt;
+    QWidget* m_pointPrompt;
+    KitLabel* m_section;
+    KitLabel* m_coveredLabel;
+    KitLabel* m_title;
+    KitLabel* m_question;
+    KitLabel* m_detail;
+    QAbstractButton* m_guidanceTab;
+    QAbstractButton* m_notesTab;
+    SymbolToolButton* m_refresh;
+    QWidget* m_guidancePane;
+    KitLabel* m_guidance;
+    QWidget* m_spinner;
+    KitLabel* m_status;
+    QWidget* m_notesPane;
+    KitLabel* m_notesHint;
+    QWidget* m_notesEditorBox;
+    QPlainTextEdit* m_notes;
+    QWidget* m_references;
+    QVBoxLayout* m_referenceLayout;
+    QList<QAbstractButton*> m_referenceCards;
+    QToolButton* m_transcriptToggle;
+    QWidget* m_transcriptContent;
+    KitLabel* m_transcriptEmpty;
+    QTextEdit* m_transcriptList;
+    LoftPillButton* m_transcriptDownload;
+    QWidget* m_documentSection;
+    QToolButton* m_documentToggle;
+    QWidget* m_documentContent;
+    KitLabel* m_documentText;
+    QWidget* m_bar;
+    LoftPillButton* m_previous;
+    LoftPillButton* m_covered;
+    LoftPillButton* m_next;
+};

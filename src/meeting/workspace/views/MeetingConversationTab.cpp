@@ -1,0 +1,334 @@
+#include "meeting/workspace/views/MeetingConversationTab.h"
+
+#include "meeting/controller/MeetingSessionController.h"
+#include "meeting/files/views/MeetingGuidanceView.h"
+#include "meeting/workspace/views/MeetingChatView.h"
+#include "meeting/workspace/views/MeetingResizeHandle.h"
+#include "meeting/workspace/views/MeetingTopicEditor.h"
+#include "platform/UserDefaults.h"
+#include "ui/AppTheme.h"
+#include "ui/LoftPalette.h"
+#include "ui/kit/KitLabel.h"
+#include "ui/kit/SymbolToolButton.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QWidget* sectionHeading(const QString& title, const QString& symbol, QWidget* parent)
+{
+    auto* heading = new QWidget(parent);
+    auto* row = new QHBoxLayout(heading);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* icon = new SymbolToolButton(symbol, QString(), heading);
+    icon->setAutoRaise(true);
+    icon->setIconSize(QSize(13, 13));
+    icon->setFocusPolicy(Qt::NoFocus);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(icon);
+    row->addWidget(new KitLabel(title, AppTheme::font(13, QFont::DemiBold), LoftPalette::primaryText(), heading));
+    return heading;
+}
+
+bool sameCards(const QList<MeetingTopic>& a, const QList<MeetingTopic>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id || a[i].title != b[i].title || a[i].status != b[i].status)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- MeetingTopicCard
+
+MeetingTopicCard::MeetingTopicCard(const MeetingTopic& topic, int index, bool isSelected, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_topic(topic)
+    , m_index(index)
+    , m_selected(isSelected)
+{
+    setObjectName(QStringLiteral("meeting.topic.select.%1").arg(index));
+    setAccessibleName(titleText());
+    setCheckable(false);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(56);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    if (isSelected)
+        setAccessibleDescription(QStringLiteral("Selected"));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 8, 12);
+    row->setSpacing(9);
+    const bool covered = topic.status == MeetingTopicStatus::covered;
+    m_coverage = new SymbolToolButton(covered ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                                      covered ? QStringLiteral("Reopen ") + topic.title
+                                              : QStringLiteral("Mark ") + topic.title + QStringLiteral(" covered"),
+                                      this);
+    m_coverage->setObjectName(QStringLiteral("meeting.topic.coverage.%1").arg(index));
+    m_coverage->setToolTip(covered ? QStringLiteral("Reopen discussion point") : QStringLiteral("Mark discussion point covered"));
+    m_coverage->setAccessibleDescription(covered ? QStringLiteral("Covered") : QStringLiteral("Not covered"));
+    m_coverage->setAutoRaise(true);
+    m_coverage->setIconSize(QSize(20, 20));
+    m_coverage->setFixedSize(32, 32);
+    connect(m_coverage, &QToolButton::clicked, this, &MeetingTopicCard::toggleCoveredRequested);
+    row->addWidget(m_coverage, 0, Qt::AlignVCenter);
+
+    m_title = new KitLabel(titleText(), AppTheme::font(11, isSelected ? QFont::DemiBold : QFont::Normal), LoftPalette::primaryText(), this);
+    m_title->setWordWrap(true);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(m_title, 1);
+
+    m_edit = new SymbolToolButton(QStringLiteral("square.and.pencil"), QStringLiteral("Edit ") + topic.title, this);
+    m_edit->setObjectName(QStringLiteral("meeting.topic.edit.%1").arg(index));
+    m_edit->setToolTip(QStringLiteral("Edit discussion point"));
+    m_edit->setIconSize(QSize(14, 14));
+    m_edit->setFixedSize(30, 30);
+    connect(m_edit, &QToolButton::clicked, this, &MeetingTopicCard::editRequested);
+    row->addWidget(m_edit, 0, Qt::AlignVCenter);
+}
+
+QString MeetingTopicCard::titleText() const
+{
+    return QString::number(m_index + 1) + QStringLiteral(". ") + m_topic.title;
+}
+
+void MeetingTopicCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 10, 10);
+    painter.fillPath(shape, LoftPalette::cardFill().resolve());
+    if (m_selected)
+        painter.fillPath(shape, LoftPalette::hairline().resolve());
+    else if (m_hovering)
+        painter.fillPath(shape, LoftPalette::faintHairline().resolve());
+    painter.setPen(QPen(LoftPalette::hairline().resolve(), 1));
+    painter.drawPath(shape);
+    if (m_selected) {
+        QPainterPath inner;
+        inner.addRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
+        painter.setPen(QPen(LoftPalette::tertiaryText().resolve(), 1));
+        painter.drawPath(inner);
+    }
+}
+
+void MeetingTopicCard::enterEvent(QEnterEvent*)
+{
+    m_hovering = true;
+    update();
+}
+
+void MeetingTopicCard::leaveEvent(QEvent*)
+{
+    m_hovering = false;
+    update();
+}
+
+// ---- MeetingConversationTab
+
+MeetingConversationTab::MeetingConversationTab(MeetingSessionController& controller, UserDefaults& defaults, ResolveWidths resolveWidths,
+                                               std::function<void(const MeetingReference&)> openReference, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_defaults(defaults)
+    , m_resolve(std::move(resolveWidths))
+{
+    setObjectName(QStringLiteral("meeting.conversation"));
+    auto* columns = new QHBoxLayout(this);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+
+    // The flow column: header, then the scrolling point list.
+    m_flow = new QWidget(this);
+    auto* flowLayout = new QVBoxLayout(m_flow);
+    flowLayout->setContentsMargins(0, 0, 0, 0);
+    flowLayout->setSpacing(0);
+    auto* header = new QWidget(m_flow);
+    header->setObjectName(QStringLiteral("meeting.flow.header"));
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(17, 17, 17, 14);
+    headerLayout->setSpacing(6);
+    headerLayout->addWidget(sectionHeading(QStringLiteral("Discussion points"), QStringLiteral("list.bullet.indent"), header));
+    m_count = new KitLabel(QString(), AppTheme::font(13), LoftPalette::secondaryText(), header);
+    m_count->setObjectName(QStringLiteral("meeting.flow.count"));
+    headerLayout->addWidget(m_count);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->setSpacing(12);
+    m_progress = new QProgressBar(header);
+    m_progress->setObjectName(QStringLiteral("meeting.flow.progress"));
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(6);
+    m_progress->setAccessibleName(QStringLiteral("Discussion points covered"));
+    progressRow->addWidget(m_progress, 1);
+    m_add = new SymbolToolButton(QStringLiteral("plus.circle"), QStringLiteral("Add discussion point"), header);
+    m_add->setObjectName(QStringLiteral("meeting.topic.add"));
+    m_add->setAutoRaise(true);
+    connect(m_add, &QToolButton::clicked, this, [this] { openTopicEditor(std::nullopt); });
+    progressRow->addWidget(m_add);
+    headerLayout->addLayout(progressRow);
+    flowLayout->addWidget(header);
+
+    auto* scroll = new QScrollArea(m_flow);
+    scroll->setObjectName(QStringLiteral("meeting.flow.list"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget(scroll);
+    m_cardLayout = new QVBoxLayout(list);
+    m_cardLayout->setContentsMargins(12, 12, 12, 12);
+    m_cardLayout->setSpacing(11);
+    m_emptyText = new KitLabel(QStringLiteral("Prepare a run sheet from your objective and files, or add your own questions."),
+                               AppTheme::font(11), LoftPalette::secondaryText(), list);
+    m_emptyText->setWordWrap(true);
+    m_cardLayout->addWidget(m_emptyText);
+    m_cardLayout->addStretch(1);
+    scroll->setWidget(list);
+    flowLayout->addWidget(scroll, 1);
+    columns->addWidget(m_flow);
+
+    m_flowHandle = new MeetingResizeHandle(QStringLiteral("Resize conversation flow"), 1, [this](double d) { dragFlow(d); }, this);
+    m_flowHandle->setObjectName(QStringLiteral("meeting.resize.flow"));
+    columns->addWidget(m_flowHandle);
+
+    m_guidance = new MeetingGuidanceView(controller, defaults, std::move(openReference), this);
+    columns->addWidget(m_guidance, 1);
+
+    m_chatHandle = new MeetingResizeHandle(QStringLiteral("Resize AI assistant"), -1, [this](double d) { dragChat(d); }, this);
+    m_chatHandle->setObjectName(QStringLiteral("meeting.resize.chat"));
+    columns->addWidget(m_chatHandle);
+
+    m_chat = new MeetingChatView(controller, this);
+    columns->addWidget(m_chat);
+
+    m_editor = new MeetingTopicEditor(controller, this);
+
+    connect(&m_controller, &MeetingSessionController::changed, this, &MeetingConversationTab::sync);
+    sync();
+    applyWidths();
+}
+
+double MeetingConversationTab::draggedFlowWidth(double totalWidth, double flow, double chat, double delta)
+{
+    const double upper = std::max(std::min(totalWidth - chat - guidanceReserve, 480.0), 200.0);
+    return std::min(std::max(flow + delta, 200.0), upper);
+}
+
+double MeetingConversationTab::draggedChatWidth(double totalWidth, double flow, double chat, double delta)
+{
+    const double upper = std::max(std::min(totalWidth - flow - guidanceReserve, 600.0), 240.0);
+    return std::min(std::max(chat - delta, 240.0), upper);
+}
+
+double MeetingConversationTab::requestedFlowWidth() const
+{
+    return m_defaults.optionalDouble(QString::fromLatin1(flowWidthKey)).value_or(defaultFlowWidth);
+}
+
+double MeetingConversationTab::requestedChatWidth() const
+{
+    return m_defaults.optionalDouble(QString::fromLatin1(chatWidthKey)).value_or(defaultChatWidth);
+}
+
+std::pair<double, double> MeetingConversationTab::resolvedWidths() const
+{
+    return m_resolve(width(), requestedFlowWidth(), requestedChatWidth());
+}
+
+void MeetingConversationTab::dragFlow(double delta)
+{
+    const auto [flow, chat] = resolvedWidths();
+    m_defaults.setDouble(QString::fromLatin1(flowWidthKey), draggedFlowWidth(width(), flow, chat, delta));
+    applyWidths();
+}
+
+void MeetingConversationTab::dragChat(double delta)
+{
+    const auto [flow, chat] = resolvedWidths();
+    m_defaults.setDouble(QString::fromLatin1(chatWidthKey), draggedChatWidth(width(), flow, chat, delta));
+    applyWidths();
+}
+
+void MeetingConversationTab::applyWidths()
+{
+    const auto [flow, chat] = resolvedWidths();
+    m_flow->setFixedWidth(std::max(0, int(flow)));
+    m_chat->setFixedWidth(std::max(0, int(chat)));
+}
+
+void MeetingConversationTab::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyWidths();
+}
+
+void MeetingConversationTab::setPrepareControl(QWidget* control)
+{
+    if (m_prepareControl)
+        m_prepareControl->deleteLater();
+    m_prepareControl = control;
+    if (control)
+        m_cardLayout->insertWidget(m_cardLayout->count() - 1, control);
+}
+
+void MeetingConversationTab::openTopicEditor(const std::optional<MeetingTopic>& topic)
+{
+    m_editor->openFor(topic);
+}
+
+void MeetingConversationTab::sync()
+{
+    const MeetingSession& session = m_controller.session();
+    const int total = int(session.topics.size());
+    const int covered = session.coveredTopics();
+    m_count->setText(QStringLiteral("%1 of %2 covered").arg(covered).arg(total));
+    m_progress->setMaximum(std::max(total, 1));
+    m_progress->setValue(covered);
+    m_emptyText->setVisible(session.topics.isEmpty());
+    if (!sameCards(m_shownTopics, session.topics) || m_shownCurrent != session.currentTopicID)
+        rebuildCards();
+}
+
+void MeetingConversationTab::rebuildCards()
+{
+    const MeetingSession& session = m_controller.session();
+    // A card may be the sender of the change being handled: it goes once that has returned.
+    for (MeetingTopicCard* card : std::as_const(m_cards)) {
+        card->hide();
+        m_cardLayout->removeWidget(card);
+        card->deleteLater();
+    }
+    m_cards.clear();
+    for (qsizetype i = 0; i < session.topics.size(); ++i) {
+        const MeetingTopic& topic = session.topics[i];
+        auto* card = new MeetingTopicCard(topic, int(i), session.currentTopicID == topic.id, m_cardLayout->parentWidget());
+        const QUuid id = topic.id;
+        connect(card, &QAbstractButton::clicked, this, [this, id] { m_controller.selectTopic(id, true); });
+        connect(card, &MeetingTopicCard::toggleCoveredRequested, this, [this, id] {
+            for (const MeetingTopic& t : m_controller.session().topics)
+                if (t.id == id)
+                    return m_controller.setTopic(id, t.status != MeetingTopicStatus::covered);
+        });
+        connect(card, &MeetingTopicCard::editRequested, this, [this, id] {
+            for (const MeetingTopic& t : m_controller.session().topics)
+                if (t.id == id)
+                    return openTopicEditor(t);
+        });
+        m_cardLayout->insertWidget(int(i), card);
+        m_cards.append(card);
+    }
+    m_shownTopics = session.topics;
+    m_shownCurrent = session.currentTopicID;
+}

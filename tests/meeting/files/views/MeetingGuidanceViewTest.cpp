@@ -1,0 +1,151 @@
+#include "MeetingViewFixture.h"
+
+#include "meeting/files/views/MeetingGuidanceView.h"
+#include "platform/UserDefaults.h"
+#include "ui/kit/KitLabel.h"
+#include "ui/kit/LoftPillButton.h"
+#include "ui/kit/SymbolToolButton.h"
+
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MeetingGuidanceViewTest : public ::testing::Test, protected MeetingViewFixture {
+protected:
+    std::unique_ptr<MeetingGuidanceView> makeView()
+    {
+        auto view = std::make_unique<MeetingGuidanceView>(*controller, capture.defaults, [](const MeetingReference&) {});
+        view->resize(520, 500);
+        view->show();
+        testsupport::processEvents();
+        return view;
+    }
+    const MeetingTopic& topic(int index) const { return controller->session().topics[index]; }
+};
+
+TEST_F(MeetingGuidanceViewTest, TextSizeStepsWithinItsBoundsAndKeepsWhatIsStored)
+{
+    open(plannedMeeting());
+    auto view = makeView();
+    EXPECT_EQ(view->textSize(), 28);
+    EXPECT_EQ(view->questionLabel()->font().pixelSize(), 28);
+    struct Case {
+        double stored;
+        void (MeetingGuidanceView::*action)();
+        double result;
+    };
+    const Case cases[] = {
+        {48, &MeetingGuidanceView::largerText, 48},   {47, &MeetingGuidanceView::largerText, 48},
+        {18, &MeetingGuidanceView::smallerText, 18},  {19, &MeetingGuidanceView::smallerText, 18},
+        {60, &MeetingGuidanceView::smallerText, 58},  {60, &MeetingGuidanceView::largerText, 48},
+        {33, &MeetingGuidanceView::resetTextSize, 28},
+    };
+    for (const Case& c : cases) {
+        capture.defaults.setDouble(QString::fromLatin1(MeetingGuidanceView::promptSizeKey), c.stored);
+        (view.get()->*c.action)();
+        EXPECT_EQ(view->textSize(), c.result) << c.stored;
+    }
+    capture.defaults.setDouble(QString::fromLatin1(MeetingGuidanceView::promptSizeKey), 60);
+    view->smallerText();
+    EXPECT_EQ(view->questionLabel()->font().pixelSize(), 58);
+}
+
+TEST_F(MeetingGuidanceViewTest, PromptCoveredToggleAndBottomBarFollowTheCurrentPoint)
+{
+    MeetingSession meeting = plannedMeeting();
+    meeting.topics[0].question = QString();
+    meeting.currentTopicID.reset();
+    open(meeting);
+    auto view = makeView();
+    // Points but none current: the empty prompt, no covered button, Next selects the first.
+    EXPECT_TRUE(view->emptyPrompt()->isVisible());
+    EXPECT_FALSE(view->coveredButton()->isVisible());
+    EXPECT_TRUE(view->bottomBar()->isEnabled());
+    view->nextButton()->click();
+    EXPECT_EQ(controller->session().currentTopicID, topic(0).id);
+    EXPECT_EQ(view->sectionLabel()->text(), QStringLiteral("Section 01 / 03"));
+    EXPECT_EQ(view->questionLabel()->text(), QStringLiteral("Invoices")); // the title stands in for the question
+
+    view->coveredButton()->click();
+    EXPECT_EQ(topic(0).status, MeetingTopicStatus::covered);
+    EXPECT_EQ(view->coveredButton()->text(), QStringLiteral("Reopen"));
+    EXPECT_EQ(controller->session().currentTopicID, topic(0).id);
+    view->coveredButton()->click();
+    EXPECT_NE(topic(0).status, MeetingTopicStatus::covered);
+    EXPECT_EQ(view->coveredButton()->text(), QStringLiteral("Mark covered"));
+
+    // Notes are written into the session of the point shown; a removed point takes nothing.
+    view->selectNotesTab(MeetingGuidanceView::NotesTab::notes);
+    EXPECT_FALSE(view->refreshButton()->isVisible());
+    view->notesEditor()->setPlainText(QStringLiteral(" remember the audit "));
+    EXPECT_EQ(topic(0).notes, QStringLiteral(" remember the audit "));
+    edit([](MeetingSession& s) { s.topics.removeFirst(); });
+    view->notesEditor()->insertPlainText(QStringLiteral("more"));
+    for (const MeetingTopic& t : controller->session().topics)
+        EXPECT_TRUE(t.notes.isEmpty()) << t.title.toStdString();
+
+    edit([](MeetingSession& s) { s.topics.clear(); });
+    EXPECT_FALSE(view->bottomBar()->isEnabled());
+    EXPECT_FALSE(view->coveredButton()->isVisible());
+    EXPECT_EQ(MeetingGuidanceView::positionText(100, 120), QStringLiteral("Section 100 / 120"));
+}
+
+TEST_F(MeetingGuidanceViewTest, RefreshFollowsTheAISwitchAndTheBusyFlags)
+{
+    open(plannedMeeting());
+    auto view = makeView();
+    EXPECT_FALSE(view->refreshButton()->isEnabled());
+    edit([](MeetingSession& s) { s.cloudGuidanceEnabled = true; });
+    EXPECT_TRUE(view->refreshButton()->isEnabled());
+    view->selectNotesTab(MeetingGuidanceView::NotesTab::notes);
+    view->selectNotesTab(MeetingGuidanceView::NotesTab::guidance);
+    EXPECT_TRUE(view->refreshButton()->isVisible());
+    EXPECT_TRUE(view->refreshButton()->isEnabled());
+    EXPECT_FALSE(view->guidanceText()->text().isEmpty());
+}
+
+TEST_F(MeetingGuidanceViewTest, DisclosuresAndFollowScrolling)
+{
+    MeetingSession meeting = plannedMeeting();
+    meeting.topics[0].detail = QString(40, QLatin1Char('x')).append(QStringLiteral("\n")).repeated(20);
+    open(meeting);
+    auto view = makeView();
+    EXPECT_EQ(view->transcriptDisclosure()->text(), QStringLiteral("Saved transcript · 0 passages"));
+    view->transcriptDisclosure()->click();
+    EXPECT_TRUE(view->showTranscript());
+    EXPECT_FALSE(view->transcriptList()->isVisible());
+    EXPECT_FALSE(view->documentDisclosure()->isVisibleTo(view.get()));
+
+    edit([](MeetingSession& s) {
+        MeetingTranscriptSegment late{QUuid::createUuid(), QStringLiteral("Speaker"), QStringLiteral("later words"), 75, 80};
+        MeetingTranscriptSegment early{QUuid::createUuid(), QStringLiteral("Speaker"), QStringLiteral("first words"), 5, 9};
+        s.transcript = {late, early};
+        s.finalDocument = QStringLiteral("# Notes\n\n**kept as typed**");
+    });
+    EXPECT_EQ(view->transcriptDisclosure()->text(), QStringLiteral("Saved transcript · 2 passages"));
+    const QString listed = view->transcriptList()->toPlainText();
+    EXPECT_LT(listed.indexOf(QStringLiteral("00:05 · Speaker")), listed.indexOf(QStringLiteral("01:15 · Speaker")));
+    EXPECT_TRUE(view->documentDisclosure()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->showDocument());
+
+    // The page follows a new current point back to its prompt, unless following is off.
+    QScrollBar* bar = view->page()->verticalScrollBar();
+    testsupport::processEvents();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    view->nextButton()->click();
+    EXPECT_EQ(bar->value(), view->promptPanel()->y());
+    view->setAutoScroll(false);
+    bar->setValue(bar->maximum());
+    view->nextButton()->click();
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+} // namespace
