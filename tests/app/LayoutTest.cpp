@@ -23,6 +23,8 @@
 #include "settings/views/SettingsView.h"
 #include "tasks/views/TaskBoardControls.h"
 #include "tasks/views/TaskBoardHeader.h"
+#include "tasks/views/TaskEditorPanel.h"
+#include "app/AppCoordinator.h"
 #include "tasks/views/TasksView.h"
 #include "ui/kit/KitScrollBarStyle.h"
 #include "ui/kit/LoftSidebarCard.h"
@@ -205,6 +207,26 @@ TEST(Layout, NotesSheetsFitAndADictatedNoteOpensTheEditor)
         page->viewModel().setShowingEditList(false);
         testsupport::processEvents();
     }
+}
+
+// A dictated task text opens the board in its sheet with the editor on a new task, once.
+TEST(Layout, ADictatedTaskOpensTheBoardsEditorOnce)
+{
+    SettingsApplication started(QStringLiteral(""));
+    ContentView* shell = started.shell();
+    ASSERT_NE(shell, nullptr);
+    started.services.notificationCenter().post(QStringLiteral("CreateTaskWithText"), {},
+                                               {{QStringLiteral("taskText"), QStringLiteral("renew the parking permit")}});
+    TasksView* board = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        board = shell->legacySheet() ? shell->legacySheet()->findChild<TasksView*>() : nullptr;
+        return board && board->editor();
+    }, 5000));
+    EXPECT_TRUE(board->editor()->model().isNew());
+    EXPECT_EQ(board->editor()->model().description(), QStringLiteral("renew the parking permit"));
+    EXPECT_FALSE(started.services.coordinator().pendingCreateTaskText());
+    board->takePendingText();
+    EXPECT_TRUE(board->isShowingEditor());
 }
 
 // Return presses the focused button on a page, as Space does, not only in dialogs.
