@@ -28,17 +28,6 @@ void writeWhole(const QString& path, const QByteArray& bytes)
         throw std::runtime_error(file.errorString().toStdString());
 }
 
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("An unknown error occurred.");
-    }
-}
-
 } // namespace
 
 void MeetingSessionController::reportError(const QString& message)
@@ -76,6 +65,8 @@ QCoro::Task<> MeetingSessionController::rebuildTranscript()
 QCoro::Task<> MeetingSessionController::runTranscriptRebuildTask(QStringList files, MeetingIntelligence::Cancellation cancelled)
 {
     QPointer<MeetingSessionController> self(this);
+    bool wasCancelled = false;
+    std::exception_ptr failure;
     try {
         RebuiltTranscript rebuilt = co_await rebuildTranscriptSegments(files, cancelled);
         if (!self)
@@ -103,25 +94,20 @@ QCoro::Task<> MeetingSessionController::runTranscriptRebuildTask(QStringList fil
             if (!self)
                 co_return;
         }
+    } catch (const MeetingRequestCancelled&) {
+        wasCancelled = true;
     } catch (...) {
-        if (!self)
-            co_return;
-        const std::exception_ptr error = std::current_exception();
-        bool wasCancelled = false;
-        try {
-            std::rethrow_exception(error);
-        } catch (const MeetingRequestCancelled&) {
-            wasCancelled = true;
-        } catch (...) {
-        }
-        if (wasCancelled) {
-            m_statusMessage = QStringLiteral("Transcript rebuild cancelled; the previous transcript is preserved");
-        } else {
-            m_errorMessage = meetingErrorText(error);
-            m_statusMessage = QStringLiteral("Saved audio is preserved; transcription needs attention");
-        }
-        emit changed();
+        failure = std::current_exception();
     }
+    if (!self)
+        co_return;
+    if (wasCancelled) {
+        m_statusMessage = QStringLiteral("Transcript rebuild cancelled; the previous transcript is preserved");
+    } else if (failure) {
+        m_errorMessage = meetingErrorText(failure);
+        m_statusMessage = QStringLiteral("Saved audio is preserved; transcription needs attention");
+    }
+    emit changed();
     finishTranscriptRebuild();
 }
 
@@ -199,7 +185,7 @@ void MeetingSessionController::exportText(const QString& text, const QString& de
         writeWhole(*destination, text.toUtf8());
         m_statusMessage = QStringLiteral("Export saved");
     } catch (...) {
-        m_errorMessage = QStringLiteral("Export could not be saved: ") + errorText(std::current_exception());
+        m_errorMessage = QStringLiteral("Export could not be saved: ") + meetingErrorText(std::current_exception());
     }
     emit changed();
 }
@@ -226,7 +212,7 @@ void MeetingSessionController::downloadRecordingAudio(const QString& name)
         writeWhole(*destination, bytes);
         m_statusMessage = QStringLiteral("Audio downloaded");
     } catch (...) {
-        m_errorMessage = QStringLiteral("Audio could not be downloaded: ") + errorText(std::current_exception());
+        m_errorMessage = QStringLiteral("Audio could not be downloaded: ") + meetingErrorText(std::current_exception());
     }
     emit changed();
 }

@@ -72,6 +72,8 @@ QCoro::Task<> MeetingSessionController::createFinalDocument()
 QCoro::Task<> MeetingSessionController::runFinalDocumentTask(QUuid operationID, MeetingSession snapshot, MeetingIntelligence::Cancellation cancelled)
 {
     QPointer<MeetingSessionController> self(this);
+    bool wasCancelled = false;
+    std::exception_ptr failure;
     try {
         if (!snapshot.recordingFiles.isEmpty()) {
             m_statusMessage = QStringLiteral("Rebuilding a complete transcript from the saved audio\u2026");
@@ -112,21 +114,18 @@ QCoro::Task<> MeetingSessionController::runFinalDocumentTask(QUuid operationID, 
         if (save())
             m_statusMessage = QStringLiteral("Final document ready to export");
         logActivity(QStringLiteral("Meeting document ready"), QStringLiteral("Verified findings are available to review and export."));
+    } catch (const MeetingRequestCancelled&) {
+        wasCancelled = true;
     } catch (...) {
-        if (!self)
-            co_return;
-        const std::exception_ptr error = std::current_exception();
-        bool wasCancelled = false;
-        try {
-            std::rethrow_exception(error);
-        } catch (const MeetingRequestCancelled&) {
-            wasCancelled = true;
-        } catch (...) {
-        }
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (wasCancelled || failure) {
         if (wasCancelled) {
             m_statusMessage = QStringLiteral("Final document cancelled");
         } else if (m_aiOperationID == operationID) {
-            const QString text = meetingErrorText(error);
+            const QString text = meetingErrorText(failure);
             m_errorMessage = text;
             m_statusMessage = QStringLiteral("Meeting saved; final document needs attention");
             finishAIOperation(operationID, QStringLiteral("Meeting document needs attention"));

@@ -10,21 +10,6 @@
 
 #include <qcoro/qcorofuture.h>
 
-namespace {
-
-QString failureText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("An unknown error occurred.");
-    }
-}
-
-} // namespace
-
 MeetingFilesDownloads::MeetingFilesDownloads(MeetingSessionController& controller, Panels panels, QObject* parent)
     : QObject(parent)
     , m_controller(controller)
@@ -87,7 +72,7 @@ void MeetingFilesDownloads::downloadPassageAudio(const MeetingTranscriptSegment&
             return;
         meetingdownloads::exportPassageAudio(recording, *destination, link->start, link->end);
     } catch (...) {
-        m_controller.reportError(failureText(std::current_exception()));
+        m_controller.reportError(MeetingSessionController::meetingErrorText(std::current_exception()));
     }
 }
 
@@ -108,7 +93,7 @@ QCoro::Task<> MeetingFilesDownloads::downloadAllFiles()
             meetingdownloads::buildMeetingArchive(session, folder, target);
             return std::nullopt;
         } catch (...) {
-            return failureText(std::current_exception());
+            return MeetingSessionController::meetingErrorText(std::current_exception());
         }
     });
     const std::optional<QString> failure = co_await work;
