@@ -94,7 +94,19 @@ HelpView::HelpView(std::unique_ptr<HelpViewModel> model, Services services, QWid
     content->setAutoFillBackground(false);
     page->addWidget(m_scroll, 1);
 
-    connect(m_model.get(), &HelpViewModel::changed, this, &HelpView::reloadFromModel);
+    // A load publishes in several steps; the page takes them in at once on the next turn.
+    connect(m_model.get(), &HelpViewModel::changed, this, [this] {
+        if (m_reloadQueued)
+            return;
+        m_reloadQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_reloadQueued = false;
+                reloadFromModel();
+            },
+            Qt::QueuedConnection);
+    });
     connect(m_search, &HelpSearchField::textChanged, this, &HelpView::applySearch);
     m_services.notifications.addObserver(QLatin1String(NotificationNames::refreshHelpView), this, [this](const Notification&) {
         (void)m_model->load();

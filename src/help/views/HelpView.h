@@ -110,6 +110,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_column = nullptr;
     int m_sectionsBuilt = 0;
+    bool m_reloadQueued = false;
     QWidget* m_community = nullptr;
     QWidget* m_directoryHeading = nullptr;
     QWidget* m_recording = nullptr;
