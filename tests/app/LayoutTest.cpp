@@ -92,7 +92,7 @@ TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
         sheet->resize(sheet->minimumSize());
         ASSERT_TRUE(testsupport::waitUntil([&] {
             auto* help = sheet->findChild<HelpView*>();
-            return help && help->isComplete() && help->viewModel().toolsLoaded();
+            return help && help->isSettled() && help->viewModel().toolsLoaded();
         }, 30000));
         EXPECT_EQ(inspect(sheet, QStringLiteral("help-") + look), "") << "help";
         sheet->reject();

@@ -583,6 +583,11 @@ QList<ReferenceRowData> HelpView::visibleRows(QWidget* section) const
     return rows;
 }
 
+bool HelpView::isSettled() const
+{
+    return isComplete() && !m_noteRows->isMeasuring() && !(m_taskRows && m_taskRows->isMeasuring());
+}
+
 QString HelpView::tasksEmptyStateTitle() const
 {
     return m_tasksEmpty && m_tasksSection && m_tasksSection->isVisibleTo(this) ? m_tasksEmptyTitle : QString();
