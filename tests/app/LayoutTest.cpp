@@ -94,6 +94,10 @@ TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
             auto* help = sheet->findChild<HelpView*>();
             return help && help->isSettled() && help->viewModel().toolsLoaded();
         }, 30000));
+        // The last change (the ffmpeg version in the acknowledgments) reaches the scroll area's
+        // layout over a few turns of the event loop, one nested layout per turn.
+        for (int turn = 0; turn < 10; ++turn)
+            testsupport::processEvents();
         EXPECT_EQ(inspect(sheet, QStringLiteral("help-") + look), "") << "help";
         sheet->reject();
         testsupport::processEvents();

@@ -585,7 +585,8 @@ QList<ReferenceRowData> HelpView::visibleRows(QWidget* section) const
 
 bool HelpView::isSettled() const
 {
-    return isComplete() && !m_noteRows->isMeasuring() && !(m_taskRows && m_taskRows->isMeasuring());
+    return isComplete() && !m_noteRows->isMeasuring() && !(m_taskRows && m_taskRows->isMeasuring()) && m_ffmpeg
+        && m_ffmpeg->isFinished();
 }
 
 QString HelpView::tasksEmptyStateTitle() const

@@ -49,7 +49,8 @@ public:
     HelpViewModel& viewModel() const { return *m_model; }
     // Whether every section has been made (the lower ones follow the first turns of the loop).
     bool isComplete() const { return m_sectionsBuilt == 8; }
-    // Complete, and every row of the note and task lists measured at its width.
+    // Complete, every row of the note and task lists measured at its width, and the version of
+    // ffmpeg known (the page has been shown).
     bool isSettled() const;
     HelpSearchField* searchField() const { return m_search; }
     QString searchText() const;

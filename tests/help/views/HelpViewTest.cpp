@@ -86,8 +86,10 @@ struct PageFixture {
         page = std::make_unique<HelpView>(std::move(model), HelpView::Services{env.notifications, env.defaults, opener, resources, QString()});
         page->resize(820, 600);
         page->show();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return page->isComplete() && page->viewModel().toolsLoaded(); }));
-        testsupport::processEvents();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return page->isSettled() && page->viewModel().toolsLoaded(); }));
+        // Let the last change reach every nested layout.
+        for (int turn = 0; turn < 10; ++turn)
+            testsupport::processEvents();
         return *page;
     }
 
