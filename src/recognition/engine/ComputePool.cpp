@@ -73,6 +73,23 @@ ComputePool::~ComputePool()
         worker.join();
 }
 
+ComputePool::Busy::Busy(ComputePool& pool)
+    : m_pool(pool)
+{
+    {
+        const std::lock_guard lock(m_pool.m_mutex);
+        m_pool.m_busyHolds.fetch_add(1, std::memory_order_release);
+    }
+    // The workers start waiting busily now, while the caller prepares the first call.
+    m_pool.m_wake.notify_all();
+}
+
+ComputePool::Busy::~Busy()
+{
+    const std::lock_guard lock(m_pool.m_mutex);
+    m_pool.m_busyHolds.fetch_sub(1, std::memory_order_release);
+}
+
 void ComputePool::parallelFor(int count, const std::function<void(int begin, int end)>& work, int grain)
 {
     if (count <= 0)
@@ -104,7 +121,9 @@ void ComputePool::parallelFor(int count, const std::function<void(int begin, int
     takeChunks();
 
     const auto finished = [&] { return m_doneChunks.load(std::memory_order_acquire) == chunks; };
-    if (!spinUntil(finished, callerSpin)) {
+    while (!spinUntil(finished, callerSpin)) {
+        if (m_busyHolds.load(std::memory_order_acquire) > 0)
+            continue;
         std::unique_lock lock(m_mutex);
         m_callerSleeping = true;
         m_done.wait(lock, finished);
@@ -145,10 +164,13 @@ void ComputePool::run()
     unsigned long seen = 0;
     for (;;) {
         const auto called = [&] { return m_generation.load(std::memory_order_acquire) != seen; };
-        if (!spinUntil(called, workerSpin)) {
+        const auto busy = [&] { return m_busyHolds.load(std::memory_order_acquire) > 0; };
+        while (!spinUntil(called, workerSpin)) {
+            if (busy())
+                continue;
             std::unique_lock lock(m_mutex);
             ++m_sleepingWorkers;
-            m_wake.wait(lock, called);
+            m_wake.wait(lock, [&] { return called() || busy(); });
             --m_sleepingWorkers;
         }
         seen = m_generation.load(std::memory_order_acquire);

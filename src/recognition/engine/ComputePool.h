@@ -14,10 +14,26 @@ namespace parakeet {
 // into contiguous chunks that the calling thread and the workers take one after another, so that
 // a thread the system holds back leaves its share to the others; it returns when every chunk is
 // done, without waiting for workers that took none. Between calls the workers wait a short while
-// busily before they sleep, because the engine's loops follow each other within microseconds. Calls from several threads take turns; a
-// call from inside a part runs inline.
+// busily before they sleep, because the engine's loops follow each other within microseconds;
+// while a `Busy` is held they do not sleep at all. Calls from several threads take turns; a call
+// from inside a part runs inline.
 class ComputePool {
 public:
+    // Keeps the workers awake, waiting busily for the next call, for as long as it lives: a
+    // transcription holds one. A sleeping thread's wake-up costs more than its latency: on a busy
+    // machine the scheduler tends to wake it on the caller's core, and there the two take turns
+    // on one core while the others run other programs' work.
+    class Busy {
+    public:
+        explicit Busy(ComputePool& pool);
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        ComputePool& m_pool;
+    };
+
     explicit ComputePool(int threadCount);
     ~ComputePool();
     ComputePool(const ComputePool&) = delete;
@@ -39,6 +55,7 @@ private:
     std::condition_variable m_done;
     int m_sleepingWorkers = 0;
     bool m_callerSleeping = false;
+    std::atomic<int> m_busyHolds{0}; // changed under m_mutex
     std::atomic<bool> m_stopping{false};
 
     // The current call; written before its ticket is.

@@ -150,6 +150,7 @@ SpeechRecognitionResult ParakeetModel::transcribe(SampleStream& stream, StageTim
     // The compute threads first: they also keep OpenBLAS on one thread, so that every product
     // of the run, the front end's included, rounds the same way from run to run.
     const std::shared_ptr<ComputePool> pool = ComputeThreads::pool();
+    const ComputePool::Busy keepAwake(*pool);
     StageTimings measured;
     Clock::time_point stageStart = Clock::now();
 

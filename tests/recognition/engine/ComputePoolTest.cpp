@@ -1,11 +1,13 @@
 // The compute threads hand out every index of a range exactly once, in chunks of at least the
-// asked size, for any count of threads, and stay usable call after call; a call from inside a
-// chunk runs inline instead of waiting for threads that are busy with the outer call.
+// asked size, for any count of threads, and stay usable call after call, with their workers kept
+// awake between calls or not; a call from inside a chunk runs inline instead of waiting for
+// threads that are busy with the outer call.
 #include "recognition/engine/ComputePool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 using namespace parakeet;
@@ -20,8 +22,13 @@ TEST(ComputePoolTest, RunsEveryIndexOnceInChunksOfAtLeastTheGrain)
     for (const int threads : {1, 2, 5}) {
         ComputePool pool(threads);
         for (int round = 0; round < 50; ++round) {
+            // Every other round holds the workers awake; the rounds after one let them sleep again.
+            std::optional<ComputePool::Busy> keptAwake;
+            if (round % 2 == 1)
+                keptAwake.emplace(pool);
             for (const Case& c : cases) {
-                SCOPED_TRACE(::testing::Message() << c.count << " by " << c.grain << " on " << threads << " threads");
+                SCOPED_TRACE(::testing::Message() << c.count << " by " << c.grain << " on " << threads << " threads"
+                                                  << (keptAwake ? ", kept awake" : ""));
                 std::vector<std::atomic<int>> visits(static_cast<std::size_t>(c.count));
                 std::atomic<int> shortChunks{0};
                 pool.parallelFor(c.count, [&](int begin, int end) {
