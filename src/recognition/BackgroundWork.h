@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
@@ -8,6 +9,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -33,6 +36,31 @@ QCoro::Task<std::invoke_result_t<Work&>> runInBackground(Work work)
         co_await future;
     else
         co_return co_await future;
+}
+
+// A progress callback for the recogniser's thread: each fraction reaches `progress` on the main
+// thread, in order, and one that does not rise above the last delivered is dropped. `progress`
+// guards its own lifetime (a QPointer, a token).
+inline std::function<void(double)> progressOnMainThread(std::function<void(double)> progress)
+{
+    if (!progress)
+        return {};
+    struct Relay {
+        std::function<void(double)> progress;
+        double delivered = 0; // main thread only
+    };
+    const auto relay = std::make_shared<Relay>(Relay{std::move(progress)});
+    return [relay](double fraction) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [relay, fraction] {
+                if (fraction <= relay->delivered)
+                    return;
+                relay->delivered = fraction;
+                relay->progress(fraction);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 } // namespace recognition

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "recognition/BackgroundWork.h"
 #include "recognition/TranscriptionResult.h"
+#include "recognition/engine/RecognitionControl.h"
+#include "recognition/engine/SpeechRecognizerError.h"
 
 #include <QString>
 
@@ -10,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FFmpegService;
 class LocalTranscriptionCoordinator;
@@ -91,6 +95,30 @@ public:
     // WhisperServiceError, the recogniser's and the history's, and std::runtime_error with the
     // text for the user when a folder cannot be made or the archive was deleted meanwhile.
     QCoro::Task<Outcome> importFile(Import import);
+
+    // The recognition step alone, for work that reads its audio with a recogniser of its own (the
+    // meeting's pass over its saved recordings, chunk by chunk) and saves in its own way: `work`
+    // runs on a worker thread with a control that carries `cancelled` and hands its progress to
+    // `progress` on the main thread, rising. A cancel answers std::nullopt; the work's failures
+    // are thrown as they were.
+    template<typename Result>
+    static QCoro::Task<std::optional<Result>> recognise(std::function<Result(const RecognitionControl&)> work, Cancellation cancelled,
+                                                       Progress progress)
+    {
+        RecognitionControl control{cancelled, recognition::progressOnMainThread(std::move(progress))};
+        std::optional<Result> result;
+        try {
+            // (Named, not a temporary inside the co_await: g++ 12 destroys those twice.)
+            QCoro::Task<Result> running = recognition::runInBackground([work = std::move(work), control] { return work(control); });
+            result = co_await running;
+        } catch (const SpeechRecognizerError& error) {
+            if (error.kind() != SpeechRecognizerError::Kind::cancelled)
+                throw;
+        }
+        if (!result || control.isCancelled())
+            co_return std::nullopt;
+        co_return result;
+    }
 
 private:
     // transcribe(); with `missingAudioFailure`, a history audio file gone by the save is that

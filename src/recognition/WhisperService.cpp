@@ -4,6 +4,7 @@
 #include "platform/OneShotTimer.h"
 #include "platform/UserDefaults.h"
 #include "platform/UuidText.h"
+#include "recognition/BackgroundWork.h"
 #include "recognition/ParakeetTranscriptionService.h"
 #include "recognition/RecognitionLog.h"
 #include "recognition/WhisperServiceError.h"
@@ -11,7 +12,6 @@
 #include "names/UserDefaultsKeys.h"
 #include "storage/WhisperModelCatalog.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -258,30 +258,18 @@ QCoro::Task<TranscriptionResult> WhisperService::transcribe(QString audioFile, Q
     setLastError(nullptr);
     m_notifications.post(QStringLiteral("whisperTranscriptionStarted"));
 
-    // The recogniser reports on its own thread; the reports come to the main thread in order,
-    // and one of an earlier run, or one that comes after this service is gone, is dropped.
-    struct Relay {
-        QPointer<WhisperService> service;
-        quint64 run = 0;
-        std::function<void(double)> progress;
-    };
-    const auto relay = std::make_shared<const Relay>(Relay{this, ++m_transcriptionRun, std::move(progress)});
+    // The recogniser reports on its own thread; a report of an earlier run, or one that comes
+    // after this service is gone, is dropped.
     RecognitionControl control;
     control.cancelled = cancelled;
-    control.progress = [relay](double fraction) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [relay, fraction] {
-                WhisperService* service = relay->service.data();
-                if (!service || relay->run != service->m_transcriptionRun || !service->m_isTranscribing
-                    || fraction <= service->m_transcriptionProgress)
-                    return;
-                service->setTranscriptionProgress(fraction);
-                if (relay->progress)
-                    relay->progress(fraction);
-            },
-            Qt::QueuedConnection);
-    };
+    control.progress = recognition::progressOnMainThread(
+        [self, run = ++m_transcriptionRun, progress = std::move(progress)](double fraction) {
+            if (!self || run != self->m_transcriptionRun || !self->m_isTranscribing || fraction <= self->m_transcriptionProgress)
+                return;
+            self->setTranscriptionProgress(fraction);
+            if (progress)
+                progress(fraction);
+        });
 
     std::exception_ptr failure;
     std::optional<TranscriptionResult> result;

@@ -313,6 +313,7 @@ public:
         return m_engine.transcribe(samples, source);
     }
     void release() override { m_engine.release(); }
+    using SpeechRecognizer::transcribeWithControl;
     SpeechRecognitionResult transcribeWithControl(const QString& file, SpeechAudioSource source, const RecognitionControl& control) override
     {
         RecognitionControl held = control;

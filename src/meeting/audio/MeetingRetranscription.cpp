@@ -7,6 +7,7 @@
 #include "meeting/model/MeetingFiles.h"
 #include "meeting/model/MeetingLog.h"
 #include "meeting/model/WavHeaderRepair.h"
+#include "recognition/RecordingTranscriber.h"
 #include "recognition/engine/AudioConverter.h"
 #include "recognition/engine/SpeechRecognizer.h"
 #include "recognition/engine/SpeechRecognizerError.h"
@@ -15,16 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <variant>
 
 namespace MeetingRetranscription {
 
@@ -75,11 +73,27 @@ QList<MeetingTranscriptSegment> segmentsFromTokenTimings(const std::vector<Token
 
 namespace {
 
-void checkCancelled(const Cancellation& cancelled)
+void checkCancelled(const RecognitionControl& control)
 {
-    if (cancelled && cancelled->load())
+    if (control.isCancelled())
         throw Cancelled();
 }
+
+// The fraction of the pass done, handed on only when it rises.
+struct PassProgress {
+    const RecognitionControl& control;
+    int fileCount = 1;
+    double reported = 0;
+
+    void fileAt(int fileIndex, double fractionOfFile)
+    {
+        const double fraction = std::min(1.0, (fileIndex + std::clamp(fractionOfFile, 0.0, 1.0)) / std::max(fileCount, 1));
+        if (fraction <= reported)
+            return;
+        reported = fraction;
+        control.report(fraction);
+    }
+};
 
 // Releases the recogniser on every way out once its models are in.
 struct Release {
@@ -124,8 +138,10 @@ bool isSilent(const std::vector<float>& samples)
 }
 
 void transcribeFile(SpeechRecognizer& recognizer, const QString& path, const QString& speaker, double offset,
-                    const Cancellation& cancelled, QList<MeetingTranscriptSegment>& output)
+                    const RecognitionControl& control, PassProgress& progress, int fileIndex, QList<MeetingTranscriptSegment>& output)
 {
+    // Each chunk is cancelled inside the recogniser too; its own progress is not the pass's.
+    const RecognitionControl chunkControl{control.cancelled, {}};
     SoundFile file;
     file.handle = sf_open(QFile::encodeName(path).constData(), SFM_READ, &file.info);
     if (!file.handle)
@@ -142,7 +158,7 @@ void transcribeFile(SpeechRecognizer& recognizer, const QString& path, const QSt
     sf_count_t previousReadEnd = 0;
     std::vector<float> buffer;
     while (position < length) {
-        checkCancelled(cancelled);
+        checkCancelled(control);
         const sf_count_t chunkStart = position;
         const sf_count_t toRead = std::min(length - chunkStart, chunkLength);
         try {
@@ -166,7 +182,14 @@ void transcribeFile(SpeechRecognizer& recognizer, const QString& path, const QSt
         if (!isSilent(samples)) {
             if (samples.size() < static_cast<std::size_t>(SpeechRecognizer::minimumSampleCount))
                 samples.resize(SpeechRecognizer::minimumSampleCount, 0.0f);
-            const SpeechRecognitionResult result = recognizer.transcribe(std::span<const float>(samples), source);
+            SpeechRecognitionResult result;
+            try {
+                result = recognizer.transcribeWithControl(std::span<const float>(samples), source, chunkControl);
+            } catch (const SpeechRecognizerError& error) {
+                if (error.kind() == SpeechRecognizerError::Kind::cancelled)
+                    throw Cancelled();
+                throw;
+            }
             const std::vector<TokenTiming> tokens = result.tokenTimings.value_or(std::vector<TokenTiming>());
             timed = !tokens.empty();
             if (timed) {
@@ -181,6 +204,7 @@ void transcribeFile(SpeechRecognizer& recognizer, const QString& path, const QSt
             }
         }
         const sf_count_t readEnd = chunkStart + framesRead;
+        progress.fileAt(fileIndex, static_cast<double>(readEnd) / static_cast<double>(length));
         if (readEnd >= length)
             break;
         position = timed ? std::max(chunkStart + 1, readEnd - overlapLength) : readEnd;
@@ -192,6 +216,12 @@ void transcribeFile(SpeechRecognizer& recognizer, const QString& path, const QSt
 
 QList<MeetingTranscriptSegment> transcribe(SpeechRecognizer& recognizer, const QString& meetingFolder, const QStringList& recordingFiles,
                                            const QString& modelFolder, const Cancellation& cancelled)
+{
+    return transcribe(recognizer, meetingFolder, recordingFiles, modelFolder, RecognitionControl{cancelled, {}});
+}
+
+QList<MeetingTranscriptSegment> transcribe(SpeechRecognizer& recognizer, const QString& meetingFolder, const QStringList& recordingFiles,
+                                           const QString& modelFolder, const RecognitionControl& control)
 {
     if (!QFileInfo::exists(modelFolder))
         throw MeetingAudioError(QStringLiteral("Install the local Parakeet v3 model in Settings to transcribe the saved meeting audio."));
@@ -209,8 +239,10 @@ QList<MeetingTranscriptSegment> transcribe(SpeechRecognizer& recognizer, const Q
     QStringList names = recordingFiles;
     std::sort(names.begin(), names.end());
     QList<MeetingTranscriptSegment> output;
-    for (const QString& name : names) {
-        checkCancelled(cancelled);
+    PassProgress progress{control, static_cast<int>(names.size())};
+    for (int index = 0; index < names.size(); ++index) {
+        const QString& name = names.at(index);
+        checkCancelled(control);
         const std::optional<QString> path = MeetingSavedRecordings::recordingPath(meetingFolder, name);
         if (!path)
             throw MeetingAudioError(QStringLiteral("A recording has an invalid local filename."));
@@ -220,7 +252,8 @@ QList<MeetingTranscriptSegment> transcribe(SpeechRecognizer& recognizer, const Q
             : name.startsWith(QLatin1String("microphone-"))  ? QStringLiteral("Me")
                                                               : QStringLiteral("Teams");
         const double offset = timeline.value(name, 0) + (manifest != manifests.cend() ? manifest->startOffsetSeconds : 0);
-        transcribeFile(recognizer, *path, speaker, offset, cancelled, output);
+        transcribeFile(recognizer, *path, speaker, offset, control, progress, index, output);
+        progress.fileAt(index, 1.0);
     }
     std::stable_sort(output.begin(), output.end(),
                      [](const MeetingTranscriptSegment& left, const MeetingTranscriptSegment& right) { return left.startTime < right.startTime; });
@@ -230,21 +263,20 @@ QList<MeetingTranscriptSegment> transcribe(SpeechRecognizer& recognizer, const Q
 
 QCoro::Task<QList<MeetingTranscriptSegment>> retranscribeSavedMeetingAudio(std::shared_ptr<SpeechRecognizer> recognizer, QString meetingFolder,
                                                                            QStringList recordingFiles, QString modelFolder,
-                                                                           Cancellation cancelled)
+                                                                           Cancellation cancelled, std::function<void(double)> progress)
 {
-    using Outcome = std::variant<QList<MeetingTranscriptSegment>, std::exception_ptr>;
-    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-    QFuture<Outcome> work = QtConcurrent::run([recognizer, meetingFolder, recordingFiles, modelFolder, cancelled]() -> Outcome {
-        try {
-            return transcribe(*recognizer, meetingFolder, recordingFiles, modelFolder, cancelled);
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-    const Outcome outcome = co_await work;
-    if (const auto* error = std::get_if<std::exception_ptr>(&outcome))
-        std::rethrow_exception(*error);
-    co_return std::get<QList<MeetingTranscriptSegment>>(outcome);
+    std::function<QList<MeetingTranscriptSegment>(const RecognitionControl&)> work =
+        [recognizer, meetingFolder, recordingFiles, modelFolder](const RecognitionControl& control) {
+            return transcribe(*recognizer, meetingFolder, recordingFiles, modelFolder, control);
+        };
+    std::optional<QList<MeetingTranscriptSegment>> passages;
+    try {
+        passages = co_await RecordingTranscriber::recognise(std::move(work), cancelled, std::move(progress));
+    } catch (const Cancelled&) {
+    }
+    if (!passages)
+        throw Cancelled();
+    co_return *passages;
 }
 
 } // namespace MeetingRetranscription

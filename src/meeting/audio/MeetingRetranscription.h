@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meeting/model/MeetingRecords.h"
+#include "recognition/engine/RecognitionControl.h"
 #include "recognition/engine/TokenTiming.h"
 
 #include <QList>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,13 +46,19 @@ QList<MeetingTranscriptSegment> segmentsFromTokenTimings(const std::vector<Token
 // Loads the recogniser from `modelFolder`, transcribes the named recordings of `meetingFolder`
 // (in name order) and answers their passages sorted by start time. Any failure ends the whole
 // call (MeetingAudioError, MeetingFileError, SpeechRecognizerError, Cancelled) and the recogniser
-// is released before the error leaves. Blocking: for a worker thread.
+// is released before the error leaves. `control`'s cancel is looked at between chunks and inside
+// the recogniser; its progress hears the fraction of the recordings done after each chunk, rising
+// to 1. Blocking: for a worker thread.
+QList<MeetingTranscriptSegment> transcribe(SpeechRecognizer& recognizer, const QString& meetingFolder, const QStringList& recordingFiles,
+                                           const QString& modelFolder, const RecognitionControl& control);
 QList<MeetingTranscriptSegment> transcribe(SpeechRecognizer& recognizer, const QString& meetingFolder, const QStringList& recordingFiles,
                                            const QString& modelFolder, const Cancellation& cancelled = nullptr);
 
-// transcribe() on a worker thread; the passages or the error arrive on the calling thread.
+// transcribe() on a worker thread, as the recognition step of the recording transcriber: the
+// passages or the error arrive on the calling thread, and so does `progress`.
 QCoro::Task<QList<MeetingTranscriptSegment>> retranscribeSavedMeetingAudio(std::shared_ptr<SpeechRecognizer> recognizer, QString meetingFolder,
                                                                            QStringList recordingFiles, QString modelFolder,
-                                                                           Cancellation cancelled = nullptr);
+                                                                           Cancellation cancelled = nullptr,
+                                                                           std::function<void(double)> progress = {});
 
 } // namespace MeetingRetranscription

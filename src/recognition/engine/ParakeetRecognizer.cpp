@@ -85,12 +85,18 @@ SpeechRecognitionResult ParakeetRecognizer::transcribeWithControl(const QString&
     return result;
 }
 
-SpeechRecognitionResult ParakeetRecognizer::transcribe(std::span<const float> samples, SpeechAudioSource)
+SpeechRecognitionResult ParakeetRecognizer::transcribe(std::span<const float> samples, SpeechAudioSource source)
+{
+    return transcribeWithControl(samples, source, {});
+}
+
+SpeechRecognitionResult ParakeetRecognizer::transcribeWithControl(std::span<const float> samples, SpeechAudioSource,
+    const RecognitionControl& control)
 {
     // Every call decodes its input from a fresh state, so both sources are handled alike.
     const std::shared_ptr<const ParakeetModel> model = loadedModel();
     parakeet::SpanSampleStream stream(samples);
-    return run(*model, stream);
+    return run(*model, stream, control);
 }
 
 SpeechRecognitionResult ParakeetRecognizer::run(const ParakeetModel& model, parakeet::SampleStream& samples,

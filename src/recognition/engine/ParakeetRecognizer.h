@@ -34,6 +34,8 @@ public:
     // Cancelled between the encoder's layers and between windows; progress after each window.
     SpeechRecognitionResult transcribeWithControl(const QString& audioFile, SpeechAudioSource source,
         const RecognitionControl& control) override;
+    SpeechRecognitionResult transcribeWithControl(std::span<const float> samples, SpeechAudioSource source,
+        const RecognitionControl& control) override;
     void release() override;
     // The loaded model, shared with every other recogniser that loaded the same folder; null
     // before a load and after release().

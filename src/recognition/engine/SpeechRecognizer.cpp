@@ -19,3 +19,13 @@ SpeechRecognitionResult SpeechRecognizer::transcribeWithControl(const QString& a
     control.report(1.0);
     return result;
 }
+
+SpeechRecognitionResult SpeechRecognizer::transcribeWithControl(std::span<const float> samples, SpeechAudioSource source,
+                                                                const RecognitionControl& control)
+{
+    control.throwIfCancelled();
+    SpeechRecognitionResult result = transcribe(samples, source);
+    control.throwIfCancelled();
+    control.report(1.0);
+    return result;
+}

@@ -30,6 +30,8 @@ public:
     // the cancel before and after a plain transcription and reports only its end.
     virtual SpeechRecognitionResult transcribeWithControl(const QString& audioFile, SpeechAudioSource source,
                                                           const RecognitionControl& control);
+    virtual SpeechRecognitionResult transcribeWithControl(std::span<const float> samples, SpeechAudioSource source,
+                                                          const RecognitionControl& control);
     // Frees the models; the recogniser is not ready until the next load.
     virtual void release() = 0;
 };

@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace retranscription = MeetingRetranscription;
 
@@ -215,4 +220,34 @@ TEST_F(MeetingRetranscriptionTest, RunsOffTheCallersThread)
         retranscription::retranscribeSavedMeetingAudio(shared, meeting(), {QStringLiteral("microphone-c.wav")}, model()));
     ASSERT_TRUE(outcome.value);
     EXPECT_EQ(describe(*outcome.value), QStringList{QStringLiteral("0.2-0.6 Me: Ready")});
+}
+
+TEST_F(MeetingRetranscriptionTest, ThePassReportsRisingProgressAndEndsAtACancel)
+{
+    writeWav(file(QStringLiteral("microphone-a.wav")), 45);
+    writeWav(file(QStringLiteral("microphone-b.wav")), 10);
+    for (int chunk = 0; chunk < 4; ++chunk)
+        recognizer.enqueueResult(timed({token(marker + QStringLiteral("word%1").arg(chunk), 2.0, 2.4)}));
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    std::vector<double> fractions;
+    const RecognitionControl control{cancelled, [&fractions](double fraction) { fractions.push_back(fraction); }};
+    const QStringList names{QStringLiteral("microphone-b.wav"), QStringLiteral("microphone-a.wav")};
+    retranscription::transcribe(recognizer, meeting(), names, model(), control);
+    // Three chunks of the first file, one of the second, each a step of the pass.
+    ASSERT_EQ(fractions.size(), 4u);
+    EXPECT_EQ(std::adjacent_find(fractions.begin(), fractions.end(), std::greater_equal<>()), fractions.end());
+    EXPECT_EQ(fractions.back(), 1.0);
+
+    // A cancel from the first report ends the pass before its second chunk; the recogniser is released.
+    const std::size_t callsBefore = sampleCounts().size();
+    fractions.clear();
+    recognizer.enqueueResult(timed({token(marker + "once", 2.0, 2.4)}));
+    const RecognitionControl cancelling{cancelled, [&](double fraction) {
+                                            fractions.push_back(fraction);
+                                            cancelled->store(true);
+                                        }};
+    EXPECT_THROW(retranscription::transcribe(recognizer, meeting(), names, model(), cancelling), retranscription::Cancelled);
+    EXPECT_EQ(fractions.size(), 1u);
+    EXPECT_EQ(sampleCounts().size(), callsBefore + 1);
+    EXPECT_TRUE(released());
 }
