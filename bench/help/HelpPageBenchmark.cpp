@@ -8,6 +8,8 @@
 // main thread's CPU time, for the opening and for every keystroke.
 //
 //   bash scripts/test-session.sh build/release/bench/help/qv_help_page_benchmark
+#include "../PageFrames.h"
+
 #include "activity/ActivityManager.h"
 #include "help/HelpViewModel.h"
 #include "help/views/HelpView.h"
@@ -35,70 +37,13 @@
 #include <cstdio>
 #include <ctime>
 
+using benchframes::Frames;
+using benchframes::settle;
+
 namespace {
 
 constexpr int kLists = 20;
 constexpr int kPerList = 250;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// The slowest gap between two free turns of the event loop since the last reset.
-class Frames {
-public:
-    Frames()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            const double cpu = threadCpuMs();
-            if (m_last >= 0) {
-                ++m_count;
-                m_slowest = std::max(m_slowest, static_cast<double>(now - m_last) / 1e6);
-                m_slowestCpu = std::max(m_slowestCpu, cpu - m_lastCpu);
-            }
-            m_last = now;
-            m_lastCpu = cpu;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    // Starts a phase: the work from now to the next free turn of the loop is its first frame.
-    void reset()
-    {
-        m_last = m_clock.nsecsElapsed();
-        m_lastCpu = threadCpuMs();
-        m_count = 0;
-        m_slowest = 0;
-        m_slowestCpu = 0;
-    }
-    void report(const QString& phase) const
-    {
-        std::printf("%-16s frames %6d   slowest %7.2f ms   slowest in CPU time %7.2f ms\n", qPrintable(phase), m_count, m_slowest, m_slowestCpu);
-        std::fflush(stdout);
-    }
-    double slowest() const { return m_slowest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    double m_lastCpu = 0;
-    int m_count = 0;
-    double m_slowest = 0;
-    double m_slowestCpu = 0;
-};
-
-void settle(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 template<typename Done>
 bool runUntil(Done done, int timeoutMs)

@@ -11,6 +11,8 @@
 //
 // With QV_BENCH_LONG_FRAMES set, every frame over 8 ms is printed with its times on the monotonic
 // clock, to be found in a profile.
+#include "../PageFrames.h"
+
 #include "history/TranscriptionHistoryViewModel.h"
 #include "history/views/FullWidthTranscriptionListView.h"
 #include "history/views/TranscriptionHistoryView.h"
@@ -43,6 +45,8 @@
 #include <ctime>
 #include <vector>
 
+using benchframes::threadCpuMs;
+
 namespace {
 
 constexpr int kEntries = 10'000;
@@ -60,14 +64,6 @@ QString sentence(int i)
         text += QLatin1String(words[(i * 7 + w * 3) % 16]);
     }
     return text;
-}
-
-// CPU time of the calling thread, in milliseconds.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // Records how long the main thread goes without coming back to its event loop: a zero-interval

@@ -7,6 +7,8 @@
 // stretches and the slowest in wall-clock and in the main thread's CPU time, in milliseconds.
 //
 //   bash scripts/test-session.sh build/release/bench/tasks/qv_task_board_benchmark
+#include "../PageFrames.h"
+
 #include "activity/ActivityManager.h"
 #include "library/TagsManager.h"
 #include "notes/NotesManager.h"
@@ -38,80 +40,18 @@
 #include <cstdio>
 #include <ctime>
 
+using benchframes::Frames;
+using benchframes::settle;
+using benchframes::threadCpuMs;
+
 namespace {
 
 constexpr int kTasks = 1'000;
 constexpr int kTags = 20;
 
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// The longest stretch between two free turns of the event loop, in wall-clock and CPU time.
-class Frames {
-public:
-    Frames()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            const double cpu = threadCpuMs();
-            if (m_last >= 0) {
-                ++m_ticks;
-                m_slowest = std::max(m_slowest, static_cast<double>(now - m_last) / 1e6);
-                m_slowestCpu = std::max(m_slowestCpu, cpu - m_lastCpu);
-            }
-            m_last = now;
-            m_lastCpu = cpu;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    void reset()
-    {
-        m_last = m_clock.nsecsElapsed();
-        m_lastCpu = threadCpuMs();
-        m_ticks = 0;
-        m_slowest = 0;
-        m_slowestCpu = 0;
-    }
-    double report(const char* phase) const
-    {
-        std::printf("%-9s ticks %7llu   slowest %7.2f ms   slowest in CPU time %7.2f ms\n", phase, static_cast<unsigned long long>(m_ticks),
-                    m_slowest, m_slowestCpu);
-        std::fflush(stdout);
-        return m_slowest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    double m_lastCpu = 0;
-    quint64 m_ticks = 0;
-    double m_slowest = 0;
-    double m_slowestCpu = 0;
-};
-
-void settle(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 QString text(int i)
 {
-    static const char* const words[] = {"meeting", "deploy", "the", "report", "tomorrow", "numbers", "budget", "customer",
-                                        "review", "draft", "send", "call", "notes", "design", "release", "idea"};
-    QString result;
-    const int count = 3 + (i * 37) % 20;
-    for (int w = 0; w < count; ++w)
-        result += QLatin1String(words[(i * 7 + w * 3) % 16]) + QLatin1Char(' ');
-    return result.trimmed();
+    return benchframes::sampleText(i, 3, 20);
 }
 
 // Drags the row at `from` onto the place before `to` with the mouse.
