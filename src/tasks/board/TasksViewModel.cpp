@@ -322,13 +322,16 @@ void TasksViewModel::rebuildIndex()
 
 // Lists ----------------------------------------------------------------------------------------
 
-void TasksViewModel::createTaskList(const QString& name)
+bool TasksViewModel::createTaskList(const QString& name)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const TaskList list{UuidText::make(), name, {}, now, now, std::nullopt, std::nullopt};
-    m_services.tasks.addTaskList(list);
-    m_services.tasks.setActiveList(list.id);
+    // A list that was not stored is not made active: the active id would name nothing.
+    const bool stored = m_services.tasks.addTaskList(list);
+    if (stored)
+        m_services.tasks.setActiveList(list.id);
     loadTaskLists();
+    return stored;
 }
 
 void TasksViewModel::renameTaskList()
@@ -358,16 +361,18 @@ void TasksViewModel::updateTaskList(const TaskList& list)
 
 QCoro::Task<> TasksViewModel::addTaskListWithAI(QString name, QString command)
 {
+    // The store, the chat client and the profile refresh outlive the page; the request was paid
+    // for, so its list is stored even when the board went away while it ran.
     QPointer<TasksViewModel> self(this);
     TasksAPI& api = m_services.api;
-    const TasksAPI::TaskListGeneration generated = co_await api.generateTaskList(name, command);
-    if (!self)
-        co_return;
-
     TasksManager& store = m_services.tasks;
+    const std::function<void()> refreshProfile = m_services.refreshProfile;
+    const TasksAPI::TaskListGeneration generated = co_await api.generateTaskList(name, command);
+
     const QDateTime now = QDateTime::currentDateTime();
     const TaskList list{UuidText::make(), generated.listName, {}, now, now, command, generated.specification};
-    store.addTaskList(list);
+    if (!store.addTaskList(list))
+        throw TaskListNotStoredError();
     store.setActiveList(list.id);
 
     const QList<TaskItem> existing = store.activeListTasks();
@@ -383,9 +388,10 @@ QCoro::Task<> TasksViewModel::addTaskListWithAI(QString name, QString command)
         store.addTask(task);
     }
     qCInfo(lcTaskBoard) << "Generated task list with" << generated.tasks.size() << "tasks";
-    loadTaskLists();
-    if (m_services.refreshProfile)
-        m_services.refreshProfile();
+    if (refreshProfile)
+        refreshProfile();
+    if (self)
+        loadTaskLists();
 }
 
 // Tasks ----------------------------------------------------------------------------------------

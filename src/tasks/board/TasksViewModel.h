@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -24,6 +25,12 @@ class TagsManager;
 class TasksAPI;
 class TasksManager;
 class UserDefaults;
+
+// The store refused a generated list.
+class TaskListNotStoredError : public std::exception {
+public:
+    const char* what() const noexcept override { return "The task list could not be saved."; }
+};
 
 // The state behind the task board: the store's lists and the active list's tasks as last read,
 // the board's filters (status tab, search, bookmarks, tag), the flags that open its dialogs, and
@@ -138,13 +145,15 @@ public:
     void loadTasks();
 
     // List operations. Names are used exactly as given.
-    void createTaskList(const QString& name);
+    // False, with nothing activated, when the list was not stored.
+    bool createTaskList(const QString& name);
     void renameTaskList();
     void deleteTaskList(const std::optional<TaskList>& list);
     // A specification edited in its dialog.
     void updateTaskList(const TaskList& list);
     // Generates a specification and tasks for the prompt and stores them as the new active list;
-    // throws the chat client's errors before anything is stored.
+    // throws the chat client's errors before anything is stored, and TaskListNotStoredError when
+    // the store refuses the list (nothing is activated then).
     QCoro::Task<> addTaskListWithAI(QString name, QString command);
 
     // Task operations.
