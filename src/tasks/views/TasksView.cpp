@@ -8,6 +8,7 @@
 #include "tasks/views/TaskBoardHeader.h"
 #include "tasks/views/TaskDeleteSheet.h"
 #include "tasks/views/TaskEditorPanel.h"
+#include "tasks/views/TaskListDialogs.h"
 #include "tasks/views/TaskRows.h"
 #include "ui/AppTheme.h"
 #include "ui/NamedColor.h"
@@ -149,6 +150,7 @@ TasksView::TasksView(std::unique_ptr<TasksViewModel> board, TaskEditorModel::Ser
         m_list->viewport()->update();
     });
     connect(&model, &TasksViewModel::dialogsChanged, this, &TasksView::showTagManager);
+    m_listSheets = new TaskListSheets(model, {editorServices.defaults, editorServices.notifications, editorServices.pasteboard}, this);
     editorServices.notifications.addObserver(QString::fromLatin1(NotificationNames::showTaskDeleteSheet), this,
                                              [this](const Notification& notification) {
                                                  if (notification.object.metaType() == QMetaType::fromType<TaskItem>())

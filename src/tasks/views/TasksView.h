@@ -19,6 +19,7 @@ class QStackedWidget;
 class QVariantAnimation;
 class TaskBoardFilters;
 class TaskBoardHeader;
+class TaskListSheets;
 class TaskListView;
 class TasksViewModel;
 
@@ -56,6 +57,8 @@ public:
     bool isShowingEditor() const { return m_showingEditor; }
     TaskDeleteSheet* deleteSheet() const { return m_deleteSheet; }
     QDialog* tagManagerSheet() const { return m_tagSheet; }
+    // The list sheets: new list, picker, edit list, specifications.
+    TaskListSheets* listSheets() const { return m_listSheets; }
 
     // The states of the list area.
     enum class ListState { noList, empty, tasks };
@@ -99,4 +102,5 @@ private:
     qsizetype m_lastTaskCount = -1;
     QPointer<TaskDeleteSheet> m_deleteSheet;
     QPointer<QDialog> m_tagSheet;
+    TaskListSheets* m_listSheets = nullptr;
 };
