@@ -24,6 +24,8 @@ packages=(
   # real programs the delivery tests paste into (terminals, an editor), a clipboard reader, and a
   # compositing manager for the recording indicator's look with and without one
   xterm lxterminal l3afpad xclip xcompmgr
+  # driving the real program by hand under the test session (keys, clicks, window sizes)
+  xdotool
   # run-time plugins of Qt, and the GStreamer elements Qt Multimedia plays recordings with
   qt6-qpa-plugins libqt6sql6-sqlite gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
 )
