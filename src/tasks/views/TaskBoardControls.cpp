@@ -204,7 +204,9 @@ BoardSearchBox::BoardSearchBox(const QString& placeholder, QWidget* parent)
     QFont font = AppTheme::bodyFont();
     font.setWeight(QFont::Light);
     m_field->setFont(font);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    // The box paints its own background. A style sheet would clear the field's window colour too,
+    // and the bindings below would then read the light appearance as dark (white text on white).
+    PaletteBinding::bind(m_field, QPalette::Base, DynamicColor::fixed(Qt::transparent));
     PaletteBinding::bind(m_field, QPalette::Text, NamedColor::textPrimary());
     PaletteBinding::bind(m_field, QPalette::PlaceholderText, NamedColor::textSecondary());
     m_clear->setObjectName(QStringLiteral("taskBoard.clearSearch"));

@@ -19,12 +19,15 @@
 #include "ui/kit/StylableTextField.h"
 #include "ui/kit/StyledButton.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -53,8 +56,11 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(AppTheme::font(14));
-        return QSize(std::min(140, 8 + 14 + 5 + metrics.horizontalAdvance(text()) + 5 + 12 + 8), metrics.height() + 10);
+        // The name's width rounded up: a width rounded down is a fraction short of the text, and
+        // the painted name would lose its last letters to an ellipsis.
+        const QFontMetricsF metrics(AppTheme::font(14));
+        const int textWidth = static_cast<int>(std::ceil(metrics.horizontalAdvance(text())));
+        return QSize(std::min(140, 8 + 14 + 5 + textWidth + 5 + 12 + 8), QFontMetrics(AppTheme::font(14)).height() + 10);
     }
     QSize minimumSizeHint() const override { return QSize(std::min(sizeHint().width(), 70), sizeHint().height()); }
 

@@ -9,6 +9,8 @@
 #include "tasks/views/TaskRows.h"
 #include "tasks/views/TasksView.h"
 #include "ui/kit/AppTextField.h"
+#include "ui/AppTheme.h"
+#include "ui/NamedColor.h"
 #include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/StylableTextEditor.h"
@@ -16,6 +18,7 @@
 #include "ui/kit/StyledButton.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -230,12 +233,24 @@ TEST_F(TasksViewTest, PicturesWithTheEditorOpen)
         scheduler.advance(TasksView::editorRemovalMs);
         testsupport::processEvents();
         EXPECT_EQ(screenrender::listed(screenrender::clippedTexts(page.get()) + screenrender::unnamedControls(page.get())), "") << qPrintable(look);
+        // The search text is readable: its colours follow the page's appearance.
+        const auto* search = page->findChild<QLineEdit*>(QStringLiteral("taskBoard.search"));
+        ASSERT_NE(search, nullptr);
+        const Appearance appearance = dark ? Appearance::dark : Appearance::light;
+        EXPECT_EQ(search->palette().color(QPalette::Text), NamedColor::textPrimary().resolve(appearance)) << qPrintable(look);
+        EXPECT_EQ(search->palette().color(QPalette::PlaceholderText), NamedColor::textSecondary().resolve(appearance)) << qPrintable(look);
         EXPECT_TRUE(screenrender::savePng(page.get(), QStringLiteral("tasks-board-%1.png").arg(look)));
         page->openEditor(board().tasks().first());
         page->finishEditorAnimation();
         testsupport::processEvents();
         EXPECT_EQ(screenrender::listed(screenrender::clippedTexts(page->editor()) + screenrender::unnamedControls(page->editor())), "")
             << qPrintable(look);
+        // The tag chip shows its tag's whole name: its width less the symbol, chevron and margins
+        // (52) holds the name without an ellipsis.
+        const auto* chip = page->editor()->findChild<QAbstractButton*>(QStringLiteral("taskEditor.tag"));
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->text(), QStringLiteral("Research"));
+        EXPECT_EQ(QFontMetrics(AppTheme::font(14)).elidedText(chip->text(), Qt::ElideRight, chip->width() - 52), chip->text()) << qPrintable(look);
         EXPECT_TRUE(screenrender::savePng(page.get(), QStringLiteral("tasks-editor-%1.png").arg(look)));
     }
 }
