@@ -21,9 +21,11 @@
 #include "settings/providers/views/ProviderRow.h"
 #include "settings/providers/views/ProviderSettingsView.h"
 #include "settings/views/SettingsView.h"
+#include "tasks/board/TasksViewModel.h"
 #include "tasks/views/TaskBoardControls.h"
 #include "tasks/views/TaskBoardHeader.h"
 #include "tasks/views/TaskEditorPanel.h"
+#include "tasks/views/TaskListDialogs.h"
 #include "app/AppCoordinator.h"
 #include "tasks/views/TasksView.h"
 #include "ui/kit/KitScrollBarStyle.h"
@@ -110,6 +112,25 @@ TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
         auto* board = tasksSheet->findChild<TasksView*>();
         ASSERT_NE(board, nullptr);
         EXPECT_EQ(inspect(tasksSheet, QStringLiteral("tasks-") + look), "") << "tasks";
+        // The board's list sheets.
+        TasksViewModel& tasksModel = board->board();
+        if (tasksModel.taskLists().isEmpty()) {
+            ASSERT_TRUE(tasksModel.createTaskList(QStringLiteral("Groceries")));
+        }
+        const auto inspectListSheet = [&](QDialog* listSheet, const QString& name) {
+            ASSERT_NE(listSheet, nullptr) << name.toStdString();
+            EXPECT_EQ(inspect(listSheet, name + look), "") << name.toStdString();
+            listSheet->reject();
+            testsupport::processEvents();
+        };
+        tasksModel.setShowNewTaskListDialog(true);
+        inspectListSheet(board->listSheets()->newListSheet(), QStringLiteral("tasks-new-list-"));
+        tasksModel.setShowTaskListSelectorDialog(true);
+        inspectListSheet(board->listSheets()->pickerSheet(), QStringLiteral("tasks-list-picker-"));
+        tasksModel.setShowEditTaskListDialog(true);
+        inspectListSheet(board->listSheets()->editSheet(), QStringLiteral("tasks-edit-list-"));
+        tasksModel.setShowAISpecificationsDialog(true);
+        inspectListSheet(board->listSheets()->specificationsSheet(), QStringLiteral("tasks-specifications-"));
         QTest::mouseClick(board->header()->addTaskButton(), Qt::LeftButton);
         board->finishEditorAnimation();
         EXPECT_EQ(inspect(tasksSheet, QStringLiteral("tasks-editor-") + look), "") << "tasks editor";

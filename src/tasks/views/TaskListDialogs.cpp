@@ -192,6 +192,7 @@ AppTextField* TaskSheet::addNameField(const QString& text)
     section->addWidget(new KitLabel(QStringLiteral("Name"), AppTheme::font(14), NamedColor::textPrimary(), this));
     auto* field = new AppTextField(QString(), QStringLiteral("Task list name"), std::nullopt, AppTextField::Options{}, this);
     field->setObjectName(objectName() + QStringLiteral(".name"));
+    field->input()->setObjectName(objectName() + QStringLiteral(".nameInput"));
     field->input()->setAccessibleName(QStringLiteral("Name"));
     field->setText(text);
     section->addWidget(field);
