@@ -465,7 +465,6 @@ TaskListSelectorDialog::TaskListSelectorDialog(TasksViewModel& board, QWidget* p
     auto* footer = new QHBoxLayout;
     footer->addStretch();
     m_create = button(QStringLiteral("Create New Task List"), ButtonStyle::primary, QStringLiteral("taskListPicker.create"), this);
-    m_create->setIcon(Icons::symbol(QStringLiteral("plus")));
     footer->addWidget(m_create);
     column()->addLayout(footer);
 
