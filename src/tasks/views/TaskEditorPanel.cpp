@@ -446,6 +446,20 @@ void TaskEditorPanel::paintEvent(QPaintEvent*)
 {
 }
 
+bool TaskEditorPanel::event(QEvent* event)
+{
+    // Escape belongs to the panel: claiming it here keeps a window's Escape shortcut (the sheet
+    // around the board closes on one) from taking it, so it arrives as a key press below.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void TaskEditorPanel::keyPressEvent(QKeyEvent* event)
 {
     // Escape in the panel is Cancel, and goes no further (the sheet around the board stays).

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -162,18 +163,27 @@ TEST_F(TasksViewTest, TheEditorSavesCancelsAndKeepsARefusedTask)
     scheduler.advance(TasksView::editorRemovalMs);
     EXPECT_EQ(titles(board().tasks()), QStringList{"Plan"});
 
-    // Return in a field neither saves nor reaches the default button of a dialog around the page.
+    // Return in a field neither saves nor reaches the default button of a dialog around the page;
+    // Escape cancels the editor only, not the dialog whose window shortcut it also is.
     {
         QDialog sheet;
         auto* done = new QPushButton(QStringLiteral("Done"), &sheet);
         done->setDefault(true);
         QObject::connect(done, &QPushButton::clicked, &sheet, &QDialog::accept);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &sheet);
+        escape->setContext(Qt::WindowShortcut);
+        QObject::connect(escape, &QShortcut::activated, &sheet, &QDialog::reject);
         page->setParent(&sheet);
         sheet.show();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
         clickRow(0, TaskListView::Part::text);
         QTest::keyClick(page->editor()->titleField()->input(), Qt::Key_Return);
         EXPECT_TRUE(sheet.isVisible());
         EXPECT_TRUE(page->isShowingEditor());
+        QTest::keyClick(page->editor()->titleField()->input(), Qt::Key_Escape);
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_FALSE(page->isShowingEditor());
         page->closeEditor();
         scheduler.advance(TasksView::editorRemovalMs);
         page->setParent(nullptr);
