@@ -6,6 +6,7 @@
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "names/UserDefaultsKeys.h"
+#include "ui/kit/KitAppearance.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -142,6 +143,13 @@ void MainSceneWindow::refreshStage()
         m_stageWidget->deleteLater();
     }
     m_stageWidget = widget;
+    // Before the shell, which keeps them in its appearance itself, menus and alerts take the
+    // appearance the user chose, once there is a choice.
+    if (next != Stage::shell) {
+        const QString theme = QLatin1String(UserDefaultsKeys::selectedTheme);
+        if (m_defaults.hasStoredValue(theme))
+            KitAppearance::applyToPopups(m_defaults.boolValue(theme) ? Appearance::dark : Appearance::light);
+    }
     fadeIn(widget);
     if (next == Stage::loading)
         loadingDidAppear();

@@ -9,10 +9,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "names/UserDefaultsKeys.h"
+#include "ui/Appearance.h"
+#include "ui/kit/KitAppearance.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -137,6 +140,20 @@ TEST(MainScene, TheWelcomeScreenComesFirstUntilOnboardingIsComplete)
     finish();
     EXPECT_TRUE(f.onboarded);
     EXPECT_EQ(f.scene->stage(), Stage::loading);
+
+    // Menus and alerts before the shell take the appearance the user chose, not the desktop's.
+    SceneFixture chosen;
+    chosen.onboarded = false;
+    chosen.parts.welcome = [](std::function<void()>) { return new QLabel(QStringLiteral("welcome")); };
+    const Appearance desktop = appearanceOf(QApplication::palette());
+    const Appearance other = desktop == Appearance::dark ? Appearance::light : Appearance::dark;
+    chosen.defaults.setBool(QLatin1String(UserDefaultsKeys::selectedTheme), other == Appearance::dark);
+    chosen.makeScene();
+    QMenu menu;
+    menu.ensurePolished(); // widgets take class-wide palettes when they are polished
+    EXPECT_EQ(chosen.scene->stage(), Stage::welcome);
+    EXPECT_EQ(appearanceOf(menu.palette()), other);
+    KitAppearance::releasePopups();
 
     // In demo mode or a test host the root starts no usage sync; the installation ping is
     // still asked for.
