@@ -301,7 +301,7 @@ AppServices::AppServices()
     m_dictationAlerts = std::make_unique<MessageBoxDictationAlertPresenter>();
     // Dictations that an earlier process left unfinished go to the history once the model is
     // loaded.
-    m_dictationRecovery = std::make_unique<InterruptedDictationRecovery>(*m_whisper, *m_transcriptionCoordinator,
+    m_dictationRecovery = std::make_unique<InterruptedDictationRecovery>(*m_whisper, *m_recordingTranscriber, *m_transcriptionCoordinator,
                                                                          m_dictationRecorder->interruptedRecordings());
     m_dictationRecovery->start();
 }

@@ -5,6 +5,7 @@
 #include "capture/RecordingsFolder.h"
 #include "platform/AppLog.h"
 #include "recognition/LocalTranscriptionCoordinator.h"
+#include "recognition/RecordingTranscriber.h"
 #include "recognition/WhisperService.h"
 #include "recognition/WhisperServiceError.h"
 
@@ -51,10 +52,11 @@ QString describe(const std::exception_ptr& failure)
 
 } // namespace
 
-InterruptedDictationRecovery::InterruptedDictationRecovery(WhisperService& recogniser, LocalTranscriptionCoordinator& history,
-                                                           QStringList recordings, QObject* parent)
+InterruptedDictationRecovery::InterruptedDictationRecovery(WhisperService& recogniser, RecordingTranscriber& transcriber,
+                                                           LocalTranscriptionCoordinator& history, QStringList recordings, QObject* parent)
     : QObject(parent)
     , m_recogniser(recogniser)
+    , m_transcriber(transcriber)
     , m_history(history)
     , m_pending(std::move(recordings))
 {
@@ -91,35 +93,33 @@ QCoro::Task<> InterruptedDictationRecovery::run()
     for (const QString& recording : recordings) {
         const QString name = QFileInfo(recording).fileName();
         const double seconds = double(RecordingsFolder::audioFrameCount(recording)) / AudioRecordingSettings::dictation().sampleRate;
-        QString text;
-        double duration = seconds;
-        std::exception_ptr failure;
-        try {
-            const TranscriptionResult result = co_await m_recogniser.transcribe(recording, QStringLiteral("auto"), false);
-            text = result.text;
-            duration = result.duration > 0 ? result.duration : seconds;
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        RecordingTranscriber::Request request;
+        request.audioFile = recording;
+        const RecordingTranscriber::Outcome outcome = co_await m_transcriber.transcribe(std::move(request));
         if (!self)
             co_return;
-        if (failure && isModelMissing(failure)) {
-            log(QStringLiteral("Interrupted dictation %1 kept for a later start: %2").arg(name, describe(failure)));
-            continue;
-        }
-        if (failure)
-            log(QStringLiteral("Interrupted dictation %1 could not be transcribed (%2); saving its audio with an empty text")
-                    .arg(name, describe(failure)));
-
-        bool saved = false;
-        try {
-            co_await m_history.saveTranscription(text, recording, false, duration);
-            saved = true;
-        } catch (const std::exception& error) {
+        QString text;
+        double duration = seconds;
+        bool saved = outcome.status == RecordingTranscriber::Outcome::Status::saved;
+        if (saved) {
+            text = outcome.result.text;
+            duration = outcome.result.duration > 0 ? outcome.result.duration : seconds;
+        } else if (outcome.status == RecordingTranscriber::Outcome::Status::notSaved) {
             log(QStringLiteral("Interrupted dictation %1 kept for a later start: the history could not save it (%2)")
-                    .arg(name, QString::fromLocal8Bit(error.what())));
-        } catch (...) {
-            log(QStringLiteral("Interrupted dictation %1 kept for a later start: the history could not save it").arg(name));
+                    .arg(name, describe(outcome.error)));
+        } else if (outcome.error && isModelMissing(outcome.error)) {
+            log(QStringLiteral("Interrupted dictation %1 kept for a later start: %2").arg(name, describe(outcome.error)));
+            continue;
+        } else if (outcome.error) {
+            log(QStringLiteral("Interrupted dictation %1 could not be transcribed (%2); saving its audio with an empty text")
+                    .arg(name, describe(outcome.error)));
+            try {
+                co_await m_history.saveTranscription(text, recording, false, duration);
+                saved = true;
+            } catch (...) {
+                log(QStringLiteral("Interrupted dictation %1 kept for a later start: the history could not save it (%2)")
+                        .arg(name, describe(std::current_exception())));
+            }
         }
         if (!self)
             co_return;

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 class LocalTranscriptionCoordinator;
+class RecordingTranscriber;
 class WhisperService;
 
 // Brings back the dictations whose process ended while they recorded or were transcribed: the
@@ -19,8 +20,10 @@ class WhisperService;
 class InterruptedDictationRecovery : public QObject {
     Q_OBJECT
 public:
-    InterruptedDictationRecovery(WhisperService& recogniser, LocalTranscriptionCoordinator& history, QStringList recordings,
-                                 QObject* parent = nullptr);
+    // `transcriber` recognises and saves each recording, as any dictation's; `history` keeps the
+    // audio of one that could not be transcribed.
+    InterruptedDictationRecovery(WhisperService& recogniser, RecordingTranscriber& transcriber, LocalTranscriptionCoordinator& history,
+                                 QStringList recordings, QObject* parent = nullptr);
 
     // Starts when a model is (or becomes) selected; runs once. Nothing to do without recordings.
     void start();
@@ -38,6 +41,7 @@ private:
     QCoro::Task<> run();
 
     WhisperService& m_recogniser;
+    RecordingTranscriber& m_transcriber;
     LocalTranscriptionCoordinator& m_history;
     QStringList m_pending;
     bool m_started = false;

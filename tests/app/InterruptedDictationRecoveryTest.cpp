@@ -53,7 +53,7 @@ TEST(InterruptedDictationRecovery, WaitsForAModelThenSavesEachRecordingWithItsAu
 
     // No model chosen: nothing happens yet.
     {
-        InterruptedDictationRecovery recovery(stores.whisper, stores.localTranscription, files);
+        InterruptedDictationRecovery recovery(stores.whisper, stores.transcriber, stores.localTranscription, files);
         bool over = false;
         QObject::connect(&recovery, &InterruptedDictationRecovery::finished, [&over] { over = true; });
         recovery.start();
@@ -77,7 +77,7 @@ TEST(InterruptedDictationRecovery, WaitsForAModelThenSavesEachRecordingWithItsAu
     control->enqueue(QStringLiteral("the first dictation"));
     control->enqueue(SpeechRecognizerError(SpeechRecognizerError::Kind::invalidAudio, QStringLiteral("unreadable")));
     control->enqueue(QStringLiteral("the third dictation"));
-    InterruptedDictationRecovery recovery(stores.whisper, stores.localTranscription, files);
+    InterruptedDictationRecovery recovery(stores.whisper, stores.transcriber, stores.localTranscription, files);
     QStringList recovered;
     QObject::connect(&recovery, &InterruptedDictationRecovery::recovered, [&recovered](const QString& file) { recovered.append(file); });
     ASSERT_TRUE(runToTheEnd(recovery));
