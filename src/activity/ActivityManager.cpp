@@ -15,6 +15,7 @@
 #include "storage/LocalTranscriptionDatabase.h"
 #include "storage/SqlStatement.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -410,10 +411,14 @@ ActivityStats ActivityManager::unifiedStats(bool reloadTaskLists)
     const auto history = localHistoryStats();
     if (!history)
         return stats;
-    stats.wordCount += history->words;
-    stats.timesSaved += history->timeSavedSeconds;
-    stats.timeSavedBreakdown.totalSeconds += history->timeSavedSeconds;
-    stats.timeSavedBreakdown.baseTranscriptionSeconds += history->timeSavedSeconds;
+    // Every dictation lands in both the counters and the history, so adding the two would count
+    // it twice. The history only adds what the counters lack, such as the rows of an older
+    // version's history that was never counted.
+    stats.wordCount += std::max<qint64>(0, history->words - stats.wordCount);
+    const qint64 missingSeconds = std::max<qint64>(0, history->timeSavedSeconds - stats.timeSavedBreakdown.baseTranscriptionSeconds);
+    stats.timesSaved += missingSeconds;
+    stats.timeSavedBreakdown.totalSeconds += missingSeconds;
+    stats.timeSavedBreakdown.baseTranscriptionSeconds += missingSeconds;
     stats.transcriptionsCount += history->count;
     return stats;
 }

@@ -68,7 +68,8 @@ public:
     void clearDailyActivity();
     // Counts one finished dictation everywhere, atomically.
     void recordTranscription(const QString& text, double audioDuration);
-    // getStats() plus the figures of the local dictation history.
+    // getStats() topped up from the local dictation history: a figure of the history above its
+    // counter raises it to the history's, so a dictation in both is counted once.
     ActivityStats getUnifiedStats();
     // The same, read on the database worker for the statistics screen; the task store's loaded
     // lists are counted but not reloaded.

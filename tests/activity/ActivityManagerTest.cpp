@@ -265,16 +265,24 @@ TEST_F(ActivityManagerTest, UnifiedFiguresAddTheLocalHistoryAndResetClearsIt)
     save(QString(), 2.0, TranscriptionSource::local);               // an empty text counts 1
     save(QStringLiteral("not counted here"), 5.0, TranscriptionSource::remote);
 
+    // Only the history counts yet (an older version's rows): its figures stand in for the
+    // counters. Its 4 words in 4 s: 5.33 - 4 = 1.33 s is below half the recording, so 2 s.
+    ActivityStats unified = activity.getUnifiedStats();
+    EXPECT_EQ(unified.wordCount, 4);
+    EXPECT_EQ(unified.timeSavedBreakdown.totalSeconds, 2);
+
+    // A dictation is counted and saved to the history: once, not twice.
+    save(words(90), 20.0, TranscriptionSource::local);
     activity.recordTranscription(words(90), 20.0);
     activity.updateTasksStats(3, 1, false);
-    ActivityStats unified = activity.getUnifiedStats();
+    unified = activity.getUnifiedStats();
     // The statistics screen's form reads the same on the database worker.
     EXPECT_EQ(testsupport::awaitTask(activity.getUnifiedStatsAsync()).value, unified);
     EXPECT_EQ(unified.wordCount, 94);
-    EXPECT_EQ(unified.transcriptionsCount, 2);
-    // The history's 4 words in 4 s: 5.33 - 4 = 1.33 s is below half the recording, so 2 s.
-    EXPECT_EQ(unified.timesSaved, 102);
-    EXPECT_EQ(unified.timeSavedBreakdown.totalSeconds, 102);
+    EXPECT_EQ(unified.transcriptionsCount, 3);
+    // The counters' 100 s for the dictation; the history's 94 words in 24 s make 101 s, 1 s more.
+    EXPECT_EQ(unified.timesSaved, 101);
+    EXPECT_EQ(unified.timeSavedBreakdown.totalSeconds, 101);
     EXPECT_EQ(unified.recordingTimeSeconds, 20);
 
     env.postedNames();

@@ -94,8 +94,8 @@ TEST_F(DashboardTest, FiguresComeFromTheStatisticsStoreAndFollowItsAnnouncements
     EXPECT_EQ(page.wordsValue()->text(), QString::number(unified.wordCount));
     EXPECT_GE(unified.wordCount, 120);
     ASSERT_TRUE(waitUntil([&] { return page.chart()->data().size() == 1; }));
-    EXPECT_EQ(page.chart()->bars().constLast().words, 120);
-    EXPECT_EQ(page.chart()->bars().size(), 14);
+    EXPECT_EQ(page.chart()->chartData().constLast().wordCount, 120);
+    EXPECT_EQ(page.chart()->chartData().size(), 14);
     const qint64 saved = page.model().stats().timeSavedBreakdown.totalSeconds;
     EXPECT_GT(saved, 0);
     EXPECT_EQ(page.timeSavedValue()->text(), DashboardViewModel::timeSavedText(saved));
