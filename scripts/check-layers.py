@@ -35,7 +35,7 @@ LAYERS = [
                   "tasks", "library", "activity", "meeting", "meeting/model", "meeting/intelligence",
                   "meeting/controller", "appcore", "help/account"]),
     ("view-models", ["history", "onboarding", "help", "settings/providers", "settings/pages", "tray",
-                     "tasks/board"]),
+                     "tasks/board", "activity/statistics"]),
     ("views", ["ui", "*/views"]),
     ("app", ["app"]),
 ]
