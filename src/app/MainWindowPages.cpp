@@ -1,6 +1,8 @@
 #include "app/MainWindowPages.h"
 
 #include "activity/DashboardViewModel.h"
+#include "activity/statistics/ActivityViewModel.h"
+#include "activity/views/ActivityView.h"
 #include "app/AppServices.h"
 #include "app/HelpPage.h"
 #include "app/HistoryPages.h"
@@ -8,8 +10,10 @@
 #include "app/SettingsPages.h"
 #include "app/StylesPage.h"
 #include "app/TasksPage.h"
+#include "help/account/AuthService.h"
 #include "library/views/DictionaryView.h"
 #include "library/views/VocabularyReplacementsView.h"
+#include "storage/LocalTranscriptionManager.h"
 #include "ui/shell/ContentView.h"
 #include "activity/views/QuillvoiceDashboard.h"
 #include "ui/shell/RootView.h"
@@ -24,6 +28,17 @@ ShellPages mainWindowPages(AppServices& services, std::function<void()> applyDoc
         return new QuillvoiceDashboard(
             std::move(model), [&shell] { shell.select(QuillvoiceDestination::history); },
             [&shell] { shell.select(QuillvoiceDestination::settings); }, [&shell] { shell.select(QuillvoiceDestination::settings); });
+    });
+    // The statistics screen lives in the legacy sheet of the older Activity tab (More → Activity);
+    // the Activity destination keeps the dashboard.
+    pages.setLegacyPage(SidebarTab::activity, [&services](ContentView&) -> QWidget* {
+        AuthService& account = services.account();
+        LocalTranscriptionManager& history = services.transcriptionManager();
+        auto model = std::make_unique<ActivityViewModel>(
+            services.activity(), services.notes(), services.tasks(), services.localStorage(), services.databaseWorker(),
+            services.notificationCenter(), [&account] { (void)account.refreshProfileIfSignedIn(); },
+            [&history] { history.loadTranscriptions(); });
+        return new ActivityView(std::move(model));
     });
     auto history = std::make_shared<HistoryPages>(services);
     pages.setPage(QuillvoiceDestination::history, [history](ContentView&) { return history->makeHistoryPage(nullptr); });

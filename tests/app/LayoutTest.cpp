@@ -6,6 +6,7 @@
 #include "ScreenRender.h"
 #include "TestSupport.h"
 
+#include "activity/views/ActivityView.h"
 #include "help/HelpViewModel.h"
 #include "help/views/HelpView.h"
 #include "history/TranscribeFileViewModel.h"
@@ -35,6 +36,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QPropertyAnimation>
 #include <QApplication>
 #include <QTest>
 
@@ -137,6 +139,22 @@ TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
         tasksSheet->reject();
         testsupport::processEvents();
 
+        // The statistics screen, in the same sheet of the older Activity tab (More → Activity);
+        // its fade is run to the end.
+        shell->openLegacyTab(SidebarTab::activity);
+        sheet = shell->legacySheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->resize(sheet->minimumSize());
+        auto* statistics = sheet->findChild<ActivityView*>();
+        ASSERT_NE(statistics, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return statistics->model().isDataLoaded() && !statistics->model().isBusy(); }));
+        statistics->fade()->setCurrentTime(statistics->fade()->duration());
+        for (int pass = 0; pass < 5; ++pass)
+            testsupport::processEvents();
+        EXPECT_EQ(inspect(sheet, QStringLiteral("statistics-") + look), "") << "statistics";
+        sheet->reject();
+        testsupport::processEvents();
+
         shell->select(QuillvoiceDestination::settings);
         auto* settings = qobject_cast<SettingsView*>(shell->currentPage());
         ASSERT_NE(settings, nullptr);
@@ -148,6 +166,7 @@ TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
             const QString name = QStringLiteral("settings-") + SettingsTabs::rawValue(tab) + QLatin1Char('-') + look;
             EXPECT_EQ(inspect(window, name), "") << name.toStdString();
         }
+
         settings->viewModel().selectTab(SettingsTab::providers);
         auto* providers = qobject_cast<ProviderSettingsView*>(settings->currentPage());
         ASSERT_NE(providers, nullptr);

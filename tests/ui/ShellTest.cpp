@@ -97,8 +97,7 @@ TEST(ShellTest, NavigateToTabReachesTheRightPage)
                   {SidebarTab::notesV4, QuillvoiceDestination::notes},
                   {SidebarTab::tools, QuillvoiceDestination::settings},
                   {SidebarTab::transcribe, QuillvoiceDestination::importFile},
-                  {SidebarTab::localTranscription, QuillvoiceDestination::settings},
-                  {SidebarTab::activity, QuillvoiceDestination::activity}};
+                  {SidebarTab::localTranscription, QuillvoiceDestination::settings}};
     for (const auto& route : routes) {
         shell.navigate(QVariant::fromValue(route.tab));
         EXPECT_EQ(shell.view->selection(), route.expected) << sidebarTabTitle(route.tab).toStdString();
@@ -132,7 +131,7 @@ TEST(ShellTest, ShowSettingsSelectsSettingsAndLeavesItAlone)
     EXPECT_EQ(shell.view->currentPage(), page.data());
 }
 
-TEST(ShellTest, TasksAndHelpOpenTheLegacySheetAndKeepTheSelection)
+TEST(ShellTest, TasksHelpAndActivityOpenTheLegacySheetAndKeepTheSelection)
 {
     Shell shell;
     shell.view->select(QuillvoiceDestination::dictionary);
@@ -168,6 +167,15 @@ TEST(ShellTest, TasksAndHelpOpenTheLegacySheetAndKeepTheSelection)
     ASSERT_TRUE(QTest::qWaitForWindowActive(shell.sheet()));
     QTest::keyClick(shell.sheet(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shell.sheet() == nullptr; }));
+    EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::dictionary);
+
+    // The older Activity tab is the statistics screen in the sheet; the Activity destination
+    // stays the dashboard and the selection does not move.
+    shell.navigate(QVariant::fromValue(SidebarTab::activity));
+    ASSERT_NE(shell.sheet(), nullptr);
+    EXPECT_EQ(shell.view->legacyDestination(), SidebarTab::activity);
+    EXPECT_EQ(shell.sheet()->chrome()->titleLabel()->text(), QStringLiteral("Activity"));
+    EXPECT_EQ(shell.sheet()->content()->page()->objectName(), QStringLiteral("emptyPage.activity"));
     EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::dictionary);
 }
 
@@ -220,6 +228,10 @@ TEST(ShellTest, ToolbarActsOnTheShellAndTheStoredSettings)
     EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::settings);
     trigger("toolbar.more.hub");
     ASSERT_NE(shell.sheet(), nullptr);
+    EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::settings);
+    trigger("toolbar.more.activity");
+    ASSERT_NE(shell.sheet(), nullptr);
+    EXPECT_EQ(shell.view->legacyDestination(), SidebarTab::activity);
     EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::settings);
     shell.sheet()->reject();
 }

@@ -11,6 +11,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QHash>
 #include <QLineSeries>
@@ -63,6 +64,59 @@ int wordMarks(qint64 maximum)
 }
 
 } // namespace
+
+// The days' labels under the plot, each centred on its day's mark. The chart's own axis would cut
+// labels short where they crowd; this row drops every label that would touch its neighbour
+// instead, counting back from today.
+class ActivityDailyChart::DayLabels : public QWidget {
+public:
+    explicit DayLabels(ActivityDailyChart* chart)
+        : QWidget(chart)
+        , m_chart(chart)
+    {
+        setObjectName(QStringLiteral("activityDailyChart.days"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedHeight(QFontMetrics(font()).height() + 6);
+    }
+
+    struct Placed {
+        QString text;
+        qreal centre;
+    };
+
+    QList<Placed> placed() const
+    {
+        const QStringList labels = m_chart->m_dayAxis->categoriesLabels();
+        const QFontMetrics metrics(font());
+        QList<qreal> centres, widths;
+        for (qsizetype index = 0; index < labels.size(); ++index) {
+            const QPointF scene = m_chart->m_chart->mapToPosition(QPointF(static_cast<double>(index), 0), m_chart->m_line);
+            const QPoint inView = m_chart->m_view->mapFromScene(scene);
+            centres.append(mapFrom(m_chart, m_chart->m_view->mapTo(m_chart, inView)).x());
+            widths.append(metrics.horizontalAdvance(labels[index]));
+        }
+        QList<Placed> result;
+        for (const int index : labelledDays(centres, widths, 8))
+            result.append(Placed{labels[index], centres[index]});
+        return result;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(LoftPalette::tertiaryText().resolve(KitPainter::appearance(this)));
+        const QFontMetrics metrics(font());
+        for (const Placed& label : placed()) {
+            const qreal width = metrics.horizontalAdvance(label.text);
+            painter.drawText(QRectF(label.centre - width / 2 - 1, 0, width + 2, height()), Qt::AlignHCenter | Qt::AlignTop, label.text);
+        }
+    }
+
+private:
+    ActivityDailyChart* m_chart;
+};
 
 ActivityDailyChart::ActivityDailyChart(const QList<DailyActivityData>& data, int, bool showsLegend, int chartHeight, int,
                                        QWidget* parent)
@@ -147,9 +201,15 @@ ActivityDailyChart::ActivityDailyChart(const QList<DailyActivityData>& data, int
     m_view->setFixedHeight(m_chartHeight);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_dayAxis->setLabelsVisible(false);
+    m_labels = new DayLabels(this);
+    m_labels->setFont(AppTheme::font(9));
+    connect(m_chart, &QChart::plotAreaChanged, m_labels, qOverload<>(&QWidget::update));
     auto* plot = new QVBoxLayout;
     plot->setContentsMargins(0, 15, 0, 15);
+    plot->setSpacing(2);
     plot->addWidget(m_view);
+    plot->addWidget(m_labels);
     column->addLayout(plot);
 
     restyle();
@@ -286,6 +346,15 @@ void ActivityDailyChart::redraw()
     m_line->replace(curve);
     m_dots->replace(points);
 
+    labelDays(entries);
+
+    const qint64 maximum = yAxisMaximum(entries);
+    m_wordAxis->setTickCount(wordMarks(maximum));
+    m_wordAxis->setRange(0, static_cast<double>(maximum));
+}
+
+void ActivityDailyChart::labelDays(const QList<DailyActivityData>& entries)
+{
     const QLocale locale;
     for (const QString& label : m_dayAxis->categoriesLabels())
         m_dayAxis->remove(label);
@@ -293,10 +362,23 @@ void ActivityDailyChart::redraw()
     for (qsizetype index = 0; index < entries.size(); ++index)
         m_dayAxis->append(dayLabel(entries.at(index).date, locale), static_cast<double>(index));
     m_dayAxis->setRange(0, std::max<qsizetype>(entries.size(), 2) - 1);
+    m_labels->update();
+}
 
-    const qint64 maximum = yAxisMaximum(entries);
-    m_wordAxis->setTickCount(wordMarks(maximum));
-    m_wordAxis->setRange(0, static_cast<double>(maximum));
+QList<int> ActivityDailyChart::labelledDays(const QList<qreal>& centres, const QList<qreal>& widths, qreal gap)
+{
+    // Today always keeps its label; going back, a day keeps its label when it clears the last one
+    // kept, so labels never run into each other or get cut short.
+    QList<int> kept;
+    qreal leftEdge = 0;
+    for (qsizetype index = centres.size() - 1; index >= 0; --index) {
+        const qreal right = centres[index] + widths[index] / 2;
+        if (!kept.isEmpty() && right + gap > leftEdge)
+            continue;
+        kept.prepend(static_cast<int>(index));
+        leftEdge = centres[index] - widths[index] / 2;
+    }
+    return kept;
 }
 
 void ActivityDailyChart::restyle()
@@ -326,4 +408,13 @@ void ActivityDailyChart::restyle()
     }
     if (m_legendDot)
         m_legendDot->update();
+    m_labels->update();
+}
+
+QStringList ActivityDailyChart::shownDayLabels() const
+{
+    QStringList texts;
+    for (const DayLabels::Placed& label : m_labels->placed())
+        texts.append(label.text);
+    return texts;
 }

@@ -48,6 +48,11 @@ public:
     // passes through every point and never leaves the range of two neighbours, so it does not dip
     // below 0 between days with words.
     static QList<QPointF> smoothCurve(const QList<QPointF>& points, int samples);
+    // Which days keep their label under the plot, given each label's centre and width: today's,
+    // and going back each one that stays `gap` clear of the last one kept.
+    static QList<int> labelledDays(const QList<qreal>& centres, const QList<qreal>& widths, qreal gap);
+    // The labels drawn under the plot now, oldest first.
+    QStringList shownDayLabels() const;
 
     bool showsLegend() const { return m_showsLegend; }
     QChart* chart() const { return m_chart; }
@@ -61,7 +66,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    class DayLabels;
+
     void redraw();
+    void labelDays(const QList<DailyActivityData>& entries);
     void restyle();
 
     QList<DailyActivityData> m_data;
@@ -80,4 +88,5 @@ private:
     QScatterSeries* m_dots = nullptr;
     QCategoryAxis* m_dayAxis = nullptr;
     QValueAxis* m_wordAxis = nullptr;
+    DayLabels* m_labels = nullptr;
 };

@@ -218,9 +218,6 @@ void ContentView::showPage()
 void ContentView::openLegacyTab(SidebarTab tab)
 {
     switch (tab) {
-    case SidebarTab::activity:
-        select(QuillvoiceDestination::activity);
-        return;
     case SidebarTab::notesV4:
         select(QuillvoiceDestination::notes);
         return;
@@ -234,6 +231,7 @@ void ContentView::openLegacyTab(SidebarTab tab)
     case SidebarTab::history:
         select(QuillvoiceDestination::history);
         return;
+    case SidebarTab::activity:
     case SidebarTab::tasks:
     case SidebarTab::help:
         break;
@@ -246,7 +244,9 @@ void ContentView::openLegacyTab(SidebarTab tab)
     if (const ShellPages::Factory factory = m_pages.legacyPage(tab))
         page = factory(*this);
     if (!page)
-        page = new EmptyDestinationPage(tab == SidebarTab::tasks ? QStringLiteral("tasks") : QStringLiteral("help"),
+        page = new EmptyDestinationPage(tab == SidebarTab::tasks ? QStringLiteral("tasks")
+                                        : tab == SidebarTab::activity ? QStringLiteral("activity")
+                                                                      : QStringLiteral("help"),
                                         sidebarTabTitle(tab), sidebarTabSymbol(tab));
     auto* sheet = new LoftLegacySheet(tab, page, window());
     KitAppearance::apply(sheet, appearance());

@@ -23,8 +23,8 @@ class QStackedWidget;
 class UserDefaults;
 
 // The main window's content: the toolbar, the sidebar of the nine destinations beside the page of
-// the selected one, over the window backdrop, and the legacy sheet for the task board and the
-// help page. Other screens move it with "NavigateToTab" (a SidebarTab as object) and
+// the selected one, over the window backdrop, and the legacy sheet for the statistics screen, the
+// task board and the help page. Other screens move it with "NavigateToTab" (a SidebarTab as object) and
 // "ShowSettings"; the appearance and the see-through window are the stored settings
 // `selectedTheme` and `quillVoiceTransparentWindow` (without a stored choice the appearance
 // follows the desktop). Only the selected page exists: switching destinations deletes the
@@ -38,7 +38,8 @@ public:
     QuillvoiceDestination selection() const { return m_selection; }
     void select(QuillvoiceDestination destination);
     std::optional<SidebarTab> legacyDestination() const { return m_legacyDestination; }
-    // Routes an older tab to a destination, or opens the legacy sheet for tasks and help.
+    // Routes an older tab to a destination, or opens the legacy sheet for activity (the statistics
+    // screen; the Activity destination is the dashboard), tasks and help.
     void openLegacyTab(SidebarTab tab);
 
     bool isSidebarVisible() const { return m_sidebarVisible; }

@@ -85,6 +85,15 @@ TEST(ActivityDailyChartData, DayLabelsAndTheSmoothLine)
     }
     for (qsizetype index = 1; index < curve.size(); ++index)
         EXPECT_GT(curve[index].x(), curve[index - 1].x());
+
+    // Labels 30 wide, days 20 apart: every second one stays, today's first.
+    QList<qreal> centres, widths;
+    for (int day = 0; day < 14; ++day) {
+        centres.append(20.0 * day);
+        widths.append(30);
+    }
+    EXPECT_EQ(ActivityDailyChart::labelledDays(centres, widths, 8), (QList<int>{1, 3, 5, 7, 9, 11, 13}));
+    EXPECT_EQ(ActivityDailyChart::labelledDays(centres, QList<qreal>(14, 10), 8).size(), 14);
 }
 
 TEST(ActivityDailyChartView, AlwaysFourteenDaysWithTheLegendWhenAsked)
@@ -102,6 +111,14 @@ TEST(ActivityDailyChartView, AlwaysFourteenDaysWithTheLegendWhenAsked)
     const QStringList labels = chart.dayAxis()->categoriesLabels();
     ASSERT_EQ(labels.size(), 14);
     EXPECT_EQ(labels.constLast(), ActivityDailyChart::dayLabel(today, QLocale()));
+    // Wide enough for every day's label; a narrow chart keeps today's and drops crowded ones.
+    EXPECT_EQ(chart.shownDayLabels(), labels);
+    chart.resize(300, 260);
+    testsupport::processEvents();
+    const QStringList narrow = chart.shownDayLabels();
+    EXPECT_LT(narrow.size(), 14);
+    EXPECT_GE(narrow.size(), 3);
+    EXPECT_EQ(narrow.constLast(), labels.constLast());
     EXPECT_EQ(chart.findChild<KitLabel*>(QStringLiteral("activityDailyChart.title"))->text(), QStringLiteral("Daily Activity"));
     auto* legend = chart.findChild<KitLabel*>(QStringLiteral("activityDailyChart.legend"));
     ASSERT_NE(legend, nullptr);
