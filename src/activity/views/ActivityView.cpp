@@ -384,7 +384,9 @@ QWidget* ActivityView::lifetimeContent(const QString& title, const QString& symb
     m_wordCount->setObjectName(QStringLiteral("activityView.wordCount"));
     m_wordCount->setContentsMargins(12, 0, 12, 12);
     left->addWidget(m_wordCount);
-    row->addLayout(left, 1);
+    // The word count keeps what it needs; the time-saved column takes the rest up to 480, and
+    // past that the word count column takes what is left over.
+    row->addLayout(left, 0);
 
     auto* panel = new TimePanel(block);
     panel->setObjectName(QStringLiteral("activityView.timeSaved"));
@@ -420,7 +422,7 @@ QWidget* ActivityView::lifetimeContent(const QString& title, const QString& symb
     right->addStretch(1);
     right->addWidget(panel);
     right->addStretch(1);
-    row->addLayout(right, 2);
+    row->addLayout(right, 1);
 
     card->stack()->addWidget(block);
     return card;
@@ -606,7 +608,8 @@ void ActivityView::arrangeTime()
     // the column's and the card's margins; its word count column keeps what it needs plus the
     // 10-point gap, and the panel gets the rest, at most 480.
     const int caption = m_timeCaption->sizeHint().width();
-    const int time = m_time->fontMetrics().horizontalAdvance(m_time->text()) + 2;
+    const QMargins timeMargins = m_time->contentsMargins();
+    const int time = m_time->sizeHint().width() - timeMargins.left() - timeMargins.right();
     const int wordColumn = m_timePanel->parentWidget()->layout()->itemAt(0)->sizeHint().width();
     const int scrollBar = m_scroll->verticalScrollBar()->isVisible() ? m_scroll->verticalScrollBar()->width() : 0;
     const int panelRoom = std::min(480, width() - scrollBar - 40 - 24 - wordColumn - 10);
