@@ -1,0 +1,95 @@
+#include "meeting/workspace/MeetingWorkspaces.h"
+
+#include "meeting/controller/MeetingSessionController.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcMeetingWorkspaces, "quillvoice.meeting.workspace")
+
+MeetingWorkspaces::MeetingWorkspaces(MakeController makeController, QObject* parent)
+    : QObject(parent)
+    , m_make(std::move(makeController))
+{
+}
+
+MeetingWorkspaces::~MeetingWorkspaces() = default;
+
+MeetingSessionController& MeetingWorkspaces::open(const MeetingSession& session)
+{
+    for (const auto& controller : m_controllers) {
+        if (controller->session().id == session.id && !controller->isClosing()) {
+            m_failed.removeAll(controller.get());
+            return *controller;
+        }
+    }
+    m_controllers.push_back(m_make(session));
+    return *m_controllers.back();
+}
+
+MeetingSessionController* MeetingWorkspaces::kept() const
+{
+    return m_failed.isEmpty() ? nullptr : m_failed.last();
+}
+
+void MeetingWorkspaces::leave(MeetingSessionController& controller)
+{
+    closeController(&controller);
+}
+
+void MeetingWorkspaces::closed(MeetingSessionController& controller)
+{
+    // The Close button already closed it; a second close finds nothing to stop or save.
+    closeController(&controller);
+}
+
+QCoro::Task<> MeetingWorkspaces::closeController(MeetingSessionController* controller)
+{
+    QPointer<MeetingWorkspaces> self(this);
+    QPointer<MeetingSessionController> guarded(controller);
+    ++m_closing;
+    const bool saved = co_await controller->close();
+    if (!self)
+        co_return;
+    --m_closing;
+    if (!guarded) {
+        emit changed();
+        co_return;
+    }
+    if (saved) {
+        drop(controller);
+    } else {
+        qCWarning(lcMeetingWorkspaces).noquote() << "A meeting could not be saved when its workspace closed; it stays open:"
+                                                 << controller->errorMessage().value_or(QString());
+        if (!m_failed.contains(controller))
+            m_failed.append(controller);
+    }
+    emit changed();
+}
+
+void MeetingWorkspaces::drop(MeetingSessionController* controller)
+{
+    m_failed.removeAll(controller);
+    for (auto it = m_controllers.begin(); it != m_controllers.end(); ++it) {
+        if (it->get() == controller) {
+            // Deleted later: the close that ends here may still be on its stack.
+            it->release()->deleteLater();
+            m_controllers.erase(it);
+            return;
+        }
+    }
+}
+
+QCoro::Task<> MeetingWorkspaces::closeAll()
+{
+    QPointer<MeetingWorkspaces> self(this);
+    QList<QPointer<MeetingSessionController>> controllers;
+    for (const auto& controller : m_controllers)
+        controllers.append(controller.get());
+    for (const QPointer<MeetingSessionController>& controller : controllers) {
+        if (!self)
+            co_return;
+        if (controller)
+            co_await controller->close();
+    }
+}
