@@ -50,6 +50,8 @@
 #include "meeting/controller/MeetingSessionController.h"
 #include "meeting/intelligence/MeetingFacilitatorGuidance.h"
 #include "meeting/model/MeetingLibrary.h"
+#include "meeting/presentation/MeetingPresentationThemeStore.h"
+#include "meeting/workspace/MeetingWorkspaces.h"
 #include "modes/AppDetectionService.h"
 #include "modes/AppIconService.h"
 #include "modes/ContextManager.h"
@@ -393,8 +395,29 @@ std::unique_ptr<MeetingSessionController> AppServices::makeMeetingController(Mee
                                                       parent);
 }
 
+MeetingWorkspaces& AppServices::meetingWorkspaces() const
+{
+    if (!m_meetingWorkspaces)
+        m_meetingWorkspaces = std::make_unique<MeetingWorkspaces>([this](MeetingSession session) { return makeMeetingController(std::move(session)); });
+    return *m_meetingWorkspaces;
+}
+
+MeetingPresentationThemeStore& AppServices::presentationThemes() const
+{
+    if (!m_presentationThemes) {
+        MeetingPresentationThemeStore::ImageCodec codec;
+        codec.readSize = meetingpanels::imageSize;
+        codec.encodePng = [](QString path) { return meetingpanels::encodePng(path).png; };
+        m_presentationThemes = std::make_unique<MeetingPresentationThemeStore>(QString(), meetingpanels::fontFamilies(), std::move(codec));
+    }
+    return *m_presentationThemes;
+}
+
 AppServices::~AppServices()
 {
+    // Open meetings first: their recorders stand on the capture and recognition services.
+    m_meetingWorkspaces.reset();
+    m_presentationThemes.reset();
     // Background jobs (model loading, transcription, store work) hold references to the services
     // and the database. A model installation stops early instead of importing gigabytes first; a
     // key-ring call still waiting (a locked key-ring's unlock prompt) gives up at once.

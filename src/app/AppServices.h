@@ -63,6 +63,8 @@ class ToolSettingsManager;
 class ToolSettingsStore;
 class MeetingLibrary;
 class MeetingSessionController;
+class MeetingWorkspaces;
+class MeetingPresentationThemeStore;
 struct MeetingSession;
 class QObject;
 class UnifiedModelManager;
@@ -195,6 +197,10 @@ public:
     // transcription on the device with the installed Parakeet model, and the dictation History.
     // When the application quits during a run, the controller books and saves it before exit.
     std::unique_ptr<MeetingSessionController> makeMeetingController(MeetingSession session, QObject* parent = nullptr) const;
+    // The controllers of open meetings, kept until their meeting is saved; made on first use.
+    MeetingWorkspaces& meetingWorkspaces() const;
+    // The presentation designs (~/.quillvoice/presentation-design), read on first use.
+    MeetingPresentationThemeStore& presentationThemes() const;
 
     ParakeetTranscriptionService& parakeet() const { return *m_parakeet; }
     WhisperService& whisper() const { return *m_whisper; }
@@ -289,6 +295,8 @@ private:
     std::unique_ptr<ProviderConnection> m_providerConnection;
     std::unique_ptr<ToolSettingsStore> m_toolSettingsStore;
     mutable std::unique_ptr<MeetingLibrary> m_meetingLibrary;
+    mutable std::unique_ptr<MeetingPresentationThemeStore> m_presentationThemes;
+    mutable std::unique_ptr<MeetingWorkspaces> m_meetingWorkspaces;
     // 7. Speech recognition.
     std::unique_ptr<ParakeetTranscriptionService> m_parakeet;
     std::unique_ptr<WhisperService> m_whisper;

@@ -6,6 +6,7 @@
 #include "app/AppServices.h"
 #include "app/HelpPage.h"
 #include "app/HistoryPages.h"
+#include "app/MeetingsPage.h"
 #include "app/NotesPage.h"
 #include "app/SettingsPages.h"
 #include "app/StylesPage.h"
@@ -43,6 +44,7 @@ ShellPages mainWindowPages(AppServices& services, std::function<void()> applyDoc
     auto history = std::make_shared<HistoryPages>(services);
     pages.setPage(QuillvoiceDestination::history, [history](ContentView&) { return history->makeHistoryPage(nullptr); });
     pages.setPage(QuillvoiceDestination::importFile, [history](ContentView&) { return history->makeImportPage(nullptr); });
+    pages.setPage(QuillvoiceDestination::meetings, [&services](ContentView& shell) { return makeMeetingsPage(services, shell); });
     pages.setPage(QuillvoiceDestination::notes, [&services](ContentView&) { return makeNotesPage(services); });
     pages.setPage(QuillvoiceDestination::styles, [&services](ContentView&) { return makeStylesPage(services); });
     pages.setPage(QuillvoiceDestination::dictionary,

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QStandardPaths>
 
@@ -45,6 +46,22 @@ MeetingSessionController::EncodedImage encodePng(const QString& path)
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return {};
     return {png, false};
+}
+
+std::optional<QSize> imageSize(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid())
+        return std::nullopt;
+    return size;
+}
+
+QSet<QString> fontFamilies()
+{
+    const QStringList families = QFontDatabase::families();
+    return QSet<QString>(families.begin(), families.end());
 }
 
 QStringList logoImageSuffixes()

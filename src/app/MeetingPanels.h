@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,10 @@ MeetingSessionController::EncodedImage encodePng(const QString& path);
 // The suffixes of the image files a logo may be chosen from: PNG, JPEG and TIFF, and HEIC when an
 // installed image plugin reads it.
 QStringList logoImageSuffixes();
+// The size an image file declares in its header, without decoding it; nothing when unreadable.
+std::optional<QSize> imageSize(const QString& path);
+// The installed font families.
+QSet<QString> fontFamilies();
 inline constexpr qint64 largestImagePixels = 64'000'000;
 
 } // namespace meetingpanels

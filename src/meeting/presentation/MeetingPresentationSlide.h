@@ -21,6 +21,8 @@ struct MeetingPresentationSlide {
     std::optional<QString> logoPath;
     std::optional<QString> backgroundImagePath;
 
+    bool operator==(const MeetingPresentationSlide&) const = default;
+
     // `designImage` looks up a stored design image by its asset name; `meetingFolder` holds the
     // meeting's own logo, used when the design has none.
     static MeetingPresentationSlide make(const MeetingSession& session, const MeetingPresentationTheme& theme,

@@ -4,7 +4,7 @@
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/KitPainter.h"
-#include "ui/kit/LoftPalette.h"
+#include "ui/LoftPalette.h"
 #include "ui/kit/OutlinedCard.h"
 
 #include <QAccessible>

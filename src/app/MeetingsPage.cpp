@@ -1,0 +1,52 @@
+#include "app/MeetingsPage.h"
+
+#include "app/AppServices.h"
+#include "meeting/workspace/views/MeetingAgentView.h"
+#include "ui/shell/ContentView.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+#include <QProcess>
+#include <QUrl>
+
+namespace {
+
+// GNOME's "enable-animations" switch, read once without waiting for it: false (motion allowed)
+// until the answer arrives, and where the setting does not exist.
+bool reduceMotion()
+{
+    static bool reduced = false;
+    static bool asked = false;
+    if (!asked) {
+        asked = true;
+        auto* process = new QProcess;
+        QObject::connect(process, &QProcess::finished, process, [process](int code, QProcess::ExitStatus status) {
+            if (status == QProcess::NormalExit && code == 0)
+                reduced = process->readAllStandardOutput().trimmed() == "false";
+            process->deleteLater();
+        });
+        QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError) { process->deleteLater(); });
+        process->start(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")});
+    }
+    return reduced;
+}
+
+} // namespace
+
+QWidget* makeMeetingsPage(AppServices& services, ContentView& shell)
+{
+    QPointer<ContentView> guarded(&shell);
+    MeetingWorkspaceView::Options options;
+    options.reduceMotion = reduceMotion();
+    MeetingAgentView::Services pageServices{
+        services.meetingLibrary(),
+        MeetingWorkspaceHost::Services{services.meetingWorkspaces(), services.presentationThemes(), services.scheduler(), services.userDefaults(),
+                                       options},
+        [guarded](bool open) {
+            if (guarded)
+                guarded->setMeetingWorkspaceOpen(open);
+        },
+        [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); },
+    };
+    return new MeetingAgentView(std::move(pageServices));
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "meeting/model/MeetingSession.h"
+#include "meeting/workspace/views/MeetingWorkspaceHost.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AccentSwitchToggleStyle;
+class KitLabel;
+class LoftPillButton;
+class MeetingInlineNotice;
+class MeetingLibrary;
+class QLineEdit;
+class QMessageBox;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+// The meetings page: the saved meetings of the library with a search, New meeting, and per meeting
+// Open, Reveal saved files and Delete; the module's on/off switch. While a meeting is open the
+// page shows its workspace instead and tells the main window so. A workspace whose meeting could
+// not be saved when the page was left is shown again when the page comes back.
+class MeetingAgentView : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        MeetingLibrary& library;
+        MeetingWorkspaceHost::Services host;
+        // Tells the main window whether a workspace is open.
+        std::function<void(bool)> setWorkspaceOpen;
+        // Opens a folder in the file manager.
+        std::function<void(QString)> revealFolder;
+    };
+
+    explicit MeetingAgentView(Services services, QWidget* parent = nullptr);
+    ~MeetingAgentView() override;
+
+    bool isModuleEnabled() const;
+    void setModuleEnabled(bool enabled);
+    QString searchText() const;
+    void setSearchText(const QString& text);
+    // The meetings the list shows now, in order.
+    const QList<MeetingSession>& shownMeetings() const { return m_shown; }
+    MeetingWorkspaceHost* workspace() const { return m_host; }
+    QMessageBox* deleteAlert() const { return m_deleteAlert; }
+
+    void createMeeting();
+    void openMeeting(const MeetingSession& session);
+    void revealMeeting(const MeetingSession& session);
+    void askToDelete(const MeetingSession& session);
+
+private:
+    void showWorkspace(MeetingSessionController& controller);
+    void closeWorkspace();
+    void refresh();
+    void rebuildRows();
+
+    Services m_services;
+    QStackedWidget* m_pages;
+    QWidget* m_listPage;
+    AccentSwitchToggleStyle* m_enabled;
+    LoftPillButton* m_create;
+    QWidget* m_offState;
+    QWidget* m_onState;
+    KitLabel* m_count;
+    QLineEdit* m_search;
+    MeetingInlineNotice* m_notice;
+    QStackedWidget* m_content;
+    QScrollArea* m_listScroll;
+    QWidget* m_emptyState;
+    QVBoxLayout* m_rows;
+    QList<MeetingSession> m_shown;
+    QPointer<MeetingWorkspaceHost> m_host;
+    QMessageBox* m_deleteAlert = nullptr;
+    std::optional<MeetingSession> m_meetingToDelete;
+};

@@ -1,0 +1,398 @@
+// The meetings page and the workspace of an open meeting, offscreen, over a real meetings folder
+// and a controller with a generated microphone; time moves only when the test moves it.
+#include "CaptureTestSupport.h"
+#include "ScreenRender.h"
+#include "TestSupport.h"
+
+#include "meeting/audio/MeetingAudioService.h"
+#include "meeting/controller/MeetingSessionController.h"
+#include "meeting/model/MeetingLibrary.h"
+#include "meeting/presentation/MeetingPresentationThemeStore.h"
+#include "meeting/presentation/views/MeetingPresentationCoordinator.h"
+#include "meeting/presentation/views/MeetingPresentationView.h"
+#include "meeting/workspace/MeetingLibraryListing.h"
+#include "meeting/workspace/MeetingWorkspaceState.h"
+#include "meeting/workspace/MeetingWorkspaces.h"
+#include "meeting/workspace/views/MeetingAgentView.h"
+#include "meeting/workspace/views/MeetingSetupTab.h"
+#include "meeting/workspace/views/MeetingWorkspaceView.h"
+#include "meeting/workspace/views/MeetingWorkspaceWidgets.h"
+#include "ui/kit/KitLabel.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using testsupport::CaptureEnvironment;
+
+namespace {
+
+class MeetingWorkspaceTest : public ::testing::Test {
+protected:
+    MeetingWorkspaceTest()
+        : library(capture.folder.filePath(QStringLiteral("meetings")))
+        , themes(capture.folder.filePath(QStringLiteral("designs")), {}, {})
+        , workspaces([this](MeetingSession session) { return makeController(std::move(session)); })
+    {
+        GeneratedAudioSource::Plan plan;
+        plan.generator = GeneratedAudioSource::sine(440, 0.5, 16000);
+        capture.sources.setDefaultPlan(plan);
+    }
+
+    std::unique_ptr<MeetingSessionController> makeController(MeetingSession session)
+    {
+        MeetingSessionController::Settings settings;
+        settings.automaticAssistanceEnabled = false;
+        settings.transcribeRecording = [](QString, QStringList) -> QCoro::Task<QList<MeetingTranscriptSegment>> { co_return {}; };
+        settings.saveHistoryRecording = [](QUuid, QString, QString, double, QString) -> QCoro::Task<bool> { co_return true; };
+        return std::make_unique<MeetingSessionController>(std::move(session), library,
+                                                          std::make_unique<MeetingAudioService>(capture.settings, capture.environment()),
+                                                          capture.scheduler, std::move(settings));
+    }
+
+    MeetingSession savedMeeting(const QString& title)
+    {
+        MeetingSession meeting = MeetingSession::newDraft();
+        meeting.title = title;
+        library.save(meeting);
+        return meeting;
+    }
+
+    MeetingAgentView::Services pageServices()
+    {
+        return MeetingAgentView::Services{library, MeetingWorkspaceHost::Services{workspaces, themes, capture.scheduler, capture.defaults, {}},
+                                          [this](bool open) { workspaceOpen = open; }, [this](QString folder) { revealed.append(folder); }};
+    }
+
+    // Makes every save of that meeting fail: its record's place is taken by a folder.
+    void breakSaving(const QUuid& id)
+    {
+        const QString record = QDir(library.meetingFolder(id)).filePath(MeetingLibrary::meetingFileName());
+        QFile::remove(record);
+        ASSERT_TRUE(QDir().mkpath(record + QStringLiteral("/blocked")));
+    }
+    void repairSaving(const QUuid& id)
+    {
+        ASSERT_TRUE(QDir(QDir(library.meetingFolder(id)).filePath(MeetingLibrary::meetingFileName())).removeRecursively());
+    }
+
+    template<typename Done>
+    void settleUntil(Done done)
+    {
+        for (int i = 0; i < 4000 && !done(); ++i)
+            capture.scheduler.advance(5);
+    }
+
+    template<typename T>
+    static T* child(QWidget* root, const QString& name)
+    {
+        return root->findChild<T*>(name);
+    }
+
+    CaptureEnvironment capture;
+    MeetingLibrary library;
+    MeetingPresentationThemeStore themes;
+    MeetingWorkspaces workspaces;
+    bool workspaceOpen = false;
+    QStringList revealed;
+};
+
+} // namespace
+
+TEST(MeetingListing, DurationTexts)
+{
+    const QList<std::pair<double, const char*>> cases{{-5, "00:00"},      {0, "00:00"},      {59.9, "00:59"},     {65, "01:05"},
+                                                      {3599.99, "59:59"}, {3600, "1:00:00"}, {7325, "2:02:05"}, {360000, "100:00:00"}};
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(formatMeetingDuration(seconds), QString::fromLatin1(text)) << seconds;
+}
+
+TEST(MeetingListing, SearchKeepsNewestFirstAndTheLibrarysOrderForTies)
+{
+    const QDateTime noon(QDate(2027, 1, 4), QTime(12, 0), Qt::UTC);
+    auto meeting = [&](const char* title, const char* company, QDateTime updated) {
+        MeetingSession session = MeetingSession::newDraft();
+        session.title = QString::fromUtf8(title);
+        session.company = QString::fromUtf8(company);
+        session.objective = QStringLiteral("Explore");
+        session.updatedAt = updated;
+        return session;
+    };
+    const QList<MeetingSession> meetings{meeting("Kick-off", "Acme", noon), meeting("Review", "Globex", noon.addSecs(60)),
+                                         meeting("Résumé talk", "", noon), meeting("Follow-up", "Acme", noon)};
+    auto titles = [&](const QString& search) {
+        QStringList result;
+        for (const MeetingSession& session : filteredMeetings(meetings, search))
+            result << session.title;
+        return result.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(titles(QString()), QString::fromUtf8("Review|Kick-off|Résumé talk|Follow-up"));
+    EXPECT_EQ(titles(QStringLiteral("ACME")), QStringLiteral("Kick-off|Follow-up"));
+    EXPECT_EQ(titles(QStringLiteral(" acme")), QStringLiteral("Kick-off|Follow-up"));
+    EXPECT_EQ(titles(QStringLiteral("resume")), QString());
+    EXPECT_EQ(titles(QStringLiteral(" ")).count(QLatin1Char('|')), 3);
+    EXPECT_EQ(titles(QStringLiteral("nothing like it")), QString());
+
+    MeetingSession bare = meeting("Bare", "", noon);
+    bare.company.clear();
+    EXPECT_EQ(meetingDetailLine(bare, QLocale::c()).count(QStringLiteral(" \u00b7 ")), 2);
+    EXPECT_TRUE(meetingDetailLine(bare, QLocale::c()).endsWith(QStringLiteral("0 files \u00b7 0/0 covered")));
+    bare.durationSeconds = 65;
+    EXPECT_TRUE(meetingDetailLine(bare, QLocale::c()).endsWith(QStringLiteral(" \u00b7 01:05")));
+}
+
+TEST(MeetingWorkspaceRules, ColumnWidthsAndTheFirstTab)
+{
+    struct Case {
+        double width, flow, chat, expectedFlow, expectedChat;
+    };
+    for (const Case& c : {Case{1010, 280, 320, 280, 320}, Case{900, 280, 320, 225, 265}, Case{700, 280, 320, 131.82, 158.18},
+                          Case{400, 280, 320, 0, 0}, Case{1500, 1000, 50, 480, 240}, Case{2000, std::nan(""), 320, 200, 320}}) {
+        const MeetingColumnWidths widths = MeetingColumnWidths::resolve(c.width, c.flow, c.chat);
+        EXPECT_NEAR(widths.flow, c.expectedFlow, 0.01) << c.width;
+        EXPECT_NEAR(widths.chat, c.expectedChat, 0.01) << c.width;
+    }
+
+    MeetingSession fresh = MeetingSession::newDraft();
+    EXPECT_EQ(WorkspaceTabs::initial(false, fresh), WorkspaceTab::setup);
+    EXPECT_EQ(WorkspaceTabs::initial(true, fresh), WorkspaceTab::conversation);
+    MeetingSession recorded = fresh;
+    recorded.recordingFiles << QStringLiteral("meeting-1.wav");
+    EXPECT_EQ(WorkspaceTabs::initial(false, recorded), WorkspaceTab::conversation);
+    MeetingSession transcribed = fresh;
+    transcribed.transcript << MeetingTranscriptSegment{};
+    EXPECT_EQ(WorkspaceTabs::initial(false, transcribed), WorkspaceTab::conversation);
+    EXPECT_EQ(WorkspaceTabs::identifier(WorkspaceTab::files), QStringLiteral("meeting.tab.files"));
+    EXPECT_FALSE(WorkspaceTabs::fromRawValue(QStringLiteral("files")));
+}
+
+// Typing saves once, 0.4 s after the last key; what the workspace's fields do not hold is saved
+// by the operation that changes it, not by the autosave.
+TEST_F(MeetingWorkspaceTest, AutosaveFollowsTheLastEditOfTheWorkspaceFields)
+{
+    MeetingSession meeting = savedMeeting(QStringLiteral("Plan"));
+    MeetingTopic topic;
+    topic.title = QStringLiteral("Costs");
+    meeting.topics << topic;
+    library.save(meeting);
+    MeetingSessionController& controller = workspaces.open(library.meetings().first());
+    MeetingWorkspaceAutosave autosave(controller, capture.scheduler);
+    QSignalSpy saves(&library, &MeetingLibrary::meetingsChanged);
+
+    MeetingSession typing = controller.session();
+    for (const QChar key : QStringLiteral("Budget")) {
+        typing.title += key;
+        controller.setSession(typing);
+        capture.scheduler.advance(300);
+    }
+    EXPECT_EQ(saves.count(), 0);
+    capture.scheduler.advance(99);
+    EXPECT_EQ(saves.count(), 0);
+    capture.scheduler.advance(1);
+    EXPECT_EQ(saves.count(), 1);
+    EXPECT_EQ(library.meetings().first().title, QStringLiteral("PlanBudget"));
+
+    MeetingSession covered = controller.session();
+    covered.topics[0].status = MeetingTopicStatus::covered;
+    controller.setSession(covered);
+    capture.scheduler.advance(1000);
+    EXPECT_FALSE(autosave.isPending());
+
+    MeetingSession notes = controller.session();
+    notes.topics[0].notes = QStringLiteral("Ask about the budget owner");
+    controller.setSession(notes);
+    EXPECT_TRUE(autosave.isPending());
+    capture.scheduler.advance(400);
+    EXPECT_EQ(library.meetings().first().topics[0].notes, QStringLiteral("Ask about the budget owner"));
+
+    autosave.leave();
+    MeetingSession late = controller.session();
+    late.consentAcknowledged = true;
+    controller.setSession(late);
+    EXPECT_FALSE(autosave.isPending());
+}
+
+// The page: search, create, open, close, delete; and a workspace whose meeting cannot be saved
+// outlives the page with its edits and comes back with it.
+TEST_F(MeetingWorkspaceTest, LibraryPageAndAWorkspaceThatCannotSave)
+{
+    const MeetingSession acme = savedMeeting(QStringLiteral("Acme kick-off"));
+    savedMeeting(QStringLiteral("Globex review"));
+    auto page = std::make_unique<MeetingAgentView>(pageServices());
+    page->resize(820, 600);
+    page->show();
+    EXPECT_EQ(child<KitLabel>(page.get(), QStringLiteral("meeting.library.count"))->text(), QStringLiteral("2 saved meetings"));
+    page->setSearchText(QStringLiteral("ACME"));
+    ASSERT_EQ(page->shownMeetings().size(), 1);
+    page->setSearchText(QStringLiteral("nothing"));
+    EXPECT_NE(child<QWidget>(page.get(), QStringLiteral("meeting.library.noMatch")), nullptr);
+    page->setSearchText(QString());
+    EXPECT_TRUE(screenrender::savePng(page.get(), QStringLiteral("meetings-library.png")));
+
+    page->setModuleEnabled(false);
+    EXPECT_FALSE(child<QAbstractButton>(page.get(), QStringLiteral("meeting.library.create"))->isEnabled());
+    page->setModuleEnabled(true);
+
+    QTest::mouseClick(child<QAbstractButton>(page.get(), QStringLiteral("meeting.library.create")), Qt::LeftButton);
+    ASSERT_NE(page->workspace(), nullptr);
+    EXPECT_TRUE(workspaceOpen);
+    EXPECT_EQ(library.meetings().size(), 3);
+    MeetingWorkspaceView* view = page->workspace()->view();
+    EXPECT_EQ(view->selectedTab(), WorkspaceTab::setup);
+    EXPECT_TRUE(screenrender::savePng(page.get(), QStringLiteral("meetings-workspace-setup.png")));
+
+    // Start without consent: Setup in front, the message, no recording.
+    view->selectTab(WorkspaceTab::files);
+    QTest::mouseClick(child<QAbstractButton>(view, QStringLiteral("meeting.session.start")), Qt::LeftButton);
+    EXPECT_EQ(view->selectedTab(), WorkspaceTab::setup);
+    EXPECT_TRUE(view->controller().errorMessage().value_or(QString()).startsWith(QStringLiteral("Before recording, confirm")));
+    EXPECT_FALSE(view->controller().isStarting());
+    QTest::mouseClick(child<QAbstractButton>(view, QStringLiteral("meeting.error.dismiss")), Qt::LeftButton);
+    EXPECT_FALSE(view->controller().errorMessage().has_value() && !view->controller().errorMessage()->isEmpty());
+
+    // With consent, Start brings the Meeting tab forward and the Stop button shows the pulsing dot.
+    child<QCheckBox>(view, QStringLiteral("meeting.consent"))->click();
+    EXPECT_TRUE(view->controller().session().consentAcknowledged);
+    view->selectTab(WorkspaceTab::setup);
+    QTest::mouseClick(child<QAbstractButton>(view, QStringLiteral("meeting.session.start")), Qt::LeftButton);
+    EXPECT_EQ(view->selectedTab(), WorkspaceTab::conversation);
+    settleUntil([&] { return view->controller().isRecording(); });
+    ASSERT_TRUE(view->controller().isRecording());
+    auto* dot = child<MeetingRecordingIndicator>(view, QStringLiteral("meeting.session.recordingDot"));
+    ASSERT_NE(dot, nullptr);
+    EXPECT_FALSE(dot->reduceMotion());
+    capture.scheduler.advance(2000);
+    EXPECT_TRUE(screenrender::savePng(page.get(), QStringLiteral("meetings-workspace-recording.png")));
+    QTest::mouseClick(child<QAbstractButton>(view, QStringLiteral("meeting.session.stop")), Qt::LeftButton);
+    settleUntil([&] { return !view->controller().isStopping() && !view->controller().isTranscribing() && !view->controller().isRecording(); });
+    EXPECT_EQ(view->controller().session().recordingFiles.size(), 1);
+
+    // Close that cannot save: the workspace stays, with Close usable again and the warning shown.
+    const QUuid id = view->controller().session().id;
+    auto* title = child<QLineEdit>(view, QStringLiteral("meeting.session.title"));
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Northwind"));
+    breakSaving(id);
+    QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+    settleUntil([&] { return !view->isClosing(); });
+    ASSERT_NE(page->workspace(), nullptr);
+    EXPECT_TRUE(view->closeButton()->isEnabled());
+    EXPECT_TRUE(view->controller().errorMessage().value_or(QString()).startsWith(QStringLiteral("Meeting could not be saved: ")));
+    EXPECT_FALSE(child<QWidget>(view, QStringLiteral("meeting.error"))->isHidden());
+
+    // Another page takes the place: the edits stay with the kept workspace and come back.
+    page.reset();
+    settleUntil([&] { return !workspaces.isClosing(); });
+    EXPECT_FALSE(workspaceOpen);
+    ASSERT_NE(workspaces.kept(), nullptr);
+    page = std::make_unique<MeetingAgentView>(pageServices());
+    ASSERT_NE(page->workspace(), nullptr);
+    EXPECT_EQ(page->workspace()->controller().session().title, QStringLiteral("Northwind"));
+    EXPECT_TRUE(workspaceOpen);
+
+    // Once the meeting can be saved again, Close saves it and brings the list back.
+    repairSaving(id);
+    QTest::mouseClick(page->workspace()->view()->closeButton(), Qt::LeftButton);
+    settleUntil([&] { return page->workspace() == nullptr; });
+    EXPECT_EQ(page->workspace(), nullptr);
+    EXPECT_FALSE(workspaceOpen);
+    settleUntil([&] { return workspaces.kept() == nullptr && !workspaces.isClosing(); });
+    bool found = false;
+    for (const MeetingSession& saved : library.meetings())
+        found = found || (saved.id == id && saved.title == QStringLiteral("Northwind"));
+    EXPECT_TRUE(found);
+
+    // Delete after the confirmation.
+    page->askToDelete(acme);
+    ASSERT_NE(page->deleteAlert(), nullptr);
+    child<QAbstractButton>(page->deleteAlert(), QStringLiteral("meeting.library.deleteConfirm"))->click();
+    EXPECT_FALSE(QFileInfo::exists(library.meetingFolder(acme.id)));
+    EXPECT_EQ(library.meetings().size(), 2);
+}
+
+TEST_F(MeetingWorkspaceTest, SetupTabDropsAndTheWidthRule)
+{
+    MeetingSessionController& controller = workspaces.open(savedMeeting(QStringLiteral("Setup")));
+    MeetingSetupTab tab(controller);
+    tab.resize(819, 900);
+    tab.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(tab.isSideBySide());
+    tab.resize(820, 900);
+    QApplication::processEvents();
+    EXPECT_TRUE(tab.isSideBySide());
+
+    EXPECT_FALSE(child<QAbstractButton>(&tab, QStringLiteral("meeting.runsheet.generate"))->isEnabled());
+    EXPECT_FALSE(child<QAbstractButton>(&tab, QStringLiteral("meeting.runsheet.reset"))->isEnabled());
+    child<QCheckBox>(&tab, QStringLiteral("meeting.cloud.enabled"))->click();
+    EXPECT_TRUE(child<QAbstractButton>(&tab, QStringLiteral("meeting.runsheet.generate"))->isEnabled());
+
+    EXPECT_FALSE(tab.dropFiles({}));
+    EXPECT_EQ(controller.errorMessage(), QStringLiteral("The dropped files could not be read. Use Browse to choose PDF or text files."));
+    const QString notes = capture.folder.filePath(QStringLiteral("notes.txt"));
+    const QString agenda = capture.folder.filePath(QStringLiteral("agenda.md"));
+    for (const QString& path : {notes, agenda}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Budget owner and timeline.");
+    }
+    EXPECT_TRUE(tab.dropFiles({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(agenda)}));
+    // The text is read on a worker thread.
+    for (int i = 0; i < 20000 && (controller.isBusy() || controller.session().documents.size() < 2); ++i) {
+        capture.scheduler.advance(5);
+        QThread::usleep(100);
+    }
+    ASSERT_EQ(controller.session().documents.size(), 2);
+    EXPECT_EQ(controller.session().documents[0].name, QStringLiteral("notes.txt"));
+    EXPECT_EQ(tab.findChildren<QWidget*>(QStringLiteral("meeting.documents.row")).size(), 2);
+}
+
+TEST_F(MeetingWorkspaceTest, PresentationWindowFollowsTheMeeting)
+{
+    MeetingSession meeting = savedMeeting(QStringLiteral("Show"));
+    for (int i = 0; i < 30; ++i) {
+        MeetingTopic topic;
+        topic.title = QStringLiteral("Point %1").arg(i + 1);
+        topic.question = QStringLiteral("Question %1?").arg(i + 1);
+        meeting.topics << topic;
+    }
+    meeting.currentTopicID = meeting.topics[20].id;
+    library.save(meeting);
+    MeetingSessionController& controller = workspaces.open(library.meetings().first());
+    MeetingPresentationCoordinator coordinator(themes);
+    coordinator.open(controller);
+    QWidget* window = coordinator.window();
+    coordinator.open(controller);
+    EXPECT_EQ(coordinator.window(), window);
+    ASSERT_TRUE(coordinator.isOpen());
+    EXPECT_EQ(window->objectName(), QStringLiteral("QuillvoiceMeetingPresentation"));
+    EXPECT_EQ(window->minimumSize(), QSize(620, 460));
+    auto* canvas = static_cast<MeetingPresentationView*>(window)->canvas();
+    EXPECT_EQ(canvas->dots(), (MeetingPresentationSlide::DotRange{6, 30}));
+    EXPECT_EQ(canvas->questionLabel()->text(), QStringLiteral("Question 21?"));
+    window->resize(799, 600);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(canvas->questionPointSize(), 48 * 0.8);
+    window->resize(1040, 700);
+    QApplication::processEvents();
+    EXPECT_TRUE(screenrender::savePng(window, QStringLiteral("meetings-presentation.png")));
+
+    QTest::mouseClick(canvas->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(controller.session().currentTopicID, controller.session().topics[21].id);
+    EXPECT_EQ(canvas->questionLabel()->text(), QStringLiteral("Question 22?"));
+
+    window->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(coordinator.isOpen());
+    coordinator.close();
+    EXPECT_FALSE(coordinator.isOpen());
+}
