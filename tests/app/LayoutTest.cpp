@@ -11,6 +11,9 @@
 #include "help/views/HelpView.h"
 #include "history/TranscribeFileViewModel.h"
 #include "history/views/TranscribeFileView.h"
+#include "meeting/model/MeetingLibrary.h"
+#include "meeting/workspace/MeetingWorkspaces.h"
+#include "meeting/workspace/views/MeetingAgentView.h"
 #include "names/NotificationNames.h"
 #include "notes/views/NotesView.h"
 #include "ui/kit/StylableTextEditor.h"
@@ -299,4 +302,39 @@ TEST(Layout, ReturnPressesTheFocusedButton)
     EXPECT_EQ(tab->role(), QAccessible::PageTab);
     EXPECT_TRUE(tab->state().selected);
     EXPECT_EQ(tab->text(QAccessible::Name), QStringLiteral("History"));
+}
+
+// The meetings page with saved meetings, and an open meeting's workspace on its Setup tab, fit
+// the smallest window in both appearances; the sidebar gives way while the workspace is open.
+TEST(Layout, MeetingsLibraryAndAnOpenWorkspaceFit)
+{
+    KitScrollBarStyle::install();
+    SettingsApplication started(QStringLiteral(""));
+    ContentView* shell = started.shell();
+    ASSERT_NE(shell, nullptr);
+    QWidget* window = &started.app.scene();
+    window->resize(smallestWindow);
+    MeetingLibrary& library = started.services.meetingLibrary();
+    for (const QString& title : {QStringLiteral("Acme discovery with the operations team"), QStringLiteral("Globex follow-up")}) {
+        MeetingSession meeting = MeetingSession::newDraft();
+        meeting.title = title;
+        meeting.company = QStringLiteral("Acme Industrial Holdings");
+        meeting.durationSeconds = 3725;
+        library.save(meeting);
+    }
+    for (const bool dark : {false, true}) {
+        shell->setDarkMode(dark);
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        shell->select(QuillvoiceDestination::meetings);
+        auto* page = qobject_cast<MeetingAgentView*>(shell->currentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(inspect(window, QStringLiteral("meetings-library-") + look), "") << look.toStdString();
+        page->openMeeting(library.meetings().first());
+        ASSERT_NE(page->workspace(), nullptr);
+        EXPECT_TRUE(shell->isMeetingWorkspaceOpen());
+        EXPECT_EQ(inspect(window, QStringLiteral("meetings-workspace-") + look), "") << look.toStdString();
+        shell->select(QuillvoiceDestination::history);
+        EXPECT_FALSE(shell->isMeetingWorkspaceOpen());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !started.services.meetingWorkspaces().isClosing(); }, 10000));
+    }
 }

@@ -165,6 +165,7 @@ QWidget* emptyState(const QString& symbol, const QString& title, const QString& 
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     text->setMaximumWidth(460);
+    text->setMinimumWidth(std::min(460, text->fontMetrics().horizontalAdvance(description)));
     column->addWidget(text, 0, Qt::AlignHCenter);
     if (action)
         column->addWidget(action, 0, Qt::AlignHCenter);
@@ -255,6 +256,7 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
     m_content = new QStackedWidget(m_onState);
     m_listScroll = new QScrollArea(m_content);
     m_listScroll->setObjectName(QStringLiteral("meeting.library.scroll"));
+    m_listScroll->setAccessibleName(QStringLiteral("Saved meetings"));
     m_listScroll->setWidgetResizable(true);
     m_listScroll->setFrameShape(QFrame::NoFrame);
     m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -270,6 +272,7 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
     holderLayout->addWidget(card);
     holderLayout->addStretch(1);
     m_listScroll->setWidget(holder);
+    holder->setAutoFillBackground(false);
     m_content->addWidget(m_listScroll);
     auto* createFirst = new LoftPillButton(QStringLiteral("Create a meeting"), QStringLiteral("plus"), true, false, m_content);
     createFirst->setObjectName(QStringLiteral("meeting.library.createFirst"));

@@ -210,6 +210,7 @@ MeetingSetupTab::MeetingSetupTab(MeetingSessionController& controller, QWidget* 
     plan->bodyLayout()->addWidget(m_prepare);
     m_reset = new QPushButton(Icons::symbol(QStringLiteral("trash")), QStringLiteral("Reset discussion points"), plan);
     m_reset->setObjectName(QStringLiteral("meeting.runsheet.reset"));
+    m_reset->setAccessibleName(QStringLiteral("Reset discussion points"));
     connect(m_reset, &QPushButton::clicked, this, &MeetingSetupTab::askToReset);
     plan->bodyLayout()->addWidget(m_reset, 0, Qt::AlignLeft);
     left->addWidget(plan);
@@ -235,6 +236,7 @@ MeetingSetupTab::MeetingSetupTab(MeetingSessionController& controller, QWidget* 
     settings->bodyLayout()->addWidget(caption(QStringLiteral("Audio and transcript are saved to Transcripts and History after you stop."), 13, settings));
     m_cloud = new QCheckBox(QStringLiteral("AI meeting assistance"), settings);
     m_cloud->setObjectName(QStringLiteral("meeting.cloud.enabled"));
+    m_cloud->setAccessibleName(m_cloud->text());
     m_cloud->setFont(AppTheme::font(13));
     settings->bodyLayout()->addWidget(m_cloud);
     settings->bodyLayout()->addWidget(caption(QStringLiteral("AI refreshes private guidance as your topics, files and completed transcripts change, "
@@ -242,6 +244,7 @@ MeetingSetupTab::MeetingSetupTab(MeetingSessionController& controller, QWidget* 
                                               12, settings));
     m_consent = new QCheckBox(QStringLiteral("I have informed participants and have permission to record"), settings);
     m_consent->setObjectName(QStringLiteral("meeting.consent"));
+    m_consent->setAccessibleName(m_consent->text());
     m_consent->setFont(AppTheme::font(12));
     settings->bodyLayout()->addWidget(m_consent);
     connect(m_cloud, &QCheckBox::clicked, this, [this](bool on) { editSession([&](MeetingSession& s) { s.cloudGuidanceEnabled = on; }); });
@@ -274,7 +277,7 @@ MeetingSetupTab::MeetingSetupTab(MeetingSessionController& controller, QWidget* 
     m_designSlot->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(m_designSlot);
     outer->addStretch();
-    setMaximumWidth(1320);
+    m_outer = outer;
 
     connect(&m_controller, &MeetingSessionController::changed, this, &MeetingSetupTab::refresh);
     refresh();
@@ -415,9 +418,17 @@ void MeetingSetupTab::askToReset()
 void MeetingSetupTab::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // At most 1320 wide, centred in the area.
+    const int side = std::max(20, (width() - 1320) / 2 + 20);
+    m_outer->setContentsMargins(side, 20, side, 20);
     const bool sideBySide = width() >= sideBySideWidth;
     if (sideBySide != m_sideBySide) {
         m_sideBySide = sideBySide;
         m_columns->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     }
+    // The scroll area sizes its content by the minimum; wrapped texts need their height for
+    // this width.
+    const int needed = heightForWidth(width());
+    if (needed > 0 && needed != minimumHeight())
+        setMinimumHeight(needed);
 }

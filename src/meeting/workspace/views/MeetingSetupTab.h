@@ -69,5 +69,6 @@ private:
     QCheckBox* m_consent;
     QAbstractButton* m_removeLogo;
     QVBoxLayout* m_designSlot;
+    QVBoxLayout* m_outer = nullptr;
     QMessageBox* m_resetDialog = nullptr;
 };

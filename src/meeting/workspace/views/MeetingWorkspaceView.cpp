@@ -169,13 +169,10 @@ MeetingWorkspaceView::MeetingWorkspaceView(MeetingSessionController& controller,
     m_setupPane->setFrameShape(QFrame::NoFrame);
     m_setupPane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_setupPane->viewport()->setAutoFillBackground(false);
-    auto* setupHolder = new QWidget(m_setupPane);
-    setupHolder->setAutoFillBackground(false);
-    auto* setupCentre = new QHBoxLayout(setupHolder);
-    setupCentre->setContentsMargins(0, 0, 0, 0);
-    m_setup = new MeetingSetupTab(m_controller, setupHolder);
-    setupCentre->addWidget(m_setup, 1, Qt::AlignTop);
-    m_setupPane->setWidget(setupHolder);
+    m_setupPane->setAccessibleName(QStringLiteral("Setup"));
+    m_setup = new MeetingSetupTab(m_controller, m_setupPane);
+    m_setupPane->setWidget(m_setup);
+    m_setup->setAutoFillBackground(false);
     connect(m_setup, &MeetingSetupTab::importRequested, this, &MeetingWorkspaceView::showImportPanel);
     connect(m_setup, &MeetingSetupTab::previewRequested, this, &MeetingWorkspaceView::showDocumentPreview);
 
@@ -467,6 +464,7 @@ void MeetingWorkspaceView::applyCompact()
     m_compact = compact;
     m_headerRow->setSpacing(compact ? 8 : 10);
     m_close->setLabel(compact ? QString() : (m_isClosing ? QStringLiteral("Saving…") : QStringLiteral("Close")), QStringLiteral("chevron.left"));
+    m_close->setAccessibleName(QStringLiteral("Close meeting"));
     m_title->setFont(AppTheme::font(compact ? 14 : 15, QFont::DemiBold));
     m_title->setMinimumWidth(80);
     m_title->setMaximumWidth(compact ? 180 : 260);
