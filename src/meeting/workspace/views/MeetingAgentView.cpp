@@ -25,6 +25,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,6 +62,7 @@ class MeetingRow : public QWidget {
 public:
     MeetingRow(const MeetingSession& meeting, bool last, MeetingAgentView* page, QWidget* parent)
         : QWidget(parent)
+        , m_meeting(meeting)
         , m_last(last)
     {
         setAttribute(Qt::WA_Hover);
@@ -124,6 +126,15 @@ public:
         row->addWidget(more);
     }
 
+    const MeetingSession& meeting() const { return m_meeting; }
+    void setLast(bool last)
+    {
+        if (last != m_last) {
+            m_last = last;
+            update();
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -145,8 +156,12 @@ protected:
     }
 
 private:
+    MeetingSession m_meeting;
     bool m_last;
 };
+
+// Rows made in one turn of the event loop; the rest follow in the next turns.
+constexpr int rowsPerTurn = 24;
 
 QWidget* emptyState(const QString& symbol, const QString& title, const QString& description, QWidget* action, QWidget* parent)
 {
@@ -349,21 +364,60 @@ void MeetingAgentView::refresh()
 void MeetingAgentView::rebuildRows()
 {
     m_shown = filteredMeetings(m_services.library.meetings(), m_search->text());
+    const quint64 generation = ++m_rowGeneration;
     QWidget* card = m_rows->parentWidget();
     card->setUpdatesEnabled(false);
     while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
+        if (item->widget())
+            item->widget()->hide();
         delete item;
     }
-    if (m_shown.isEmpty()) {
-        auto* none = new KitLabel(QStringLiteral("No meetings match your search."), AppTheme::font(13), LoftPalette::secondaryText(), card);
-        none->setObjectName(QStringLiteral("meeting.library.noMatch"));
-        none->setContentsMargins(40, 40, 40, 40);
-        m_rows->addWidget(none);
+    // A row is kept while its meeting is unchanged; a search only places the kept rows anew.
+    QHash<QUuid, const MeetingSession*> current;
+    for (const MeetingSession& meeting : m_services.library.meetings())
+        current.insert(meeting.id, &meeting);
+    for (auto it = m_rowCache.begin(); it != m_rowCache.end();) {
+        const MeetingSession* meeting = current.value(it.key());
+        if (!meeting || !(static_cast<MeetingRow*>(it.value())->meeting() == *meeting)) {
+            delete it.value();
+            it = m_rowCache.erase(it);
+        } else {
+            ++it;
+        }
     }
-    for (int i = 0; i < m_shown.size(); ++i)
-        m_rows->addWidget(new MeetingRow(m_shown[i], i == m_shown.size() - 1, this, card));
+    if (!m_noMatch) {
+        m_noMatch = new KitLabel(QStringLiteral("No meetings match your search."), AppTheme::font(13), LoftPalette::secondaryText(), card);
+        m_noMatch->setObjectName(QStringLiteral("meeting.library.noMatch"));
+        m_noMatch->setContentsMargins(40, 40, 40, 40);
+    }
+    m_noMatch->setVisible(m_shown.isEmpty());
+    if (m_shown.isEmpty())
+        m_rows->addWidget(m_noMatch);
     card->setUpdatesEnabled(true);
+    placeRows(generation, 0);
+}
+
+void MeetingAgentView::placeRows(quint64 generation, int from)
+{
+    if (generation != m_rowGeneration)
+        return;
+    QWidget* card = m_rows->parentWidget();
+    int made = 0;
+    for (int i = from; i < m_shown.size(); ++i) {
+        auto* row = static_cast<MeetingRow*>(m_rowCache.value(m_shown[i].id));
+        if (!row) {
+            if (made == rowsPerTurn) {
+                QTimer::singleShot(0, this, [this, generation, i] { placeRows(generation, i); });
+                return;
+            }
+            row = new MeetingRow(m_shown[i], false, this, card);
+            m_rowCache.insert(m_shown[i].id, row);
+            ++made;
+        }
+        row->setLast(i == m_shown.size() - 1);
+        m_rows->addWidget(row);
+        row->show();
+    }
 }
 
 void MeetingAgentView::createMeeting()

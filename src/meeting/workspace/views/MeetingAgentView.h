@@ -3,6 +3,7 @@
 #include "meeting/model/MeetingSession.h"
 #include "meeting/workspace/views/MeetingWorkspaceHost.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -58,6 +59,7 @@ private:
     void closeWorkspace();
     void refresh();
     void rebuildRows();
+    void placeRows(quint64 generation, int from);
 
     Services m_services;
     QStackedWidget* m_pages;
@@ -74,6 +76,9 @@ private:
     QWidget* m_emptyState;
     QVBoxLayout* m_rows;
     QList<MeetingSession> m_shown;
+    QHash<QUuid, QWidget*> m_rowCache;
+    quint64 m_rowGeneration = 0;
+    KitLabel* m_noMatch = nullptr;
     QPointer<MeetingWorkspaceHost> m_host;
     QMessageBox* m_deleteAlert = nullptr;
     std::optional<MeetingSession> m_meetingToDelete;
