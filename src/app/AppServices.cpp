@@ -397,8 +397,12 @@ std::unique_ptr<MeetingSessionController> AppServices::makeMeetingController(Mee
 
 MeetingWorkspaces& AppServices::meetingWorkspaces() const
 {
-    if (!m_meetingWorkspaces)
+    if (!m_meetingWorkspaces) {
         m_meetingWorkspaces = std::make_unique<MeetingWorkspaces>([this](MeetingSession session) { return makeMeetingController(std::move(session)); });
+        // Quitting keeps what the open meetings hold: a run under way is booked and each saved.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_meetingWorkspaces.get(),
+                         &MeetingWorkspaces::applicationWillTerminate);
+    }
     return *m_meetingWorkspaces;
 }
 

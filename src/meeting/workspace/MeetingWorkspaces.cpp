@@ -93,3 +93,11 @@ QCoro::Task<> MeetingWorkspaces::closeAll()
             co_await controller->close();
     }
 }
+
+void MeetingWorkspaces::applicationWillTerminate()
+{
+    for (const auto& controller : m_controllers) {
+        controller->handleApplicationWillTerminate();
+        controller->save();
+    }
+}

@@ -39,8 +39,11 @@ public:
     void closed(MeetingSessionController& controller);
     // Whether a close is still running.
     bool isClosing() const { return m_closing > 0; }
-    // Closes every controller still here (the application quits).
+    // Closes every controller still here.
     QCoro::Task<> closeAll();
+    // The application quits and its event loop has ended: a recording under way is booked and
+    // every meeting saved now, without waiting.
+    void applicationWillTerminate();
 
 signals:
     // A controller closed, or its close failed and it is kept.

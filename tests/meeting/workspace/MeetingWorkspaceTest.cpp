@@ -396,3 +396,24 @@ TEST_F(MeetingWorkspaceTest, PresentationWindowFollowsTheMeeting)
     coordinator.close();
     EXPECT_FALSE(coordinator.isOpen());
 }
+
+// Quitting during a recording books the run and saves the meeting at once, edits included.
+TEST_F(MeetingWorkspaceTest, QuittingBooksTheRunAndSavesEveryOpenMeeting)
+{
+    MeetingSession meeting = savedMeeting(QStringLiteral("Quit"));
+    meeting.consentAcknowledged = true;
+    library.save(meeting);
+    MeetingSessionController& controller = workspaces.open(library.meetings().first());
+    ASSERT_TRUE(capture.finish(controller.startRecording()));
+    ASSERT_TRUE(controller.isRecording());
+    capture.scheduler.advance(1500);
+    MeetingSession edited = controller.session();
+    edited.company = QStringLiteral("Typed before quitting");
+    controller.setSession(edited);
+
+    workspaces.applicationWillTerminate();
+    EXPECT_FALSE(controller.isRecording());
+    const MeetingSession& saved = library.meetings().first();
+    EXPECT_EQ(saved.company, QStringLiteral("Typed before quitting"));
+    EXPECT_EQ(saved.recordingFiles.size(), 1);
+}
