@@ -18,6 +18,10 @@ public:
     virtual void seekToStart() = 0;
     // Whether the position is at or past the end of a loaded file.
     virtual bool isAtEnd() const = 0;
+    // The playhead in seconds from the start of the file, and a move of it; a move asked before
+    // the file is loaded takes effect once it is. Players that only play from the start keep 0.
+    virtual double position() const { return 0; }
+    virtual void seek(double seconds) { Q_UNUSED(seconds); }
 
 signals:
     // The file played to its end.

@@ -33,6 +33,14 @@ public:
         m_atEnd = false;
     }
     bool isAtEnd() const override { return m_atEnd; }
+    double position() const override { return m_position; }
+    void seek(double seconds) override
+    {
+        m_calls.append(QStringLiteral("seek"));
+        m_position = seconds;
+    }
+    // The playhead moved on while playing.
+    void advanceTo(double seconds) { m_position = seconds; }
 
     // The file reached its end.
     void finish()
@@ -51,6 +59,7 @@ private:
     QString m_filePath;
     bool m_playing = false;
     bool m_atEnd = false;
+    double m_position = 0;
     QStringList m_calls;
 };
 

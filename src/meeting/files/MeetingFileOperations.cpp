@@ -149,6 +149,15 @@ bool isInsideMeetingFolder(const QString& path, const QString& meetingFolder)
     return (chosen + QLatin1Char('/')).startsWith(folder);
 }
 
+double recordingDuration(const QString& recording)
+{
+    SF_INFO info{};
+    SoundFile file(sf_open(QFile::encodeName(recording).constData(), SFM_READ, &info));
+    if (!file || info.samplerate <= 0)
+        throw MeetingAudioError(QStringLiteral("The saved recording could not be read."));
+    return double(info.frames) / double(info.samplerate);
+}
+
 void copyAudioFrames(const QString& recording, const QString& output, qint64 startFrame, qint64 endFrame)
 {
     SF_INFO inputInfo{};

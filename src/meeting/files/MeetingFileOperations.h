@@ -21,6 +21,9 @@ QMap<QString, double> recordingStartOffsets(const QString& meetingFolder, const 
 // a bare file name, or when it does not lead to an existing file directly inside the folder.
 QString resolveRecordingFile(const QString& name, const QString& meetingFolder);
 
+// The recording's length in seconds. Throws when it cannot be read as audio.
+double recordingDuration(const QString& recording);
+
 // "mm:ss" from whole seconds, the fraction cut off, below zero as 0; minutes are not wrapped.
 QString formatPlaybackTime(double seconds);
 // "[start–end] speaker: text" blocks separated by a blank line.

@@ -17,8 +17,11 @@ public:
     void pause() override;
     void seekToStart() override;
     bool isAtEnd() const override;
+    double position() const override;
+    void seek(double seconds) override;
 
 private:
+    qint64 m_pendingPositionMs = -1;
     QMediaPlayer* m_player;
     QAudioOutput* m_output;
 };

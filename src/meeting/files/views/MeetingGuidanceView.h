@@ -8,6 +8,7 @@
 #include <optional>
 
 class KitLabel;
+class QAbstractButton;
 class LoftPillButton;
 class MeetingSessionController;
 class QPlainTextEdit;

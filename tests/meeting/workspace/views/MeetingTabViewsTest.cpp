@@ -2,6 +2,7 @@
 #include "ScreenRender.h"
 
 #include "meeting/files/views/MeetingGuidanceView.h"
+#include "meeting/model/MeetingJson.h"
 #include "meeting/workspace/views/MeetingChatView.h"
 #include "meeting/workspace/views/MeetingConversationTab.h"
 #include "meeting/workspace/views/MeetingResizeHandle.h"
@@ -269,6 +270,35 @@ TEST_F(MeetingTabViewsTest, ComposerKeysAndSendGating)
     testsupport::processEvents();
     EXPECT_FALSE(chat.emptyState()->isVisible());
     EXPECT_FALSE(chat.thinkingLine()->isVisible());
+    EXPECT_FALSE(chat.undoButton()->isVisible());
+}
+
+TEST_F(MeetingTabViewsTest, UndoShowsOnlyWhileAnAssistantEditCanBeUndone)
+{
+    MeetingSession meeting = plannedMeeting();
+    meeting.cloudGuidanceEnabled = true;
+    MeetingSessionController::Settings settings;
+    // The chat model's reply: the slides in reverse order.
+    settings.answerMeetingChat = [](QString, MeetingSession session, MeetingIntelligence::Cancellation) -> QCoro::Task<MeetingChatResponse> {
+        MeetingChatResponse reply;
+        reply.action = QStringLiteral("edit_topics");
+        QList<QString> order;
+        for (const MeetingTopic& topic : session.topics)
+            order.prepend(meetingjson::uuidText(topic.id));
+        reply.order = order;
+        co_return reply;
+    };
+    open(meeting, std::move(settings));
+    MeetingChatView chat(*controller);
+    chat.show();
+    EXPECT_FALSE(chat.undoButton()->isVisible());
+    chat.setDraft(QStringLiteral("Reorder my slides from last to first"));
+    chat.sendDraft();
+    ASSERT_TRUE(waitUntil([&] { return !chat.isSending(); }));
+    ASSERT_EQ(topic(0).title, QStringLiteral("Close"));
+    EXPECT_TRUE(chat.undoButton()->isVisible());
+    chat.undoButton()->click();
+    EXPECT_EQ(topic(0).title, QStringLiteral("Invoices"));
     EXPECT_FALSE(chat.undoButton()->isVisible());
 }
 

@@ -1,0 +1,498 @@
+#include "meeting/files/views/MeetingFilesView.h"
+
+#include "meeting/controller/MeetingSessionController.h"
+#include "meeting/files/MeetingFileOperations.h"
+#include "meeting/files/MeetingFilePlayer.h"
+#include "meeting/files/MeetingFilesDownloads.h"
+#include "meeting/model/MeetingAudioError.h"
+#include "ui/AppTheme.h"
+#include "ui/LoftPalette.h"
+#include "ui/kit/KitDivider.h"
+#include "ui/kit/KitLabel.h"
+#include "ui/kit/LoftPillButton.h"
+#include "ui/kit/LoftSectionCard.h"
+#include "ui/kit/SymbolToolButton.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+SymbolToolButton* iconButton(const QString& symbol, const QString& name, QWidget* parent)
+{
+    auto* button = new SymbolToolButton(symbol, name, parent);
+    button->setIconSize(QSize(14, 14));
+    button->setFixedSize(30, 30);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// Runs a controller operation that outlives the press; the tab keeps no hold of it.
+void start(QCoro::Task<> task)
+{
+    [](QCoro::Task<> running) -> QCoro::Task<> { co_await std::move(running); }(std::move(task));
+}
+
+} // namespace
+
+MeetingFilesView::MeetingFilesView(MeetingSessionController& controller, AudioPlayerFactory& players, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_player(new MeetingFilePlayer(players, this))
+{
+    MeetingFilesDownloads::Panels panels;
+    panels.chooseSaveLocation = [this](QString defaultName, QString filter) -> std::optional<QString> {
+        const QString chosen = QFileDialog::getSaveFileName(this, QString(), defaultName, filter);
+        if (chosen.isEmpty())
+            return std::nullopt;
+        return chosen;
+    };
+    panels.showAlert = [this](QString message, QString informative) {
+        QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok, this);
+        box.setInformativeText(informative);
+        box.exec();
+    };
+    m_downloads = new MeetingFilesDownloads(controller, std::move(panels), this);
+
+    setObjectName(QStringLiteral("meeting.files.tab"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("meeting.files"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+    auto* canvas = new QWidget(m_scroll);
+    auto* centring = new QHBoxLayout(canvas);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(canvas);
+    column->setMaximumWidth(1100);
+    centring->addWidget(column);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(22);
+    m_scroll->setWidget(canvas);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(5);
+    titles->addWidget(new KitLabel(QStringLiteral("Meeting transcripts"), AppTheme::font(24, QFont::Bold), LoftPalette::primaryText(), column));
+    m_subtitle = new KitLabel(QString(), AppTheme::font(13), LoftPalette::secondaryText(), column);
+    m_subtitle->setWordWrap(true);
+    titles->addWidget(m_subtitle);
+    header->addLayout(titles, 1);
+    m_downloadAll = new LoftPillButton(QStringLiteral("Download all"), QStringLiteral("arrow.down.to.line"), true, false, column);
+    m_downloadAll->setObjectName(QStringLiteral("meeting.files.download-all"));
+    connect(m_downloadAll, &QAbstractButton::clicked, this, [this] { start(m_downloads->downloadAllFiles()); });
+    header->addWidget(m_downloadAll, 0, Qt::AlignTop);
+    layout->addLayout(header);
+
+    // The complete meeting.
+    auto* meetingCard = new LoftSectionCard(QStringLiteral("Complete meeting"),
+                                            QStringLiteral("The complete transcript includes every saved recording transcribed so far."), 22, 24,
+                                            column);
+    m_meetingButtons = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_meetingButtons->setSpacing(10);
+    m_downloadTranscript = new LoftPillButton(QStringLiteral("Download transcript"), QStringLiteral("arrow.down.doc"), false, false, meetingCard);
+    m_downloadTranscript->setObjectName(QStringLiteral("meeting.files.download-transcript"));
+    connect(m_downloadTranscript, &QAbstractButton::clicked, this, [this] { m_controller.exportTranscript(); });
+    m_createNotes = new LoftPillButton(QStringLiteral("Create meeting notes"), QStringLiteral("sparkles"), false, false, meetingCard);
+    m_createNotes->setObjectName(QStringLiteral("meeting.files.create-notes"));
+    connect(m_createNotes, &QAbstractButton::clicked, this, [this] { start(m_controller.createFinalDocument()); });
+    m_downloadNotes = new LoftPillButton(QStringLiteral("Download notes"), QStringLiteral("arrow.down.doc"), false, false, meetingCard);
+    m_downloadNotes->setObjectName(QStringLiteral("meeting.files.download-notes"));
+    connect(m_downloadNotes, &QAbstractButton::clicked, this, [this] { m_controller.exportMeetingNotes(); });
+    m_meetingButtons->addWidget(m_downloadTranscript);
+    m_meetingButtons->addWidget(m_createNotes);
+    m_meetingButtons->addWidget(m_downloadNotes);
+    m_meetingButtons->addStretch(1);
+    meetingCard->bodyLayout()->addLayout(m_meetingButtons);
+    m_notesToggle = new QToolButton(meetingCard);
+    m_notesToggle->setObjectName(QStringLiteral("meeting.files.read-notes"));
+    m_notesToggle->setText(QStringLiteral("Read formatted meeting notes"));
+    m_notesToggle->setCheckable(true);
+    m_notesToggle->setAutoRaise(true);
+    m_notesToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_notesToggle->setArrowType(Qt::RightArrow);
+    meetingCard->bodyLayout()->addWidget(m_notesToggle, 0, Qt::AlignLeft);
+    m_notesText = new KitLabel(QString(), AppTheme::font(13), LoftPalette::primaryText(), meetingCard);
+    m_notesText->setWordWrap(true);
+    m_notesText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_notesText->setContentsMargins(0, 10, 0, 0);
+    m_notesText->hide();
+    meetingCard->bodyLayout()->addWidget(m_notesText);
+    connect(m_notesToggle, &QToolButton::toggled, this, [this](bool on) {
+        m_notesToggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        m_notesText->setVisible(on);
+    });
+    layout->addWidget(meetingCard);
+
+    // The transcript.
+    auto* transcriptCard = new LoftSectionCard(QStringLiteral("Transcript"),
+                                               QStringLiteral("Listen to or download an individual passage, or filter by recording."), 22, 24,
+                                               column);
+    transcriptCard->setObjectName(QStringLiteral("transcript-section"));
+    auto* recordingRow = new QHBoxLayout;
+    recordingRow->setSpacing(10);
+    recordingRow->addWidget(new KitLabel(QStringLiteral("Show"), AppTheme::font(13), LoftPalette::primaryText(), transcriptCard));
+    m_picker = new QComboBox(transcriptCard);
+    m_picker->setObjectName(QStringLiteral("meeting.files.recording"));
+    m_picker->setAccessibleName(QStringLiteral("Show"));
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(m_picker, &QComboBox::activated, this, [this](int index) {
+        const QVariant value = m_picker->itemData(index);
+        selectRecording(value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt);
+    });
+    recordingRow->addWidget(m_picker);
+    recordingRow->addStretch(1);
+    m_playRecording = iconButton(QStringLiteral("play.fill"), QStringLiteral("Play or pause selected recording"), transcriptCard);
+    m_playRecording->setObjectName(QStringLiteral("meeting.files.recording.play"));
+    connect(m_playRecording, &QToolButton::clicked, this, &MeetingFilesView::playSelectedRecording);
+    m_recordingTranscript = iconButton(QStringLiteral("arrow.down.doc"), QStringLiteral("Download selected recording transcript"), transcriptCard);
+    m_recordingTranscript->setObjectName(QStringLiteral("meeting.files.recording.transcript"));
+    connect(m_recordingTranscript, &QToolButton::clicked, this, [this] { m_downloads->downloadRecordingTranscript(visibleSegments()); });
+    m_recordingAudio = iconButton(QStringLiteral("arrow.down.to.line"), QStringLiteral("Download selected recording audio"), transcriptCard);
+    m_recordingAudio->setObjectName(QStringLiteral("meeting.files.recording.audio"));
+    connect(m_recordingAudio, &QToolButton::clicked, this, [this] {
+        if (m_selectedRecording)
+            m_controller.downloadRecordingAudio(*m_selectedRecording);
+    });
+    recordingRow->addWidget(m_playRecording);
+    recordingRow->addWidget(m_recordingTranscript);
+    recordingRow->addWidget(m_recordingAudio);
+    transcriptCard->bodyLayout()->addLayout(recordingRow);
+
+    m_playerPanel = new QWidget(transcriptCard);
+    m_playerPanel->setObjectName(QStringLiteral("meeting.files.player"));
+    auto* playerLayout = new QVBoxLayout(m_playerPanel);
+    playerLayout->setContentsMargins(0, 0, 0, 0);
+    playerLayout->setSpacing(6);
+    m_slider = new QSlider(Qt::Horizontal, m_playerPanel);
+    m_slider->setObjectName(QStringLiteral("meeting.files.position"));
+    m_slider->setAccessibleName(QStringLiteral("Audio playback position"));
+    connect(m_slider, &QSlider::sliderMoved, this, [this](int ms) { m_player->seek(ms / 1000.0); });
+    connect(m_slider, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
+            m_player->seek(m_slider->sliderPosition() / 1000.0);
+    });
+    playerLayout->addWidget(m_slider);
+    auto* times = new QHBoxLayout;
+    QFont digits = AppTheme::font(11);
+    digits.setFamily(QStringLiteral("monospace"));
+    digits.setStyleHint(QFont::Monospace);
+    m_positionLabel = new KitLabel(QString(), digits, LoftPalette::secondaryText(), m_playerPanel);
+    m_durationLabel = new KitLabel(QString(), digits, LoftPalette::secondaryText(), m_playerPanel);
+    times->addWidget(m_positionLabel);
+    times->addStretch(1);
+    times->addWidget(m_durationLabel);
+    playerLayout->addLayout(times);
+    transcriptCard->bodyLayout()->addWidget(m_playerPanel);
+    m_playerError = new KitLabel(QString(), AppTheme::font(13), LoftPalette::secondaryText(), transcriptCard);
+    m_playerError->setObjectName(QStringLiteral("meeting.files.player-error"));
+    m_playerError->setWordWrap(true);
+    transcriptCard->bodyLayout()->addWidget(m_playerError);
+    m_emptyNote = new KitLabel(QString(), AppTheme::font(13), LoftPalette::secondaryText(), transcriptCard);
+    m_emptyNote->setObjectName(QStringLiteral("meeting.files.empty"));
+    m_emptyNote->setWordWrap(true);
+    transcriptCard->bodyLayout()->addWidget(m_emptyNote);
+    auto* rows = new QWidget(transcriptCard);
+    m_rowLayout = new QVBoxLayout(rows);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(0);
+    transcriptCard->bodyLayout()->addWidget(rows);
+    layout->addWidget(transcriptCard);
+
+    // Folder and rebuild.
+    auto* bottom = new QHBoxLayout;
+    auto* folder = new LoftPillButton(QStringLiteral("Open saved folder"), QStringLiteral("folder"), false, false, column);
+    folder->setObjectName(QStringLiteral("meeting.files.open-folder"));
+    connect(folder, &QAbstractButton::clicked, this, [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(meetingFolder())); });
+    bottom->addWidget(folder);
+    bottom->addStretch(1);
+    m_rebuild = new LoftPillButton(QStringLiteral("Rebuild transcript"), QStringLiteral("arrow.clockwise"), false, false, column);
+    m_rebuild->setObjectName(QStringLiteral("meeting.files.rebuild"));
+    m_rebuild->setToolTip(QStringLiteral("Transcribe every saved recording again with local Parakeet"));
+    connect(m_rebuild, &QAbstractButton::clicked, this, [this] { start(m_controller.rebuildTranscript()); });
+    bottom->addWidget(m_rebuild);
+    layout->addLayout(bottom);
+    layout->addStretch(1);
+
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= m_scroll->verticalScrollBar()->maximum() - m_scroll->viewport()->height())
+            buildMoreRows();
+    });
+    connect(&m_controller, &MeetingSessionController::changed, this, &MeetingFilesView::sync);
+    connect(m_downloads, &MeetingFilesDownloads::exportingChanged, this, &MeetingFilesView::sync);
+    connect(m_player, &MeetingFilePlayer::changed, this, &MeetingFilesView::syncPlayer);
+    reloadOffsets();
+    sync();
+}
+
+MeetingFilesView::~MeetingFilesView() = default;
+
+QString MeetingFilesView::recordingPickerLabel(int index, const QString& fileName)
+{
+    return QStringLiteral("Recording %1 · %2")
+        .arg(index + 1)
+        .arg(fileName.startsWith(QLatin1String("teams-")) ? QStringLiteral("System audio") : QStringLiteral("Microphone"));
+}
+
+QString MeetingFilesView::meetingFolder() const
+{
+    return m_controller.meetingFolder();
+}
+
+bool MeetingFilesView::isControllerBusy() const
+{
+    return m_controller.isBusy() || m_controller.isRecording() || m_controller.isStarting() || m_controller.isStopping()
+           || m_controller.isTranscribing();
+}
+
+QList<MeetingTranscriptSegment> MeetingFilesView::visibleSegments() const
+{
+    if (m_selectedRecording)
+        return MeetingRecordingSections{m_controller.session(), m_offsets}.segments(*m_selectedRecording);
+    QList<MeetingTranscriptSegment> ordered = m_controller.session().transcript;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.startTime < b.startTime; });
+    return ordered;
+}
+
+std::optional<PassageAudioLink> MeetingFilesView::audioLink(const MeetingTranscriptSegment& passage) const
+{
+    return MeetingRecordingSections{m_controller.session(), m_offsets}.audioLink(passage);
+}
+
+void MeetingFilesView::selectRecording(const std::optional<QString>& fileName)
+{
+    m_selectedRecording = fileName;
+    syncPicker();
+    sync();
+}
+
+void MeetingFilesView::reloadOffsets()
+{
+    m_offsets = meetingdownloads::recordingStartOffsets(meetingFolder(), m_controller.session().recordingFiles);
+}
+
+std::optional<QString> MeetingFilesView::resolve(const QString& fileName)
+{
+    try {
+        return meetingdownloads::resolveRecordingFile(fileName, meetingFolder());
+    } catch (const MeetingAudioError& error) {
+        m_controller.reportError(error.message());
+        return std::nullopt;
+    }
+}
+
+void MeetingFilesView::playSelectedRecording()
+{
+    if (!m_selectedRecording)
+        return;
+    if (const std::optional<QString> file = resolve(*m_selectedRecording))
+        m_player->play(*file, *m_selectedRecording, 0, std::nullopt);
+}
+
+void MeetingFilesView::playPassage(const MeetingTranscriptSegment& passage, const PassageAudioLink& link)
+{
+    if (const std::optional<QString> file = resolve(link.fileName))
+        m_player->play(*file, passage.id.toString(QUuid::WithoutBraces).toUpper(), link.start, link.end);
+}
+
+void MeetingFilesView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    reloadOffsets();
+    sync();
+}
+
+void MeetingFilesView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_player->stop();
+}
+
+void MeetingFilesView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The three meeting buttons side by side when they fit, else stacked.
+    int needed = 2 * 24 + 2 * 24 + 20;
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(m_downloadTranscript), static_cast<QAbstractButton*>(m_createNotes),
+                                    static_cast<QAbstractButton*>(m_downloadNotes)})
+        needed += button->sizeHint().width();
+    const int available = std::min(width() - m_scroll->verticalScrollBar()->sizeHint().width(), 1100);
+    m_meetingButtons->setDirection(available >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void MeetingFilesView::syncPicker()
+{
+    const QList<QString>& files = m_controller.session().recordingFiles;
+    m_picker->clear();
+    m_picker->addItem(QStringLiteral("All recordings"));
+    for (qsizetype i = 0; i < files.size(); ++i)
+        m_picker->addItem(recordingPickerLabel(int(i), files[i]), files[i]);
+    const int index = m_selectedRecording ? m_picker->findData(*m_selectedRecording) : 0;
+    m_picker->setCurrentIndex(std::max(index, 0));
+}
+
+void MeetingFilesView::sync()
+{
+    const MeetingSession& session = m_controller.session();
+    // A changed list of recordings or passages moves the recordings on the timeline again.
+    if (m_hasShownSession && (session.recordingFiles != m_shownRecordingFiles || session.transcript != m_shownTranscript))
+        reloadOffsets();
+    const bool pickerChanged = !m_hasShownSession || session.recordingFiles != m_shownRecordingFiles;
+    m_shownRecordingFiles = session.recordingFiles;
+    m_shownTranscript = session.transcript;
+    m_hasShownSession = true;
+    if (pickerChanged)
+        syncPicker();
+
+    const bool busy = isControllerBusy();
+    const bool exporting = m_downloads->isExporting();
+    m_subtitle->setText(m_controller.isTranscribing() ? QStringLiteral("Creating the latest transcript…")
+                                                      : QStringLiteral("Review your transcript, listen to passages and download your meeting notes."));
+    m_downloadAll->setLabel(exporting ? QStringLiteral("Preparing…") : QStringLiteral("Download all"), QStringLiteral("arrow.down.to.line"));
+    const bool nothingToExport = session.recordingFiles.isEmpty() && session.transcript.isEmpty() && session.finalDocument.isEmpty();
+    m_downloadAll->setEnabled(!busy && !exporting && !nothingToExport);
+    m_downloadTranscript->setEnabled(!session.transcript.isEmpty());
+    m_createNotes->setEnabled(!busy && session.cloudGuidanceEnabled && (!session.transcript.isEmpty() || !session.recordingFiles.isEmpty()));
+    m_downloadNotes->setEnabled(!session.finalDocument.isEmpty());
+    m_notesToggle->setVisible(!session.finalDocument.isEmpty());
+    m_notesText->setText(session.finalDocument);
+    m_notesText->setVisible(m_notesToggle->isChecked() && !session.finalDocument.isEmpty());
+    m_rebuild->setEnabled(!busy && !session.recordingFiles.isEmpty());
+
+    const QList<MeetingTranscriptSegment> segments = visibleSegments();
+    for (SymbolToolButton* button : {m_playRecording, m_recordingTranscript, m_recordingAudio})
+        button->setVisible(m_selectedRecording.has_value());
+    m_playRecording->setEnabled(!busy);
+    m_recordingAudio->setEnabled(!busy);
+    m_recordingTranscript->setEnabled(!segments.isEmpty());
+    m_emptyNote->setVisible(segments.isEmpty());
+    m_emptyNote->setText(m_selectedRecording
+                             ? QStringLiteral("This recording has no linked transcript yet. Rebuild the transcript to link its passages.")
+                             : QStringLiteral("No transcript yet. Stop recording to create it, or use Rebuild transcript to retry saved audio."));
+    if (segments != m_rowSegments)
+        rebuildRows();
+    for (auto it = m_listen.cbegin(); it != m_listen.cend(); ++it) {
+        const bool linked = it.value()->property("linked").toBool();
+        it.value()->setEnabled(linked && !busy);
+    }
+    syncPlayer();
+}
+
+void MeetingFilesView::syncPlayer()
+{
+    const std::optional<QString>& active = m_player->activeID();
+    m_playerPanel->setVisible(active.has_value());
+    const double upper = std::max(m_player->duration(), m_player->startTime() + 0.1);
+    const QSignalBlocker blocker(m_slider);
+    m_slider->setRange(int(std::lround(m_player->startTime() * 1000)), int(std::lround(upper * 1000)));
+    if (!m_slider->isSliderDown())
+        m_slider->setValue(int(std::lround(m_player->position() * 1000)));
+    m_positionLabel->setText(meetingdownloads::formatPlaybackTime(m_player->position()));
+    m_durationLabel->setText(meetingdownloads::formatPlaybackTime(m_player->duration()));
+    m_playerError->setVisible(m_player->error().has_value());
+    m_playerError->setText(m_player->error().value_or(QString()));
+    const bool playing = m_player->isPlaying();
+    m_playRecording->setSymbol(playing && m_selectedRecording && active == m_selectedRecording ? QStringLiteral("pause.fill")
+                                                                                              : QStringLiteral("play.fill"));
+    for (auto it = m_listen.cbegin(); it != m_listen.cend(); ++it) {
+        const bool thisOne = playing && active == it.key().toString(QUuid::WithoutBraces).toUpper();
+        it.value()->setSymbol(thisOne ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+    }
+}
+
+void MeetingFilesView::rebuildRows()
+{
+    for (QWidget* row : std::as_const(m_rows)) {
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
+    m_listen.clear();
+    m_rowSegments = visibleSegments();
+    buildMoreRows();
+}
+
+void MeetingFilesView::buildMoreRows()
+{
+    const qsizetype from = m_rows.size();
+    const qsizetype to = std::min<qsizetype>(m_rowSegments.size(), from + rowBatch);
+    if (from >= to)
+        return;
+    const bool busy = isControllerBusy();
+    for (qsizetype i = from; i < to; ++i) {
+        const MeetingTranscriptSegment passage = m_rowSegments[i];
+        const std::optional<PassageAudioLink> link = audioLink(passage);
+        auto* row = new QWidget(m_rowLayout->parentWidget());
+        row->setObjectName(QStringLiteral("meeting.files.passage"));
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(9);
+        auto* top = new QHBoxLayout;
+        auto* heading = new KitLabel(meetingdownloads::formatPlaybackTime(passage.startTime) + QChar(0x2013)
+                                         + meetingdownloads::formatPlaybackTime(passage.endTime) + QStringLiteral(" · ") + passage.speaker,
+                                     AppTheme::font(12, QFont::DemiBold), LoftPalette::secondaryText(), row);
+        heading->setElideMode(Qt::ElideRight);
+        top->addWidget(heading, 1);
+        auto* listen = iconButton(QStringLiteral("play.fill"), QStringLiteral("Listen to passage"), row);
+        listen->setObjectName(QStringLiteral("meeting.files.passage.listen"));
+        listen->setProperty("linked", link.has_value());
+        listen->setEnabled(link.has_value() && !busy);
+        connect(listen, &QToolButton::clicked, this, [this, passage, link] {
+            if (link)
+                playPassage(passage, *link);
+        });
+        top->addWidget(listen);
+        auto* download = iconButton(QStringLiteral("arrow.down.to.line"), QStringLiteral("Download passage"), row);
+        download->setObjectName(QStringLiteral("meeting.files.passage.download"));
+        download->setFixedSize(28, 28);
+        download->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(download);
+        connect(menu->addAction(QStringLiteral("Download passage text")), &QAction::triggered, this,
+                [this, passage] { m_downloads->downloadPassageText(passage); });
+        QAction* audio = menu->addAction(QStringLiteral("Download passage audio"));
+        connect(menu, &QMenu::aboutToShow, this, [this, audio, link] { audio->setEnabled(link.has_value() && !isControllerBusy()); });
+        connect(audio, &QAction::triggered, this, [this, passage, link] { m_downloads->downloadPassageAudio(passage, link); });
+        download->setMenu(menu);
+        top->addWidget(download);
+        rowLayout->addLayout(top);
+        auto* text = new KitLabel(passage.text, AppTheme::font(13), LoftPalette::primaryText(), row);
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        rowLayout->addWidget(text);
+        if (!link) {
+            rowLayout->addWidget(new KitLabel(QStringLiteral("Audio link unavailable for this older passage."), AppTheme::font(11),
+                                              LoftPalette::secondaryText(), row));
+        }
+        if (i + 1 < m_rowSegments.size()) {
+            auto* divider = new QWidget(row);
+            auto* dividerLayout = new QVBoxLayout(divider);
+            dividerLayout->setContentsMargins(0, 14, 0, 14);
+            dividerLayout->addWidget(new KitDivider(Qt::Horizontal, LoftPalette::hairline(), 1.0, divider));
+            rowLayout->addWidget(divider);
+        }
+        m_rowLayout->addWidget(row);
+        m_rows.append(row);
+        m_listen.insert(passage.id, listen);
+    }
+    syncPlayer();
+}

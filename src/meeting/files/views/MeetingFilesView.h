@@ -1,0 +1,115 @@
+#pragma once
+
+#include "meeting/files/MeetingRecordingSections.h"
+
+#include <QMap>
+#include <QWidget>
+
+#include <optional>
+
+class AudioPlayerFactory;
+class KitLabel;
+class LoftPillButton;
+class MeetingFilePlayer;
+class MeetingFilesDownloads;
+class MeetingSessionController;
+class QBoxLayout;
+class QComboBox;
+class QScrollArea;
+class QSlider;
+class QToolButton;
+class QVBoxLayout;
+class SymbolToolButton;
+
+// The workspace's Transcripts tab: the meeting-wide downloads and the final notes, the transcript
+// as timed passages for the whole meeting or one recording, each playable from its saved
+// recording and downloadable, playback of a whole recording, the saved folder and the rebuild of
+// the transcript. Leaving the tab ends playback.
+class MeetingFilesView : public QWidget {
+    Q_OBJECT
+public:
+    // Passage rows are built in batches of this many as the page scrolls towards its end.
+    static constexpr int rowBatch = 60;
+
+    MeetingFilesView(MeetingSessionController& controller, AudioPlayerFactory& players, QWidget* parent = nullptr);
+    ~MeetingFilesView() override;
+
+    // "Recording 2 · System audio".
+    static QString recordingPickerLabel(int index, const QString& fileName);
+
+    MeetingFilePlayer& player() const { return *m_player; }
+    MeetingFilesDownloads& downloads() const { return *m_downloads; }
+    const std::optional<QString>& selectedRecording() const { return m_selectedRecording; }
+    void selectRecording(const std::optional<QString>& fileName);
+    QList<MeetingTranscriptSegment> visibleSegments() const;
+    std::optional<PassageAudioLink> audioLink(const MeetingTranscriptSegment& passage) const;
+    bool isControllerBusy() const;
+
+    void reloadOffsets();
+    void playSelectedRecording();
+    void playPassage(const MeetingTranscriptSegment& passage, const PassageAudioLink& link);
+
+    LoftPillButton* downloadAllButton() const { return m_downloadAll; }
+    LoftPillButton* createNotesButton() const { return m_createNotes; }
+    LoftPillButton* downloadTranscriptButton() const { return m_downloadTranscript; }
+    LoftPillButton* downloadNotesButton() const { return m_downloadNotes; }
+    LoftPillButton* rebuildButton() const { return m_rebuild; }
+    QComboBox* recordingPicker() const { return m_picker; }
+    SymbolToolButton* playRecordingButton() const { return m_playRecording; }
+    SymbolToolButton* recordingTranscriptButton() const { return m_recordingTranscript; }
+    QWidget* playerPanel() const { return m_playerPanel; }
+    QSlider* positionSlider() const { return m_slider; }
+    KitLabel* emptyNote() const { return m_emptyNote; }
+    KitLabel* playerError() const { return m_playerError; }
+    // The listen button of each built passage row, by passage id.
+    const QMap<QUuid, SymbolToolButton*>& listenButtons() const { return m_listen; }
+    int builtRows() const { return int(m_rows.size()); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void sync();
+    void syncPlayer();
+    void syncPicker();
+    void rebuildRows();
+    void buildMoreRows();
+    QString meetingFolder() const;
+    std::optional<QString> resolve(const QString& fileName);
+
+    MeetingSessionController& m_controller;
+    MeetingFilePlayer* m_player;
+    MeetingFilesDownloads* m_downloads;
+    std::optional<QString> m_selectedRecording;
+    QMap<QString, double> m_offsets;
+    QList<QString> m_shownRecordingFiles;
+    QList<MeetingTranscriptSegment> m_shownTranscript;
+    bool m_hasShownSession = false;
+    QList<MeetingTranscriptSegment> m_rowSegments;
+    QList<QWidget*> m_rows;
+    QMap<QUuid, SymbolToolButton*> m_listen;
+
+    QScrollArea* m_scroll;
+    KitLabel* m_subtitle;
+    LoftPillButton* m_downloadAll;
+    QBoxLayout* m_meetingButtons;
+    LoftPillButton* m_downloadTranscript;
+    LoftPillButton* m_createNotes;
+    LoftPillButton* m_downloadNotes;
+    QToolButton* m_notesToggle;
+    KitLabel* m_notesText;
+    QComboBox* m_picker;
+    SymbolToolButton* m_playRecording;
+    SymbolToolButton* m_recordingTranscript;
+    SymbolToolButton* m_recordingAudio;
+    QWidget* m_playerPanel;
+    QSlider* m_slider;
+    KitLabel* m_positionLabel;
+    KitLabel* m_durationLabel;
+    KitLabel* m_playerError;
+    KitLabel* m_emptyNote;
+    QVBoxLayout* m_rowLayout;
+    LoftPillButton* m_rebuild;
+};
