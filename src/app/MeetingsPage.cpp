@@ -1,7 +1,10 @@
 #include "app/MeetingsPage.h"
 
 #include "app/AppServices.h"
+#include "meeting/files/views/MeetingFilesView.h"
 #include "meeting/workspace/views/MeetingAgentView.h"
+#include "meeting/workspace/views/MeetingConversationTab.h"
+#include "platform/linux/QtAudioPlayer.h"
 #include "ui/shell/ContentView.h"
 
 #include <QDesktopServices>
@@ -38,6 +41,27 @@ QWidget* makeMeetingsPage(AppServices& services, ContentView& shell)
     QPointer<ContentView> guarded(&shell);
     MeetingWorkspaceView::Options options;
     options.reduceMotion = reduceMotion();
+    // The Meeting and Transcripts tabs of every workspace the page opens.
+    auto players = std::make_shared<QtAudioPlayerFactory>();
+    UserDefaults& defaults = services.userDefaults();
+    options.installTabs = [players, &defaults](MeetingWorkspaceView& view) {
+        view.setTabFactory(WorkspaceTab::conversation, [&defaults](MeetingSessionController& controller, MeetingWorkspaceView& host) -> QWidget* {
+            QPointer<MeetingWorkspaceView> guardedHost(&host);
+            return new MeetingConversationTab(
+                controller, defaults,
+                [](double total, double flow, double chat) {
+                    const MeetingColumnWidths widths = MeetingColumnWidths::resolve(total, flow, chat);
+                    return std::pair{widths.flow, widths.chat};
+                },
+                [guardedHost](const MeetingReference& reference) {
+                    if (guardedHost)
+                        guardedHost->showDocumentPreview(reference);
+                });
+        });
+        view.setTabFactory(WorkspaceTab::files, [players](MeetingSessionController& controller, MeetingWorkspaceView&) -> QWidget* {
+            return new MeetingFilesView(controller, *players);
+        });
+    };
     MeetingAgentView::Services pageServices{
         services.meetingLibrary(),
         MeetingWorkspaceHost::Services{services.meetingWorkspaces(), services.presentationThemes(), services.scheduler(), services.userDefaults(),

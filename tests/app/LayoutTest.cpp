@@ -13,7 +13,10 @@
 #include "history/views/TranscribeFileView.h"
 #include "meeting/model/MeetingLibrary.h"
 #include "meeting/workspace/MeetingWorkspaces.h"
+#include "meeting/files/views/MeetingFilesView.h"
 #include "meeting/workspace/views/MeetingAgentView.h"
+#include "meeting/workspace/views/MeetingConversationTab.h"
+#include "meeting/workspace/views/MeetingWorkspaceHost.h"
 #include "names/NotificationNames.h"
 #include "notes/views/NotesView.h"
 #include "ui/kit/StylableTextEditor.h"
@@ -333,6 +336,14 @@ TEST(Layout, MeetingsLibraryAndAnOpenWorkspaceFit)
         ASSERT_NE(page->workspace(), nullptr);
         EXPECT_TRUE(shell->isMeetingWorkspaceOpen());
         EXPECT_EQ(inspect(window, QStringLiteral("meetings-workspace-") + look), "") << look.toStdString();
+        MeetingWorkspaceView* workspace = page->workspace()->view();
+        workspace->selectTab(WorkspaceTab::conversation);
+        EXPECT_NE(workspace->findChild<MeetingConversationTab*>(), nullptr);
+        EXPECT_EQ(inspect(window, QStringLiteral("meetings-meeting-tab-") + look), "") << look.toStdString();
+        workspace->selectTab(WorkspaceTab::files);
+        EXPECT_NE(workspace->findChild<MeetingFilesView*>(), nullptr);
+        EXPECT_EQ(inspect(window, QStringLiteral("meetings-transcripts-tab-") + look), "") << look.toStdString();
+        workspace->selectTab(WorkspaceTab::setup);
         shell->select(QuillvoiceDestination::history);
         EXPECT_FALSE(shell->isMeetingWorkspaceOpen());
         ASSERT_TRUE(testsupport::waitUntil([&] { return !started.services.meetingWorkspaces().isClosing(); }, 10000));

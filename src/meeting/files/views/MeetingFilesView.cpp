@@ -73,7 +73,8 @@ MeetingFilesView::MeetingFilesView(MeetingSessionController& controller, AudioPl
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("meeting.files"));
+    m_scroll->setObjectName(QStringLiteral("meeting.files.page"));
+    m_scroll->setAccessibleName(QStringLiteral("Meeting transcripts"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -127,6 +128,7 @@ MeetingFilesView::MeetingFilesView(MeetingSessionController& controller, AudioPl
     m_notesToggle = new QToolButton(meetingCard);
     m_notesToggle->setObjectName(QStringLiteral("meeting.files.read-notes"));
     m_notesToggle->setText(QStringLiteral("Read formatted meeting notes"));
+    m_notesToggle->setAccessibleName(m_notesToggle->text());
     m_notesToggle->setCheckable(true);
     m_notesToggle->setAutoRaise(true);
     m_notesToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

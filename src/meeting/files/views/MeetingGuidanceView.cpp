@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
+#include "meeting/files/views/MeetingSymbolGlyph.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/OutlinedCard.h"
@@ -32,13 +33,11 @@ QWidget* sectionHeading(const QString& title, const QString& symbol, QWidget* pa
     auto* row = new QHBoxLayout(heading);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* icon = new SymbolToolButton(symbol, QString(), heading);
-    icon->setAutoRaise(true);
-    icon->setIconSize(QSize(13, 13));
-    icon->setFocusPolicy(Qt::NoFocus);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* icon = new MeetingSymbolGlyph(symbol, 13, heading);
     row->addWidget(icon);
-    row->addWidget(new KitLabel(title, AppTheme::font(13, QFont::DemiBold), LoftPalette::primaryText(), heading));
+    auto* text = new KitLabel(title, AppTheme::font(13, QFont::DemiBold), LoftPalette::primaryText(), heading);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
     row->addStretch(1);
     return heading;
 }
@@ -85,6 +84,7 @@ public:
         : QAbstractButton(parent)
     {
         setText(text);
+        setAccessibleName(text);
         setCheckable(true);
         setFont(AppTheme::font(12, QFont::DemiBold));
         setCursor(Qt::PointingHandCursor);
@@ -159,6 +159,7 @@ QToolButton* disclosure(const QString& text, QWidget* parent)
 {
     auto* toggle = new QToolButton(parent);
     toggle->setText(text);
+    toggle->setAccessibleName(text);
     toggle->setCheckable(true);
     toggle->setAutoRaise(true);
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -206,6 +207,7 @@ MeetingGuidanceView::MeetingGuidanceView(MeetingSessionController& controller, U
     // The scrolling page.
     m_page = new QScrollArea(this);
     m_page->setObjectName(QStringLiteral("meeting.guidance.page"));
+    m_page->setAccessibleName(QStringLiteral("Current discussion"));
     m_page->setWidgetResizable(true);
     m_page->setFrameShape(QFrame::NoFrame);
     m_page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -223,11 +225,7 @@ MeetingGuidanceView::MeetingGuidanceView(MeetingSessionController& controller, U
     auto* emptyLayout = new QVBoxLayout(m_emptyPrompt);
     emptyLayout->setContentsMargins(0, 20, 0, 20);
     emptyLayout->setSpacing(18);
-    auto* quote = new SymbolToolButton(QStringLiteral("quote.bubble"), QString(), m_emptyPrompt);
-    quote->setAutoRaise(true);
-    quote->setIconSize(QSize(34, 34));
-    quote->setFocusPolicy(Qt::NoFocus);
-    quote->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* quote = new MeetingSymbolGlyph(QStringLiteral("quote.bubble"), 34, m_emptyPrompt);
     emptyLayout->addWidget(quote, 0, Qt::AlignLeft);
     auto* headline = new KitLabel(QStringLiteral("Make room for a better conversation."), AppTheme::font(28, QFont::Medium),
                                   LoftPalette::primaryText(), m_emptyPrompt);
@@ -578,6 +576,7 @@ void MeetingGuidanceView::sync()
     syncNotes(topic);
     syncReferences(topic);
     m_transcriptToggle->setText(QStringLiteral("Saved transcript · %1 passages").arg(session.transcript.size()));
+    m_transcriptToggle->setAccessibleName(m_transcriptToggle->text());
     if (m_showTranscript)
         syncTranscript();
     syncDocument();

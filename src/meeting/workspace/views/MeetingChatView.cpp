@@ -3,6 +3,7 @@
 #include "meeting/controller/MeetingSessionController.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
+#include "meeting/files/views/MeetingSymbolGlyph.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/OutlinedCard.h"
@@ -143,11 +144,7 @@ MeetingChatView::MeetingChatView(MeetingSessionController& controller, QWidget* 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(17, 17, 17, 17);
     header->setSpacing(8);
-    auto* headingIcon = new SymbolToolButton(QStringLiteral("bubble.left.and.bubble.right"), QString(), this);
-    headingIcon->setAutoRaise(true);
-    headingIcon->setIconSize(QSize(13, 13));
-    headingIcon->setFocusPolicy(Qt::NoFocus);
-    headingIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* headingIcon = new MeetingSymbolGlyph(QStringLiteral("bubble.left.and.bubble.right"), 13, this);
     header->addWidget(headingIcon);
     header->addWidget(new KitLabel(QStringLiteral("AI assistant"), AppTheme::font(13, QFont::DemiBold), LoftPalette::primaryText(), this));
     header->addStretch(1);
@@ -159,6 +156,7 @@ MeetingChatView::MeetingChatView(MeetingSessionController& controller, QWidget* 
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("meeting.chat.messages"));
+    m_scroll->setAccessibleName(QStringLiteral("AI assistant messages"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -215,7 +213,9 @@ MeetingChatView::MeetingChatView(MeetingSessionController& controller, QWidget* 
     m_placeholder = new KitLabel(QStringLiteral("Ask a question or update your slides…"), AppTheme::font(13), LoftPalette::secondaryText(),
                                  m_input->viewport());
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_placeholder->setElideMode(Qt::ElideRight);
     m_placeholder->move(4, 6);
+    m_input->viewport()->installEventFilter(this);
     inputCard->contentLayout()->addWidget(m_input);
     composer->addWidget(inputCard);
 
@@ -328,6 +328,8 @@ void MeetingChatView::updateControls()
 
 bool MeetingChatView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_input->viewport() && event->type() == QEvent::Resize)
+        m_placeholder->setGeometry(4, 6, std::max(0, m_input->viewport()->width() - 8), m_placeholder->sizeHint().height());
     if (watched == m_input && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         QTimer::singleShot(0, this, &MeetingChatView::updateControls);
     return QWidget::eventFilter(watched, event);

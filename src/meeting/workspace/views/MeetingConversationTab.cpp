@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
+#include "meeting/files/views/MeetingSymbolGlyph.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/SymbolToolButton.h"
 
@@ -28,13 +29,11 @@ QWidget* sectionHeading(const QString& title, const QString& symbol, QWidget* pa
     auto* row = new QHBoxLayout(heading);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* icon = new SymbolToolButton(symbol, QString(), heading);
-    icon->setAutoRaise(true);
-    icon->setIconSize(QSize(13, 13));
-    icon->setFocusPolicy(Qt::NoFocus);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* icon = new MeetingSymbolGlyph(symbol, 13, heading);
     row->addWidget(icon);
-    row->addWidget(new KitLabel(title, AppTheme::font(13, QFont::DemiBold), LoftPalette::primaryText(), heading));
+    auto* text = new KitLabel(title, AppTheme::font(13, QFont::DemiBold), LoftPalette::primaryText(), heading);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
     return heading;
 }
 
@@ -183,6 +182,7 @@ MeetingConversationTab::MeetingConversationTab(MeetingSessionController& control
 
     auto* scroll = new QScrollArea(m_flow);
     scroll->setObjectName(QStringLiteral("meeting.flow.list"));
+    scroll->setAccessibleName(QStringLiteral("Discussion points"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -198,6 +198,8 @@ MeetingWorkspaceView::MeetingWorkspaceView(MeetingSessionController& controller,
     connect(&m_controller, &MeetingSessionController::changed, this, &MeetingWorkspaceView::refresh);
     m_wasRecording = m_controller.isRecording();
     m_wasStarting = m_controller.isStarting();
+    if (m_options.installTabs)
+        m_options.installTabs(*this);
     selectTab(m_selectedTab);
     refresh();
 

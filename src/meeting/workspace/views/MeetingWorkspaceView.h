@@ -41,6 +41,8 @@ public:
         bool reduceMotion = false;
         // The documents the user picks in the open panel; nothing when cancelled.
         std::function<std::optional<QStringList>(QWidget*)> chooseDocuments;
+        // Gives a new view the factories of its Meeting and Transcripts tabs (setTabFactory()).
+        std::function<void(MeetingWorkspaceView&)> installTabs;
     };
     using TabFactory = std::function<QWidget*(MeetingSessionController&, MeetingWorkspaceView&)>;
 
