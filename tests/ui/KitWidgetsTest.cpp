@@ -417,7 +417,8 @@ TEST(KitWidgetsTest, EverySymbolTheScreensNameIsBundled)
                              "book.closed", "arrow.up.circle", "clock.arrow.circlepath", "slider.horizontal.3",
                              "chart.bar.xaxis.ascending", "checklist", "sparkles.rectangle.stack", "square.grid.2x2",
                              "sidebar.left", "heart", "sun.max", "moon", "ellipsis.circle", "rectangle.on.rectangle",
-                             "text.word.spacing", "waveform", "clock", "wand.and.sparkles"}) {
+                             "text.word.spacing", "waveform", "clock", "wand.and.sparkles", "ellipsis", "rectangle.slash", "tray.full",
+                             "waveform.and.person.filled"}) {
         EXPECT_TRUE(Icons::hasBundled(QString::fromLatin1(name))) << name;
         const QImage image = Icons::tinted(QString::fromLatin1(name), 16, Qt::red).toImage();
         ASSERT_FALSE(image.isNull()) << name;

@@ -161,7 +161,7 @@ private:
 };
 
 // Rows made in one turn of the event loop; the rest follow in the next turns.
-constexpr int rowsPerTurn = 24;
+constexpr int rowsPerTurn = 8;
 
 QWidget* emptyState(const QString& symbol, const QString& title, const QString& description, QWidget* action, QWidget* parent)
 {
@@ -402,17 +402,19 @@ void MeetingAgentView::placeRows(quint64 generation, int from)
     if (generation != m_rowGeneration)
         return;
     QWidget* card = m_rows->parentWidget();
-    int made = 0;
+    // Each turn places a few rows, kept ones too: showing and laying out hundreds of rows at once
+    // held the thread for a whole search keystroke.
+    int placed = 0;
     for (int i = from; i < m_shown.size(); ++i) {
+        if (placed == rowsPerTurn) {
+            QTimer::singleShot(0, this, [this, generation, i] { placeRows(generation, i); });
+            return;
+        }
+        ++placed;
         auto* row = static_cast<MeetingRow*>(m_rowCache.value(m_shown[i].id));
         if (!row) {
-            if (made == rowsPerTurn) {
-                QTimer::singleShot(0, this, [this, generation, i] { placeRows(generation, i); });
-                return;
-            }
             row = new MeetingRow(m_shown[i], false, this, card);
             m_rowCache.insert(m_shown[i].id, row);
-            ++made;
         }
         row->setLast(i == m_shown.size() - 1);
         m_rows->addWidget(row);
