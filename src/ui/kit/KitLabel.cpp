@@ -12,6 +12,9 @@ KitLabel::KitLabel(const QString& text, const QFont& font, const DynamicColor& c
     setTextFormat(Qt::PlainText);
     setText(text);
     setFont(font);
+    // The text is drawn in the colour bound below, also inside a button, whose own text role a
+    // child would otherwise take.
+    setForegroundRole(QPalette::WindowText);
     setColor(color, opacity);
 }
 

@@ -271,6 +271,10 @@ TEST_F(MeetingWorkspaceTest, LibraryPageAndAWorkspaceThatCannotSave)
     EXPECT_FALSE(dot->reduceMotion());
     capture.scheduler.advance(2000);
     EXPECT_TRUE(screenrender::savePng(page.get(), QStringLiteral("meetings-workspace-recording.png")));
+    // The Stop button's words are drawn in the inverse colour, readable on its dark capsule.
+    auto* elapsed = child<QLabel>(view, QStringLiteral("meeting.session.elapsed"));
+    ASSERT_NE(elapsed, nullptr);
+    EXPECT_GT(elapsed->palette().color(elapsed->foregroundRole()).lightness(), 200);
     QTest::mouseClick(child<QAbstractButton>(view, QStringLiteral("meeting.session.stop")), Qt::LeftButton);
     settleUntil([&] { return !view->controller().isStopping() && !view->controller().isTranscribing() && !view->controller().isRecording(); });
     EXPECT_EQ(view->controller().session().recordingFiles.size(), 1);
