@@ -74,15 +74,7 @@ QCoro::Task<> MeetingSessionController::runTranscriptRebuildTask(QStringList fil
         if (cancelled && cancelled->load())
             throw MeetingRequestCancelled();
         if (!m_isClosing) {
-            MeetingSession changedSession = m_session;
-            changedSession.transcript = rebuilt.segments;
-            assignSession(changedSession);
-            changedSession = m_session;
-            changedSession.recordingTranscriptIDs = rebuilt.segmentIDs;
-            assignSession(changedSession);
-            changedSession = m_session;
-            changedSession.transcribedRecordingFiles = files;
-            assignSession(changedSession);
+            storeRebuiltTranscript(rebuilt, files);
             if (save()) {
                 m_statusMessage = QStringLiteral("Complete local transcript saved and ready to export");
                 emit changed();

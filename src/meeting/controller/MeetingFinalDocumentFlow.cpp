@@ -82,15 +82,7 @@ QCoro::Task<> MeetingSessionController::runFinalDocumentTask(QUuid operationID, 
             if (!self)
                 co_return;
             checkForegroundMayGoOn(cancelled);
-            MeetingSession changedSession = m_session;
-            changedSession.transcript = rebuilt.segments;
-            assignSession(changedSession);
-            changedSession = m_session;
-            changedSession.recordingTranscriptIDs = rebuilt.segmentIDs;
-            assignSession(changedSession);
-            changedSession = m_session;
-            changedSession.transcribedRecordingFiles = snapshot.recordingFiles;
-            assignSession(changedSession);
+            storeRebuiltTranscript(rebuilt, snapshot.recordingFiles);
             save();
         }
 
@@ -134,6 +126,20 @@ QCoro::Task<> MeetingSessionController::runFinalDocumentTask(QUuid operationID, 
         emit changed();
     }
     finishFinalDocumentTask(operationID);
+}
+
+void MeetingSessionController::storeRebuiltTranscript(const RebuiltTranscript& rebuilt, const QStringList& files)
+{
+    // Three changes, each published on its own, as the screens observe them.
+    MeetingSession changedSession = m_session;
+    changedSession.transcript = rebuilt.segments;
+    assignSession(changedSession);
+    changedSession = m_session;
+    changedSession.recordingTranscriptIDs = rebuilt.segmentIDs;
+    assignSession(changedSession);
+    changedSession = m_session;
+    changedSession.transcribedRecordingFiles = files;
+    assignSession(changedSession);
 }
 
 void MeetingSessionController::finishFinalDocumentTask(const QUuid& operationID)

@@ -334,6 +334,8 @@ private:
 
     QCoro::Task<> runFinalDocumentTask(QUuid operationID, MeetingSession snapshot, MeetingIntelligence::Cancellation cancelled);
     void finishFinalDocumentTask(const QUuid& operationID);
+    // The rebuilt transcript, its ids by recording and the rebuilt files into the meeting.
+    void storeRebuiltTranscript(const RebuiltTranscript& rebuilt, const QStringList& files);
     // Throws when the long foreground work must end here: cancelled, closing, or the meeting's
     // cloud guidance switched off.
     void checkForegroundMayGoOn(const MeetingIntelligence::Cancellation& cancelled) const;
