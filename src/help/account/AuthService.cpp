@@ -56,7 +56,16 @@ AuthService::AuthService(KeychainManager& keychain, UserDefaults& defaults, Noti
     m_keyring.setMaxThreadCount(1);
     m_loginObserver = m_notifications.addObserver(QLatin1String(NotificationNames::userDidLogin), this,
                                                   [this](const Notification&) { handleUserDidLogin(); });
-    (void)restoreSignedInState();
+    // The stored state is read once the event loop runs, so that whoever made the service has
+    // connected to it before its first change; until then that counts as pending work.
+    ++m_pendingWork;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            --m_pendingWork;
+            (void)restoreSignedInState();
+        },
+        Qt::QueuedConnection);
 }
 
 AuthService::~AuthService()
