@@ -28,49 +28,39 @@ std::optional<QString> safeAsset(const std::optional<QString>& name)
     return std::nullopt;
 }
 
-// Reads one optional key into `target`; false when the key holds the wrong type.
-bool readNumber(const QJsonObject& object, const char* key, double& target)
+// Reads one optional key into `target`, which keeps its value when the key is missing or null;
+// false when the key holds the wrong type.
+template<typename T, typename Is, typename Get>
+bool readIfPresent(const QJsonObject& object, const char* key, T& target, Is holdsType, Get take)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return true;
-    if (!value.isDouble())
+    if (!holdsType(value))
         return false;
-    target = value.toDouble();
+    target = take(value);
     return true;
+}
+
+bool readNumber(const QJsonObject& object, const char* key, double& target)
+{
+    return readIfPresent(object, key, target, [](const QJsonValue& v) { return v.isDouble(); }, [](const QJsonValue& v) { return v.toDouble(); });
 }
 
 bool readBool(const QJsonObject& object, const char* key, bool& target)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isBool())
-        return false;
-    target = value.toBool();
-    return true;
+    return readIfPresent(object, key, target, [](const QJsonValue& v) { return v.isBool(); }, [](const QJsonValue& v) { return v.toBool(); });
 }
 
 bool readString(const QJsonObject& object, const char* key, QString& target)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    target = value.toString();
-    return true;
+    return readIfPresent(object, key, target, [](const QJsonValue& v) { return v.isString(); }, [](const QJsonValue& v) { return v.toString(); });
 }
 
 bool readOptionalString(const QJsonObject& object, const char* key, std::optional<QString>& target)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    target = value.toString();
-    return true;
+    return readIfPresent(object, key, target, [](const QJsonValue& v) { return v.isString(); },
+                         [](const QJsonValue& v) { return std::optional<QString>(v.toString()); });
 }
 
 bool readColor(const QJsonObject& object, const char* key, PresentationColor& target)
