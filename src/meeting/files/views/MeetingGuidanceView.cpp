@@ -6,6 +6,7 @@
 #include "ui/LoftPalette.h"
 #include "meeting/files/views/MeetingSymbolGlyph.h"
 #include "ui/kit/KitLabel.h"
+#include "ui/kit/KitPainter.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/OutlinedCard.h"
 #include "ui/kit/SymbolToolButton.h"
@@ -68,8 +69,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-        painter.fillPath(shape, LoftPalette::cardFill().resolve());
-        painter.setPen(QPen(LoftPalette::hairline().resolve(), 1));
+        painter.fillPath(shape, LoftPalette::cardFill().resolve(KitPainter::appearance(this)));
+        painter.setPen(QPen(LoftPalette::hairline().resolve(KitPainter::appearance(this)), 1));
         painter.drawPath(shape);
     }
 
@@ -104,9 +105,9 @@ protected:
         if (isChecked()) {
             QPainterPath shape;
             shape.addRoundedRect(QRectF(rect()), 10, 10);
-            painter.fillPath(shape, LoftPalette::primaryText().resolve());
+            painter.fillPath(shape, LoftPalette::primaryText().resolve(KitPainter::appearance(this)));
         }
-        painter.setPen(isChecked() ? LoftPalette::inverseText().resolve() : LoftPalette::secondaryText().resolve());
+        painter.setPen(isChecked() ? LoftPalette::inverseText().resolve(KitPainter::appearance(this)) : LoftPalette::secondaryText().resolve(KitPainter::appearance(this)));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };
@@ -147,10 +148,10 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        QColor base = LoftPalette::windowBase().resolve();
+        QColor base = LoftPalette::windowBase().resolve(KitPainter::appearance(this));
         base.setAlphaF(0.55);
         painter.fillPath(shape, base);
-        painter.setPen(QPen(LoftPalette::hairline().resolve(), 1));
+        painter.setPen(QPen(LoftPalette::hairline().resolve(KitPainter::appearance(this)), 1));
         painter.drawPath(shape);
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/Icons.h"
+#include "ui/kit/KitPainter.h"
 #include "ui/LoftPalette.h"
 
 #include <QPainter>
@@ -23,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        Icons::tintedIcon(m_symbol, m_size, LoftPalette::primaryText().resolve()).paint(&painter, rect());
+        Icons::tintedIcon(m_symbol, m_size, LoftPalette::primaryText().resolve(KitPainter::appearance(this))).paint(&painter, rect());
     }
 
 private:

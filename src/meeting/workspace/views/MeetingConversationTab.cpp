@@ -10,6 +10,7 @@
 #include "ui/LoftPalette.h"
 #include "meeting/files/views/MeetingSymbolGlyph.h"
 #include "ui/kit/KitLabel.h"
+#include "ui/kit/KitPainter.h"
 #include "ui/kit/SymbolToolButton.h"
 
 #include <QHBoxLayout>
@@ -109,17 +110,17 @@ void MeetingTopicCard::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 10, 10);
-    painter.fillPath(shape, LoftPalette::cardFill().resolve());
+    painter.fillPath(shape, LoftPalette::cardFill().resolve(KitPainter::appearance(this)));
     if (m_selected)
-        painter.fillPath(shape, LoftPalette::hairline().resolve());
+        painter.fillPath(shape, LoftPalette::hairline().resolve(KitPainter::appearance(this)));
     else if (m_hovering)
-        painter.fillPath(shape, LoftPalette::faintHairline().resolve());
-    painter.setPen(QPen(LoftPalette::hairline().resolve(), 1));
+        painter.fillPath(shape, LoftPalette::faintHairline().resolve(KitPainter::appearance(this)));
+    painter.setPen(QPen(LoftPalette::hairline().resolve(KitPainter::appearance(this)), 1));
     painter.drawPath(shape);
     if (m_selected) {
         QPainterPath inner;
         inner.addRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
-        painter.setPen(QPen(LoftPalette::tertiaryText().resolve(), 1));
+        painter.setPen(QPen(LoftPalette::tertiaryText().resolve(KitPainter::appearance(this)), 1));
         painter.drawPath(inner);
     }
 }

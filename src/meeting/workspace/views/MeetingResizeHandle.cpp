@@ -2,6 +2,7 @@
 
 #include "ui/LoftPalette.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/KitPainter.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -94,14 +95,14 @@ void MeetingResizeHandle::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), LoftPalette::hairline().resolve());
-    const QColor ink = LoftPalette::primaryText().resolve();
+    painter.fillRect(rect(), LoftPalette::hairline().resolve(KitPainter::appearance(this)));
+    const QColor ink = LoftPalette::primaryText().resolve(KitPainter::appearance(this));
     painter.fillRect(QRectF(width() / 2.0 - 1, 0, 2, height()), ink);
     // The grip: a capsule with the left-right arrows in the middle.
     const QRectF grip(0, height() / 2.0 - 19, width(), 38);
     QPainterPath capsule;
     capsule.addRoundedRect(grip, width() / 2.0, width() / 2.0);
-    painter.fillPath(capsule, LoftPalette::cardFill().resolve());
+    painter.fillPath(capsule, LoftPalette::cardFill().resolve(KitPainter::appearance(this)));
     const QIcon arrows = Icons::tintedIcon(QStringLiteral("arrow.left.and.right"), 9, ink);
     arrows.paint(&painter, QRect(int(grip.center().x()) - 4, int(grip.center().y()) - 4, 9, 9));
 }

@@ -7,12 +7,16 @@
 #include "meeting/workspace/views/MeetingConversationTab.h"
 #include "meeting/workspace/views/MeetingResizeHandle.h"
 #include "meeting/workspace/views/MeetingTopicEditor.h"
+#include "ui/Appearance.h"
+#include "ui/ThemePalette.h"
+#include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/SymbolToolButton.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -334,3 +338,23 @@ TEST_F(MeetingTabViewsTest, TabsLayOutAtTheSmallWindowInLightAndDark)
 }
 
 } // namespace
+
+// The user's chosen appearance, not the desktop's, decides the colours the cards and handles
+// paint with: a dark window on a light desktop gets dark cards.
+TEST_F(MeetingTabViewsTest, CardsPaintInTheWindowsAppearanceNotTheDesktops)
+{
+    const QPalette desktop = QApplication::palette();
+    QApplication::setPalette(ThemePalette::make(Appearance::light));
+    QWidget window;
+    KitAppearance::apply(&window, Appearance::dark);
+    MeetingTopic topic;
+    topic.title = QStringLiteral("Budget");
+    auto* card = new MeetingTopicCard(topic, 0, false, &window);
+    card->resize(240, 90);
+    window.resize(260, 110);
+    const QImage image = card->grab().toImage();
+    QApplication::setPalette(desktop);
+    // A point inside the rounded shape, away from its text and buttons.
+    const QColor fill = image.pixelColor(image.width() - 6, image.height() / 2);
+    EXPECT_LT(fill.lightness(), 128) << qPrintable(fill.name(QColor::HexArgb));
+}
