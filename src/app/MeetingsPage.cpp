@@ -4,6 +4,7 @@
 #include "meeting/files/views/MeetingFilesView.h"
 #include "meeting/workspace/views/MeetingAgentView.h"
 #include "meeting/workspace/views/MeetingConversationTab.h"
+#include "platform/linux/DesktopUrlOpener.h"
 #include "platform/linux/QtAudioPlayer.h"
 #include "ui/shell/ContentView.h"
 
@@ -65,7 +66,7 @@ QWidget* makeMeetingsPage(AppServices& services, ContentView& shell)
     MeetingAgentView::Services pageServices{
         services.meetingLibrary(),
         MeetingWorkspaceHost::Services{services.meetingWorkspaces(), services.presentationThemes(), services.scheduler(), services.userDefaults(),
-                                       options},
+                                       services.urlOpener(), options},
         [guarded](bool open) {
             if (guarded)
                 guarded->setMeetingWorkspaceOpen(open);

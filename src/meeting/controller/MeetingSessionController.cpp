@@ -813,14 +813,12 @@ QCoro::Task<> MeetingSessionController::importDocuments(QStringList filePaths)
     setBusy(false);
 }
 
-namespace {
-
-// The document's stored copy when its name is a bare file name that resolves directly inside the
-// meeting folder; a name from a damaged record must never reach a file elsewhere.
-std::optional<QString> storedDocumentPath(const QString& folder, const QString& storedFileName)
+std::optional<QString> MeetingSessionController::storedDocumentPath(const QString& folder, const QString& storedFileName)
 {
     return MeetingSavedRecordings::recordingPath(folder, storedFileName);
 }
+
+namespace {
 
 void logRefusedDocumentName(const QString& name)
 {

@@ -156,6 +156,10 @@ public:
     bool automaticAssistanceEnabled() const { return m_settings.automaticAssistanceEnabled; }
     double recordingOffset() const { return m_recordingOffset; }
     QString meetingFolder() const;
+    // A document's stored copy in `folder` when its name is a bare file name that resolves directly
+    // inside it (no folder part, "." or "..", no link leading out); a name from a damaged record
+    // must never reach a file elsewhere.
+    static std::optional<QString> storedDocumentPath(const QString& folder, const QString& storedFileName);
 
     // The recording line of the header.
     QString recordingStatusText() const;

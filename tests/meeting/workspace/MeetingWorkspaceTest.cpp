@@ -14,9 +14,12 @@
 #include "meeting/workspace/MeetingWorkspaceState.h"
 #include "meeting/workspace/MeetingWorkspaces.h"
 #include "meeting/workspace/views/MeetingAgentView.h"
+#include "meeting/workspace/views/MeetingDocumentPreviewView.h"
+#include "meeting/workspace/views/MeetingWorkspaceHost.h"
 #include "meeting/workspace/views/MeetingSetupTab.h"
 #include "meeting/workspace/views/MeetingWorkspaceView.h"
 #include "meeting/workspace/views/MeetingWorkspaceWidgets.h"
+#include "platform/UrlOpener.h"
 #include "ui/kit/KitLabel.h"
 
 #include <QAbstractButton>
@@ -68,7 +71,7 @@ protected:
 
     MeetingAgentView::Services pageServices()
     {
-        return MeetingAgentView::Services{library, MeetingWorkspaceHost::Services{workspaces, themes, capture.scheduler, capture.defaults, {}},
+        return MeetingAgentView::Services{library, MeetingWorkspaceHost::Services{workspaces, themes, capture.scheduler, capture.defaults, opener, {}},
                                           [this](bool open) { workspaceOpen = open; }, [this](QString folder) { revealed.append(folder); }};
     }
 
@@ -103,6 +106,7 @@ protected:
     MeetingWorkspaces workspaces;
     bool workspaceOpen = false;
     QStringList revealed;
+    RecordingUrlOpener opener;
 };
 
 } // namespace
@@ -358,6 +362,46 @@ TEST_F(MeetingWorkspaceTest, SetupTabDropsAndTheWidthRule)
     ASSERT_EQ(controller.session().documents.size(), 2);
     EXPECT_EQ(controller.session().documents[0].name, QStringLiteral("notes.txt"));
     EXPECT_EQ(tab.findChildren<QWidget*>(QStringLiteral("meeting.documents.row")).size(), 2);
+}
+
+// A citation opens the document's sheet over the workspace at its page; its original goes to the
+// desktop's opener the workspace was given, and Escape closes the sheet for good.
+TEST_F(MeetingWorkspaceTest, ACitationOpensTheDocumentSheet)
+{
+    MeetingSession meeting = savedMeeting(QStringLiteral("Cited"));
+    MeetingDocument agenda;
+    agenda.name = QStringLiteral("Agenda.md");
+    agenda.storedFileName = QStringLiteral("document-1.md");
+    agenda.pages = {MeetingDocumentPage{1, QStringLiteral("Welcome")}, MeetingDocumentPage{2, QStringLiteral("Budget")}};
+    meeting.documents << agenda;
+    library.save(meeting);
+    const QString stored = QDir(library.meetingFolder(meeting.id)).filePath(agenda.storedFileName);
+    QFile file(stored);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Welcome\n\nBudget\n");
+    file.close();
+    MeetingSessionController& controller = workspaces.open(library.meetings().first());
+    MeetingWorkspaceHost host(controller, pageServices().host, [] {});
+    host.resize(1100, 700);
+    host.show();
+    QApplication::processEvents();
+
+    MeetingReference reference;
+    reference.documentID = agenda.id;
+    reference.documentName = agenda.name;
+    reference.page = 2;
+    host.view()->showDocumentPreview(reference);
+    QPointer<MeetingDocumentPreviewView> sheet = host.view()->documentPreview();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->shownText(), QStringLiteral("Budget"));
+    sheet->openOriginalButton()->click();
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(stored)});
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(sheet);
+    EXPECT_EQ(host.view()->documentPreview(), nullptr);
 }
 
 TEST_F(MeetingWorkspaceTest, PresentationWindowFollowsTheMeeting)

@@ -16,7 +16,7 @@ MeetingWorkspaceHost::MeetingWorkspaceHost(MeetingSessionController& controller,
     setObjectName(QStringLiteral("meeting.workspaceHost"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new MeetingWorkspaceView(controller, *m_presentation, services.defaults, std::move(onClose), std::move(services.options), this);
+    m_view = new MeetingWorkspaceView(controller, *m_presentation, services.defaults, services.urlOpener, std::move(onClose), std::move(services.options), this);
     layout->addWidget(m_view);
 }
 

@@ -24,6 +24,7 @@ public:
         MeetingPresentationThemeStore& themes;
         Scheduler& scheduler;
         UserDefaults& defaults;
+        UrlOpener& urlOpener;
         MeetingWorkspaceView::Options options;
     };
 

@@ -144,11 +144,13 @@ std::optional<QStringList> chooseDocumentsWithPanel(QWidget* parent)
 } // namespace
 
 MeetingWorkspaceView::MeetingWorkspaceView(MeetingSessionController& controller, MeetingPresentationCoordinator& presentation,
-                                           UserDefaults& defaults, std::function<void()> onClose, Options options, QWidget* parent)
+                                           UserDefaults& defaults, UrlOpener& opener, std::function<void()> onClose, Options options,
+                                           QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_presentation(presentation)
     , m_defaults(defaults)
+    , m_opener(opener)
     , m_onClose(std::move(onClose))
     , m_options(std::move(options))
     , m_selectedTab(WorkspaceTabs::initial(controller.isRecording(), controller.session()))
@@ -455,9 +457,13 @@ void MeetingWorkspaceView::showImportPanel()
 
 void MeetingWorkspaceView::showDocumentPreview(const MeetingReference& reference)
 {
-    auto* preview = new MeetingDocumentPreviewView(reference, m_controller.session(), m_controller.meetingFolder(), reference.page.value_or(1), this);
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->open();
+    // One sheet at a time: a new reference replaces the one shown.
+    if (m_preview)
+        m_preview->close();
+    m_preview = new MeetingDocumentPreviewView(reference, m_controller.session(), m_controller.meetingFolder(), reference.page.value_or(1),
+                                               m_opener, this);
+    m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    m_preview->open();
 }
 
 void MeetingWorkspaceView::applyCompact()

@@ -2,6 +2,7 @@
 
 #include "meeting/model/MeetingRecords.h"
 #include "meeting/workspace/MeetingWorkspaceState.h"
+#include "meeting/workspace/views/MeetingDocumentPreviewView.h"
 
 #include "ui/kit/LoftPillButton.h"
 
@@ -25,6 +26,7 @@ class QHBoxLayout;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
+class UrlOpener;
 class UserDefaults;
 
 // The screen of one open meeting: the header (Close, title, the tab switcher, Open presentation,
@@ -46,8 +48,9 @@ public:
     };
     using TabFactory = std::function<QWidget*(MeetingSessionController&, MeetingWorkspaceView&)>;
 
+    // `opener` opens a cited document's stored original in the desktop's application for it.
     MeetingWorkspaceView(MeetingSessionController& controller, MeetingPresentationCoordinator& presentation, UserDefaults& defaults,
-                         std::function<void()> onClose, Options options, QWidget* parent = nullptr);
+                         UrlOpener& opener, std::function<void()> onClose, Options options, QWidget* parent = nullptr);
 
     MeetingSessionController& controller() const { return m_controller; }
     WorkspaceTab selectedTab() const { return m_selectedTab; }
@@ -70,7 +73,9 @@ public:
     // The Start rule: refused with the consent message (Setup in front) until consent is given.
     void startRecording();
     void showImportPanel();
+    // The sheet of a cited document at the cited page (page 1 without one); closing it deletes it.
     void showDocumentPreview(const MeetingReference& reference);
+    MeetingDocumentPreviewView* documentPreview() const { return m_preview; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -89,6 +94,7 @@ private:
     MeetingSessionController& m_controller;
     MeetingPresentationCoordinator& m_presentation;
     UserDefaults& m_defaults;
+    UrlOpener& m_opener;
     std::function<void()> m_onClose;
     Options m_options;
     QHash<WorkspaceTab, TabFactory> m_factories;
@@ -114,4 +120,5 @@ private:
     QWidget* m_noticeRow = nullptr;
     QWidget* m_spinner = nullptr;
     KitLabel* m_status = nullptr;
+    QPointer<MeetingDocumentPreviewView> m_preview;
 };
