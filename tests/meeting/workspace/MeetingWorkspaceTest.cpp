@@ -8,6 +8,7 @@
 #include "meeting/controller/MeetingSessionController.h"
 #include "meeting/model/MeetingLibrary.h"
 #include "meeting/presentation/MeetingPresentationThemeStore.h"
+#include "meeting/presentation/views/MeetingDesignView.h"
 #include "meeting/presentation/views/MeetingPresentationCoordinator.h"
 #include "meeting/presentation/views/MeetingPresentationView.h"
 #include "meeting/workspace/MeetingLibraryListing.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -443,6 +445,43 @@ TEST_F(MeetingWorkspaceTest, PresentationWindowFollowsTheMeeting)
     EXPECT_FALSE(coordinator.isOpen());
     coordinator.close();
     EXPECT_FALSE(coordinator.isOpen());
+}
+
+// The Setup tab's design editor gets the tab's width less 40, opens this meeting's presentation,
+// and the open window follows every edit of the design at once.
+TEST_F(MeetingWorkspaceTest, DesignEditorDrivesThePresentationWindow)
+{
+    MeetingSession meeting = savedMeeting(QStringLiteral("Design"));
+    MeetingTopic topic;
+    topic.title = QStringLiteral("Budget");
+    topic.question = QStringLiteral("Who owns the budget?");
+    meeting.topics << topic;
+    meeting.currentTopicID = topic.id;
+    library.save(meeting);
+    auto page = std::make_unique<MeetingAgentView>(pageServices());
+    page->resize(1100, 700);
+    page->show();
+    page->openMeeting(library.meetings().first());
+    ASSERT_NE(page->workspace(), nullptr);
+    MeetingWorkspaceView* view = page->workspace()->view();
+    view->selectTab(WorkspaceTab::setup);
+    QApplication::processEvents();
+    MeetingDesignView* editor = view->setupTab()->designEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->availableWidth(), view->setupTab()->width() - 40);
+    EXPECT_EQ(editor->columnsSideBySide(), view->setupTab()->width() - 40 >= 780);
+
+    QTest::mouseClick(child<QAbstractButton>(editor, QStringLiteral("meeting.setup.presentation.open")), Qt::LeftButton);
+    MeetingPresentationCoordinator& presentation = page->workspace()->presentation();
+    ASSERT_TRUE(presentation.isOpen());
+    auto* canvas = static_cast<MeetingPresentationView*>(presentation.window())->canvas();
+    EXPECT_EQ(canvas->questionLabel()->text(), QStringLiteral("Who owns the budget?"));
+    EXPECT_DOUBLE_EQ(canvas->questionPointSize(), 48);
+    child<QSlider>(editor, QStringLiteral("meeting.setup.presentation.questionSize"))->setValue(60);
+    EXPECT_DOUBLE_EQ(canvas->questionPointSize(), 60);
+    child<QAbstractButton>(editor, QStringLiteral("meeting.setup.presentation.new"))->click();
+    EXPECT_DOUBLE_EQ(canvas->questionPointSize(), 48);
+    presentation.close();
 }
 
 // Quitting during a recording books the run and saves the meeting at once, edits included.

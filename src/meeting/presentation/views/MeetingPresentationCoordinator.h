@@ -17,6 +17,8 @@ public:
     ~MeetingPresentationCoordinator() override;
 
     bool isOpen() const { return m_isOpen; }
+    // The design store the window draws with (the one of the application).
+    MeetingPresentationThemeStore& themes() const { return m_themes; }
     QWidget* window() const { return m_window; }
 
     // Shows the window for that meeting; an open window only comes to the front and keeps the

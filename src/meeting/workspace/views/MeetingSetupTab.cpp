@@ -1,6 +1,7 @@
 #include "meeting/workspace/views/MeetingSetupTab.h"
 
 #include "meeting/controller/MeetingSessionController.h"
+#include "meeting/presentation/views/MeetingDesignView.h"
 #include "meeting/workspace/views/MeetingWorkspaceWidgets.h"
 #include "ui/AppTheme.h"
 #include "ui/kit/Icons.h"
@@ -395,6 +396,13 @@ bool MeetingSetupTab::dropFiles(const QList<QUrl>& urls)
     return !urls.isEmpty();
 }
 
+void MeetingSetupTab::setDesignEditor(MeetingDesignView* editor)
+{
+    m_designEditor = editor;
+    m_designSlot->addWidget(editor);
+    editor->setAvailableWidth(width() - 40);
+}
+
 void MeetingSetupTab::askToReset()
 {
     if (!m_resetDialog) {
@@ -426,6 +434,9 @@ void MeetingSetupTab::resizeEvent(QResizeEvent* event)
         m_sideBySide = sideBySide;
         m_columns->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     }
+    // The design editor is offered the whole tab area less its padding.
+    if (m_designEditor)
+        m_designEditor->setAvailableWidth(width() - 40);
     // The scroll area sizes its content by the minimum; wrapped texts need their height for
     // this width.
     const int needed = heightForWidth(width());

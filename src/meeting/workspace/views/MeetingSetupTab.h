@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class LoftPillButton;
+class MeetingDesignView;
 class MeetingSessionController;
 class KitLabel;
 class QAbstractButton;
@@ -33,6 +34,9 @@ public:
     bool isSideBySide() const { return m_sideBySide; }
     // The slot below the cards where the presentation design editor goes.
     QVBoxLayout* designSlot() const { return m_designSlot; }
+    // Places the design editor below the cards; it is given the tab's width less 40 from now on.
+    void setDesignEditor(MeetingDesignView* editor);
+    MeetingDesignView* designEditor() const { return m_designEditor; }
     QMessageBox* resetDialog() const { return m_resetDialog; }
     // The drop rule: refused (with the wait message) while the controller is busy; otherwise the
     // files among `urls` are imported in order, or the unreadable-drop message is shown.
@@ -69,6 +73,7 @@ private:
     QCheckBox* m_consent;
     QAbstractButton* m_removeLogo;
     QVBoxLayout* m_designSlot;
+    MeetingDesignView* m_designEditor = nullptr;
     QVBoxLayout* m_outer = nullptr;
     QMessageBox* m_resetDialog = nullptr;
 };

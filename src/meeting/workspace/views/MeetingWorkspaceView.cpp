@@ -2,6 +2,7 @@
 
 #include "meeting/controller/MeetingSessionController.h"
 #include "meeting/model/MeetingLibrary.h"
+#include "meeting/presentation/views/MeetingDesignView.h"
 #include "meeting/presentation/views/MeetingPresentationCoordinator.h"
 #include "meeting/workspace/MeetingLibraryListing.h"
 #include "meeting/workspace/views/MeetingDocumentPreviewView.h"
@@ -177,6 +178,9 @@ MeetingWorkspaceView::MeetingWorkspaceView(MeetingSessionController& controller,
     m_setup->setAutoFillBackground(false);
     connect(m_setup, &MeetingSetupTab::importRequested, this, &MeetingWorkspaceView::showImportPanel);
     connect(m_setup, &MeetingSetupTab::previewRequested, this, &MeetingWorkspaceView::showDocumentPreview);
+    // The design editor edits the application's designs and opens this meeting's presentation.
+    m_setup->setDesignEditor(new MeetingDesignView(m_setup->width() - 40, m_presentation.themes(), [this] { m_presentation.open(m_controller); },
+                                                   m_options.designOptions, m_setup));
 
     m_conversationPane = placeholderPane(QStringLiteral("The discussion flow, guidance and private chat of this meeting."), m_panes);
     m_conversationPane->setObjectName(QStringLiteral("meeting.conversation"));

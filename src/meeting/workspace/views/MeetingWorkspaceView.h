@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meeting/model/MeetingRecords.h"
+#include "meeting/presentation/views/MeetingDesignView.h"
 #include "meeting/workspace/MeetingWorkspaceState.h"
 #include "meeting/workspace/views/MeetingDocumentPreviewView.h"
 
@@ -45,6 +46,8 @@ public:
         std::function<std::optional<QStringList>(QWidget*)> chooseDocuments;
         // Gives a new view the factories of its Meeting and Transcripts tabs (setTabFactory()).
         std::function<void(MeetingWorkspaceView&)> installTabs;
+        // The panels of the Setup tab's design editor; the desktop's when not given.
+        MeetingDesignView::Options designOptions;
     };
     using TabFactory = std::function<QWidget*(MeetingSessionController&, MeetingWorkspaceView&)>;
 
