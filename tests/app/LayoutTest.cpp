@@ -16,6 +16,7 @@
 #include "meeting/files/views/MeetingFilesView.h"
 #include "meeting/workspace/views/MeetingAgentView.h"
 #include "meeting/workspace/views/MeetingConversationTab.h"
+#include "meeting/workspace/views/MeetingSetupTab.h"
 #include "meeting/workspace/views/MeetingWorkspaceHost.h"
 #include "names/NotificationNames.h"
 #include "notes/views/NotesView.h"
@@ -43,6 +44,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QApplication>
 #include <QTest>
 
@@ -337,6 +340,13 @@ TEST(Layout, MeetingsLibraryAndAnOpenWorkspaceFit)
         EXPECT_TRUE(shell->isMeetingWorkspaceOpen());
         EXPECT_EQ(inspect(window, QStringLiteral("meetings-workspace-") + look), "") << look.toStdString();
         MeetingWorkspaceView* workspace = page->workspace()->view();
+        // The Setup tab scrolled to its presentation design editor.
+        auto* setup = qobject_cast<QScrollArea*>(workspace->tabPane(WorkspaceTab::setup));
+        ASSERT_NE(setup, nullptr);
+        ASSERT_NE(workspace->setupTab()->designEditor(), nullptr);
+        setup->verticalScrollBar()->setValue(workspace->setupTab()->designEditor()->mapTo(workspace->setupTab(), QPoint()).y());
+        EXPECT_EQ(inspect(window, QStringLiteral("meetings-design-editor-") + look), "") << look.toStdString();
+        setup->verticalScrollBar()->setValue(0);
         workspace->selectTab(WorkspaceTab::conversation);
         EXPECT_NE(workspace->findChild<MeetingConversationTab*>(), nullptr);
         EXPECT_EQ(inspect(window, QStringLiteral("meetings-meeting-tab-") + look), "") << look.toStdString();
