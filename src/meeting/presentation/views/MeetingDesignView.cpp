@@ -27,6 +27,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -226,6 +227,22 @@ MeetingDesignView::MeetingDesignView(double availableWidth, MeetingPresentationT
     refresh();
 }
 
+void MeetingDesignView::takeWheelOnlyWithFocus(QWidget* control)
+{
+    control->setFocusPolicy(Qt::StrongFocus);
+    control->installEventFilter(this);
+}
+
+bool MeetingDesignView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every change is written at once: scrolling past a control must not edit the design.
+    if (event->type() == QEvent::Wheel && watched->isWidgetType() && !static_cast<QWidget*>(watched)->hasFocus()) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MeetingDesignView::setAvailableWidth(double width)
 {
     if (width == m_availableWidth)
@@ -301,6 +318,7 @@ QWidget* MeetingDesignView::buildSavedCard()
     m_saved->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_saved->setMinimumContentsLength(8);
     m_saved->addItem(QStringLiteral("Choose a theme"));
+    takeWheelOnlyWithFocus(m_saved);
     connect(m_saved, &QComboBox::activated, this, [this](int index) {
         const QVariant id = m_saved->itemData(index);
         m_model->select(id.isValid() ? std::optional<QUuid>(id.toUuid()) : std::nullopt);
@@ -358,6 +376,7 @@ QWidget* MeetingDesignView::sliderBlock(const QString& label, const QString& nam
     slider->setSingleStep(1);
     slider->setPageStep(10);
     column->addWidget(slider);
+    takeWheelOnlyWithFocus(slider);
     connect(slider, &QSlider::valueChanged, this, [this, field, scale](int value) {
         m_model->edit([&](MeetingPresentationTheme& theme) { theme.*field = value / scale; });
     });
@@ -435,6 +454,7 @@ QWidget* MeetingDesignView::buildLayoutCard()
         const QString value = picker->itemData(index).toString();
         m_model->edit([&](MeetingPresentationTheme& theme) { theme.headerLayout = value; });
     });
+    takeWheelOnlyWithFocus(picker);
     m_refreshers.append([picker](const MeetingPresentationTheme& theme) { picker->setCurrentIndex(picker->findData(theme.headerLayout)); });
     row->addWidget(picker);
     body->addLayout(row);
@@ -465,6 +485,7 @@ QWidget* MeetingDesignView::buildTypographyCard()
     m_font->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_font->setMinimumContentsLength(10);
     m_font->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    takeWheelOnlyWithFocus(m_font);
     connect(m_font, &QComboBox::activated, this, [this](int index) {
         const QString family = m_font->itemText(index);
         m_model->edit([&](MeetingPresentationTheme& theme) { theme.fontName = family; });

@@ -53,7 +53,12 @@ public:
     // A colour chosen in a well as a design colour (black when it has no RGB form).
     static PresentationColor storedColor(const QColor& color);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The wheel scrolls the Setup tab over a slider or picker unless that control has focus.
+    void takeWheelOnlyWithFocus(QWidget* control);
     QWidget* buildHeader();
     QWidget* buildSavedCard();
     QWidget* buildColoursCard();

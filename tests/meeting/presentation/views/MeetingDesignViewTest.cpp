@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +390,20 @@ TEST_F(DesignEditorTest, ControlsWriteAtOnce)
     click(QStringLiteral("accentColor"));
     click(QStringLiteral("open"));
     EXPECT_EQ(opened, 1);
+
+    // The wheel edits a slider only once it has focus; before, it scrolls the page.
+    auto* size = control<QSlider>(QStringLiteral("detailSize"));
+    const auto turnWheel = [size] {
+        QWheelEvent wheel(QPointF(5, 5), size->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(size, &wheel);
+    };
+    turnWheel();
+    EXPECT_EQ(store->current().detailSize, 20);
+    QApplication::setActiveWindow(editor.get());
+    size->setFocus();
+    turnWheel();
+    EXPECT_GT(store->current().detailSize, 20);
 
     const MeetingPresentationTheme written = openStore()->current();
     EXPECT_EQ(written.fontName, QStringLiteral("DejaVu Sans"));
