@@ -53,8 +53,14 @@ int main(int argc, char** argv)
     canvas.resize(1040, 700);
     canvas.show();
     const auto noImage = [](const std::optional<QString>&) { return std::optional<QString>(); };
-    QObject::connect(&store, &MeetingPresentationThemeStore::changed, &canvas,
-                     [&] { canvas.setContent(store.current(), MeetingPresentationSlide::make(meeting, store.current(), noImage, QString())); });
+    // As the presentation view does: only a changed design is drawn again.
+    std::optional<MeetingPresentationTheme> shown;
+    QObject::connect(&store, &MeetingPresentationThemeStore::changed, &canvas, [&] {
+        if (shown == store.current())
+            return;
+        shown = store.current();
+        canvas.setContent(store.current(), MeetingPresentationSlide::make(meeting, store.current(), noImage, QString()));
+    });
 
     MeetingDesignView editor(1100, store, [] {});
     editor.resize(1100, 1400);
