@@ -418,17 +418,20 @@ TEST_F(DesignEditorTest, ControlsWriteAtOnce)
 
 }
 
-// At the narrowest side-by-side width every text fits and every control has a name, in both
-// appearances; the pictures are left for people to look at.
+// At the narrowest widths of each arrangement every text fits and every control has a name, in
+// both appearances; the pictures are left for people to look at.
 TEST_F(DesignEditorTest, FitsAndRendersInBothAppearances)
 {
     openEditor(780);
-    editor->resize(780, editor->heightForWidth(780) > 0 ? editor->heightForWidth(780) : editor->sizeHint().height());
-    for (const auto& [appearance, name] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
-        KitAppearance::apply(editor.get(), appearance);
-        testsupport::processEvents();
-        EXPECT_TRUE(screenrender::savePng(editor.get(), QStringLiteral("design-editor-%1.png").arg(QLatin1String(name)), 2.0));
+    for (const int width : {780, 1000}) {
+        editor->setAvailableWidth(width);
+        editor->resize(width, editor->heightForWidth(width) > 0 ? editor->heightForWidth(width) : editor->sizeHint().height());
+        for (const auto& [appearance, name] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
+            KitAppearance::apply(editor.get(), appearance);
+            testsupport::processEvents();
+            EXPECT_TRUE(screenrender::savePng(editor.get(), QStringLiteral("design-editor-%1-%2.png").arg(width).arg(QLatin1String(name)), 2.0));
+        }
+        EXPECT_EQ(screenrender::clippedTexts(editor.get()), QStringList()) << width;
+        EXPECT_EQ(screenrender::unnamedControls(editor.get()), QStringList()) << width;
     }
-    EXPECT_EQ(screenrender::clippedTexts(editor.get()), QStringList());
-    EXPECT_EQ(screenrender::unnamedControls(editor.get()), QStringList());
 }
