@@ -24,6 +24,8 @@
 #include "ui/kit/KitLabel.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -404,6 +406,28 @@ TEST_F(MeetingWorkspaceTest, ACitationOpensTheDocumentSheet)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(sheet);
     EXPECT_EQ(host.view()->documentPreview(), nullptr);
+}
+
+// A screen reader switches the workspace's tabs with their toggle action, as a click does.
+TEST_F(MeetingWorkspaceTest, TheTabSwitcherAnswersTheToggleActionOfScreenReaders)
+{
+    MeetingSessionController& controller = workspaces.open(savedMeeting(QStringLiteral("Tabs")));
+    MeetingWorkspaceHost host(controller, pageServices().host, [] {});
+    host.resize(1100, 700);
+    host.show();
+    QApplication::processEvents();
+    ASSERT_EQ(host.view()->selectedTab(), WorkspaceTab::setup);
+    for (const WorkspaceTab tab : {WorkspaceTab::conversation, WorkspaceTab::files, WorkspaceTab::setup}) {
+        auto* button = child<QAbstractButton>(&host, WorkspaceTabs::identifier(tab));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(accessible && accessible->actionInterface());
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QApplication::processEvents();
+        EXPECT_EQ(host.view()->selectedTab(), tab);
+        EXPECT_TRUE(host.view()->tabPane(tab)->isVisible());
+        EXPECT_TRUE(button->isChecked());
+    }
 }
 
 TEST_F(MeetingWorkspaceTest, PresentationWindowFollowsTheMeeting)

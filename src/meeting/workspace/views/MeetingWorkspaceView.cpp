@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -242,7 +243,11 @@ QWidget* MeetingWorkspaceView::buildHeader()
         auto* button = new WorkspaceTabButton(WorkspaceTabs::label(tab), switcher);
         button->setObjectName(WorkspaceTabs::identifier(tab));
         button->setAccessibleName(WorkspaceTabs::label(tab));
-        connect(button, &QAbstractButton::clicked, this, [this, tab] { selectTab(tab); });
+        // A screen reader toggles the tab rather than clicking it: either way it becomes checked.
+        connect(button, &QAbstractButton::toggled, this, [this, tab](bool checked) {
+            if (checked)
+                selectTab(tab);
+        });
         switcher->contentLayout()->addWidget(button);
         m_tabButtons.insert(tab, button);
     }
@@ -336,8 +341,10 @@ void MeetingWorkspaceView::selectTab(WorkspaceTab tab)
         rebuildFilesPane();
     m_selectedTab = tab;
     m_panes->setCurrentWidget(tabPane(tab));
-    for (auto it = m_tabButtons.begin(); it != m_tabButtons.end(); ++it)
+    for (auto it = m_tabButtons.begin(); it != m_tabButtons.end(); ++it) {
+        const QSignalBlocker blocker(it.value());
         it.value()->setChecked(it.key() == tab);
+    }
 }
 
 MeetingColumnWidths MeetingWorkspaceView::columnWidths(double paneWidth) const
