@@ -1,5 +1,7 @@
 #include "meeting/files/MeetingRecordingSections.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,8 @@ QList<MeetingTranscriptSegment> MeetingRecordingSections::segments(const QString
 {
     if (!session.recordingTranscriptIDs)
         return {};
-    const QList<QUuid> ids = session.recordingTranscriptIDs->value(recording);
+    const QList<QUuid> listed = session.recordingTranscriptIDs->value(recording);
+    const QSet<QUuid> ids(listed.cbegin(), listed.cend());
     QList<MeetingTranscriptSegment> result;
     for (const MeetingTranscriptSegment& segment : session.transcript)
         if (ids.contains(segment.id))
@@ -28,7 +31,36 @@ std::optional<PassageAudioLink> MeetingRecordingSections::audioLink(const Meetin
             claiming.append(file);
     if (claiming.size() != 1)
         return std::nullopt;
-    const QString& file = claiming.first();
+    return linkIn(claiming.first(), passage);
+}
+
+QHash<QUuid, PassageAudioLink> MeetingRecordingSections::audioLinks() const
+{
+    QHash<QUuid, PassageAudioLink> links;
+    if (!session.recordingTranscriptIDs)
+        return links;
+    // The place in recordingFiles of the one recording that claims each passage; -1 once a
+    // second one claims it too.
+    QHash<QUuid, qsizetype> claimedBy;
+    for (qsizetype i = 0; i < session.recordingFiles.size(); ++i) {
+        const QList<QUuid> listed = session.recordingTranscriptIDs->value(session.recordingFiles[i]);
+        for (const QUuid& id : QSet<QUuid>(listed.cbegin(), listed.cend())) {
+            const auto known = claimedBy.constFind(id);
+            claimedBy.insert(id, known == claimedBy.constEnd() ? i : -1);
+        }
+    }
+    for (const MeetingTranscriptSegment& passage : session.transcript) {
+        const qsizetype file = claimedBy.value(passage.id, -1);
+        if (file < 0)
+            continue;
+        if (const std::optional<PassageAudioLink> link = linkIn(session.recordingFiles[file], passage))
+            links.insert(passage.id, *link);
+    }
+    return links;
+}
+
+std::optional<PassageAudioLink> MeetingRecordingSections::linkIn(const QString& file, const MeetingTranscriptSegment& passage) const
+{
     const auto offset = offsets.constFind(file);
     if (offset == offsets.constEnd() || !std::isfinite(*offset) || !std::isfinite(passage.startTime) || !std::isfinite(passage.endTime))
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "meeting/model/MeetingSession.h"
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 
@@ -29,4 +30,10 @@ struct MeetingRecordingSections {
     // The passage's place in its recording: only for a passage claimed by exactly one recording
     // whose start is known, lying after that start, with finite times that run forwards.
     std::optional<PassageAudioLink> audioLink(const MeetingTranscriptSegment& passage) const;
+    // The links of every passage of the transcript that has one, by passage id: what audioLink()
+    // answers for each, in one pass over the recordings.
+    QHash<QUuid, PassageAudioLink> audioLinks() const;
+
+private:
+    std::optional<PassageAudioLink> linkIn(const QString& file, const MeetingTranscriptSegment& passage) const;
 };

@@ -115,6 +115,12 @@ TEST(MeetingRecordingSections, PassagesBelongToOneRecordingAndLieWithinIt)
     EXPECT_FALSE(sections.audioLink(before));    // before its recording began
     EXPECT_FALSE(sections.audioLink(backwards)); // no length
     EXPECT_FALSE(sections.audioLink(unknown));   // its recording's start is not a number
+
+    // The links of the whole transcript at once are the same, passage by passage.
+    const QHash<QUuid, PassageAudioLink> links = sections.audioLinks();
+    for (const MeetingTranscriptSegment& s : sections.session.transcript)
+        EXPECT_EQ(links.contains(s.id) ? std::optional(links.value(s.id)) : std::nullopt, sections.audioLink(s)) << s.text.toStdString();
+    EXPECT_EQ(links.size(), 2); // early and late
 }
 
 TEST(MeetingFileOperations, OffsetsNamesAndTexts)
