@@ -1,5 +1,6 @@
 #include "meeting/files/views/MeetingFilesView.h"
 
+#include "meeting/files/views/MeetingPassageList.h"
 #include "meeting/controller/MeetingSessionController.h"
 #include "meeting/files/MeetingFileOperations.h"
 #include "meeting/files/MeetingFilePlayer.h"
@@ -7,7 +8,6 @@
 #include "meeting/model/MeetingAudioError.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
-#include "ui/kit/KitDivider.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/LoftSectionCard.h"
@@ -17,7 +17,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
@@ -214,11 +213,28 @@ MeetingFilesView::MeetingFilesView(MeetingSessionController& controller, AudioPl
     m_emptyNote->setObjectName(QStringLiteral("meeting.files.empty"));
     m_emptyNote->setWordWrap(true);
     transcriptCard->bodyLayout()->addWidget(m_emptyNote);
-    auto* rows = new QWidget(transcriptCard);
-    m_rowLayout = new QVBoxLayout(rows);
-    m_rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowLayout->setSpacing(0);
-    transcriptCard->bodyLayout()->addWidget(rows);
+    m_passages = new MeetingPassageList(*m_scroll, transcriptCard);
+    connect(m_passages, &MeetingPassageList::listenRequested, this, [this](const QUuid& id) {
+        const int row = m_passages->passages().rowOf(id);
+        if (row < 0)
+            return;
+        const PassageRow& passage = m_passages->passages().passageRow(row);
+        if (passage.link && !isControllerBusy())
+            playPassage(passage.passage, *passage.link);
+    });
+    connect(m_passages, &MeetingPassageList::downloadTextRequested, this, [this](const QUuid& id) {
+        const int row = m_passages->passages().rowOf(id);
+        if (row >= 0)
+            m_downloads->downloadPassageText(m_passages->passages().passageRow(row).passage);
+    });
+    connect(m_passages, &MeetingPassageList::downloadAudioRequested, this, [this](const QUuid& id) {
+        const int row = m_passages->passages().rowOf(id);
+        if (row < 0 || isControllerBusy())
+            return;
+        const PassageRow passage = m_passages->passages().passageRow(row);
+        m_downloads->downloadPassageAudio(passage.passage, passage.link);
+    });
+    transcriptCard->bodyLayout()->addWidget(m_passages);
     layout->addWidget(transcriptCard);
 
     // Folder and rebuild.
@@ -236,10 +252,6 @@ MeetingFilesView::MeetingFilesView(MeetingSessionController& controller, AudioPl
     layout->addLayout(bottom);
     layout->addStretch(1);
 
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value >= m_scroll->verticalScrollBar()->maximum() - m_scroll->viewport()->height())
-            buildMoreRows();
-    });
     connect(&m_controller, &MeetingSessionController::changed, this, &MeetingFilesView::sync);
     connect(m_downloads, &MeetingFilesDownloads::exportingChanged, this, &MeetingFilesView::sync);
     connect(m_player, &MeetingFilePlayer::changed, this, &MeetingFilesView::syncPlayer);
@@ -283,6 +295,7 @@ std::optional<PassageAudioLink> MeetingFilesView::audioLink(const MeetingTranscr
 
 void MeetingFilesView::selectRecording(const std::optional<QString>& fileName)
 {
+    m_rowsStale = m_rowsStale || fileName != m_selectedRecording;
     m_selectedRecording = fileName;
     syncPicker();
     sync();
@@ -290,7 +303,9 @@ void MeetingFilesView::selectRecording(const std::optional<QString>& fileName)
 
 void MeetingFilesView::reloadOffsets()
 {
-    m_offsets = meetingdownloads::recordingStartOffsets(meetingFolder(), m_controller.session().recordingFiles);
+    const QMap<QString, double> offsets = meetingdownloads::recordingStartOffsets(meetingFolder(), m_controller.session().recordingFiles);
+    m_rowsStale = m_rowsStale || offsets != m_offsets;
+    m_offsets = offsets;
 }
 
 std::optional<QString> MeetingFilesView::resolve(const QString& fileName)
@@ -360,8 +375,11 @@ void MeetingFilesView::sync()
     if (m_hasShownSession && (session.recordingFiles != m_shownRecordingFiles || session.transcript != m_shownTranscript))
         reloadOffsets();
     const bool pickerChanged = !m_hasShownSession || session.recordingFiles != m_shownRecordingFiles;
+    m_rowsStale = m_rowsStale || pickerChanged || session.transcript != m_shownTranscript
+                  || session.recordingTranscriptIDs != m_shownRecordingIDs;
     m_shownRecordingFiles = session.recordingFiles;
     m_shownTranscript = session.transcript;
+    m_shownRecordingIDs = session.recordingTranscriptIDs;
     m_hasShownSession = true;
     if (pickerChanged)
         syncPicker();
@@ -381,22 +399,18 @@ void MeetingFilesView::sync()
     m_notesText->setVisible(m_notesToggle->isChecked() && !session.finalDocument.isEmpty());
     m_rebuild->setEnabled(!busy && !session.recordingFiles.isEmpty());
 
-    const QList<MeetingTranscriptSegment> segments = visibleSegments();
+    syncRows();
+    const bool noPassages = m_passages->passages().rowCount() == 0;
     for (SymbolToolButton* button : {m_playRecording, m_recordingTranscript, m_recordingAudio})
         button->setVisible(m_selectedRecording.has_value());
     m_playRecording->setEnabled(!busy);
     m_recordingAudio->setEnabled(!busy);
-    m_recordingTranscript->setEnabled(!segments.isEmpty());
-    m_emptyNote->setVisible(segments.isEmpty());
+    m_recordingTranscript->setEnabled(!noPassages);
+    m_emptyNote->setVisible(noPassages);
     m_emptyNote->setText(m_selectedRecording
                              ? QStringLiteral("This recording has no linked transcript yet. Rebuild the transcript to link its passages.")
                              : QStringLiteral("No transcript yet. Stop recording to create it, or use Rebuild transcript to retry saved audio."));
-    if (segments != m_rowSegments)
-        rebuildRows();
-    for (auto it = m_listen.cbegin(); it != m_listen.cend(); ++it) {
-        const bool linked = it.value()->property("linked").toBool();
-        it.value()->setEnabled(linked && !busy);
-    }
+    m_passages->passages().setBusy(busy);
     syncPlayer();
 }
 
@@ -416,85 +430,21 @@ void MeetingFilesView::syncPlayer()
     const bool playing = m_player->isPlaying();
     m_playRecording->setSymbol(playing && m_selectedRecording && active == m_selectedRecording ? QStringLiteral("pause.fill")
                                                                                               : QStringLiteral("play.fill"));
-    for (auto it = m_listen.cbegin(); it != m_listen.cend(); ++it) {
-        const bool thisOne = playing && active == it.key().toString(QUuid::WithoutBraces).toUpper();
-        it.value()->setSymbol(thisOne ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
-    }
+    m_passages->passages().setPlaying(playing ? active : std::nullopt);
 }
 
-void MeetingFilesView::rebuildRows()
+void MeetingFilesView::syncRows()
 {
-    for (QWidget* row : std::as_const(m_rows)) {
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
-    m_listen.clear();
-    m_rowSegments = visibleSegments();
-    buildMoreRows();
-}
-
-void MeetingFilesView::buildMoreRows()
-{
-    const qsizetype from = m_rows.size();
-    const qsizetype to = std::min<qsizetype>(m_rowSegments.size(), from + rowBatch);
-    if (from >= to)
+    if (!m_rowsStale)
         return;
-    const bool busy = isControllerBusy();
-    for (qsizetype i = from; i < to; ++i) {
-        const MeetingTranscriptSegment passage = m_rowSegments[i];
-        const std::optional<PassageAudioLink> link = audioLink(passage);
-        auto* row = new QWidget(m_rowLayout->parentWidget());
-        row->setObjectName(QStringLiteral("meeting.files.passage"));
-        auto* rowLayout = new QVBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(9);
-        auto* top = new QHBoxLayout;
-        auto* heading = new KitLabel(meetingdownloads::formatPlaybackTime(passage.startTime) + QChar(0x2013)
-                                         + meetingdownloads::formatPlaybackTime(passage.endTime) + QStringLiteral(" · ") + passage.speaker,
-                                     AppTheme::font(12, QFont::DemiBold), LoftPalette::secondaryText(), row);
-        heading->setElideMode(Qt::ElideRight);
-        top->addWidget(heading, 1);
-        auto* listen = iconButton(QStringLiteral("play.fill"), QStringLiteral("Listen to passage"), row);
-        listen->setObjectName(QStringLiteral("meeting.files.passage.listen"));
-        listen->setProperty("linked", link.has_value());
-        listen->setEnabled(link.has_value() && !busy);
-        connect(listen, &QToolButton::clicked, this, [this, passage, link] {
-            if (link)
-                playPassage(passage, *link);
-        });
-        top->addWidget(listen);
-        auto* download = iconButton(QStringLiteral("arrow.down.to.line"), QStringLiteral("Download passage"), row);
-        download->setObjectName(QStringLiteral("meeting.files.passage.download"));
-        download->setFixedSize(28, 28);
-        download->setPopupMode(QToolButton::InstantPopup);
-        auto* menu = new QMenu(download);
-        connect(menu->addAction(QStringLiteral("Download passage text")), &QAction::triggered, this,
-                [this, passage] { m_downloads->downloadPassageText(passage); });
-        QAction* audio = menu->addAction(QStringLiteral("Download passage audio"));
-        connect(menu, &QMenu::aboutToShow, this, [this, audio, link] { audio->setEnabled(link.has_value() && !isControllerBusy()); });
-        connect(audio, &QAction::triggered, this, [this, passage, link] { m_downloads->downloadPassageAudio(passage, link); });
-        download->setMenu(menu);
-        top->addWidget(download);
-        rowLayout->addLayout(top);
-        auto* text = new KitLabel(passage.text, AppTheme::font(13), LoftPalette::primaryText(), row);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        rowLayout->addWidget(text);
-        if (!link) {
-            rowLayout->addWidget(new KitLabel(QStringLiteral("Audio link unavailable for this older passage."), AppTheme::font(11),
-                                              LoftPalette::secondaryText(), row));
-        }
-        if (i + 1 < m_rowSegments.size()) {
-            auto* divider = new QWidget(row);
-            auto* dividerLayout = new QVBoxLayout(divider);
-            dividerLayout->setContentsMargins(0, 14, 0, 14);
-            dividerLayout->addWidget(new KitDivider(Qt::Horizontal, LoftPalette::hairline(), 1.0, divider));
-            rowLayout->addWidget(divider);
-        }
-        m_rowLayout->addWidget(row);
-        m_rows.append(row);
-        m_listen.insert(passage.id, listen);
+    m_rowsStale = false;
+    const QHash<QUuid, PassageAudioLink> links = MeetingRecordingSections{m_controller.session(), m_offsets}.audioLinks();
+    const QList<MeetingTranscriptSegment> passages = visibleSegments();
+    QList<PassageRow> rows;
+    rows.reserve(passages.size());
+    for (const MeetingTranscriptSegment& passage : passages) {
+        const auto link = links.constFind(passage.id);
+        rows.append({passage, link == links.constEnd() ? std::nullopt : std::optional(*link)});
     }
-    syncPlayer();
+    m_passages->passages().setRows(rows);
 }

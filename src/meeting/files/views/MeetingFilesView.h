@@ -12,13 +12,13 @@ class KitLabel;
 class LoftPillButton;
 class MeetingFilePlayer;
 class MeetingFilesDownloads;
+class MeetingPassageList;
 class MeetingSessionController;
 class QBoxLayout;
 class QComboBox;
 class QScrollArea;
 class QSlider;
 class QToolButton;
-class QVBoxLayout;
 class SymbolToolButton;
 
 // The workspace's Transcripts tab: the meeting-wide downloads and the final notes, the transcript
@@ -28,9 +28,6 @@ class SymbolToolButton;
 class MeetingFilesView : public QWidget {
     Q_OBJECT
 public:
-    // Passage rows are built in batches of this many as the page scrolls towards its end.
-    static constexpr int rowBatch = 60;
-
     MeetingFilesView(MeetingSessionController& controller, AudioPlayerFactory& players, QWidget* parent = nullptr);
     ~MeetingFilesView() override;
 
@@ -61,9 +58,9 @@ public:
     QSlider* positionSlider() const { return m_slider; }
     KitLabel* emptyNote() const { return m_emptyNote; }
     KitLabel* playerError() const { return m_playerError; }
-    // The listen button of each built passage row, by passage id.
-    const QMap<QUuid, SymbolToolButton*>& listenButtons() const { return m_listen; }
-    int builtRows() const { return int(m_rows.size()); }
+    // The passages of visibleSegments(), one painted row each.
+    MeetingPassageList* passageList() const { return m_passages; }
+    QScrollArea* page() const { return m_scroll; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,8 +71,7 @@ private:
     void sync();
     void syncPlayer();
     void syncPicker();
-    void rebuildRows();
-    void buildMoreRows();
+    void syncRows();
     QString meetingFolder() const;
     std::optional<QString> resolve(const QString& fileName);
 
@@ -86,10 +82,10 @@ private:
     QMap<QString, double> m_offsets;
     QList<QString> m_shownRecordingFiles;
     QList<MeetingTranscriptSegment> m_shownTranscript;
+    std::optional<QMap<QString, QList<QUuid>>> m_shownRecordingIDs;
     bool m_hasShownSession = false;
-    QList<MeetingTranscriptSegment> m_rowSegments;
-    QList<QWidget*> m_rows;
-    QMap<QUuid, SymbolToolButton*> m_listen;
+    // The list shows passages of an older session or selection, or older offsets.
+    bool m_rowsStale = true;
 
     QScrollArea* m_scroll;
     KitLabel* m_subtitle;
@@ -110,6 +106,6 @@ private:
     KitLabel* m_durationLabel;
     KitLabel* m_playerError;
     KitLabel* m_emptyNote;
-    QVBoxLayout* m_rowLayout;
+    MeetingPassageList* m_passages;
     LoftPillButton* m_rebuild;
 };

@@ -3,14 +3,20 @@
 
 #include "meeting/files/MeetingFilePlayer.h"
 #include "meeting/files/views/MeetingFilesView.h"
+#include "meeting/files/views/MeetingPassageList.h"
 #include "platform/InMemoryAudioPlayer.h"
+#include "ui/AppTheme.h"
 #include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/SymbolToolButton.h"
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +33,20 @@ protected:
         return view;
     }
     InMemoryAudioPlayer& audio() { return *players.players().last(); }
+
+    // A click on the listen button painted in the passage's row.
+    static void clickListen(MeetingFilesView& view, const QUuid& passage)
+    {
+        MeetingPassageList& list = *view.passageList();
+        const int row = list.passages().rowOf(passage);
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.partRect(row, MeetingPassageList::Part::listen).center());
+    }
+    static QVariant rowData(MeetingFilesView& view, const QUuid& passage, int role)
+    {
+        const MeetingPassageModel& model = view.passageList()->passages();
+        return model.index(model.rowOf(passage)).data(role);
+    }
 
     InMemoryAudioPlayerFactory players;
 };
@@ -57,30 +77,33 @@ TEST_F(MeetingFilesViewTest, PassagesPlayPauseSeekAndStopWhenTheTabIsLeft)
     EXPECT_FALSE(view->createNotesButton()->isEnabled()); // the meeting's AI is off
     ASSERT_EQ(view->visibleSegments().size(), 2);
     EXPECT_EQ(view->visibleSegments()[0].id, older.id); // by start time
-    EXPECT_FALSE(view->listenButtons().value(older.id)->isEnabled());
-    SymbolToolButton* listen = view->listenButtons().value(linked.id);
-    ASSERT_TRUE(listen && listen->isEnabled());
-
-    listen->click();
+    EXPECT_FALSE(rowData(*view, older.id, MeetingPassageModel::ListenEnabledRole).toBool());
+    clickListen(*view, older.id); // no audio: nothing loads
     MeetingFilePlayer& player = view->player();
+    EXPECT_FALSE(player.activeID().has_value());
+    ASSERT_TRUE(rowData(*view, linked.id, MeetingPassageModel::ListenEnabledRole).toBool());
+
+    clickListen(*view, linked.id);
     EXPECT_EQ(player.activeID(), linked.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_TRUE(player.isPlaying());
     EXPECT_EQ(player.startTime(), 0.5); // file positions, not meeting times
     EXPECT_EQ(player.duration(), 1.0);
     EXPECT_EQ(audio().position(), 0.5);
     EXPECT_TRUE(view->playerPanel()->isVisible());
-    EXPECT_EQ(listen->symbol(), QStringLiteral("pause.fill"));
+    EXPECT_TRUE(rowData(*view, linked.id, MeetingPassageModel::PlayingRole).toBool());
+    EXPECT_FALSE(rowData(*view, older.id, MeetingPassageModel::PlayingRole).toBool());
 
     // Toggle, then the passage end pauses it; play again starts it over.
-    listen->click();
+    clickListen(*view, linked.id);
     EXPECT_FALSE(player.isPlaying());
-    listen->click();
+    EXPECT_FALSE(rowData(*view, linked.id, MeetingPassageModel::PlayingRole).toBool());
+    clickListen(*view, linked.id);
     EXPECT_TRUE(player.isPlaying());
     audio().advanceTo(1.02);
     player.tick();
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.position(), 1.0);
-    listen->click();
+    clickListen(*view, linked.id);
     EXPECT_TRUE(player.isPlaying());
     EXPECT_EQ(audio().position(), 0.5);
 
@@ -154,7 +177,10 @@ TEST_F(MeetingFilesViewTest, RecordingFilterAndTheSmallWindow)
     EXPECT_FALSE(view->recordingTranscriptButton()->isEnabled());
     view->selectRecording(QStringLiteral("rec-1.wav"));
     ASSERT_EQ(view->visibleSegments().size(), 1);
+    EXPECT_EQ(view->passageList()->passages().rowCount(), 1);
+    EXPECT_EQ(view->passageList()->passages().passageRow(0).passage.id, linked.id);
     view->selectRecording(std::nullopt);
+    EXPECT_EQ(view->passageList()->passages().rowCount(), 2);
 
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         KitAppearance::apply(view.get(), appearance);
@@ -163,6 +189,119 @@ TEST_F(MeetingFilesViewTest, RecordingFilterAndTheSmallWindow)
                                           2.0));
     }
     EXPECT_EQ(screenrender::clippedTexts(view.get()), QStringList());
+}
+
+TEST_F(MeetingFilesViewTest, PassageRowsByKeyboardMenuAndScreenReader)
+{
+    openRecordedMeeting();
+    auto view = makeView();
+    MeetingPassageList& list = *view->passageList();
+    const MeetingPassageModel& model = list.passages();
+
+    // Return on a row listens to its passage, Space pauses it.
+    list.setFocus();
+    list.setCurrentIndex(model.index(model.rowOf(linked.id)));
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_TRUE(view->player().isPlaying());
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_FALSE(view->player().isPlaying());
+    EXPECT_EQ(view->player().activeID(), linked.id.toString(QUuid::WithoutBraces).toUpper());
+
+    // The download menu of a passage without audio offers its text only.
+    list.setCurrentIndex(model.index(model.rowOf(older.id)));
+    QTest::keyClick(&list, Qt::Key_Menu);
+    ASSERT_TRUE(list.downloadMenu());
+    QStringList enabled;
+    for (QAction* action : list.downloadMenu()->actions())
+        enabled << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+    EXPECT_EQ(enabled, (QStringList{QStringLiteral("Download passage text"), QStringLiteral("Download passage audio (off)")}));
+    list.downloadMenu()->close();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.partRect(model.rowOf(linked.id), MeetingPassageList::Part::download).center());
+    ASSERT_TRUE(list.downloadMenu());
+    EXPECT_TRUE(list.downloadMenu()->actions().value(1)->isEnabled());
+    list.downloadMenu()->close();
+
+    // Each row reads out its times, speaker and text; a row without audio says so.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_TRUE(accessible);
+    QStringList names;
+    QStringList descriptions;
+    for (int i = 0; i < accessible->childCount(); ++i) {
+        names << accessible->child(i)->text(QAccessible::Name);
+        descriptions << accessible->child(i)->text(QAccessible::Description);
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("01:35–01:39 · Microphone. An older passage."))) << names.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("01:40–01:41 · Microphone. The linked passage.")));
+    EXPECT_TRUE(descriptions.contains(QStringLiteral("Audio link unavailable for this older passage.")));
+}
+
+TEST_F(MeetingFilesViewTest, PassagesAddedWhileOpenJoinTheListAndRowsWrapToTheWidth)
+{
+    openRecordedMeeting();
+    auto view = makeView();
+    MeetingPassageList& list = *view->passageList();
+    QSignalSpy inserted(&list.passages(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&list.passages(), &QAbstractItemModel::modelReset);
+    const MeetingTranscriptSegment later{QUuid::createUuid(), QStringLiteral("Microphone"),
+                                         QStringLiteral("A later passage that goes on for a while, long enough to wrap onto several lines. ").repeated(8),
+                                         120, 130};
+    edit([&](MeetingSession& s) { s.transcript.append(later); });
+    testsupport::processEvents();
+    EXPECT_EQ(list.passages().rowCount(), 3);
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(list.height(), list.visualRect(list.passages().index(2)).bottom() + 1); // every row at full height
+
+    const int wide = list.height();
+    const int wideWidth = list.width();
+    view->resize(420, 600);
+    testsupport::processEvents();
+    ASSERT_LT(list.width(), wideWidth);
+    EXPECT_GT(list.height(), wide);
+    EXPECT_EQ(list.height(), list.visualRect(list.passages().index(2)).bottom() + 1);
+}
+
+TEST(WrappedTextMetrics, LinesFitTheWidthAndKeepEveryWord)
+{
+    const QFont font = AppTheme::font(13);
+    const WrappedTextMetrics wrap(font);
+    const QFontMetricsF metrics(font);
+    const QString long_word = QString(80, QLatin1Char('m'));
+    const QString texts[] = {
+        QStringLiteral("The team went through the open invoices and agreed who follows up on each of them before the end of the month."),
+        QStringLiteral("  Two paragraphs,\nthe second   with  runs of spaces."),
+        QStringLiteral("Before ") + long_word + QStringLiteral(" after"),
+        QString(),
+        QStringLiteral("ends with a break\n"),
+    };
+    for (const QString& text : texts) {
+        for (const qreal width : {60.0, 150.0, 320.0, 900.0}) {
+            const QList<WrappedTextMetrics::Line> lines = wrap.lines(text, width);
+            ASSERT_FALSE(lines.isEmpty());
+            QString joined;
+            for (const WrappedTextMetrics::Line& line : lines) {
+                const QString shown = text.mid(line.start, line.length);
+                EXPECT_LE(metrics.horizontalAdvance(shown), width + 0.5) << shown.toStdString();
+                joined += shown;
+            }
+            QString words = text;
+            EXPECT_EQ(joined.remove(QLatin1Char(' ')), words.remove(QLatin1Char(' ')).remove(QLatin1Char('\n'))) << width;
+            // Never fewer lines than Qt's own wrapping, so wrapped text is never cut off.
+            QTextLayout layout(text, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            int qtLines = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++qtLines)
+                line.setLineWidth(width);
+            layout.endLayout();
+            if (!text.contains(long_word)) {
+                EXPECT_GE(lines.size(), qtLines) << text.toStdString() << " at " << width;
+            }
+        }
+    }
+    EXPECT_EQ(wrap.lines(QStringLiteral("a\n\nb"), 100).size(), 3);
 }
 
 } // namespace

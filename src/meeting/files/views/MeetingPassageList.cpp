@@ -1,0 +1,628 @@
+#include "meeting/files/views/MeetingPassageList.h"
+
+#include "meeting/files/MeetingFileOperations.h"
+#include "ui/AppTheme.h"
+#include "ui/LoftPalette.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitPainter.h"
+
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace {
+
+QColor colour(const DynamicColor& color, const QWidget* widget, qreal opacity = 1.0)
+{
+    QColor resolved = color.resolve(KitPainter::appearance(widget));
+    resolved.setAlphaF(resolved.alphaF() * opacity);
+    return resolved;
+}
+
+QString toolTipOf(MeetingPassageDelegate::Part part)
+{
+    return part == MeetingPassageDelegate::Part::listen ? QStringLiteral("Listen to passage") : QStringLiteral("Download passage");
+}
+
+} // namespace
+
+// Wrapping.
+
+WrappedTextMetrics::WrappedTextMetrics(const QFont& font)
+    : m_metrics(font)
+    , m_space(m_metrics.horizontalAdvance(QLatin1Char(' ')))
+{
+    m_latin.fill(-1);
+    m_punctuation.fill(-1);
+}
+
+qreal WrappedTextMetrics::advance(const QString& text, int start, int length) const
+{
+    qreal sum = 0;
+    for (int i = start; i < start + length; ++i) {
+        const char16_t c = text[i].unicode();
+        qreal* known = c >= 0x20 && c < 0x300 ? &m_latin[c] : c >= 0x2010 && c < 0x2060 ? &m_punctuation[c - 0x2010] : nullptr;
+        if (!known)
+            return wordAdvance(text, start, length);
+        if (*known < 0)
+            *known = m_metrics.horizontalAdvance(QChar(c));
+        sum += *known;
+    }
+    // Kerning can make a word up to about 1 % wider than its letters.
+    return sum * 1.01 + 0.5;
+}
+
+qreal WrappedTextMetrics::wordAdvance(const QString& text, int start, int length) const
+{
+    const QString word = text.mid(start, length);
+    const auto known = m_advances.constFind(word);
+    if (known != m_advances.constEnd())
+        return *known;
+    const qreal width = m_metrics.horizontalAdvance(word);
+    m_advances.insert(word, width);
+    return width;
+}
+
+int WrappedTextMetrics::fittingPrefix(const QString& text, int start, int end, qreal width) const
+{
+    int low = 1;
+    int high = end - start;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (m_metrics.horizontalAdvance(text.mid(start, middle)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    // Never between the halves of a surrogate pair.
+    if (start + low < end && text[start + low - 1].isHighSurrogate())
+        low = low > 1 ? low - 1 : low + 1;
+    return low;
+}
+
+QList<WrappedTextMetrics::Line> WrappedTextMetrics::lines(const QString& text, qreal width) const
+{
+    QList<Line> result;
+    const int size = int(text.size());
+    int paragraph = 0;
+    while (true) {
+        int end = int(text.indexOf(QLatin1Char('\n'), paragraph));
+        if (end < 0)
+            end = size;
+        int lineStart = paragraph;
+        int lineEnd = paragraph;
+        qreal lineWidth = 0;
+        bool hasWord = false;
+        int i = paragraph;
+        while (i < end) {
+            const int spaceStart = i;
+            while (i < end && text[i] == QLatin1Char(' '))
+                ++i;
+            if (i >= end)
+                break;
+            const int wordStart = i;
+            while (i < end && text[i] != QLatin1Char(' '))
+                ++i;
+            const int wordEnd = i;
+            const qreal word = advance(text, wordStart, wordEnd - wordStart);
+            const qreal gap = (wordStart - spaceStart) * m_space;
+            if (hasWord && lineWidth + gap + word > width) {
+                result.append({lineStart, lineEnd - lineStart});
+                lineStart = wordStart;
+                lineWidth = 0;
+                hasWord = false;
+            }
+            // Spaces that open a paragraph are kept; those at a break are dropped.
+            const qreal leading = hasWord || lineStart == paragraph ? gap : 0;
+            if (!hasWord && lineWidth + leading + word > width) {
+                int pieceStart = wordStart;
+                qreal used = leading;
+                while (used + m_metrics.horizontalAdvance(text.mid(pieceStart, wordEnd - pieceStart)) > width) {
+                    const int fit = fittingPrefix(text, pieceStart, wordEnd, std::max<qreal>(width - used, 0));
+                    result.append({lineStart, pieceStart + fit - lineStart});
+                    pieceStart += fit;
+                    lineStart = pieceStart;
+                    used = 0;
+                    if (pieceStart >= wordEnd)
+                        break;
+                }
+                lineWidth = pieceStart < wordEnd ? used + m_metrics.horizontalAdvance(text.mid(pieceStart, wordEnd - pieceStart)) : 0;
+                lineEnd = wordEnd;
+                hasWord = pieceStart < wordEnd;
+                if (!hasWord)
+                    lineStart = wordEnd;
+                continue;
+            }
+            lineWidth += leading + word;
+            lineEnd = wordEnd;
+            hasWord = true;
+        }
+        // An empty paragraph is an empty line; a word cut to the end has ended its own.
+        if (hasWord || lineStart == paragraph)
+            result.append({lineStart, hasWord ? lineEnd - lineStart : 0});
+        if (end >= size)
+            break;
+        paragraph = end + 1;
+    }
+    return result;
+}
+
+// The model.
+
+QString MeetingPassageModel::heading(const MeetingTranscriptSegment& passage)
+{
+    return meetingdownloads::formatPlaybackTime(passage.startTime) + QChar(0x2013) + meetingdownloads::formatPlaybackTime(passage.endTime)
+           + QStringLiteral(" · ") + passage.speaker;
+}
+
+void MeetingPassageModel::setRows(const QList<PassageRow>& rows)
+{
+    const qsizetype shown = m_rows.size();
+    // The list grows in place when it keeps every passage shown, and each keeps or lacks audio
+    // as before (which decides its height).
+    bool grows = rows.size() >= shown;
+    for (qsizetype i = 0; grows && i < shown; ++i)
+        grows = rows[i].passage == m_rows[i].passage && rows[i].link.has_value() == m_rows[i].link.has_value();
+    if (!grows) {
+        beginResetModel();
+        m_rows = rows;
+        m_index.clear();
+        reindex(0);
+        endResetModel();
+        return;
+    }
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < shown; ++i) {
+        if (rows[i].link != m_rows[i].link) {
+            m_rows[i].link = rows[i].link;
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    }
+    if (first >= 0)
+        emit dataChanged(index(int(first)), index(int(last)));
+    if (rows.size() > shown) {
+        beginInsertRows({}, int(shown), int(rows.size() - 1));
+        m_rows.append(rows.mid(shown));
+        reindex(int(shown));
+        endInsertRows();
+    }
+}
+
+void MeetingPassageModel::reindex(int from)
+{
+    for (int i = from; i < m_rows.size(); ++i)
+        m_index.insert(m_rows[i].passage.id, i);
+}
+
+void MeetingPassageModel::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size() - 1)), {ListenEnabledRole});
+}
+
+void MeetingPassageModel::setPlaying(const std::optional<QString>& id)
+{
+    std::optional<QUuid> playing;
+    if (id) {
+        const QUuid parsed = QUuid::fromString(*id);
+        if (!parsed.isNull())
+            playing = parsed;
+    }
+    if (playing == m_playing)
+        return;
+    const std::optional<QUuid> before = m_playing;
+    m_playing = playing;
+    for (const std::optional<QUuid>& changed : {before, playing}) {
+        const int row = changed ? rowOf(*changed) : -1;
+        if (row >= 0)
+            emit dataChanged(index(row), index(row), {PlayingRole});
+    }
+}
+
+bool MeetingPassageModel::isPlaying(int row) const
+{
+    return m_playing && m_rows[row].passage.id == *m_playing;
+}
+
+int MeetingPassageModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant MeetingPassageModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const PassageRow& row = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.passage.text;
+    case Qt::AccessibleTextRole:
+        return heading(row.passage) + QStringLiteral(". ") + row.passage.text;
+    case Qt::AccessibleDescriptionRole:
+        return row.link ? QString() : QStringLiteral("Audio link unavailable for this older passage.");
+    case HeadingRole:
+        return heading(row.passage);
+    case ListenEnabledRole:
+        return canListen(index.row());
+    case PlayingRole:
+        return isPlaying(index.row());
+    default:
+        return {};
+    }
+}
+
+// The row.
+
+MeetingPassageDelegate::MeetingPassageDelegate(const MeetingPassageModel& model, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_model(model)
+    , m_headingFont(AppTheme::font(12, QFont::DemiBold))
+    , m_textFont(AppTheme::font(13))
+    , m_noteFont(AppTheme::font(11))
+    , m_textLineSpacing(QFontMetrics(m_textFont).lineSpacing())
+    , m_noteHeight(QFontMetrics(m_noteFont).height())
+    , m_wrap(m_textFont)
+{
+}
+
+QRect MeetingPassageDelegate::partRect(const QRect& item, Part part) const
+{
+    const QRect download(item.left() + m_width - menuSize, item.top() + (headerHeight - menuSize) / 2, menuSize, menuSize);
+    if (part == Part::download)
+        return download;
+    if (part == Part::listen)
+        return QRect(download.left() - buttonGap - listenSize, item.top(), listenSize, listenSize);
+    return {};
+}
+
+int MeetingPassageDelegate::textHeight(int row) const
+{
+    const MeetingTranscriptSegment& passage = m_model.passageRow(row).passage;
+    CachedHeight& cached = m_heights[passage.id];
+    if (cached.width != m_width || cached.text != passage.text) {
+        const qsizetype lines = std::max<qsizetype>(1, m_wrap.lines(passage.text, m_width).size());
+        cached = {passage.text, m_width, int(lines) * m_textLineSpacing + int(lines - 1) * textLineGap};
+    }
+    return cached.height;
+}
+
+QRect MeetingPassageDelegate::textRect(const QRect& item, int row) const
+{
+    return QRect(item.left(), item.top() + headerHeight + spacing, m_width, textHeight(row));
+}
+
+QList<WrappedTextMetrics::Line> MeetingPassageDelegate::textLines(int row) const
+{
+    return m_wrap.lines(m_model.passageRow(row).passage.text, m_width);
+}
+
+QSize MeetingPassageDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const int row = index.row();
+    int height = headerHeight + spacing + textHeight(row);
+    if (!m_model.passageRow(row).link)
+        height += spacing + m_noteHeight;
+    if (row + 1 < m_model.rowCount())
+        height += 2 * dividerPadding + 1;
+    return QSize(m_width, height);
+}
+
+void MeetingPassageDelegate::drawSymbol(QPainter* painter, const QString& name, const QRect& frame, const QColor& color) const
+{
+    constexpr int size = 14;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString key = name + QLatin1Char('/') + QString::number(color.rgba(), 16) + QLatin1Char('/') + QString::number(ratio);
+    auto cached = m_symbols.constFind(key);
+    if (cached == m_symbols.constEnd())
+        cached = m_symbols.insert(key, Icons::tinted(name, size, color, ratio));
+    if (!cached->isNull())
+        painter->drawPixmap(QPointF(frame.center().x() + 0.5 - size / 2.0, frame.center().y() + 0.5 - size / 2.0), *cached);
+}
+
+void MeetingPassageDelegate::drawButton(QPainter* painter, const QRect& frame, const QString& symbol, bool enabled, bool hovered,
+                                        bool pressed, const QWidget* widget) const
+{
+    if (enabled && (hovered || pressed))
+        KitPainter::fill(*painter, KitPainter::rounded(frame, 7), colour(LoftPalette::hairline(), widget, pressed ? 2.0 : 1.0));
+    drawSymbol(painter, symbol, frame, colour(enabled ? LoftPalette::primaryText() : LoftPalette::tertiaryText(), widget));
+}
+
+void MeetingPassageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QWidget* widget = option.widget;
+    const int row = index.row();
+    const PassageRow& passage = m_model.passageRow(row);
+    const QRect item(option.rect.left(), option.rect.top(), m_width, option.rect.height());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    const QRect listen = partRect(item, Part::listen);
+    const QRect download = partRect(item, Part::download);
+    painter->setFont(m_headingFont);
+    painter->setPen(colour(LoftPalette::secondaryText(), widget));
+    const QRect heading(item.left(), item.top(), std::max(0, listen.left() - 8 - item.left()), headerHeight);
+    painter->drawText(heading, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(m_headingFont).elidedText(MeetingPassageModel::heading(passage.passage), Qt::ElideRight, heading.width()));
+    drawButton(painter, listen, m_model.isPlaying(row) ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), m_model.canListen(row),
+               m_hovered == std::pair{row, Part::listen}, m_pressed == std::pair{row, Part::listen}, widget);
+    drawButton(painter, download, QStringLiteral("arrow.down.to.line"), true, m_hovered == std::pair{row, Part::download},
+               m_pressed == std::pair{row, Part::download}, widget);
+
+    const QRect text = textRect(item, row);
+    painter->setFont(m_textFont);
+    painter->setPen(colour(LoftPalette::primaryText(), widget));
+    const int ascent = QFontMetrics(m_textFont).ascent();
+    int y = text.top();
+    for (const WrappedTextMetrics::Line& line : textLines(row)) {
+        painter->drawText(QPointF(text.left(), y + ascent), passage.passage.text.mid(line.start, line.length));
+        y += m_textLineSpacing + textLineGap;
+    }
+    int bottom = text.bottom() + 1;
+    if (!passage.link) {
+        painter->setFont(m_noteFont);
+        painter->setPen(colour(LoftPalette::secondaryText(), widget));
+        const QRect note(item.left(), bottom + spacing, m_width, m_noteHeight);
+        painter->drawText(note, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(m_noteFont).elidedText(QStringLiteral("Audio link unavailable for this older passage."), Qt::ElideRight,
+                                                              m_width));
+        bottom = note.bottom() + 1;
+    }
+    if (option.state & QStyle::State_HasFocus)
+        KitPainter::focusRing(*painter, KitPainter::rounded(QRectF(item.left() + 1, item.top() + 1, m_width - 2, bottom - item.top() - 2), 8),
+                              KitPainter::appearance(widget));
+    if (row + 1 < m_model.rowCount()) {
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->fillRect(QRect(item.left(), bottom + dividerPadding, m_width, 1), colour(LoftPalette::hairline(), widget));
+    }
+    painter->restore();
+}
+
+// The list.
+
+MeetingPassageList::MeetingPassageList(QScrollArea& page, QWidget* parent)
+    : QListView(parent)
+    , m_page(page)
+    , m_model(new MeetingPassageModel(this))
+    , m_delegate(new MeetingPassageDelegate(*m_model, this))
+{
+    setObjectName(QStringLiteral("meeting.files.passages"));
+    setAccessibleName(QStringLiteral("Transcript"));
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(ScrollPerPixel);
+    setSelectionMode(NoSelection);
+    setEditTriggers(NoEditTriggers);
+    setUniformItemSizes(false);
+    setResizeMode(Fixed);
+    setLayoutMode(SinglePass);
+    setSpacing(0);
+    setMouseTracking(true);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(0);
+}
+
+QRect MeetingPassageList::partRect(int row, Part part) const
+{
+    return m_delegate->partRect(visualRect(m_model->index(row)), part);
+}
+
+std::pair<int, MeetingPassageList::Part> MeetingPassageList::partAt(const QPoint& point) const
+{
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return {-1, Part::none};
+    const QRect item = visualRect(index);
+    for (const Part part : {Part::listen, Part::download}) {
+        if (m_delegate->partRect(item, part).contains(point))
+            return {index.row(), part};
+    }
+    return {index.row(), Part::none};
+}
+
+bool MeetingPassageList::isEnabled(int row, Part part) const
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return false;
+    return part == Part::download || (part == Part::listen && m_model->canListen(row));
+}
+
+void MeetingPassageList::setHovered(std::pair<int, Part> hovered)
+{
+    if (hovered.second == Part::none)
+        hovered.first = -1;
+    if (hovered == m_hovered)
+        return;
+    for (const auto& [row, part] : {m_hovered, hovered}) {
+        if (row >= 0 && row < m_model->rowCount())
+            viewport()->update(partRect(row, part));
+    }
+    m_hovered = hovered;
+    m_delegate->setHovered(hovered.first, hovered.second);
+    if (isEnabled(hovered.first, hovered.second))
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+void MeetingPassageList::activate(int row, Part part)
+{
+    if (!isEnabled(row, part))
+        return;
+    if (part == Part::listen)
+        emit listenRequested(m_model->passageRow(row).passage.id);
+    else if (part == Part::download)
+        openDownloadMenu(row);
+}
+
+void MeetingPassageList::openDownloadMenu(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (m_menu)
+        m_menu->close();
+    const QUuid id = m_model->passageRow(row).passage.id;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("meeting.files.passage.download"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(QStringLiteral("Download passage text")), &QAction::triggered, this, [this, id] { emit downloadTextRequested(id); });
+    QAction* audio = menu->addAction(QStringLiteral("Download passage audio"));
+    audio->setEnabled(m_model->canDownloadAudio(row));
+    connect(audio, &QAction::triggered, this, [this, id] { emit downloadAudioRequested(id); });
+    m_menu = menu;
+    menu->popup(viewport()->mapToGlobal(partRect(row, Part::download).bottomLeft()));
+}
+
+bool MeetingPassageList::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const auto [row, part] = partAt(help->pos());
+        if (part != Part::none)
+            QToolTip::showText(help->globalPos(), toolTipOf(part), viewport(), partRect(row, part));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    case QEvent::Leave:
+        setHovered({-1, Part::none});
+        break;
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void MeetingPassageList::mousePressEvent(QMouseEvent* event)
+{
+    const auto [row, part] = partAt(event->position().toPoint());
+    if (part != Part::none && event->button() == Qt::LeftButton) {
+        if (isEnabled(row, part)) {
+            m_pressed = {row, part};
+            m_delegate->setPressed(row, part);
+            viewport()->update(partRect(row, part));
+            // The menu opens as the button goes down.
+            if (part == Part::download) {
+                m_pressed = {-1, Part::none};
+                m_delegate->setPressed(-1, Part::none);
+                activate(row, part);
+            }
+        }
+        event->accept();
+        return;
+    }
+    // A click makes the row current without moving the page under the pointer.
+    m_pressing = true;
+    QListView::mousePressEvent(event);
+    m_pressing = false;
+}
+
+void MeetingPassageList::mouseMoveEvent(QMouseEvent* event)
+{
+    setHovered(partAt(event->position().toPoint()));
+    QListView::mouseMoveEvent(event);
+}
+
+void MeetingPassageList::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pressed.second != Part::none && event->button() == Qt::LeftButton) {
+        const std::pair<int, Part> pressed = m_pressed;
+        m_pressed = {-1, Part::none};
+        m_delegate->setPressed(-1, Part::none);
+        if (pressed.first < m_model->rowCount())
+            viewport()->update(partRect(pressed.first, pressed.second));
+        if (partAt(event->position().toPoint()) == pressed)
+            activate(pressed.first, pressed.second);
+        event->accept();
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+}
+
+void MeetingPassageList::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        const int key = event->key();
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && modifiers == Qt::NoModifier) {
+            activate(current.row(), Part::listen);
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_Menu || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+            openDownloadMenu(current.row());
+            event->accept();
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+void MeetingPassageList::wheelEvent(QWheelEvent* event)
+{
+    // The page scrolls, not the list.
+    event->ignore();
+}
+
+void MeetingPassageList::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    if (std::max(viewport()->width(), 100) != m_delegate->width()) {
+        // Rows wrap again at the new width.
+        m_delegate->setWidth(std::max(viewport()->width(), 100));
+        doItemsLayout();
+    }
+}
+
+void MeetingPassageList::updateGeometries()
+{
+    QListView::updateGeometries();
+    const int height = m_model->rowCount() > 0 ? contentsSize().height() : 0;
+    if (height != this->height())
+        setFixedHeight(height);
+}
+
+void MeetingPassageList::scrollTo(const QModelIndex& index, ScrollHint)
+{
+    QWidget* content = m_page.widget();
+    if (!index.isValid() || m_pressing || !content || !isVisible())
+        return;
+    const QRect rect = visualRect(index);
+    const QPoint centre = viewport()->mapTo(content, rect.center());
+    m_page.ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2);
+}
+
+QModelIndex MeetingPassageList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    if ((action == MovePageUp || action == MovePageDown) && current.isValid()) {
+        // A page is what the tab's page shows, not the list's full height.
+        const int step = std::max(1, m_page.viewport()->height());
+        const QRect rect = visualRect(current);
+        const int y = std::clamp(action == MovePageDown ? rect.top() + step : rect.top() - step, 0, std::max(0, viewport()->height() - 1));
+        const QModelIndex target = indexAt(QPoint(1, y));
+        if (target.isValid())
+            return target;
+        return m_model->index(action == MovePageDown ? m_model->rowCount() - 1 : 0);
+    }
+    return QListView::moveCursor(action, modifiers);
+}

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "meeting/files/MeetingRecordingSections.h"
+
+#include <QAbstractListModel>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QListView>
+#include <QMenu>
+#include <QPixmap>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <array>
+#include <optional>
+
+class QScrollArea;
+
+// Greedy word wrapping in one font that measures each character or word once: a long transcript
+// is wrapped at any width for the cost of adding cached widths. A word of Latin letters and
+// common punctuation is taken as the sum of its characters, a little widened so that kerning
+// never makes it wider than measured; any other word is measured whole. Lines break at spaces; a
+// word wider than the line is cut where it fills it; each new line starts a new paragraph.
+class WrappedTextMetrics {
+public:
+    struct Line {
+        int start = 0;
+        int length = 0;
+        bool operator==(const Line&) const = default;
+    };
+
+    explicit WrappedTextMetrics(const QFont& font);
+
+    QList<Line> lines(const QString& text, qreal width) const;
+
+private:
+    qreal advance(const QString& text, int start, int length) const;
+    qreal wordAdvance(const QString& text, int start, int length) const;
+    // The longest start of text[start, end) that fits the width, at least one character.
+    int fittingPrefix(const QString& text, int start, int end, qreal width) const;
+
+    QFontMetricsF m_metrics;
+    qreal m_space;
+    mutable QHash<QString, qreal> m_advances;
+    // Advances of the characters up to U+02FF and of U+2010 to U+205F; negative until measured.
+    mutable std::array<qreal, 0x300> m_latin;
+    mutable std::array<qreal, 0x50> m_punctuation;
+};
+
+// One passage of the Transcripts tab's list and where its audio lies, if anywhere.
+struct PassageRow {
+    MeetingTranscriptSegment passage;
+    std::optional<PassageAudioLink> link;
+
+    bool operator==(const PassageRow&) const = default;
+};
+
+// The passages the Transcripts tab lists, with what their rows show of the player and the
+// controller: whether the passage can be listened to now and whether it is the one playing.
+class MeetingPassageModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { HeadingRole = Qt::UserRole + 1, ListenEnabledRole, PlayingRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // "00:05–00:09 · Microphone": the passage's times on the meeting timeline and its speaker.
+    static QString heading(const MeetingTranscriptSegment& passage);
+
+    // Shows these passages: new ones after the current list are inserted, a list that differs
+    // otherwise replaces it.
+    void setRows(const QList<PassageRow>& rows);
+    void setBusy(bool busy);
+    // The id (upper-case UUID text) of the passage that is playing, or none.
+    void setPlaying(const std::optional<QString>& id);
+
+    const PassageRow& passageRow(int row) const { return m_rows[row]; }
+    int rowOf(const QUuid& id) const { return m_index.value(id, -1); }
+    bool canListen(int row) const { return m_rows[row].link.has_value() && !m_busy; }
+    bool canDownloadAudio(int row) const { return canListen(row); }
+    bool isPlaying(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    void reindex(int from);
+
+    QList<PassageRow> m_rows;
+    QHash<QUuid, int> m_index;
+    bool m_busy = false;
+    std::optional<QUuid> m_playing;
+};
+
+// Paints a passage row: the header (times and speaker, the listen button, the download menu
+// button), the wrapped text, the note of a passage without audio, and the divider under every
+// row but the last. Row heights are kept per passage for the width they were measured at.
+class MeetingPassageDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int headerHeight = 30;
+    static constexpr int spacing = 9;
+    static constexpr int listenSize = 30;
+    static constexpr int menuSize = 28;
+    static constexpr int buttonGap = 6;
+    static constexpr int textLineGap = 4;
+    static constexpr int dividerPadding = 14;
+
+    enum class Part { none, listen, download };
+
+    explicit MeetingPassageDelegate(const MeetingPassageModel& model, QObject* parent = nullptr);
+
+    void setWidth(int width) { m_width = width; }
+    int width() const { return m_width; }
+    QRect partRect(const QRect& item, Part part) const;
+    // Where the passage text lies in a row drawn in `item`.
+    QRect textRect(const QRect& item, int row) const;
+    QList<WrappedTextMetrics::Line> textLines(int row) const;
+    void setHovered(int row, Part part) { m_hovered = {row, part}; }
+    void setPressed(int row, Part part) { m_pressed = {row, part}; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    struct CachedHeight {
+        QString text;
+        int width = -1;
+        int height = 0;
+    };
+    int textHeight(int row) const;
+    void drawSymbol(QPainter* painter, const QString& name, const QRect& frame, const QColor& color) const;
+    void drawButton(QPainter* painter, const QRect& frame, const QString& symbol, bool enabled, bool hovered, bool pressed,
+                    const QWidget* widget) const;
+
+    const MeetingPassageModel& m_model;
+    QFont m_headingFont;
+    QFont m_textFont;
+    QFont m_noteFont;
+    int m_textLineSpacing;
+    int m_noteHeight;
+    WrappedTextMetrics m_wrap;
+    int m_width = 400;
+    std::pair<int, Part> m_hovered{-1, Part::none};
+    std::pair<int, Part> m_pressed{-1, Part::none};
+    mutable QHash<QUuid, CachedHeight> m_heights;
+    mutable QHash<QString, QPixmap> m_symbols;
+};
+
+// The list of passages of the Transcripts tab. It shows every row at its full height inside the
+// tab's page, which does the scrolling: only the rows in sight are painted, and no row is a
+// widget. The page scrolls to the current row as the keyboard moves it. Return or Space on a row
+// listens to its passage and the menu key opens its download menu.
+class MeetingPassageList : public QListView {
+    Q_OBJECT
+public:
+    using Part = MeetingPassageDelegate::Part;
+
+    MeetingPassageList(QScrollArea& page, QWidget* parent = nullptr);
+
+    MeetingPassageModel& passages() { return *m_model; }
+    const MeetingPassageModel& passages() const { return *m_model; }
+    // In viewport coordinates.
+    QRect partRect(int row, Part part) const;
+    // The download menu open now, if any.
+    QMenu* downloadMenu() const { return m_menu; }
+    void openDownloadMenu(int row);
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+signals:
+    void listenRequested(const QUuid& passage);
+    void downloadTextRequested(const QUuid& passage);
+    void downloadAudioRequested(const QUuid& passage);
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    std::pair<int, Part> partAt(const QPoint& point) const;
+    bool isEnabled(int row, Part part) const;
+    void setHovered(std::pair<int, Part> hovered);
+    void activate(int row, Part part);
+
+    QScrollArea& m_page;
+    MeetingPassageModel* m_model;
+    MeetingPassageDelegate* m_delegate;
+    bool m_pressing = false;
+    std::pair<int, Part> m_hovered{-1, Part::none};
+    std::pair<int, Part> m_pressed{-1, Part::none};
+    QPointer<QMenu> m_menu;
+};
