@@ -5,6 +5,7 @@
 #include "ui/LoftPalette.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitPainter.h"
+#include "ui/kit/PaletteBinding.h"
 
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -13,9 +14,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -362,13 +367,15 @@ void MeetingPassageDelegate::paint(QPainter* painter, const QStyleOptionViewItem
                m_pressed == std::pair{row, Part::download}, widget);
 
     const QRect text = textRect(item, row);
-    painter->setFont(m_textFont);
-    painter->setPen(colour(LoftPalette::primaryText(), widget));
-    const int ascent = QFontMetrics(m_textFont).ascent();
-    int y = text.top();
-    for (const WrappedTextMetrics::Line& line : textLines(row)) {
-        painter->drawText(QPointF(text.left(), y + ascent), passage.passage.text.mid(line.start, line.length));
-        y += m_textLineSpacing + textLineGap;
+    if (passage.passage.id != m_textShownElsewhere) {
+        painter->setFont(m_textFont);
+        painter->setPen(colour(LoftPalette::primaryText(), widget));
+        const int ascent = QFontMetrics(m_textFont).ascent();
+        int y = text.top();
+        for (const WrappedTextMetrics::Line& line : textLines(row)) {
+            painter->drawText(QPointF(text.left(), y + ascent), passage.passage.text.mid(line.start, line.length));
+            y += m_textLineSpacing + textLineGap;
+        }
     }
     int bottom = text.bottom() + 1;
     if (!passage.link) {
@@ -537,7 +544,12 @@ void MeetingPassageList::mousePressEvent(QMouseEvent* event)
 
 void MeetingPassageList::mouseMoveEvent(QMouseEvent* event)
 {
-    setHovered(partAt(event->position().toPoint()));
+    const QPoint point = event->position().toPoint();
+    const auto hovered = partAt(point);
+    setHovered(hovered);
+    if (event->buttons() == Qt::NoButton && hovered.first >= 0
+        && m_delegate->textRect(visualRect(m_model->index(hovered.first)), hovered.first).contains(point))
+        showSelectableText(hovered.first);
     QListView::mouseMoveEvent(event);
 }
 
@@ -599,6 +611,57 @@ void MeetingPassageList::updateGeometries()
     const int height = m_model->rowCount() > 0 ? contentsSize().height() : 0;
     if (height != this->height())
         setFixedHeight(height);
+    placeSelectableText();
+}
+
+void MeetingPassageList::showSelectableText(int row)
+{
+    const MeetingTranscriptSegment& passage = m_model->passageRow(row).passage;
+    if (m_selectable && m_selectable->isVisible() && passage.id == m_selectableID)
+        return;
+    if (!m_selectable) {
+        m_selectable = new QTextEdit(viewport());
+        m_selectable->setObjectName(QStringLiteral("meeting.files.passage.text"));
+        m_selectable->setReadOnly(true);
+        m_selectable->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_selectable->setFrameShape(QFrame::NoFrame);
+        m_selectable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_selectable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_selectable->setAutoFillBackground(false);
+        m_selectable->viewport()->setAutoFillBackground(false);
+        m_selectable->document()->setDocumentMargin(0);
+        m_selectable->setFont(AppTheme::font(13));
+        m_selectable->setAccessibleName(QStringLiteral("Transcript"));
+        PaletteBinding::bind(m_selectable, QPalette::Text, LoftPalette::primaryText());
+    }
+    // The text box stands in for the painted text of the row, line spacing included.
+    m_selectableID = passage.id;
+    m_selectable->setPlainText(passage.text);
+    QTextCursor cursor(m_selectable->document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(MeetingPassageDelegate::textLineGap, QTextBlockFormat::LineDistanceHeight);
+    cursor.mergeBlockFormat(format);
+    m_delegate->setTextShownElsewhere(passage.id);
+    placeSelectableText();
+    m_selectable->show();
+    viewport()->update();
+}
+
+void MeetingPassageList::placeSelectableText()
+{
+    if (!m_selectable)
+        return;
+    const int row = m_selectableID.isNull() ? -1 : m_model->rowOf(m_selectableID);
+    if (row < 0 || m_model->passageRow(row).passage.text != m_selectable->toPlainText()) {
+        m_selectable->hide();
+        m_selectableID = QUuid();
+        m_delegate->setTextShownElsewhere(QUuid());
+        return;
+    }
+    const QRect text = m_delegate->textRect(visualRect(m_model->index(row)), row);
+    m_selectable->document()->setTextWidth(text.width());
+    m_selectable->setGeometry(text.left(), text.top(), text.width(), std::max(text.height(), int(std::ceil(m_selectable->document()->size().height()))));
 }
 
 void MeetingPassageList::scrollTo(const QModelIndex& index, ScrollHint)

@@ -16,6 +16,7 @@
 #include <optional>
 
 class QScrollArea;
+class QTextEdit;
 
 // Greedy word wrapping in one font that measures each character or word once: a long transcript
 // is wrapped at any width for the cost of adding cached widths. A word of Latin letters and
@@ -118,6 +119,8 @@ public:
     QRect textRect(const QRect& item, int row) const;
     QList<WrappedTextMetrics::Line> textLines(int row) const;
     void setHovered(int row, Part part) { m_hovered = {row, part}; }
+    // The passage whose text a selectable text box shows over its row: its text is not painted.
+    void setTextShownElsewhere(const QUuid& passage) { m_textShownElsewhere = passage; }
     void setPressed(int row, Part part) { m_pressed = {row, part}; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -144,6 +147,7 @@ private:
     int m_width = 400;
     std::pair<int, Part> m_hovered{-1, Part::none};
     std::pair<int, Part> m_pressed{-1, Part::none};
+    QUuid m_textShownElsewhere;
     mutable QHash<QUuid, CachedHeight> m_heights;
     mutable QHash<QString, QPixmap> m_symbols;
 };
@@ -151,7 +155,8 @@ private:
 // The list of passages of the Transcripts tab. It shows every row at its full height inside the
 // tab's page, which does the scrolling: only the rows in sight are painted, and no row is a
 // widget. The page scrolls to the current row as the keyboard moves it. Return or Space on a row
-// listens to its passage and the menu key opens its download menu.
+// listens to its passage and the menu key opens its download menu. The text of the passage under
+// the pointer lies in a read-only text box, so that it can be selected and copied.
 class MeetingPassageList : public QListView {
     Q_OBJECT
 public:
@@ -165,6 +170,8 @@ public:
     QRect partRect(int row, Part part) const;
     // The download menu open now, if any.
     QMenu* downloadMenu() const { return m_menu; }
+    // The selectable text of the passage the pointer last went over, if any.
+    QTextEdit* selectableText() const { return m_selectable; }
     void openDownloadMenu(int row);
 
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -190,6 +197,9 @@ private:
     bool isEnabled(int row, Part part) const;
     void setHovered(std::pair<int, Part> hovered);
     void activate(int row, Part part);
+    void showSelectableText(int row);
+    // Keeps the selectable text over its passage, or hides it when the passage is gone.
+    void placeSelectableText();
 
     QScrollArea& m_page;
     MeetingPassageModel* m_model;
@@ -198,4 +208,6 @@ private:
     std::pair<int, Part> m_hovered{-1, Part::none};
     std::pair<int, Part> m_pressed{-1, Part::none};
     QPointer<QMenu> m_menu;
+    QTextEdit* m_selectable = nullptr;
+    QUuid m_selectableID;
 };

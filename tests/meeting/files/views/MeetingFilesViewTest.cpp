@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTextEdit>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -233,6 +234,24 @@ TEST_F(MeetingFilesViewTest, PassageRowsByKeyboardMenuAndScreenReader)
     EXPECT_TRUE(names.contains(QStringLiteral("01:35–01:39 · Microphone. An older passage."))) << names.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("01:40–01:41 · Microphone. The linked passage.")));
     EXPECT_TRUE(descriptions.contains(QStringLiteral("Audio link unavailable for this older passage.")));
+
+    // The text under the pointer can be selected: a read-only text box lies over it.
+    const int linkedRow = model.rowOf(linked.id);
+    const QRect text = list.visualRect(model.index(linkedRow)).adjusted(0, MeetingPassageDelegate::headerHeight + MeetingPassageDelegate::spacing, 0, 0);
+    QTest::mouseMove(list.viewport(), text.topLeft() + QPoint(4, 4));
+    ASSERT_TRUE(list.selectableText() && list.selectableText()->isVisible());
+    EXPECT_EQ(list.selectableText()->toPlainText(), linked.text);
+    EXPECT_TRUE(list.selectableText()->isReadOnly());
+    EXPECT_TRUE(list.selectableText()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(list.selectableText()->geometry().topLeft(), text.topLeft());
+    // It goes with its passage when the list changes.
+    view->selectRecording(QStringLiteral("rec-1.wav"));
+    testsupport::processEvents();
+    EXPECT_TRUE(list.selectableText()->isVisible());
+    EXPECT_EQ(list.selectableText()->geometry().top(), MeetingPassageDelegate::headerHeight + MeetingPassageDelegate::spacing);
+    edit([](MeetingSession& s) { s.transcript.removeFirst(); });
+    testsupport::processEvents();
+    EXPECT_FALSE(list.selectableText()->isVisible());
 }
 
 TEST_F(MeetingFilesViewTest, PassagesAddedWhileOpenJoinTheListAndRowsWrapToTheWidth)
