@@ -424,6 +424,17 @@ MeetingPassageList::MeetingPassageList(QScrollArea& page, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(0);
+    setFocusPolicy(Qt::NoFocus);
+    // Rows move when the list changes: no button stays lit or pressed under the pointer.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &MeetingPassageList::forgetPointer);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, &MeetingPassageList::forgetPointer);
+}
+
+void MeetingPassageList::forgetPointer()
+{
+    setHovered({-1, Part::none});
+    m_pressed = {-1, Part::none};
+    m_delegate->setPressed(-1, Part::none);
 }
 
 QRect MeetingPassageList::partRect(int row, Part part) const
@@ -611,6 +622,8 @@ void MeetingPassageList::updateGeometries()
     const int height = m_model->rowCount() > 0 ? contentsSize().height() : 0;
     if (height != this->height())
         setFixedHeight(height);
+    // An empty list takes no turn in the focus chain.
+    setFocusPolicy(m_model->rowCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
     placeSelectableText();
 }
 

@@ -196,6 +196,7 @@ private:
     std::pair<int, Part> partAt(const QPoint& point) const;
     bool isEnabled(int row, Part part) const;
     void setHovered(std::pair<int, Part> hovered);
+    void forgetPointer();
     void activate(int row, Part part);
     void showSelectableText(int row);
     // Keeps the selectable text over its passage, or hides it when the passage is gone.
