@@ -420,6 +420,7 @@ MeetingPassageList::MeetingPassageList(QScrollArea& page, QWidget* parent)
     setLayoutMode(SinglePass);
     setSpacing(0);
     setMouseTracking(true);
+    viewport()->setMouseTracking(true);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
