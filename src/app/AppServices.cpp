@@ -334,8 +334,9 @@ void AppServices::createCoordinator()
 
 MeetingLibrary& AppServices::meetingLibrary() const
 {
+    // Hundreds of meetings take longer than a frame to read: the page shows them when they arrive.
     if (!m_meetingLibrary)
-        m_meetingLibrary = std::make_unique<MeetingLibrary>();
+        m_meetingLibrary = std::make_unique<MeetingLibrary>(QString(), MeetingLibrary::Reading::inBackground);
     return *m_meetingLibrary;
 }
 

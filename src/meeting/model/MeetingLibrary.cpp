@@ -12,15 +12,25 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QFutureWatcher>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
 MeetingLibrary::MeetingLibrary(const QString& rootDirectory, QObject* parent)
+    : MeetingLibrary(rootDirectory, Reading::now, parent)
+{
+}
+
+MeetingLibrary::MeetingLibrary(const QString& rootDirectory, Reading reading, QObject* parent)
     : QObject(parent)
     , m_rootDirectory(rootDirectory.isEmpty() ? defaultRootDirectory() : QDir::cleanPath(rootDirectory))
 {
-    load();
+    if (reading == Reading::inBackground)
+        loadInBackground();
+    else
+        load();
 }
 
 QString MeetingLibrary::defaultRootDirectory()
@@ -102,23 +112,22 @@ std::optional<QList<MeetingDocumentPage>> MeetingLibrary::decodeIndex(const QByt
     return MeetingDocumentPage::listFromJson(document.array());
 }
 
-void MeetingLibrary::load()
+MeetingLibrary::Read MeetingLibrary::readFolder(const QString& rootDirectory)
 {
+    Read read;
     QFileInfoList entries;
     try {
-        ensureRootDirectory();
-        const QFileInfo root(m_rootDirectory);
+        meetingfiles::makePrivateFolder(rootDirectory);
+        const QFileInfo root(rootDirectory);
         if (!root.isDir() || !root.isReadable() || !root.isExecutable())
-            throw MeetingFileError(QStringLiteral("The folder “%1” cannot be listed.").arg(m_rootDirectory));
-        entries = QDir(m_rootDirectory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+            throw MeetingFileError(QStringLiteral("The folder “%1” cannot be listed.").arg(rootDirectory));
+        entries = QDir(rootDirectory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     } catch (const MeetingFileError& error) {
         qCWarning(lcMeeting) << "The meeting library could not be opened:" << error.localizedDescription();
-        setErrorMessage(QStringLiteral("The meeting library could not be opened: ") + error.localizedDescription());
-        return;
+        read.openError = QStringLiteral("The meeting library could not be opened: ") + error.localizedDescription();
+        return read;
     }
 
-    int failures = 0;
-    QList<MeetingSession> result;
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (!meetingjson::parseUuid(name))
@@ -136,7 +145,7 @@ void MeetingLibrary::load()
         }
         if (!session || meetingjson::uuidText(session->id) != name) {
             qCWarning(lcMeeting) << "Meeting record left unread:" << recordPath;
-            ++failures;
+            read.failedFolders.append(name);
             continue;
         }
 
@@ -152,7 +161,7 @@ void MeetingLibrary::load()
             }
             if (!pages) {
                 qCWarning(lcMeeting) << "Document index left unread:" << indexPath;
-                ++failures;
+                read.failedFolders.append(name);
                 continue;
             }
             document.pages = *pages;
@@ -175,8 +184,51 @@ void MeetingLibrary::load()
             session->recordingFiles = files;
             qCInfo(lcMeeting) << "Meeting" << name << "was left recording; shown as interrupted";
         }
-        result.append(*session);
+        read.meetings.append(*session);
     }
+    return read;
+}
+
+void MeetingLibrary::load()
+{
+    apply(readFolder(m_rootDirectory));
+}
+
+void MeetingLibrary::loadInBackground()
+{
+    m_isLoading = true;
+    auto* watcher = new QFutureWatcher<Read>(this);
+    connect(watcher, &QFutureWatcher<Read>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        apply(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([root = m_rootDirectory] { return readFolder(root); }));
+}
+
+void MeetingLibrary::apply(Read read)
+{
+    m_isLoading = false;
+    if (read.openError) {
+        setErrorMessage(read.openError);
+        m_changedWhileLoading.clear();
+        emit meetingsChanged();
+        return;
+    }
+    // Saves and deletes made while the folder was read in the background win over what was read.
+    QList<MeetingSession> result;
+    for (MeetingSession& session : read.meetings) {
+        if (!m_changedWhileLoading.contains(session.id))
+            result.append(std::move(session));
+    }
+    for (const MeetingSession& session : std::as_const(m_meetings))
+        result.append(session);
+    qsizetype failures = 0;
+    for (const QString& name : std::as_const(read.failedFolders)) {
+        const std::optional<QUuid> id = meetingjson::parseUuid(name);
+        if (!id || !m_changedWhileLoading.contains(*id))
+            ++failures;
+    }
+    m_changedWhileLoading.clear();
 
     m_meetings = result;
     sortMeetings();
@@ -206,6 +258,8 @@ void MeetingLibrary::save(const MeetingSession& session)
         document.pages.clear();
     }
     meetingfiles::writeAtomically(folder + QLatin1Char('/') + meetingFileName(), encode(stored.toJson()));
+    if (m_isLoading)
+        m_changedWhileLoading.insert(session.id);
 
     const auto existing = std::find_if(m_meetings.begin(), m_meetings.end(),
                                        [&](const MeetingSession& listed) { return listed.id == session.id; });
@@ -230,6 +284,8 @@ void MeetingLibrary::deleteMeeting(const QUuid& sessionID)
         if (!QDir(folder).removeRecursively())
             throw MeetingFileError(QStringLiteral("The meeting folder “%1” could not be removed.").arg(folder));
     }
+    if (m_isLoading)
+        m_changedWhileLoading.insert(sessionID);
     const qsizetype before = m_meetings.size();
     m_meetings.removeIf([&](const MeetingSession& listed) { return listed.id == sessionID; });
     if (m_meetings.size() != before)

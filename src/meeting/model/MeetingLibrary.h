@@ -3,6 +3,8 @@
 #include "meeting/model/MeetingSession.h"
 
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -17,13 +19,19 @@
 // cannot read is never rewritten, moved or deleted: such files are counted and reported once in
 // errorMessage().
 //
-// Main thread only; every operation does its file work before it returns.
+// Main thread only; every operation does its file work before it returns, but for the first
+// reading, which may run in the background.
 class MeetingLibrary : public QObject {
     Q_OBJECT
 public:
     // `rootDirectory`: the folder holding one folder per meeting; empty for the default,
     // ~/.quillvoice/meetings. Reads the library before it returns.
     explicit MeetingLibrary(const QString& rootDirectory = QString(), QObject* parent = nullptr);
+    // Reading the folder of hundreds of meetings takes longer than a frame: in the background the
+    // library starts empty and isLoading() until the meetings arrive with meetingsChanged().
+    // Saves and deletes made meanwhile are kept over what was read.
+    enum class Reading { now, inBackground };
+    MeetingLibrary(const QString& rootDirectory, Reading reading, QObject* parent = nullptr);
 
     // The application's library with the default root, made on first use by the composition root
     // (app/AppServices); only src/app/ calls it.
@@ -33,6 +41,8 @@ public:
 
     // Every readable meeting, newest updatedAt first (stable for equal dates).
     const QList<MeetingSession>& meetings() const { return m_meetings; }
+    // Whether the folder is still being read in the background.
+    bool isLoading() const { return m_isLoading; }
     // The last problem found while opening the library; absent when it opened cleanly. The
     // library screen also writes the text of a failed save or delete here.
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
@@ -72,6 +82,16 @@ signals:
     void errorMessageChanged();
 
 private:
+    // What reading the folder found: the meetings, the folders (by name) of each record or index
+    // that did not read, or why the folder could not be listed. Safe on any thread.
+    struct Read {
+        QList<MeetingSession> meetings;
+        QStringList failedFolders;
+        std::optional<QString> openError;
+    };
+    static Read readFolder(const QString& rootDirectory);
+    void apply(Read read);
+    void loadInBackground();
     void load();
     void ensureRootDirectory() const;
     void sortMeetings();
@@ -79,4 +99,7 @@ private:
     QString m_rootDirectory;
     QList<MeetingSession> m_meetings;
     std::optional<QString> m_errorMessage;
+    bool m_isLoading = false;
+    // Meetings saved or deleted while the folder was read in the background.
+    QSet<QUuid> m_changedWhileLoading;
 };

@@ -297,3 +297,44 @@ TEST_F(MeetingLibraryTest, AFolderThatCannotBeRemovedKeepsTheMeetingListed)
     EXPECT_EQ(library.meetings().size(), 1);
     QFile::setPermissions(meetingFolder(session.id), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
+
+// Read in the background, the library starts empty; saves and deletes made meanwhile win over
+// what was read, whether the reading saw them or not, and a broken record that was saved over
+// meanwhile is not reported.
+TEST_F(MeetingLibraryTest, SavesAndDeletesWhileReadingInTheBackgroundWin)
+{
+    MeetingSession kept = fullSession(), changed = fullSession(), removed = fullSession(), broken = fullSession(), repaired = fullSession();
+    kept.updatedAt = at(1);
+    changed.updatedAt = at(2);
+    removed.updatedAt = at(3);
+    broken.updatedAt = at(4);
+    repaired.updatedAt = at(5);
+    {
+        MeetingLibrary library(root());
+        for (const MeetingSession& session : {kept, changed, removed, broken, repaired})
+            library.save(session);
+    }
+    for (const MeetingSession& session : {broken, repaired})
+        write(meetingFolder(session.id) + QStringLiteral("/meeting.json"), "not json");
+
+    MeetingLibrary library(root(), MeetingLibrary::Reading::inBackground);
+    EXPECT_TRUE(library.isLoading());
+    EXPECT_TRUE(library.meetings().isEmpty());
+    changed.title = QStringLiteral("Changed while reading");
+    changed.updatedAt = at(9);
+    library.save(changed);
+    library.save(repaired);
+    MeetingSession fresh = fullSession();
+    fresh.updatedAt = at(7);
+    library.save(fresh);
+    library.deleteMeeting(removed.id);
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !library.isLoading(); }, 10000));
+    QList<QUuid> ids;
+    for (const MeetingSession& session : library.meetings())
+        ids.append(session.id);
+    EXPECT_EQ(ids, (QList<QUuid>{changed.id, fresh.id, repaired.id, kept.id}));
+    EXPECT_EQ(library.meetings()[0].title, QStringLiteral("Changed while reading"));
+    ASSERT_TRUE(library.errorMessage());
+    EXPECT_TRUE(library.errorMessage()->startsWith(QStringLiteral("1 meeting record(s)"))) << library.errorMessage()->toStdString();
+}
