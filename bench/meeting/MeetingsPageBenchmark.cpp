@@ -1,6 +1,7 @@
-// The meetings page over 500 saved meetings: how long the library takes to read them, and the
-// slowest main-thread frame while the page opens and while a search is typed and cleared; the
-// process's memory after loading. A "frame" is one stretch between two free turns of the event
+// The meetings page over 500 saved meetings: how long the library takes to read them (the
+// application reads them in the background) and the memory they take, then the slowest
+// main-thread frame while the page opens over a library read in the background, and for each
+// key of a search typed and cleared. A "frame" is one stretch between two free turns of the event
 // loop (PageFrames.h).
 #include "../PageFrames.h"
 #include "../ProcessMemory.h"
@@ -10,14 +11,19 @@
 #include "meeting/presentation/MeetingPresentationThemeStore.h"
 #include "meeting/workspace/MeetingWorkspaces.h"
 #include "meeting/workspace/views/MeetingAgentView.h"
+#include "meeting/workspace/views/MeetingLibraryList.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "ui/kit/Icons.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -46,19 +52,42 @@ int main(int argc, char** argv)
     }
     benchmemory::resetPeakMemory();
     const double before = benchmemory::statusMegabytes("VmRSS:");
-    QElapsedTimer loading;
-    loading.start();
-    MeetingLibrary library(root);
-    std::printf("library load     %zu meetings in %.1f ms, resident memory +%.1f MB\n", size_t(library.meetings().size()),
-                double(loading.nsecsElapsed()) / 1e6, benchmemory::statusMegabytes("VmRSS:") - before);
+    {
+        QElapsedTimer loading;
+        loading.start();
+        MeetingLibrary read(root);
+        std::printf("library read     %zu meetings in %.1f ms, resident memory +%.1f MB\n", size_t(read.meetings().size()),
+                    double(loading.nsecsElapsed()) / 1e6, benchmemory::statusMegabytes("VmRSS:") - before);
+    }
 
     UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
     SystemScheduler scheduler;
     MeetingPresentationThemeStore themes(folder.filePath(QStringLiteral("designs")), {}, {});
     MeetingWorkspaces workspaces([](MeetingSession) { return std::unique_ptr<MeetingSessionController>(); });
 
+    {
+        // The main window has drawn text, fields, buttons and symbols before the meetings page
+        // opens: the fonts, the style and the symbol renderer are loaded once per process.
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(new QLabel(QStringLiteral("Warm up")));
+        column->addWidget(new QLineEdit(QStringLiteral("text")));
+        column->addWidget(new QPushButton(QStringLiteral("Button")));
+        column->addWidget(new QLabel);
+        static_cast<QLabel*>(column->itemAt(3)->widget())->setPixmap(Icons::tinted(QStringLiteral("plus"), 14, Qt::black));
+        window.show();
+        benchframes::settle(200);
+    }
+
     Frames frames;
     frames.reset();
+    QElapsedTimer arriving;
+    arriving.start();
+    MeetingLibrary library(root, MeetingLibrary::Reading::inBackground);
+    QObject::connect(&library, &MeetingLibrary::meetingsChanged, [&] {
+        std::printf("library arrives  after %.1f ms in the background\n", double(arriving.nsecsElapsed()) / 1e6);
+    });
+
     MeetingAgentView page(MeetingAgentView::Services{library, MeetingWorkspaceHost::Services{workspaces, themes, scheduler, defaults, {}},
                                                      [](bool) {}, [](QString) {}});
     page.resize(1088, 699);
@@ -67,12 +96,20 @@ int main(int argc, char** argv)
     double slowest = frames.report("open");
 
     auto* search = page.findChild<QLineEdit*>(QStringLiteral("meeting.library.search"));
-    frames.reset();
-    QTest::keyClicks(search, QStringLiteral("budget"), Qt::NoModifier, 20);
-    benchframes::settle(200);
-    search->clear();
-    benchframes::settle(200);
-    slowest = std::max(slowest, frames.report("search"));
+    if (library.isLoading() || page.list()->model()->rowCount() != 500)
+        std::printf("the library had not arrived\n");
+    for (const QChar key : QStringLiteral("budget")) {
+        frames.reset();
+        QTest::keyClick(search, key.toLatin1());
+        benchframes::settle(100);
+        slowest = std::max(slowest, frames.report(QStringLiteral("key %1 (%2 rows)").arg(key).arg(page.list()->model()->rowCount())));
+    }
+    for (int i = 0; i < 6; ++i) {
+        frames.reset();
+        QTest::keyClick(search, Qt::Key_Backspace);
+        benchframes::settle(100);
+        slowest = std::max(slowest, frames.report(QStringLiteral("backspace (%1)").arg(page.list()->model()->rowCount())));
+    }
     std::printf("slowest frame    %.2f ms; peak resident memory %.1f MB\n", slowest, benchmemory::statusMegabytes("VmHWM:"));
     return 0;
 }

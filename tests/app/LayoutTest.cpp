@@ -321,6 +321,8 @@ TEST(Layout, MeetingsLibraryAndAnOpenWorkspaceFit)
     QWidget* window = &started.app.scene();
     window->resize(smallestWindow);
     MeetingLibrary& library = started.services.meetingLibrary();
+    // The application reads the library in the background; the saves below are kept either way.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !library.isLoading(); }, 10000));
     for (const QString& title : {QStringLiteral("Acme discovery with the operations team"), QStringLiteral("Globex follow-up")}) {
         MeetingSession meeting = MeetingSession::newDraft();
         meeting.title = title;

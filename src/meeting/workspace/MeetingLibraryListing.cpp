@@ -19,15 +19,30 @@ QString formatMeetingDuration(double seconds)
     return QStringLiteral("%1:%2").arg(total / 60, 2, 10, QLatin1Char('0')).arg(total % 60, 2, 10, QLatin1Char('0'));
 }
 
+QList<int> filteredMeetingRows(const QList<MeetingSession>& meetings, const QString& search)
+{
+    QList<int> kept;
+    kept.reserve(meetings.size());
+    QString joined;
+    for (int i = 0; i < meetings.size(); ++i) {
+        const MeetingSession& meeting = meetings.at(i);
+        if (!search.isEmpty()) {
+            joined.clear();
+            joined.append(meeting.title).append(QLatin1Char(' ')).append(meeting.company).append(QLatin1Char(' ')).append(meeting.objective);
+            if (!joined.contains(search, Qt::CaseInsensitive))
+                continue;
+        }
+        kept.append(i);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [&](int a, int b) { return meetings.at(a).updatedAt > meetings.at(b).updatedAt; });
+    return kept;
+}
+
 QList<MeetingSession> filteredMeetings(const QList<MeetingSession>& meetings, const QString& search)
 {
     QList<MeetingSession> kept;
-    for (const MeetingSession& meeting : meetings) {
-        if (search.isEmpty()
-            || (meeting.title + QLatin1Char(' ') + meeting.company + QLatin1Char(' ') + meeting.objective).contains(search, Qt::CaseInsensitive))
-            kept.append(meeting);
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const MeetingSession& a, const MeetingSession& b) { return a.updatedAt > b.updatedAt; });
+    for (int index : filteredMeetingRows(meetings, search))
+        kept.append(meetings.at(index));
     return kept;
 }
 

@@ -16,6 +16,8 @@ QString formatMeetingDuration(double seconds);
 // case-insensitively but with accents counting; all of them for an empty search. Newest
 // updatedAt first; equal dates keep the library's order.
 QList<MeetingSession> filteredMeetings(const QList<MeetingSession>& meetings, const QString& search);
+// The same, as indexes into `meetings`.
+QList<int> filteredMeetingRows(const QList<MeetingSession>& meetings, const QString& search);
 
 // "Acme · Edited 3 Jan 2027, 10:04 · 2 files · 1/4 covered · 12:30": the company when not empty,
 // the edit time, the files, the covered points, and the length once something was recorded.

@@ -16,6 +16,7 @@
 #include "meeting/workspace/MeetingWorkspaces.h"
 #include "meeting/workspace/views/MeetingAgentView.h"
 #include "meeting/workspace/views/MeetingDocumentPreviewView.h"
+#include "meeting/workspace/views/MeetingLibraryList.h"
 #include "meeting/workspace/views/MeetingWorkspaceHost.h"
 #include "meeting/workspace/views/MeetingSetupTab.h"
 #include "meeting/workspace/views/MeetingWorkspaceView.h"
@@ -26,6 +27,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QMenu>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -241,7 +243,9 @@ TEST_F(MeetingWorkspaceTest, LibraryPageAndAWorkspaceThatCannotSave)
     page->setSearchText(QStringLiteral("ACME"));
     ASSERT_EQ(page->shownMeetings().size(), 1);
     page->setSearchText(QStringLiteral("nothing"));
-    EXPECT_NE(child<QWidget>(page.get(), QStringLiteral("meeting.library.noMatch")), nullptr);
+    EXPECT_TRUE(page->shownMeetings().isEmpty());
+    EXPECT_FALSE(child<QWidget>(page.get(), QStringLiteral("meeting.library.noMatch"))->isHidden());
+    EXPECT_TRUE(page->list()->isHidden());
     page->setSearchText(QString());
     EXPECT_TRUE(screenrender::savePng(page.get(), QStringLiteral("meetings-library.png")));
 
@@ -329,6 +333,85 @@ TEST_F(MeetingWorkspaceTest, LibraryPageAndAWorkspaceThatCannotSave)
     child<QAbstractButton>(page->deleteAlert(), QStringLiteral("meeting.library.deleteConfirm"))->click();
     EXPECT_FALSE(QFileInfo::exists(library.meetingFolder(acme.id)));
     EXPECT_EQ(library.meetings().size(), 2);
+}
+
+// The rows of the list: a click or Return opens a meeting; the row's button and Shift+F10 give its
+// menu, which reveals and deletes; a screen reader reads each row by its title and detail.
+TEST_F(MeetingWorkspaceTest, LibraryRowsOpenAndOfferTheirActionsByMouseAndKeyboard)
+{
+    const MeetingSession older = savedMeeting(QStringLiteral("Acme kick-off"));
+    MeetingSession newer = MeetingSession::newDraft();
+    newer.title = QStringLiteral("Globex review");
+    newer.company = QStringLiteral("Globex");
+    newer.updatedAt = older.updatedAt.addSecs(60);
+    library.save(newer);
+    auto page = std::make_unique<MeetingAgentView>(pageServices());
+    page->resize(820, 600);
+    page->show();
+    MeetingLibraryList* list = page->list();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    auto rowRect = [&](int row) { return list->visualRect(list->model()->index(row, 0)); };
+
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(readable, nullptr);
+    EXPECT_EQ(readable->text(QAccessible::Name), QStringLiteral("Saved meetings"));
+    ASSERT_EQ(readable->childCount(), 2);
+    EXPECT_EQ(readable->child(0)->text(QAccessible::Name), QStringLiteral("Globex review"));
+    EXPECT_TRUE(readable->child(0)->text(QAccessible::Description).startsWith(QStringLiteral("Globex \u00b7 Edited ")));
+    EXPECT_TRUE(readable->child(1)->text(QAccessible::Description).endsWith(QStringLiteral(" \u00b7 Draft")));
+
+    auto closeWorkspace = [&] {
+        ASSERT_NE(page->workspace(), nullptr);
+        QTest::mouseClick(page->workspace()->view()->closeButton(), Qt::LeftButton);
+        settleUntil([&] { return page->workspace() == nullptr && !workspaces.isClosing(); });
+        ASSERT_EQ(page->workspace(), nullptr);
+    };
+    // A click on the row, away from its menu button, opens it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect(1).center());
+    ASSERT_NE(page->workspace(), nullptr);
+    EXPECT_EQ(page->workspace()->controller().session().id, older.id);
+    closeWorkspace();
+    // Return on the current row opens it.
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_NE(page->workspace(), nullptr);
+    EXPECT_EQ(page->workspace()->controller().session().id, newer.id);
+    closeWorkspace();
+
+    // The menu button of the second row, then Shift+F10 on the first.
+    auto openMenu = [&] { return list->findChild<QMenu*>(QStringLiteral("meeting.library.menu")); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, MeetingRowDelegate::menuButtonRect(rowRect(1)).center());
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Open meeting"), QStringLiteral("Reveal saved files"), QString(), QStringLiteral("Delete meeting\u2026")}));
+    menu->actions()[1]->trigger();
+    menu->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(revealed, QStringList{library.meetingFolder(older.id)});
+
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->actions()[3]->trigger();
+    menu->close();
+    ASSERT_NE(page->deleteAlert(), nullptr);
+    child<QAbstractButton>(page->deleteAlert(), QStringLiteral("meeting.library.deleteConfirm"))->click();
+    EXPECT_FALSE(QFileInfo::exists(library.meetingFolder(newer.id)));
+    EXPECT_EQ(list->model()->rowCount(), 1);
+
+    // A search filters the same list.
+    page->setSearchText(QStringLiteral("ACME"));
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    page->setSearchText(QStringLiteral("Globex"));
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_TRUE(list->isHidden());
 }
 
 TEST_F(MeetingWorkspaceTest, SetupTabDropsAndTheWidthRule)

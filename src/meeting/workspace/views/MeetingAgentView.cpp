@@ -2,8 +2,9 @@
 
 #include "meeting/model/MeetingFileError.h"
 #include "meeting/model/MeetingLibrary.h"
-#include "meeting/workspace/MeetingLibraryListing.h"
+#include "meeting/workspace/MeetingLibraryListModel.h"
 #include "meeting/workspace/MeetingWorkspaces.h"
+#include "meeting/workspace/views/MeetingLibraryList.h"
 #include "meeting/workspace/views/MeetingWorkspaceWidgets.h"
 #include "platform/UserDefaults.h"
 #include "ui/AppTheme.h"
@@ -19,14 +20,10 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,112 +53,6 @@ protected:
         painter.drawPath(path);
     }
 };
-
-// One meeting of the list: the open button across the row, the menu button, the hover fill.
-class MeetingRow : public QWidget {
-public:
-    MeetingRow(const MeetingSession& meeting, bool last, MeetingAgentView* page, QWidget* parent)
-        : QWidget(parent)
-        , m_meeting(meeting)
-        , m_last(last)
-    {
-        setAttribute(Qt::WA_Hover);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 16, 16, 16);
-        row->setSpacing(12);
-
-        auto* open = new QToolButton(this);
-        const QString id = meeting.id.toString(QUuid::WithoutBraces).toUpper();
-        open->setObjectName(QStringLiteral("meeting.library.open.") + id);
-        open->setAccessibleName(QStringLiteral("Open ") + meeting.title);
-        open->setAutoRaise(true);
-        open->setCursor(Qt::PointingHandCursor);
-        open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        auto* label = new QHBoxLayout(open);
-        label->setContentsMargins(0, 0, 0, 0);
-        label->setSpacing(16);
-        auto* symbol = new QLabel(open);
-        symbol->setFixedSize(24, 24);
-        symbol->setAlignment(Qt::AlignCenter);
-        symbol->setPixmap(Icons::tinted(meeting.status == QLatin1String("Draft") ? QStringLiteral("text.bubble") : QStringLiteral("waveform"), 18,
-                                        LoftPalette::secondaryText().resolve(), devicePixelRatioF()));
-        label->addWidget(symbol);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* title = new KitLabel(meeting.title, AppTheme::font(14, QFont::DemiBold), LoftPalette::primaryText(), open);
-        title->setElideMode(Qt::ElideRight);
-        texts->addWidget(title);
-        const QString detailText = meetingDetailLine(meeting);
-        auto* detail = new KitLabel(detailText, AppTheme::font(13), LoftPalette::secondaryText(), open);
-        detail->setObjectName(QStringLiteral("meeting.library.detail"));
-        detail->setElideMode(Qt::ElideRight);
-        detail->setToolTip(detailText);
-        texts->addWidget(detail);
-        label->addLayout(texts, 1);
-        label->addWidget(new MeetingStatusPill(meeting.status, open));
-        auto* arrow = new QLabel(open);
-        arrow->setPixmap(Icons::tinted(QStringLiteral("arrow.up.right"), 13, LoftPalette::secondaryText().resolve(), devicePixelRatioF()));
-        label->addWidget(arrow);
-        for (QWidget* child : open->findChildren<QWidget*>())
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        open->setMinimumHeight(std::max(36, label->sizeHint().height()));
-        open->setMinimumWidth(0);
-        QObject::connect(open, &QToolButton::clicked, page, [page, meeting] { page->openMeeting(meeting); });
-        row->addWidget(open, 1);
-
-        auto* more = new QToolButton(this);
-        more->setObjectName(QStringLiteral("meeting.library.menu.") + id);
-        more->setAccessibleName(QStringLiteral("More actions for ") + meeting.title);
-        more->setIcon(Icons::symbol(QStringLiteral("ellipsis")));
-        more->setAutoRaise(true);
-        more->setFixedSize(28, 28);
-        more->setPopupMode(QToolButton::InstantPopup);
-        more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-        auto* menu = new QMenu(more);
-        menu->addAction(QStringLiteral("Open meeting"), page, [page, meeting] { page->openMeeting(meeting); });
-        menu->addAction(QStringLiteral("Reveal saved files"), page, [page, meeting] { page->revealMeeting(meeting); });
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Delete meeting…"), page, [page, meeting] { page->askToDelete(meeting); });
-        more->setMenu(menu);
-        row->addWidget(more);
-    }
-
-    const MeetingSession& meeting() const { return m_meeting; }
-    void setLast(bool last)
-    {
-        if (last != m_last) {
-            m_last = last;
-            update();
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const Appearance appearance = KitPainter::appearance(this);
-        if (underMouse()) {
-            QColor hover = LoftPalette::hairline().resolve(appearance);
-            hover.setAlphaF(hover.alphaF() * 0.5);
-            painter.fillRect(rect(), hover);
-        }
-        if (!m_last)
-            painter.fillRect(QRect(16, height() - 1, width() - 32, 1), LoftPalette::hairline().resolve(appearance));
-    }
-    bool event(QEvent* event) override
-    {
-        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-            update();
-        return QWidget::event(event);
-    }
-
-private:
-    MeetingSession m_meeting;
-    bool m_last;
-};
-
-// Rows made in one turn of the event loop; the rest follow in the next turns.
-constexpr int rowsPerTurn = 8;
 
 QWidget* emptyState(const QString& symbol, const QString& title, const QString& description, QWidget* action, QWidget* parent)
 {
@@ -269,26 +160,29 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
     on->addLayout(noticeRow);
 
     m_content = new QStackedWidget(m_onState);
-    m_listScroll = new QScrollArea(m_content);
-    m_listScroll->setObjectName(QStringLiteral("meeting.library.scroll"));
-    m_listScroll->setAccessibleName(QStringLiteral("Saved meetings"));
-    m_listScroll->setWidgetResizable(true);
-    m_listScroll->setFrameShape(QFrame::NoFrame);
-    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_listScroll->viewport()->setAutoFillBackground(false);
-    auto* holder = new QWidget(m_listScroll);
-    holder->setAutoFillBackground(false);
-    auto* holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(26, 0, 26, 26);
-    auto* card = new MeetingListCard(holder);
-    m_rows = new QVBoxLayout(card);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
-    holderLayout->addWidget(card);
-    holderLayout->addStretch(1);
-    m_listScroll->setWidget(holder);
-    holder->setAutoFillBackground(false);
-    m_content->addWidget(m_listScroll);
+    m_listArea = new QWidget(m_content);
+    auto* areaLayout = new QVBoxLayout(m_listArea);
+    areaLayout->setContentsMargins(26, 0, 26, 26);
+    areaLayout->setSpacing(0);
+    auto* card = new MeetingListCard(m_listArea);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* cardLayout = new QVBoxLayout(card);
+    // The rows sit inside the card's one-point border.
+    cardLayout->setContentsMargins(1, 1, 1, 1);
+    cardLayout->setSpacing(0);
+    m_model = new MeetingLibraryListModel(m_services.library, this);
+    m_list = new MeetingLibraryList(*m_model, card);
+    cardLayout->addWidget(m_list);
+    m_noMatch = new KitLabel(QStringLiteral("No meetings match your search."), AppTheme::font(13), LoftPalette::secondaryText(), card);
+    m_noMatch->setObjectName(QStringLiteral("meeting.library.noMatch"));
+    m_noMatch->setContentsMargins(40, 40, 40, 40);
+    cardLayout->addWidget(m_noMatch);
+    areaLayout->addWidget(card);
+    areaLayout->addStretch(1);
+    connect(m_list, &MeetingLibraryList::openRequested, this, &MeetingAgentView::openMeeting);
+    connect(m_list, &MeetingLibraryList::revealRequested, this, &MeetingAgentView::revealMeeting);
+    connect(m_list, &MeetingLibraryList::deleteRequested, this, &MeetingAgentView::askToDelete);
+    m_content->addWidget(m_listArea);
     auto* createFirst = new LoftPillButton(QStringLiteral("Create a meeting"), QStringLiteral("plus"), true, false, m_content);
     createFirst->setObjectName(QStringLiteral("meeting.library.createFirst"));
     connect(createFirst, &QAbstractButton::clicked, this, &MeetingAgentView::createMeeting);
@@ -298,13 +192,20 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
                               createFirst, m_content);
     m_emptyState->setObjectName(QStringLiteral("meeting.library.empty"));
     m_content->addWidget(m_emptyState);
+    // While the library is still being read: nothing yet, rather than the empty state.
+    m_loading = new QWidget(m_content);
+    m_loading->setObjectName(QStringLiteral("meeting.library.loading"));
+    m_content->addWidget(m_loading);
     on->addWidget(m_content, 1);
     column->addWidget(m_onState, 1);
     m_pages->addWidget(m_listPage);
 
     m_enabled->setChecked(isModuleEnabled());
     connect(m_enabled, &QAbstractButton::toggled, this, &MeetingAgentView::setModuleEnabled);
-    connect(m_search, &QLineEdit::textChanged, this, &MeetingAgentView::rebuildRows);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_model->setSearch(text);
+        showRows();
+    });
     connect(&m_services.library, &MeetingLibrary::meetingsChanged, this, &MeetingAgentView::refresh);
     connect(&m_services.library, &MeetingLibrary::errorMessageChanged, this, &MeetingAgentView::refresh);
     refresh();
@@ -357,69 +258,23 @@ void MeetingAgentView::refresh()
     m_notice->setVisible(error.has_value());
     if (error)
         m_notice->setText(*error);
-    m_content->setCurrentWidget(m_services.library.meetings().isEmpty() ? m_emptyState : static_cast<QWidget*>(m_listScroll));
-    rebuildRows();
+    if (m_services.library.isLoading())
+        m_content->setCurrentWidget(m_loading);
+    else
+        m_content->setCurrentWidget(m_services.library.meetings().isEmpty() ? m_emptyState : m_listArea);
+    showRows();
 }
 
-void MeetingAgentView::rebuildRows()
+void MeetingAgentView::showRows()
 {
-    m_shown = filteredMeetings(m_services.library.meetings(), m_search->text());
-    const quint64 generation = ++m_rowGeneration;
-    QWidget* card = m_rows->parentWidget();
-    card->setUpdatesEnabled(false);
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (item->widget())
-            item->widget()->hide();
-        delete item;
-    }
-    // A row is kept while its meeting is unchanged; a search only places the kept rows anew.
-    QHash<QUuid, const MeetingSession*> current;
-    for (const MeetingSession& meeting : m_services.library.meetings())
-        current.insert(meeting.id, &meeting);
-    for (auto it = m_rowCache.begin(); it != m_rowCache.end();) {
-        const MeetingSession* meeting = current.value(it.key());
-        if (!meeting || !(static_cast<MeetingRow*>(it.value())->meeting() == *meeting)) {
-            delete it.value();
-            it = m_rowCache.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (!m_noMatch) {
-        m_noMatch = new KitLabel(QStringLiteral("No meetings match your search."), AppTheme::font(13), LoftPalette::secondaryText(), card);
-        m_noMatch->setObjectName(QStringLiteral("meeting.library.noMatch"));
-        m_noMatch->setContentsMargins(40, 40, 40, 40);
-    }
-    m_noMatch->setVisible(m_shown.isEmpty());
-    if (m_shown.isEmpty())
-        m_rows->addWidget(m_noMatch);
-    card->setUpdatesEnabled(true);
-    placeRows(generation, 0);
+    const bool none = m_model->rowCount() == 0;
+    m_noMatch->setVisible(none);
+    m_list->setVisible(!none);
 }
 
-void MeetingAgentView::placeRows(quint64 generation, int from)
+QList<MeetingSession> MeetingAgentView::shownMeetings() const
 {
-    if (generation != m_rowGeneration)
-        return;
-    QWidget* card = m_rows->parentWidget();
-    // Each turn places a few rows, kept ones too: showing and laying out hundreds of rows at once
-    // held the thread for a whole search keystroke.
-    int placed = 0;
-    for (int i = from; i < m_shown.size(); ++i) {
-        if (placed == rowsPerTurn) {
-            QTimer::singleShot(0, this, [this, generation, i] { placeRows(generation, i); });
-            return;
-        }
-        ++placed;
-        auto* row = static_cast<MeetingRow*>(m_rowCache.value(m_shown[i].id));
-        if (!row) {
-            row = new MeetingRow(m_shown[i], false, this, card);
-            m_rowCache.insert(m_shown[i].id, row);
-        }
-        row->setLast(i == m_shown.size() - 1);
-        m_rows->addWidget(row);
-        row->show();
-    }
+    return m_model->shownMeetings();
 }
 
 void MeetingAgentView::createMeeting()

@@ -3,7 +3,6 @@
 #include "meeting/model/MeetingSession.h"
 #include "meeting/workspace/views/MeetingWorkspaceHost.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,11 +14,11 @@ class KitLabel;
 class LoftPillButton;
 class MeetingInlineNotice;
 class MeetingLibrary;
+class MeetingLibraryList;
+class MeetingLibraryListModel;
 class QLineEdit;
 class QMessageBox;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 // The meetings page: the saved meetings of the library with a search, New meeting, and per meeting
 // Open, Reveal saved files and Delete; the module's on/off switch. While a meeting is open the
@@ -45,7 +44,8 @@ public:
     QString searchText() const;
     void setSearchText(const QString& text);
     // The meetings the list shows now, in order.
-    const QList<MeetingSession>& shownMeetings() const { return m_shown; }
+    QList<MeetingSession> shownMeetings() const;
+    MeetingLibraryList* list() const { return m_list; }
     MeetingWorkspaceHost* workspace() const { return m_host; }
     QMessageBox* deleteAlert() const { return m_deleteAlert; }
 
@@ -58,8 +58,7 @@ private:
     void showWorkspace(MeetingSessionController& controller);
     void closeWorkspace();
     void refresh();
-    void rebuildRows();
-    void placeRows(quint64 generation, int from);
+    void showRows();
 
     Services m_services;
     QStackedWidget* m_pages;
@@ -72,13 +71,12 @@ private:
     QLineEdit* m_search;
     MeetingInlineNotice* m_notice;
     QStackedWidget* m_content;
-    QScrollArea* m_listScroll;
+    QWidget* m_listArea;
     QWidget* m_emptyState;
-    QVBoxLayout* m_rows;
-    QList<MeetingSession> m_shown;
-    QHash<QUuid, QWidget*> m_rowCache;
-    quint64 m_rowGeneration = 0;
-    KitLabel* m_noMatch = nullptr;
+    QWidget* m_loading;
+    MeetingLibraryListModel* m_model;
+    MeetingLibraryList* m_list;
+    KitLabel* m_noMatch;
     QPointer<MeetingWorkspaceHost> m_host;
     QMessageBox* m_deleteAlert = nullptr;
     std::optional<MeetingSession> m_meetingToDelete;
