@@ -324,6 +324,14 @@ QCoro::Task<bool> MeetingSessionController::close()
     co_return saved;
 }
 
+void MeetingSessionController::reopen()
+{
+    if (!m_isClosing)
+        return;
+    m_isClosing = false;
+    emit changed();
+}
+
 // ---- Header texts
 
 QString MeetingSessionController::recordingStatusText() const

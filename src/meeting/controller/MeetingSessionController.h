@@ -172,6 +172,8 @@ public:
     // Ends all work (waiting for a start or stop under way), stops a run and saves; true when the
     // meeting is saved. On false the controller stays open with the save warning shown.
     QCoro::Task<bool> close();
+    // A workspace takes the controller up again after a close that saved: it is no longer closing.
+    void reopen();
 
     // Starts a recording run after the consent check; every outcome shows in the published state.
     QCoro::Task<> startRecording();

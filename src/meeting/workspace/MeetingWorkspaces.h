@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -29,7 +30,9 @@ public:
     explicit MeetingWorkspaces(MakeController makeController, QObject* parent = nullptr);
     ~MeetingWorkspaces() override;
 
-    // The controller of that meeting: the one kept for it, else a new one.
+    // The controller of that meeting for a workspace to show: the one kept for it, or the one
+    // still closing (it goes on once the close has ended), else a new one. There is never more
+    // than one controller over a meeting.
     MeetingSessionController& open(const MeetingSession& session);
     // The workspace to show again: a controller whose close failed to save, if any.
     MeetingSessionController* kept() const;
@@ -56,5 +59,8 @@ private:
     MakeController m_make;
     std::vector<std::unique_ptr<MeetingSessionController>> m_controllers;
     QList<MeetingSessionController*> m_failed;
+    // Controllers a workspace shows now, and those whose close is under way.
+    QSet<MeetingSessionController*> m_shown;
+    QSet<MeetingSessionController*> m_closingNow;
     int m_closing = 0;
 };

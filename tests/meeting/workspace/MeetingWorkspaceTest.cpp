@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSlider>
 #include <QSignalSpy>
 #include <QTest>
@@ -60,7 +61,11 @@ protected:
     {
         MeetingSessionController::Settings settings;
         settings.automaticAssistanceEnabled = false;
-        settings.transcribeRecording = [](QString, QStringList) -> QCoro::Task<QList<MeetingTranscriptSegment>> { co_return {}; };
+        settings.transcribeRecording = [this](QString, QStringList) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
+            if (transcriptionMs > 0)
+                co_await capture.scheduler.pause(transcriptionMs, &transcriptions);
+            co_return {};
+        };
         settings.saveHistoryRecording = [](QUuid, QString, QString, double, QString) -> QCoro::Task<bool> { co_return true; };
         return std::make_unique<MeetingSessionController>(std::move(session), library,
                                                           std::make_unique<MeetingAudioService>(capture.settings, capture.environment()),
@@ -113,6 +118,9 @@ protected:
     bool workspaceOpen = false;
     QStringList revealed;
     RecordingUrlOpener opener;
+    // How long, in the scheduler's time, a recording takes to transcribe.
+    qint64 transcriptionMs = 0;
+    QObject transcriptions;
 };
 
 } // namespace
@@ -412,6 +420,44 @@ TEST_F(MeetingWorkspaceTest, LibraryRowsOpenAndOfferTheirActionsByMouseAndKeyboa
     page->setSearchText(QStringLiteral("Globex"));
     EXPECT_EQ(list->model()->rowCount(), 0);
     EXPECT_TRUE(list->isHidden());
+}
+
+// Coming back to a meeting whose workspace is still closing (its recording being stopped and
+// saved) takes up the same controller: there are never two over one meeting folder.
+TEST_F(MeetingWorkspaceTest, ReopeningAMeetingStillClosingKeepsItsOneController)
+{
+    transcriptionMs = 2000;
+    MeetingSession meeting = savedMeeting(QStringLiteral("Reopened"));
+    meeting.consentAcknowledged = true;
+    library.save(meeting);
+    auto page = std::make_unique<MeetingAgentView>(pageServices());
+    page->openMeeting(library.meetings().first());
+    ASSERT_NE(page->workspace(), nullptr);
+    QPointer<MeetingSessionController> first(&page->workspace()->controller());
+    ASSERT_TRUE(capture.finish(first->startRecording()));
+    ASSERT_TRUE(first->isRecording());
+    capture.scheduler.advance(1500);
+
+    page.reset();
+    ASSERT_TRUE(workspaces.isClosing());
+    page = std::make_unique<MeetingAgentView>(pageServices());
+    page->openMeeting(library.meetings().first());
+    ASSERT_NE(page->workspace(), nullptr);
+    EXPECT_EQ(&page->workspace()->controller(), first.data());
+
+    // The close ends with the meeting saved; the workspace goes on with the same controller.
+    settleUntil([&] { return !workspaces.isClosing(); });
+    ASSERT_FALSE(first.isNull());
+    EXPECT_FALSE(first->isClosing());
+    EXPECT_FALSE(first->isRecording());
+    EXPECT_EQ(first->session().recordingFiles.size(), 1);
+    EXPECT_EQ(page->workspace()->view()->controller().session().id, meeting.id);
+
+    // Leaving once more closes it for good.
+    page.reset();
+    settleUntil([&] { return !workspaces.isClosing(); });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
 }
 
 TEST_F(MeetingWorkspaceTest, SetupTabDropsAndTheWidthRule)

@@ -1,5 +1,6 @@
 #include "meeting/workspace/views/MeetingAgentView.h"
 
+#include "meeting/controller/MeetingSessionController.h"
 #include "meeting/model/MeetingFileError.h"
 #include "meeting/model/MeetingLibrary.h"
 #include "meeting/workspace/MeetingLibraryListModel.h"
@@ -212,7 +213,7 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
 
     // A workspace left with unsaved changes comes back with its meeting and its warning.
     if (MeetingSessionController* kept = m_services.host.workspaces.kept())
-        showWorkspace(*kept);
+        showWorkspace(m_services.host.workspaces.open(kept->session()));
 }
 
 MeetingAgentView::~MeetingAgentView()
