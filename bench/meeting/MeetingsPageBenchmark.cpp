@@ -13,6 +13,7 @@
 #include "meeting/workspace/views/MeetingAgentView.h"
 #include "meeting/workspace/views/MeetingLibraryList.h"
 #include "platform/Scheduler.h"
+#include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/Icons.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     SystemScheduler scheduler;
     MeetingPresentationThemeStore themes(folder.filePath(QStringLiteral("designs")), {}, {});
     MeetingWorkspaces workspaces([](MeetingSession) { return std::unique_ptr<MeetingSessionController>(); });
+    RecordingUrlOpener opener;
 
     {
         // The main window has drawn text, fields, buttons and symbols before the meetings page
@@ -88,7 +90,7 @@ int main(int argc, char** argv)
         std::printf("library arrives  after %.1f ms in the background\n", double(arriving.nsecsElapsed()) / 1e6);
     });
 
-    MeetingAgentView page(MeetingAgentView::Services{library, MeetingWorkspaceHost::Services{workspaces, themes, scheduler, defaults, {}},
+    MeetingAgentView page(MeetingAgentView::Services{library, MeetingWorkspaceHost::Services{workspaces, themes, scheduler, defaults, opener, {}},
                                                      [](bool) {}, [](QString) {}});
     page.resize(1088, 699);
     page.show();
