@@ -270,8 +270,10 @@ TEST(AccessibilityTree, TheMeetingTabsComposerAndHandlesWorkOverTheAccessibility
 
     ASSERT_TRUE(showsElement(QStringLiteral("page tab"), QStringLiteral("Meetings"))) << describeTree(elements).toStdString();
     ASSERT_TRUE(press(process, QStringLiteral("page tab"), QStringLiteral("Meetings")));
-    ASSERT_TRUE(showsElement(QStringLiteral("push button"), QStringLiteral("Open Budget review"))) << describeTree(elements).toStdString();
-    ASSERT_TRUE(press(process, QStringLiteral("push button"), QStringLiteral("Open Budget review")));
+    // The saved meeting is a row of the list, read by its title; its action opens it.
+    ASSERT_TRUE(showsElement(QStringLiteral("list item"), QStringLiteral("Budget review"))) << describeTree(elements).toStdString();
+    ASSERT_TRUE(act(process, [](const Element& e) { return e.showing && e.role == QLatin1String("list item") && e.name == QLatin1String("Budget review"); },
+                    QStringLiteral("Toggle")));
     // The workspace of a meeting without recordings opens on Setup; its switcher's Meeting tab is
     // one of a group of radio buttons.
     ASSERT_TRUE(showsElement(QStringLiteral("radio button"), QStringLiteral("Meeting"))) << describeTree(elements).toStdString();

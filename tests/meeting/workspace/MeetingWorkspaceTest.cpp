@@ -343,8 +343,9 @@ TEST_F(MeetingWorkspaceTest, LibraryPageAndAWorkspaceThatCannotSave)
     EXPECT_EQ(library.meetings().size(), 2);
 }
 
-// The rows of the list: a click or Return opens a meeting; the row's button and Shift+F10 give its
-// menu, which reveals and deletes; a screen reader reads each row by its title and detail.
+// The rows of the list: a click, Return or a screen reader's action opens a meeting; the row's
+// button and Shift+F10 give its menu, which reveals and deletes; a screen reader reads each row by
+// its title and detail.
 TEST_F(MeetingWorkspaceTest, LibraryRowsOpenAndOfferTheirActionsByMouseAndKeyboard)
 {
     const MeetingSession older = savedMeeting(QStringLiteral("Acme kick-off"));
@@ -376,6 +377,12 @@ TEST_F(MeetingWorkspaceTest, LibraryRowsOpenAndOfferTheirActionsByMouseAndKeyboa
     };
     // A click on the row, away from its menu button, opens it.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect(1).center());
+    ASSERT_NE(page->workspace(), nullptr);
+    EXPECT_EQ(page->workspace()->controller().session().id, older.id);
+    closeWorkspace();
+    // A screen reader's action on a row opens it.
+    ASSERT_NE(readable->child(1)->actionInterface(), nullptr);
+    readable->child(1)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     ASSERT_NE(page->workspace(), nullptr);
     EXPECT_EQ(page->workspace()->controller().session().id, older.id);
     closeWorkspace();

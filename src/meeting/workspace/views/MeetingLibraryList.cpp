@@ -192,7 +192,10 @@ MeetingLibraryList::MeetingLibraryList(MeetingLibraryListModel& model, QWidget* 
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // Nothing is ever shown selected: the pointer and the keys only move the current row (see
+    // selectionCommand). A screen reader's action on a row ("Toggle", what it offers for a list
+    // item) selects it; that opens the meeting, as a click does.
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -202,6 +205,19 @@ MeetingLibraryList::MeetingLibraryList(MeetingLibraryListModel& model, QWidget* 
     viewport()->setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& selected) {
+        if (selected.isEmpty())
+            return;
+        const int row = selected.indexes().constFirst().row();
+        selectionModel()->clearSelection();
+        if (row >= 0 && row < m_model.rowCount())
+            emit openRequested(MeetingSession(m_model.meeting(row)));
+    });
+}
+
+QItemSelectionModel::SelectionFlags MeetingLibraryList::selectionCommand(const QModelIndex&, const QEvent*) const
+{
+    return QItemSelectionModel::NoUpdate;
 }
 
 int MeetingLibraryList::rowAt(const QPoint& point) const

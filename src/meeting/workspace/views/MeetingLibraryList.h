@@ -38,7 +38,8 @@ private:
 // more than a screenful. A click on a row, or Return, Enter or Space on the current row, opens
 // the meeting; the row's "More actions" button, a right click, the Menu key or Shift+F10 show its
 // menu: "Open meeting", "Reveal saved files", "Delete meeting…". A screen reader reads each row by
-// the meeting's title, with the detail line and status as its description.
+// the meeting's title, with the detail line and status as its description, and its action on a
+// row opens the meeting.
 class MeetingLibraryList : public QListView {
     Q_OBJECT
 public:
@@ -69,6 +70,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event = nullptr) const override;
 
 private:
     MeetingLibraryListModel& m_model;
