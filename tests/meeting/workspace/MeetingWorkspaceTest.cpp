@@ -600,6 +600,16 @@ TEST_F(MeetingWorkspaceTest, PresentationWindowFollowsTheMeeting)
     EXPECT_EQ(controller.session().currentTopicID, controller.session().topics[21].id);
     EXPECT_EQ(canvas->questionLabel()->text(), QStringLiteral("Question 22?"));
 
+    // The window can grow to any size and take the whole screen through the window manager;
+    // opening it again keeps it there.
+    EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_FALSE(window->windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
+    window->setWindowState(window->windowState() | Qt::WindowFullScreen);
+    coordinator.open(controller);
+    EXPECT_EQ(coordinator.window(), window);
+    EXPECT_TRUE(window->isFullScreen());
+    window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+
     window->close();
     QApplication::processEvents();
     EXPECT_FALSE(coordinator.isOpen());
