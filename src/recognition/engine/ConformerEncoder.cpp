@@ -27,34 +27,61 @@ Matrix ConformerEncoder::encode(const Matrix& features, const StageObserver& obs
         for (std::size_t i = 0; i < x.size(); ++i)
             x.data()[i] *= scale;
     }
-    const Matrix positions = relativePositions(x.rows(), m_modelDimension);
     if (m_layers.empty())
         return x;
+    const std::shared_ptr<const ProjectedPositions> positions = projectedPositions(x.rows());
     ConformerLayer::Workspace workspace(x.rows(), m_modelDimension, m_layers.front().hiddenSize());
     for (std::size_t index = 0; index < m_layers.size(); ++index) {
-        m_layers[index].apply(x, positions, workspace);
+        m_layers[index].apply(x, positions->layers[index], workspace);
         if (observer)
             observer("layer." + std::to_string(index), x);
     }
     return x;
 }
 
+std::shared_ptr<const ConformerEncoder::ProjectedPositions> ConformerEncoder::projectedPositions(int steps) const
+{
+    const std::lock_guard lock(m_positionsMutex);
+    if (m_keptPositions && m_keptPositions->steps >= steps)
+        return m_keptPositions;
+    // Kept ones are made a little longer (a multiple of 5 s), so that inputs that grow a little
+    // from call to call do not make them again each time.
+    constexpr int rounding = 64;
+    const bool kept = steps <= longestKeptPositions;
+    const int tableSteps = kept ? std::min(longestKeptPositions, (steps + rounding - 1) / rounding * rounding) : steps;
+    const Matrix table = relativePositions(tableSteps, m_modelDimension);
+    auto made = std::make_shared<ProjectedPositions>();
+    made->steps = tableSteps;
+    made->layers.reserve(m_layers.size());
+    for (const ConformerLayer& layer : m_layers)
+        made->layers.push_back(layer.projectPositions(table));
+    if (kept)
+        m_keptPositions = made;
+    return made;
+}
+
 Matrix ConformerEncoder::relativePositions(int steps, int modelDimension)
 {
-    // Row r holds position p = T-1-r: sin(p·rate_i) and cos(p·rate_i). Each next row turns the
-    // angle back by rate_i (angle difference formulas in double), instead of a sine per value.
+    // Row r holds position p = T-1-r: sin(p·rate_i) and cos(p·rate_i). From p = 0 outwards each
+    // next position turns the angle on by rate_i (angle sum formulas in double), instead of a
+    // sine per value; a position's values are the same whatever the table's length.
     Matrix table(2 * steps - 1, modelDimension);
+    const int centre = steps - 1;
     for (int i = 0; i < modelDimension / 2; ++i) {
         const double rate = std::exp(-(2.0 * i) * std::log(10000.0) / modelDimension);
         const double stepSine = std::sin(rate);
         const double stepCosine = std::cos(rate);
-        double sine = std::sin((steps - 1) * rate);
-        double cosine = std::cos((steps - 1) * rate);
-        for (int row = 0; row < table.rows(); ++row) {
-            table.at(row, 2 * i) = static_cast<float>(sine);
-            table.at(row, 2 * i + 1) = static_cast<float>(cosine);
-            const double nextSine = sine * stepCosine - cosine * stepSine;
-            cosine = cosine * stepCosine + sine * stepSine;
+        double sine = 0.0;
+        double cosine = 1.0;
+        for (int p = 0; p < steps; ++p) {
+            table.at(centre - p, 2 * i) = static_cast<float>(sine);
+            table.at(centre - p, 2 * i + 1) = static_cast<float>(cosine);
+            if (p > 0) {
+                table.at(centre + p, 2 * i) = static_cast<float>(-sine);
+                table.at(centre + p, 2 * i + 1) = static_cast<float>(cosine);
+            }
+            const double nextSine = sine * stepCosine + cosine * stepSine;
+            cosine = cosine * stepCosine - sine * stepSine;
             sine = nextSine;
         }
     }

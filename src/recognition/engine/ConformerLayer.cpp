@@ -182,7 +182,8 @@ void ConformerLayer::addConvolution(Matrix& x, Workspace& workspace) const
         LinearLayer::Output{LinearLayer::Activation::none, 1.0f, true});
 }
 
-void ConformerLayer::apply(Matrix& x, const Matrix& positions, Workspace& workspace) const
+void ConformerLayer::apply(
+    Matrix& x, const RelativePositionAttention::Positions& positions, Workspace& workspace) const
 {
     addFeedForward(m_firstFeedForward, x, workspace);
     m_attentionNorm.apply(x, workspace.normed);

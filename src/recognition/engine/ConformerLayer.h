@@ -35,8 +35,14 @@ public:
     ConformerLayer(const ParakeetConfig& config, const SafetensorsFile& file, int index);
 
     int hiddenSize() const { return m_firstFeedForward.expand.outputs(); }
-    // x [T, d] -> [T, d] in place; positions as for RelativePositionAttention.
-    void apply(Matrix& x, const Matrix& positions, Workspace& workspace) const;
+    // The attention's projected positions for inputs of up to `steps` time steps: `table` is the
+    // sinusoid table of the relative positions steps-1, ..., -(steps-1).
+    RelativePositionAttention::Positions projectPositions(const Matrix& table) const
+    {
+        return m_attention.projectPositions(table);
+    }
+    // x [T, d] -> [T, d] in place; positions for at least T steps.
+    void apply(Matrix& x, const RelativePositionAttention::Positions& positions, Workspace& workspace) const;
 
 private:
     struct FeedForward {

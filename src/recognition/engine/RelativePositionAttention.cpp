@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 namespace parakeet {
@@ -94,7 +95,28 @@ RelativePositionAttention::RelativePositionAttention(const SafetensorsFile& file
 {
 }
 
-Matrix RelativePositionAttention::apply(const Matrix& x, const Matrix& positions) const
+RelativePositionAttention::Positions RelativePositionAttention::projectPositions(const Matrix& table) const
+{
+    Positions result;
+    result.steps = (table.rows() + 1) / 2;
+    Matrix projected(table.rows(), m_modelDimension);
+    m_position.apply(table.data(), table.rows(), projected.data());
+    if (!m_reduced) {
+        result.projected = std::move(projected);
+        return result;
+    }
+    // Packed per head as the scores' products read them; the floats are not kept.
+    result.heads.resize(static_cast<std::size_t>(m_heads));
+    ComputeThreads::pool()->parallelFor(m_heads, [&](int first, int end) {
+        for (int h = first; h < end; ++h) {
+            result.heads[static_cast<std::size_t>(h)] = PackedWeights(projected.data() + static_cast<std::size_t>(h) * m_headSize,
+                projected.rows(), m_headSize, static_cast<std::size_t>(m_modelDimension), 1);
+        }
+    });
+    return result;
+}
+
+Matrix RelativePositionAttention::apply(const Matrix& x, const Positions& positions) const
 {
     Matrix result(x.rows(), m_modelDimension);
     Workspace workspace;
@@ -103,62 +125,61 @@ Matrix RelativePositionAttention::apply(const Matrix& x, const Matrix& positions
 }
 
 void RelativePositionAttention::addTo(
-    const Matrix& x, const Matrix& positions, Matrix& residual, Workspace& workspace) const
+    const Matrix& x, const Positions& positions, Matrix& residual, Workspace& workspace) const
 {
     const int steps = x.rows();
     const int d = m_modelDimension;
+    if (steps > positions.steps)
+        throw std::logic_error("the attention's positions are shorter than its input");
+    // This input's positions T-1 ... -(T-1) start `skip` rows into the table.
+    const int skip = positions.steps - steps;
     ensureSize(workspace.projected, steps, 3 * d);
-    ensureSize(workspace.position, positions.rows(), d);
     ensureSize(workspace.context, steps, d);
     m_queryKeyValue.apply(x.data(), steps, workspace.projected.data());
-    m_position.apply(positions.data(), positions.rows(), workspace.position.data());
 
     Matrix& context = workspace.context;
     const std::shared_ptr<ComputePool> pool = ComputeThreads::pool();
     if (m_reduced) {
-        // Keys, values and positions of each head packed once, then the heads' query blocks side by side.
+        // Keys and values of each head packed once, then the heads' query blocks side by side.
         workspace.keys.resize(static_cast<std::size_t>(m_heads));
         workspace.values.resize(static_cast<std::size_t>(m_heads));
-        workspace.positions.resize(static_cast<std::size_t>(m_heads));
-        pool->parallelFor(3 * m_heads, [&](int first, int end) {
+        pool->parallelFor(2 * m_heads, [&](int first, int end) {
             for (int item = first; item < end; ++item) {
-                const int h = item / 3;
+                const int h = item / 2;
                 const std::size_t column = static_cast<std::size_t>(h) * m_headSize;
                 const float* projected = workspace.projected.data();
-                if (item % 3 == 0) {
+                if (item % 2 == 0)
                     workspace.keys[h] = PackedWeights(projected + d + column, steps, m_headSize, 3 * d, 1);
-                } else if (item % 3 == 1) {
+                else
                     workspace.values[h] = PackedWeights(projected + 2 * d + column, m_headSize, steps, 1, 3 * d);
-                } else {
-                    workspace.positions[h] = PackedWeights(
-                        workspace.position.data() + column, workspace.position.rows(), m_headSize, d, 1);
-                }
             }
         });
         const int blocks = (steps + reducedQueryBlock - 1) / reducedQueryBlock;
         pool->parallelFor(m_heads * blocks, [&](int first, int end) {
             for (int item = first; item < end; ++item) {
+                const int h = item / blocks;
                 const int row = (item % blocks) * reducedQueryBlock;
-                attendBlockReduced(item / blocks, row, std::min(reducedQueryBlock, steps - row), workspace, context);
+                attendBlockReduced(h, row, std::min(reducedQueryBlock, steps - row), workspace,
+                    positions.heads[static_cast<std::size_t>(h)], skip, context);
             }
         });
     } else {
         pool->parallelFor(m_heads, [&](int first, int end) {
             for (int h = first; h < end; ++h)
-                attendHead(h, workspace, context);
+                attendHead(h, workspace, positions.projected, skip, context);
         });
     }
     m_out.apply(context.data(), steps, residual.data(), LinearLayer::Output{LinearLayer::Activation::none, 1.0f, true});
 }
 
-void RelativePositionAttention::attendHead(int h, const Workspace& workspace, Matrix& context) const
+void RelativePositionAttention::attendHead(
+    int h, const Workspace& workspace, const Matrix& p, int skip, Matrix& context) const
 {
     // Queries, keys and values lie side by side in rows of 3d.
     const Matrix& q = workspace.projected;
     const int d = m_modelDimension;
     const float* k = q.data() + d;
     const float* v = q.data() + 2 * d;
-    const Matrix& p = workspace.position;
     const int steps = q.rows();
     const int dk = m_headSize;
     const int column = h * dk;
@@ -191,7 +212,7 @@ void RelativePositionAttention::attendHead(int h, const Workspace& workspace, Ma
             scores, steps);
         // Position scores. Row i needs the positions i - j for j = 0 ... T-1, which are the rows
         // T-1-i ... 2T-2-i of the table; for this block that is `width` rows from `lowest`.
-        const int lowest = steps - rows - first;
+        const int lowest = skip + steps - rows - first;
         const int width = steps + rows - 1;
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, width, dk, 1.0f, qv, dk, p.row(lowest) + column, d,
             0.0f, positional, width);
@@ -207,8 +228,8 @@ void RelativePositionAttention::attendHead(int h, const Workspace& workspace, Ma
     }
 }
 
-void RelativePositionAttention::attendBlockReduced(
-    int h, int first, int rows, const Workspace& workspace, Matrix& context) const
+void RelativePositionAttention::attendBlockReduced(int h, int first, int rows, const Workspace& workspace,
+    const PackedWeights& positions, int skip, Matrix& context) const
 {
     const int steps = workspace.projected.rows();
     const int d = m_modelDimension;
@@ -220,8 +241,9 @@ void RelativePositionAttention::attendBlockReduced(
 
     HeadScratch& scratch = headScratch();
     // Row i needs the positions i - j for j = 0 ... T-1: rows T-1-i ... 2T-2-i of the table; for
-    // this block that is `width` rows from `lowest`, computed from the start of lowest's panel.
-    const int lowest = steps - rows - first;
+    // this block that is `width` rows from `lowest` (past the table's `skip` rows that this input
+    // does not reach), computed from the start of lowest's panel.
+    const int lowest = skip + steps - rows - first;
     const int width = steps + rows - 1;
     const int skipped = lowest - PackedWeights::panelStart(lowest);
     // Whole panels are written: rows of the positional scores hold a whole number of them.
@@ -245,7 +267,7 @@ void RelativePositionAttention::attendBlockReduced(
     // Runs inline: this is already one part of the pool's work.
     ComputePool& pool = *ComputeThreads::pool();
     workspace.keys[h].apply(qu, rows, nullptr, scores, {}, pool);
-    workspace.positions[h].applyRange(qv, rows, positional, stride, lowest, lowest + width, pool);
+    positions.applyRange(qv, rows, positional, stride, lowest, lowest + width, pool);
     const bool wide = PackedWeights::wideKernelAvailable();
     for (int r = 0; r < rows; ++r) {
         float* row = scores + static_cast<std::size_t>(r) * steps;

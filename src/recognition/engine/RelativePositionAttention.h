@@ -18,31 +18,43 @@ class SafetensorsFile;
 // sinusoid of the relative position i - j. Heads run in parallel on the compute threads; query
 // rows are processed in blocks, so memory grows with T·block instead of T². With reduced weights
 // the scores and the weighted values are bfloat16 products on the engine's own kernel (each
-// head's keys, values and positions packed once per call) and the softmax
-// uses AVX-512 where the CPU has it; float32 weights keep float32 products throughout.
+// head's keys and values packed once per call) and the softmax uses AVX-512 where the CPU has
+// it; float32 weights keep float32 products throughout.
+// The projected positions do not depend on the input: they are projected once for a table of
+// `steps` positions and serve every input of up to `steps` time steps, since the table of a
+// shorter input is the middle of a longer one.
 class RelativePositionAttention {
 public:
     // The projections of one input, kept from call to call.
     struct Workspace {
         Matrix projected; // [T, 3d]: queries, keys and values side by side
-        Matrix position;
         Matrix context;
         std::vector<PackedWeights> keys; // per head, with reduced weights
         std::vector<PackedWeights> values; // per head, transposed
-        std::vector<PackedWeights> positions; // per head
+    };
+
+    // The sinusoids of the relative positions steps-1, ..., -(steps-1), projected.
+    struct Positions {
+        int steps = 0;
+        Matrix projected; // [2·steps - 1, d], with float32 weights
+        std::vector<PackedWeights> heads; // per head [2·steps - 1, d_k], with reduced weights
     };
 
     RelativePositionAttention(const SafetensorsFile& file, const std::string& prefix, int modelDimension, int heads,
         LinearLayer::Bias bias, WeightPrecision precision);
 
-    // x [T, d]; positions [2T - 1, d]: the sinusoids of the relative positions T-1, ..., -(T-1).
-    Matrix apply(const Matrix& x, const Matrix& positions) const;
+    // `table` [2·steps - 1, d]: the sinusoids of the relative positions steps-1, ..., -(steps-1).
+    Positions projectPositions(const Matrix& table) const;
+    // x [T, d]; positions for at least T steps.
+    Matrix apply(const Matrix& x, const Positions& positions) const;
     // Adds the attention output to `residual` [T, d].
-    void addTo(const Matrix& x, const Matrix& positions, Matrix& residual, Workspace& workspace) const;
+    void addTo(const Matrix& x, const Positions& positions, Matrix& residual, Workspace& workspace) const;
 
 private:
-    void attendHead(int head, const Workspace& workspace, Matrix& context) const;
-    void attendBlockReduced(int head, int first, int rows, const Workspace& workspace, Matrix& context) const;
+    // `positions` row `skip` is the relative position T-1 of this input.
+    void attendHead(int head, const Workspace& workspace, const Matrix& positions, int skip, Matrix& context) const;
+    void attendBlockReduced(int head, int first, int rows, const Workspace& workspace, const PackedWeights& positions,
+        int skip, Matrix& context) const;
 
     int m_modelDimension;
     int m_heads;

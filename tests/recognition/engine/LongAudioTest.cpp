@@ -134,6 +134,40 @@ TEST_F(LongAudioTest, FeaturesAndSubsamplingInPiecesEqualTheWhole)
     EXPECT_LT(largestDifference(subsampling.apply(odd, 3), subsampling.apply(odd, 1000)), 1e-5f);
 }
 
+TEST_F(LongAudioTest, PositionsKeptForALongerInputServeAShorterOneExactly)
+{
+    // A position's sinusoids do not depend on the table's length: a shorter table is the middle of
+    // a longer one.
+    const Matrix shortTable = ConformerEncoder::relativePositions(21, 32);
+    const Matrix longTable = ConformerEncoder::relativePositions(130, 32);
+    EXPECT_EQ(largestDifference(shortTable, longTable, 130 - 21), 0.0f);
+    EXPECT_EQ(shortTable.at(20, 0), 0.0f);
+    EXPECT_EQ(shortTable.at(20, 1), 1.0f);
+
+    // A model that encoded 8 s (100 frames) first encodes 1.6 s (20 frames) from the projected
+    // positions it kept for the longer input, exactly as a model that sees only the short input;
+    // on the float32 weights and on bfloat16 with int8.
+    const std::vector<float> longer = longRecording(recording, 5);
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "bfloat16 and int8" : "float32");
+        testsupport::TempFolder temp;
+        const QString folder = speechtest::copyTinyModel(temp.filePath(QStringLiteral("model")));
+        if (reduced) {
+            const QString path = QDir(folder).filePath(ParakeetModel::configFileName);
+            QJsonObject config = QJsonDocument::fromJson(speechtest::readFile(path)).object();
+            config.insert(QStringLiteral("weight_dtype"), QStringLiteral("bfloat16"));
+            speechtest::writeFile(path, QJsonDocument(config).toJson());
+        }
+        const auto seasoned = ParakeetModel::load(folder);
+        const auto fresh = ParakeetModel::load(folder);
+        ASSERT_EQ(seasoned->encoder().encode(seasoned->frontEnd().compute(longer)).rows(), 100);
+        const Matrix features = fresh->frontEnd().compute(recording);
+        const Matrix expected = fresh->encoder().encode(features);
+        ASSERT_EQ(expected.rows(), 20);
+        EXPECT_EQ(largestDifference(seasoned->encoder().encode(features), expected), 0.0f);
+    }
+}
+
 TEST_F(LongAudioTest, WindowsCoverEveryFrameOnce)
 {
     testsupport::TempFolder temp;
