@@ -4,6 +4,7 @@
 #include "meeting/files/views/MeetingFilesView.h"
 #include "meeting/workspace/views/MeetingAgentView.h"
 #include "meeting/workspace/views/MeetingConversationTab.h"
+#include "meeting/workspace/views/MeetingWorkspaceWidgets.h"
 #include "platform/linux/DesktopUrlOpener.h"
 #include "platform/linux/QtAudioPlayer.h"
 #include "ui/shell/ContentView.h"
@@ -48,7 +49,7 @@ QWidget* makeMeetingsPage(AppServices& services, ContentView& shell)
     options.installTabs = [players, &defaults](MeetingWorkspaceView& view) {
         view.setTabFactory(WorkspaceTab::conversation, [&defaults](MeetingSessionController& controller, MeetingWorkspaceView& host) -> QWidget* {
             QPointer<MeetingWorkspaceView> guardedHost(&host);
-            return new MeetingConversationTab(
+            auto* tab = new MeetingConversationTab(
                 controller, defaults,
                 [](double total, double flow, double chat) {
                     const MeetingColumnWidths widths = MeetingColumnWidths::resolve(total, flow, chat);
@@ -58,6 +59,9 @@ QWidget* makeMeetingsPage(AppServices& services, ContentView& shell)
                     if (guardedHost)
                         guardedHost->showDocumentPreview(reference);
                 });
+            // The point list ends with the same prepare control as the Setup tab's plan card.
+            tab->setPrepareControl(new MeetingPrepareButton(controller, tab));
+            return tab;
         });
         view.setTabFactory(WorkspaceTab::files, [players](MeetingSessionController& controller, MeetingWorkspaceView&) -> QWidget* {
             return new MeetingFilesView(controller, *players);

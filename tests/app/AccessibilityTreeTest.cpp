@@ -235,9 +235,9 @@ TEST(AccessibilityTree, TheMainWindowReadsAndWorksOverTheAccessibilityBus)
 }
 
 // A saved meeting opened from the Meetings page and its Meeting tab shown, all through the bus: the
-// chat composer and the two column handles carry their names, the handles are sliders, and the
-// increase action of each moves it by one step of 20 (the flow's handle to the right, the
-// assistant's to the left, widening its column).
+// chat composer and the two column handles carry their names, the handles are sliders, the point
+// list ends with the prepare control, and the increase action of each handle moves it by one step
+// of 20 (the flow's handle to the right, the assistant's to the left, widening its column).
 TEST(AccessibilityTree, TheMeetingTabsComposerAndHandlesWorkOverTheAccessibilityBus)
 {
     testsupport::TempFolder home;
@@ -285,6 +285,9 @@ TEST(AccessibilityTree, TheMeetingTabsComposerAndHandlesWorkOverTheAccessibility
     ASSERT_TRUE(showsElement(QStringLiteral("text"), QStringLiteral("Message to the AI assistant"))) << describeTree(elements).toStdString();
     EXPECT_TRUE(contains(elements, QStringLiteral("slider"), flowHandle)) << describeTree(elements).toStdString();
     EXPECT_TRUE(contains(elements, QStringLiteral("slider"), chatHandle)) << describeTree(elements).toStdString();
+    // The point list ends with the prepare control (the Setup tab's copy is hidden meanwhile).
+    EXPECT_TRUE(contains(elements, QStringLiteral("push button"), QStringLiteral("Prepare discussion points")))
+        << describeTree(elements).toStdString();
 
     const struct {
         QString name;

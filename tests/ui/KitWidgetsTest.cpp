@@ -220,6 +220,26 @@ TEST(KitWidgetsTest, PillButtonIsAsWideAsItsLabelPlus32)
     EXPECT_EQ(withSymbol.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
 }
 
+// A wrapping pill gives way down to its longest word and grows in height in a narrow column; with
+// room enough it is the one-line pill.
+TEST(KitWidgetsTest, AWrappingPillButtonBreaksItsTitleInANarrowColumn)
+{
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* button = new LoftPillButton(QStringLiteral("Prepare discussion points"), QStringLiteral("sparkles"), false, true, &column);
+    button->setWrapsTitle(true);
+    layout->addWidget(button);
+    const QSize oneLine = button->sizeHint();
+    EXPECT_LT(button->minimumSizeHint().width(), oneLine.width());
+    EXPECT_EQ(button->heightForWidth(oneLine.width() + 40), oneLine.height());
+    column.resize(button->minimumSizeHint().width(), 200);
+    column.show();
+    processEvents();
+    EXPECT_LE(button->width(), column.width());
+    EXPECT_GT(button->height(), oneLine.height());
+}
+
 // The focus ring of a filled primary button shows in both appearances: just inside the pill's
 // end, on its middle line, the focused button differs clearly from the unfocused one.
 TEST(KitWidgetsTest, FocusRingShowsOnAPrimaryButtonInBothAppearances)

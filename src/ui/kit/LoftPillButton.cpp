@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <climits>
+
 namespace {
 constexpr int symbolSize = 14;
 constexpr int spacing = 6;
@@ -46,6 +48,31 @@ void LoftPillButton::setProminent(bool prominent)
     update();
 }
 
+void LoftPillButton::setWrapsTitle(bool wraps)
+{
+    m_wraps = wraps;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wraps);
+    // A fixed height would hold the button to one line.
+    policy.setVerticalPolicy(wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+int LoftPillButton::titleWidth(int width) const
+{
+    return qMax(1, width - 2 * horizontalPadding - (m_symbol.isEmpty() ? 0 : symbolSize + spacing));
+}
+
+int LoftPillButton::heightForWidth(int width) const
+{
+    const QFontMetrics metrics(font());
+    if (!m_wraps || metrics.horizontalAdvance(text()) <= titleWidth(width))
+        return sizeHint().height();
+    const QRect lines = metrics.boundingRect(QRect(0, 0, titleWidth(width), 100000), Qt::AlignCenter | Qt::TextWordWrap, text());
+    return qMax(lines.height(), symbolSize) + 2 * verticalPadding;
+}
+
 QSize LoftPillButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
@@ -58,7 +85,15 @@ QSize LoftPillButton::sizeHint() const
 
 QSize LoftPillButton::minimumSizeHint() const
 {
-    return sizeHint();
+    if (!m_wraps)
+        return sizeHint();
+    // As narrow as the longest word.
+    const QFontMetrics metrics(font());
+    int word = 0;
+    for (const QString& part : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        word = qMax(word, metrics.horizontalAdvance(part));
+    const int width = word + 2 * horizontalPadding + (m_symbol.isEmpty() ? 0 : symbolSize + spacing);
+    return QSize(width, sizeHint().height());
 }
 
 void LoftPillButton::enterEvent(QEnterEvent* event)
@@ -99,7 +134,7 @@ void LoftPillButton::paintEvent(QPaintEvent*)
 
     const QColor foreground = (m_prominent ? LoftPalette::inverseText() : LoftPalette::primaryText()).resolve(appearance);
     const QFontMetrics metrics(font());
-    const int textWidth = metrics.horizontalAdvance(text());
+    const int textWidth = qMin(metrics.horizontalAdvance(text()), m_wraps ? titleWidth(width()) : INT_MAX);
     const int contentWidth = textWidth + (m_symbol.isEmpty() ? 0 : symbolSize + spacing);
     qreal x = (width() - contentWidth) / 2.0;
     if (!m_symbol.isEmpty()) {
@@ -109,5 +144,8 @@ void LoftPillButton::paintEvent(QPaintEvent*)
     }
     painter.setPen(foreground);
     painter.setFont(font());
-    painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (m_wraps)
+        painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignCenter | Qt::TextWordWrap, text());
+    else
+        painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }

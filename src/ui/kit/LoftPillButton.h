@@ -17,9 +17,15 @@ public:
     void setLabel(const QString& title, const QString& symbol);
     bool isProminent() const { return m_prominent; }
     void setProminent(bool prominent);
+    // A title too wide for the button then breaks into centred lines, and the button grows in
+    // height, instead of holding its row wider than the room there is. Off by default.
+    void setWrapsTitle(bool wraps);
+    bool wrapsTitle() const { return m_wraps; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_wraps; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,7 +33,11 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The room the title has in a button `width` wide.
+    int titleWidth(int width) const;
+
     QString m_symbol;
     bool m_prominent;
+    bool m_wraps = false;
     bool m_hovered = false;
 };

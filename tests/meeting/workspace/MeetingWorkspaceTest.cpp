@@ -479,10 +479,15 @@ TEST_F(MeetingWorkspaceTest, SetupTabDropsAndTheWidthRule)
     QApplication::processEvents();
     EXPECT_TRUE(tab.isSideBySide());
 
+    // The Meeting tab's point list holds a second prepare control; both follow the meeting.
+    MeetingPrepareButton second(controller);
     EXPECT_FALSE(child<QAbstractButton>(&tab, QStringLiteral("meeting.runsheet.generate"))->isEnabled());
+    EXPECT_FALSE(second.isEnabled());
     EXPECT_FALSE(child<QAbstractButton>(&tab, QStringLiteral("meeting.runsheet.reset"))->isEnabled());
     child<QCheckBox>(&tab, QStringLiteral("meeting.cloud.enabled"))->click();
     EXPECT_TRUE(child<QAbstractButton>(&tab, QStringLiteral("meeting.runsheet.generate"))->isEnabled());
+    EXPECT_TRUE(second.isEnabled());
+    EXPECT_EQ(second.text(), QStringLiteral("Prepare discussion points"));
 
     EXPECT_FALSE(tab.dropFiles({}));
     EXPECT_EQ(controller.errorMessage(), QStringLiteral("The dropped files could not be read. Use Browse to choose PDF or text files."));

@@ -203,12 +203,7 @@ MeetingSetupTab::MeetingSetupTab(MeetingSessionController& controller, QWidget* 
     m_planStatus = caption(QString(), 13, plan);
     m_planStatus->setObjectName(QStringLiteral("meeting.runsheet.status"));
     plan->bodyLayout()->addWidget(m_planStatus);
-    m_prepare = new LoftPillButton(QStringLiteral("Prepare discussion points"), QStringLiteral("sparkles"), false, true, plan);
-    m_prepare->setObjectName(QStringLiteral("meeting.runsheet.generate"));
-    m_prepare->setToolTip(QStringLiteral("Read all background files and prepare points for your meeting objective. Existing wording, notes and "
-                                         "covered states are kept; ask the AI assistant to revise existing points."));
-    connect(m_prepare, &QAbstractButton::clicked, this, [this] { m_controller.prepareDiscussionPoints(false); });
-    plan->bodyLayout()->addWidget(m_prepare);
+    plan->bodyLayout()->addWidget(new MeetingPrepareButton(m_controller, plan));
     m_reset = new QPushButton(Icons::symbol(QStringLiteral("trash")), QStringLiteral("Reset discussion points"), plan);
     m_reset->setObjectName(QStringLiteral("meeting.runsheet.reset"));
     m_reset->setAccessibleName(QStringLiteral("Reset discussion points"));
@@ -305,10 +300,6 @@ void MeetingSetupTab::refresh()
     m_planStatus->setText(session.topics.isEmpty()
                               ? QStringLiteral("Prepare questions from your objective and files, or add them in Meeting.")
                               : QString::number(session.topics.size()) + QStringLiteral(" discussion points ready in Meeting."));
-    const bool preparing = m_controller.isPreparingDiscussionPlan();
-    m_prepare->setLabel(preparing ? QStringLiteral("Preparing discussion points…") : QStringLiteral("Prepare discussion points"),
-                        QStringLiteral("sparkles"));
-    m_prepare->setEnabled(session.cloudGuidanceEnabled && !m_controller.isBusy() && !m_controller.isRecording() && !preparing);
     m_reset->setEnabled(!session.topics.isEmpty());
     m_dropZone->setEnabled(!m_controller.isBusy());
     m_removeLogo->setVisible(session.logoFileName.has_value());

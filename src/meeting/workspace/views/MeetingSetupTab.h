@@ -64,7 +64,6 @@ private:
     QLineEdit* m_company;
     QPlainTextEdit* m_objective;
     KitLabel* m_planStatus;
-    LoftPillButton* m_prepare;
     QPushButton* m_reset;
     QWidget* m_dropZone;
     QVBoxLayout* m_documentRows;

@@ -1,5 +1,7 @@
 #include "meeting/workspace/views/MeetingWorkspaceWidgets.h"
 
+#include "meeting/controller/MeetingSessionController.h"
+
 #include "ui/AppTheme.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitLabel.h"
@@ -142,4 +144,25 @@ void MeetingRecordingIndicator::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppTheme::danger());
     painter.drawEllipse(dot);
+}
+
+MeetingPrepareButton::MeetingPrepareButton(MeetingSessionController& controller, QWidget* parent)
+    : LoftPillButton(QStringLiteral("Prepare discussion points"), QStringLiteral("sparkles"), false, true, parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("meeting.runsheet.generate"));
+    // The Meeting tab's point list can be narrower than the title.
+    setWrapsTitle(true);
+    setToolTip(QStringLiteral("Read all background files and prepare points for your meeting objective. Existing wording, notes and "
+                              "covered states are kept; ask the AI assistant to revise existing points."));
+    connect(this, &QAbstractButton::clicked, this, [this] { m_controller.prepareDiscussionPoints(false); });
+    connect(&m_controller, &MeetingSessionController::changed, this, &MeetingPrepareButton::refresh);
+    refresh();
+}
+
+void MeetingPrepareButton::refresh()
+{
+    const bool preparing = m_controller.isPreparingDiscussionPlan();
+    setLabel(preparing ? QStringLiteral("Preparing discussion points…") : QStringLiteral("Prepare discussion points"), QStringLiteral("sparkles"));
+    setEnabled(m_controller.session().cloudGuidanceEnabled && !m_controller.isBusy() && !m_controller.isRecording() && !preparing);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ui/kit/LoftPillButton.h"
+
 #include <QWidget>
 
 #include <functional>
 
 class KitLabel;
+class MeetingSessionController;
 class QAbstractButton;
 class QVariantAnimation;
 
@@ -44,6 +47,22 @@ class MeetingSectionHeading : public QWidget {
     Q_OBJECT
 public:
     MeetingSectionHeading(const QString& title, const QString& symbol, QWidget* parent = nullptr);
+};
+
+// "Prepare discussion points" (symbol "sparkles", full width): asks the controller for a plan
+// prepared on request and does not wait for it. Title and state follow the controller: "Preparing
+// discussion points…" while a preparation runs, disabled while the meeting's AI assistance is off
+// or the controller is busy, recording or preparing. The Setup tab's discussion plan card and the
+// end of the Meeting tab's point list each hold one. A column narrower than the title wraps it.
+class MeetingPrepareButton : public LoftPillButton {
+    Q_OBJECT
+public:
+    explicit MeetingPrepareButton(MeetingSessionController& controller, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+
+    MeetingSessionController& m_controller;
 };
 
 // The red dot of the Stop button: 8 × 8, pulsing (opacity 1 ↔ 0.4, scale 1 ↔ 0.85, 0.85 s each
