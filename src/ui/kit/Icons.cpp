@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 // The bundled drawings live in a resource of this static library; nothing else refers to it, so
@@ -110,6 +111,12 @@ bool Icons::hasBundled(const QString& name)
 QPixmap Icons::tinted(const QString& name, int size, const QColor& color, qreal devicePixelRatio)
 {
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    // Widgets that tint as they paint ask for the same few symbols on every frame: each is drawn
+    // from its SVG once per colour and size.
+    const QString key = QStringLiteral("qv.symbol/%1/%2/%3/%4").arg(name).arg(pixels).arg(color.rgba(), 0, 16).arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     QImage image = shape(name, pixels);
     if (image.isNull())
         return QPixmap();
@@ -119,6 +126,7 @@ QPixmap Icons::tinted(const QString& name, int size, const QColor& color, qreal 
     painter.end();
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
