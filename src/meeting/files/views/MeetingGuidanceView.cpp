@@ -20,13 +20,19 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Passages listed as soon as the transcript shows (more than fill the box), then per turn of the
+// event loop until all are listed.
+constexpr qsizetype listedAtOnce = 100;
+constexpr qsizetype listedPerTurn = 250;
 
 QWidget* sectionHeading(const QString& title, const QString& symbol, QWidget* parent)
 {
@@ -383,16 +389,22 @@ MeetingGuidanceView::MeetingGuidanceView(MeetingSessionController& controller, U
                                      AppTheme::font(13), LoftPalette::secondaryText(), m_transcriptContent);
     m_transcriptEmpty->setWordWrap(true);
     transcriptContentLayout->addWidget(m_transcriptEmpty);
-    // One read-only document for every passage: a two-hour meeting lays out only what shows.
-    m_transcriptList = new QTextEdit(m_transcriptContent);
+    // One read-only plain-text document for every passage: its layout measures only the passages
+    // in view, so a two-hour meeting costs what fits in the box.
+    m_transcriptList = new QPlainTextEdit(m_transcriptContent);
     m_transcriptList->setObjectName(QStringLiteral("meeting.transcript.list"));
     m_transcriptList->setAccessibleName(QStringLiteral("Saved transcript"));
     m_transcriptList->setReadOnly(true);
+    m_transcriptList->setUndoRedoEnabled(false);
     m_transcriptList->setFrameShape(QFrame::NoFrame);
     m_transcriptList->viewport()->setAutoFillBackground(false);
     m_transcriptList->setMaximumHeight(240);
+    m_transcriptList->setFont(AppTheme::font(13));
     m_transcriptList->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     transcriptContentLayout->addWidget(m_transcriptList);
+    m_listTimer = new QTimer(this);
+    m_listTimer->setInterval(0);
+    connect(m_listTimer, &QTimer::timeout, this, [this] { listQueuedPassages(listedPerTurn); });
     m_transcriptDownload = new LoftPillButton(QStringLiteral("Download transcript…"), QStringLiteral("arrow.down.doc"), false, false,
                                               m_transcriptContent);
     m_transcriptDownload->setObjectName(QStringLiteral("meeting.transcript.download"));
@@ -683,28 +695,69 @@ void MeetingGuidanceView::syncTranscript()
     m_transcriptDownload->setVisible(!transcript.isEmpty());
     if (m_transcriptBuilt && transcript == m_shownTranscript)
         return;
-    QList<MeetingTranscriptSegment> ordered = transcript;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.startTime < b.startTime; });
-    m_transcriptList->clear();
-    QTextCursor cursor(m_transcriptList->document());
-    QTextCharFormat heading;
-    heading.setFont(AppTheme::font(13, QFont::DemiBold));
-    QTextCharFormat body;
-    body.setFont(AppTheme::font(13));
-    QTextBlockFormat spaced;
-    spaced.setTopMargin(13);
-    bool first = true;
-    for (const MeetingTranscriptSegment& segment : ordered) {
-        if (!first)
-            cursor.insertBlock(spaced);
-        first = false;
-        cursor.insertText(meetingDuration(segment.startTime) + QStringLiteral(" · ") + segment.speaker, heading);
-        cursor.insertBlock(QTextBlockFormat());
-        cursor.insertText(segment.text, body);
+    // Passages that arrive after those listed, none starting earlier, are appended; any other
+    // change lists the transcript anew.
+    const qsizetype shown = m_shownTranscript.size();
+    bool appends = m_transcriptBuilt && shown > 0 && transcript.size() > shown;
+    for (qsizetype i = 0; appends && i < transcript.size(); ++i)
+        appends = i < shown ? transcript[i] == m_shownTranscript[i] : transcript[i].startTime >= m_lastQueuedStart;
+    if (!appends) {
+        m_listQueue.clear();
+        m_transcriptList->clear();
+        m_lastQueuedStart = 0;
     }
-    m_transcriptList->moveCursor(QTextCursor::Start);
+    queuePassages(transcript.mid(appends ? shown : 0));
     m_shownTranscript = transcript;
     m_transcriptBuilt = true;
+}
+
+void MeetingGuidanceView::queuePassages(QList<MeetingTranscriptSegment> passages)
+{
+    std::stable_sort(passages.begin(), passages.end(), [](const auto& a, const auto& b) { return a.startTime < b.startTime; });
+    if (!passages.isEmpty())
+        m_lastQueuedStart = passages.last().startTime;
+    m_listQueue.append(std::move(passages));
+    // What fills the box shows at once; a long transcript follows a few hundred passages a turn.
+    listQueuedPassages(listedAtOnce);
+}
+
+void MeetingGuidanceView::listQueuedPassages(qsizetype count)
+{
+    const qsizetype taken = std::min(count, m_listQueue.size());
+    if (taken > 0) {
+        QTextDocument* document = m_transcriptList->document();
+        const bool wasEmpty = document->isEmpty();
+        QTextCursor cursor(document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        QTextCharFormat heading;
+        heading.setFont(AppTheme::font(13, QFont::DemiBold));
+        QTextCharFormat body;
+        body.setFont(AppTheme::font(13));
+        // An empty line in a small font keeps the passages apart.
+        QTextCharFormat gap;
+        gap.setFont(AppTheme::font(9));
+        bool first = wasEmpty;
+        for (qsizetype i = 0; i < taken; ++i) {
+            const MeetingTranscriptSegment& segment = m_listQueue[i];
+            if (!first) {
+                cursor.insertBlock(QTextBlockFormat(), gap);
+                cursor.insertBlock(QTextBlockFormat(), heading);
+            }
+            first = false;
+            cursor.insertText(meetingDuration(segment.startTime) + QStringLiteral(" · ") + segment.speaker, heading);
+            cursor.insertBlock(QTextBlockFormat(), body);
+            cursor.insertText(segment.text, body);
+        }
+        cursor.endEditBlock();
+        m_listQueue.remove(0, taken);
+        if (wasEmpty)
+            m_transcriptList->moveCursor(QTextCursor::Start);
+    }
+    if (m_listQueue.isEmpty())
+        m_listTimer->stop();
+    else if (!m_listTimer->isActive())
+        m_listTimer->start();
 }
 
 void MeetingGuidanceView::syncDocument()

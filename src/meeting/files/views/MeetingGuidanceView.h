@@ -13,7 +13,7 @@ class LoftPillButton;
 class MeetingSessionController;
 class QPlainTextEdit;
 class QScrollArea;
-class QTextEdit;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class SymbolToolButton;
@@ -72,7 +72,7 @@ public:
     LoftPillButton* nextButton() const { return m_next; }
     QToolButton* transcriptDisclosure() const { return m_transcriptToggle; }
     QToolButton* documentDisclosure() const { return m_documentToggle; }
-    QTextEdit* transcriptList() const { return m_transcriptList; }
+    QPlainTextEdit* transcriptList() const { return m_transcriptList; }
     QList<QAbstractButton*> referenceCards() const { return m_referenceCards; }
     KitLabel* guidanceText() const { return m_guidance; }
     KitLabel* guidanceStatus() const { return m_status; }
@@ -83,6 +83,8 @@ private:
     void syncNotes(const std::optional<MeetingTopic>& topic);
     void syncReferences(const std::optional<MeetingTopic>& topic);
     void syncTranscript();
+    void queuePassages(QList<MeetingTranscriptSegment> passages);
+    void listQueuedPassages(qsizetype count);
     void syncDocument();
     void applyTextSize();
     void setTextSize(double size);
@@ -102,6 +104,11 @@ private:
     bool m_updatingNotes = false;
     QList<MeetingReference> m_shownReferences;
     QList<MeetingTranscriptSegment> m_shownTranscript;
+    // Passages in time order waiting to be listed, a few hundred per turn of the event loop, and
+    // the start time of the last one queued: later passages are appended, earlier ones rebuild.
+    QList<MeetingTranscriptSegment> m_listQueue;
+    QTimer* m_listTimer;
+    double m_lastQueuedStart = 0;
     bool m_transcriptBuilt = false;
 
     QToolButton* m_appearance;
@@ -131,7 +138,7 @@ private:
     QToolButton* m_transcriptToggle;
     QWidget* m_transcriptContent;
     KitLabel* m_transcriptEmpty;
-    QTextEdit* m_transcriptList;
+    QPlainTextEdit* m_transcriptList;
     LoftPillButton* m_transcriptDownload;
     QWidget* m_documentSection;
     QToolButton* m_documentToggle;

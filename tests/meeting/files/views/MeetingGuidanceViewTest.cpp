@@ -148,4 +148,36 @@ TEST_F(MeetingGuidanceViewTest, DisclosuresAndFollowScrolling)
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
+// A long transcript is listed a few hundred passages at a time; passages that arrive later are
+// appended in time order, and one that starts before those listed puts it in order anew.
+TEST_F(MeetingGuidanceViewTest, TranscriptListsLongMeetingsAndFollowsNewPassages)
+{
+    MeetingSession meeting = plannedMeeting();
+    for (int i = 0; i < 600; ++i)
+        meeting.transcript.append({QUuid::createUuid(), QStringLiteral("Speaker"), QStringLiteral("passage %1").arg(i), i * 5.0, i * 5.0 + 4});
+    open(meeting);
+    auto view = makeView();
+    view->transcriptDisclosure()->click();
+    QPlainTextEdit* list = view->transcriptList();
+    EXPECT_TRUE(list->toPlainText().startsWith(QStringLiteral("00:00 · Speaker\npassage 0\n")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->toPlainText().contains(QStringLiteral("passage 599")); }));
+    EXPECT_EQ(list->toPlainText().count(QStringLiteral("passage ")), 600);
+
+    auto add = [&](double start, const QString& text) {
+        edit([&](MeetingSession& s) { s.transcript.append({QUuid::createUuid(), QStringLiteral("Teams"), text, start, start + 1}); });
+    };
+    add(3000, QStringLiteral("arrived later"));
+    add(3000, QStringLiteral("arrived at the same time"));
+    QString listed = list->toPlainText();
+    EXPECT_TRUE(listed.endsWith(QStringLiteral("50:00 · Teams\narrived later\n\n50:00 · Teams\narrived at the same time")));
+    EXPECT_EQ(listed.count(QStringLiteral("passage ")), 600);
+    add(2.5, QStringLiteral("found in the recording"));
+    listed = list->toPlainText();
+    EXPECT_LT(listed.indexOf(QStringLiteral("passage 0\n")), listed.indexOf(QStringLiteral("found in the recording")));
+    EXPECT_LT(listed.indexOf(QStringLiteral("found in the recording")), listed.indexOf(QStringLiteral("passage 1\n")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->toPlainText().contains(QStringLiteral("arrived at the same time")); }));
+    EXPECT_EQ(list->toPlainText().count(QStringLiteral("arrived")), 2);
+    EXPECT_EQ(view->transcriptDisclosure()->text(), QStringLiteral("Saved transcript · 603 passages"));
+}
+
 } // namespace
