@@ -13,6 +13,7 @@
 #include "ui/kit/KitPainter.h"
 #include "ui/kit/SymbolToolButton.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,16 +39,6 @@ QWidget* sectionHeading(const QString& title, const QString& symbol, QWidget* pa
     return heading;
 }
 
-bool sameCards(const QList<MeetingTopic>& a, const QList<MeetingTopic>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i].id != b[i].id || a[i].title != b[i].title || a[i].status != b[i].status)
-            return false;
-    return true;
-}
-
 } // namespace
 
 // ---- MeetingTopicCard
@@ -58,44 +49,66 @@ MeetingTopicCard::MeetingTopicCard(const MeetingTopic& topic, int index, bool is
     , m_index(index)
     , m_selected(isSelected)
 {
-    setObjectName(QStringLiteral("meeting.topic.select.%1").arg(index));
-    setAccessibleName(titleText());
     setCheckable(false);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(56);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    if (isSelected)
-        setAccessibleDescription(QStringLiteral("Selected"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 8, 12);
     row->setSpacing(9);
     const bool covered = topic.status == MeetingTopicStatus::covered;
-    m_coverage = new SymbolToolButton(covered ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                                      covered ? QStringLiteral("Reopen ") + topic.title
-                                              : QStringLiteral("Mark ") + topic.title + QStringLiteral(" covered"),
-                                      this);
-    m_coverage->setObjectName(QStringLiteral("meeting.topic.coverage.%1").arg(index));
-    m_coverage->setToolTip(covered ? QStringLiteral("Reopen discussion point") : QStringLiteral("Mark discussion point covered"));
-    m_coverage->setAccessibleDescription(covered ? QStringLiteral("Covered") : QStringLiteral("Not covered"));
+    m_coverage = new SymbolToolButton(covered ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), QString(), this);
     m_coverage->setAutoRaise(true);
     m_coverage->setIconSize(QSize(20, 20));
     m_coverage->setFixedSize(32, 32);
     connect(m_coverage, &QToolButton::clicked, this, &MeetingTopicCard::toggleCoveredRequested);
     row->addWidget(m_coverage, 0, Qt::AlignVCenter);
 
-    m_title = new KitLabel(titleText(), AppTheme::font(11, isSelected ? QFont::DemiBold : QFont::Normal), LoftPalette::primaryText(), this);
+    m_title = new KitLabel(QString(), AppTheme::font(11, isSelected ? QFont::DemiBold : QFont::Normal), LoftPalette::primaryText(), this);
     m_title->setWordWrap(true);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_title, 1);
 
-    m_edit = new SymbolToolButton(QStringLiteral("square.and.pencil"), QStringLiteral("Edit ") + topic.title, this);
-    m_edit->setObjectName(QStringLiteral("meeting.topic.edit.%1").arg(index));
+    m_edit = new SymbolToolButton(QStringLiteral("square.and.pencil"), QString(), this);
     m_edit->setToolTip(QStringLiteral("Edit discussion point"));
     m_edit->setIconSize(QSize(14, 14));
     m_edit->setFixedSize(30, 30);
     connect(m_edit, &QToolButton::clicked, this, &MeetingTopicCard::editRequested);
     row->addWidget(m_edit, 0, Qt::AlignVCenter);
+    applyPoint(false);
+}
+
+void MeetingTopicCard::setPoint(const MeetingTopic& topic, int index, bool isSelected)
+{
+    const bool statusChanged = (topic.status == MeetingTopicStatus::covered) != (m_topic.status == MeetingTopicStatus::covered);
+    const bool selectionChanged = isSelected != m_selected;
+    const bool textChanged = topic.title != m_topic.title || index != m_index;
+    m_topic = topic;
+    m_index = index;
+    m_selected = isSelected;
+    if (statusChanged || selectionChanged || textChanged)
+        applyPoint(statusChanged);
+}
+
+void MeetingTopicCard::applyPoint(bool symbolChanged)
+{
+    const QString title = m_topic.title;
+    setObjectName(QStringLiteral("meeting.topic.select.%1").arg(m_index));
+    setAccessibleName(titleText());
+    setAccessibleDescription(m_selected ? QStringLiteral("Selected") : QString());
+    const bool covered = m_topic.status == MeetingTopicStatus::covered;
+    if (symbolChanged)
+        m_coverage->setSymbol(covered ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"));
+    m_coverage->setObjectName(QStringLiteral("meeting.topic.coverage.%1").arg(m_index));
+    m_coverage->setAccessibleName(covered ? QStringLiteral("Reopen ") + title : QStringLiteral("Mark ") + title + QStringLiteral(" covered"));
+    m_coverage->setToolTip(covered ? QStringLiteral("Reopen discussion point") : QStringLiteral("Mark discussion point covered"));
+    m_coverage->setAccessibleDescription(covered ? QStringLiteral("Covered") : QStringLiteral("Not covered"));
+    m_title->setText(titleText());
+    m_title->setFont(AppTheme::font(11, m_selected ? QFont::DemiBold : QFont::Normal));
+    m_edit->setObjectName(QStringLiteral("meeting.topic.edit.%1").arg(m_index));
+    m_edit->setAccessibleName(QStringLiteral("Edit ") + title);
+    update();
 }
 
 QString MeetingTopicCard::titleText() const
@@ -298,38 +311,62 @@ void MeetingConversationTab::sync()
     m_progress->setMaximum(std::max(total, 1));
     m_progress->setValue(covered);
     m_emptyText->setVisible(session.topics.isEmpty());
-    if (!sameCards(m_shownTopics, session.topics) || m_shownCurrent != session.currentTopicID)
-        rebuildCards();
+    syncCards();
 }
 
-void MeetingConversationTab::rebuildCards()
+// One card per point, kept by the point's id: a change shows itself in the cards it touches,
+// and only added or removed points make or drop cards.
+void MeetingConversationTab::syncCards()
 {
     const MeetingSession& session = m_controller.session();
-    // A card may be the sender of the change being handled: it goes once that has returned.
+    const QList<MeetingTopic>& topics = session.topics;
+    bool sameOrder = m_cards.size() == topics.size();
+    for (qsizetype i = 0; sameOrder && i < topics.size(); ++i)
+        sameOrder = m_cards[i]->topic().id == topics[i].id;
+    if (sameOrder) {
+        for (qsizetype i = 0; i < topics.size(); ++i)
+            m_cards[i]->setPoint(topics[i], int(i), session.currentTopicID == topics[i].id);
+        return;
+    }
+    QHash<QUuid, MeetingTopicCard*> byID;
     for (MeetingTopicCard* card : std::as_const(m_cards)) {
-        card->hide();
         m_cardLayout->removeWidget(card);
+        byID.insert(card->topic().id, card);
+    }
+    QList<MeetingTopicCard*> cards;
+    for (qsizetype i = 0; i < topics.size(); ++i) {
+        const MeetingTopic& topic = topics[i];
+        const bool selected = session.currentTopicID == topic.id;
+        MeetingTopicCard* card = byID.take(topic.id);
+        if (card)
+            card->setPoint(topic, int(i), selected);
+        else
+            card = makeCard(topic, int(i), selected);
+        m_cardLayout->insertWidget(int(i), card);
+        cards.append(card);
+    }
+    // A card may be the sender of the change being handled: it goes once that has returned.
+    for (MeetingTopicCard* card : std::as_const(byID)) {
+        card->hide();
         card->deleteLater();
     }
-    m_cards.clear();
-    for (qsizetype i = 0; i < session.topics.size(); ++i) {
-        const MeetingTopic& topic = session.topics[i];
-        auto* card = new MeetingTopicCard(topic, int(i), session.currentTopicID == topic.id, m_cardLayout->parentWidget());
-        const QUuid id = topic.id;
-        connect(card, &QAbstractButton::clicked, this, [this, id] { m_controller.selectTopic(id, true); });
-        connect(card, &MeetingTopicCard::toggleCoveredRequested, this, [this, id] {
-            for (const MeetingTopic& t : m_controller.session().topics)
-                if (t.id == id)
-                    return m_controller.setTopic(id, t.status != MeetingTopicStatus::covered);
-        });
-        connect(card, &MeetingTopicCard::editRequested, this, [this, id] {
-            for (const MeetingTopic& t : m_controller.session().topics)
-                if (t.id == id)
-                    return openTopicEditor(t);
-        });
-        m_cardLayout->insertWidget(int(i), card);
-        m_cards.append(card);
-    }
-    m_shownTopics = session.topics;
-    m_shownCurrent = session.currentTopicID;
+    m_cards = cards;
+}
+
+MeetingTopicCard* MeetingConversationTab::makeCard(const MeetingTopic& topic, int index, bool isSelected)
+{
+    auto* card = new MeetingTopicCard(topic, index, isSelected, m_cardLayout->parentWidget());
+    const QUuid id = topic.id;
+    connect(card, &QAbstractButton::clicked, this, [this, id] { m_controller.selectTopic(id, true); });
+    connect(card, &MeetingTopicCard::toggleCoveredRequested, this, [this, id] {
+        for (const MeetingTopic& t : m_controller.session().topics)
+            if (t.id == id)
+                return m_controller.setTopic(id, t.status != MeetingTopicStatus::covered);
+    });
+    connect(card, &MeetingTopicCard::editRequested, this, [this, id] {
+        for (const MeetingTopic& t : m_controller.session().topics)
+            if (t.id == id)
+                return openTopicEditor(t);
+    });
+    return card;
 }

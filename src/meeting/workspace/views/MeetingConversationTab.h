@@ -27,6 +27,10 @@ class MeetingTopicCard : public QAbstractButton {
 public:
     MeetingTopicCard(const MeetingTopic& topic, int index, bool isSelected, QWidget* parent = nullptr);
 
+    // Shows the point's present state in place: the card keeps its identity (the point id) and
+    // its hover.
+    void setPoint(const MeetingTopic& topic, int index, bool isSelected);
+
     const MeetingTopic& topic() const { return m_topic; }
     int index() const { return m_index; }
     bool isSelected() const { return m_selected; }
@@ -45,6 +49,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void applyPoint(bool symbolChanged);
+
     MeetingTopic m_topic;
     int m_index;
     bool m_selected;
@@ -103,7 +109,8 @@ protected:
 
 private:
     void sync();
-    void rebuildCards();
+    void syncCards();
+    MeetingTopicCard* makeCard(const MeetingTopic& topic, int index, bool isSelected);
     void applyWidths();
     void dragFlow(double delta);
     void dragChat(double delta);
@@ -124,7 +131,4 @@ private:
     KitLabel* m_emptyText;
     QWidget* m_prepareControl = nullptr;
     QList<MeetingTopicCard*> m_cards;
-    // What the cards were built from: ids, titles, statuses and the current point.
-    QList<MeetingTopic> m_shownTopics;
-    std::optional<QUuid> m_shownCurrent;
 };

@@ -20,6 +20,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -143,6 +144,56 @@ TEST_F(MeetingTabViewsTest, CardsCountFromZeroAndActOnTheController)
     tab->cards()[0]->editButton()->click();
     EXPECT_TRUE(tab->topicEditor()->isVisible());
     EXPECT_EQ(tab->topicEditor()->titleField()->text(), QStringLiteral("Invoices"));
+}
+
+// A card belongs to its point: selecting, covering, renaming and reordering show in the cards that
+// exist, which keep their hover; only added and removed points make and drop cards.
+TEST_F(MeetingTabViewsTest, CardsFollowTheirPointThroughChanges)
+{
+    open(plannedMeeting());
+    auto tab = makeTab();
+    const QList<MeetingTopicCard*> before = tab->cards();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(before[2], &enter);
+    ASSERT_TRUE(before[2]->isHovering());
+
+    controller->selectTopic(topic(2).id, true);
+    controller->setTopic(topic(1).id, true);
+    edit([](MeetingSession& s) {
+        s.topics[2].title = QStringLiteral("Wrap-up");
+        s.topics.move(2, 0);
+    });
+    testsupport::processEvents();
+    ASSERT_EQ(tab->cards().size(), 3);
+    EXPECT_EQ(tab->cards()[0], before[2]);
+    EXPECT_EQ(tab->cards()[1], before[0]);
+    EXPECT_EQ(tab->cards()[0]->objectName(), QStringLiteral("meeting.topic.select.0"));
+    EXPECT_EQ(tab->cards()[0]->titleText(), QStringLiteral("1. Wrap-up"));
+    EXPECT_EQ(tab->cards()[0]->editButton()->accessibleName(), QStringLiteral("Edit Wrap-up"));
+    EXPECT_TRUE(tab->cards()[0]->isSelected());
+    EXPECT_TRUE(tab->cards()[0]->isHovering());
+    EXPECT_FALSE(tab->cards()[1]->isSelected());
+    EXPECT_EQ(tab->cards()[2]->coverageButton()->objectName(), QStringLiteral("meeting.topic.coverage.2"));
+    EXPECT_EQ(tab->cards()[2]->coverageButton()->accessibleName(), QStringLiteral("Reopen Budget"));
+    EXPECT_EQ(tab->cards()[2]->coverageButton()->symbol(), QStringLiteral("checkmark.circle.fill"));
+    // Pressing a moved card selects its own point.
+    QTest::mouseClick(tab->cards()[1], Qt::LeftButton);
+    EXPECT_EQ(controller->session().currentTopicID, topic(1).id);
+    EXPECT_EQ(topic(1).title, QStringLiteral("Invoices"));
+
+    const QPointer<MeetingTopicCard> removed = tab->cards()[1];
+    edit([](MeetingSession& s) {
+        s.topics.removeAt(1);
+        s.topics.append(MeetingTopic{});
+        s.topics.last().title = QStringLiteral("Next steps");
+    });
+    testsupport::processEvents();
+    ASSERT_EQ(tab->cards().size(), 3);
+    EXPECT_EQ(tab->cards()[0], before[2]);
+    EXPECT_FALSE(before.contains(tab->cards()[2]));
+    EXPECT_EQ(tab->cards()[2]->titleText(), QStringLiteral("3. Next steps"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(removed.isNull());
 }
 
 TEST_F(MeetingTabViewsTest, AnEmptyPlanStillOffersTheAddButton)
