@@ -2,7 +2,10 @@
 // frame while each tab is built and shown, and while its page scrolls from top to bottom in
 // steps of one viewport. Prints one line per tab; the Transcripts tab also shows one recording's
 // passages, a passage added while it is open, and a narrower window, each with the frame's wall
-// and main-thread CPU time.
+// and main-thread CPU time. The Meeting tab reports, each as its slowest frame with its wall and
+// CPU time, the saved-transcript section opened, the page and the transcript scrolled through, a
+// passage arriving while the transcript shows, another point selected on its card, and keystrokes
+// in the private notes. "--tab=meeting" or "--tab=transcripts" runs one tab.
 
 #include "CaptureTestSupport.h"
 
@@ -14,11 +17,14 @@
 #include "meeting/model/MeetingLibrary.h"
 #include "meeting/workspace/views/MeetingConversationTab.h"
 #include "platform/InMemoryAudioPlayer.h"
+#include "ui/kit/KitScrollBarStyle.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -52,32 +58,6 @@ MeetingSession twoHourMeeting()
         meeting.transcript.append(segment);
     }
     return meeting;
-}
-
-// One frame: the events queued so far handled and the widget painted.
-qint64 frame(QWidget& widget)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QApplication::processEvents();
-    widget.grab();
-    return timer.nsecsElapsed();
-}
-
-qint64 scrollThrough(QWidget& widget, QScrollArea& area)
-{
-    qint64 slowest = 0;
-    QScrollBar* bar = area.verticalScrollBar();
-    for (int guard = 0; guard < 2000 && bar->value() < bar->maximum(); ++guard) {
-        QElapsedTimer timer;
-        timer.start();
-        bar->setValue(bar->value() + area.viewport()->height());
-        const qint64 step = timer.nsecsElapsed() + frame(widget);
-        slowest = std::max(slowest, step);
-        if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
-            std::fprintf(stderr, "step %d: %.1f ms, value %d of %d\n", guard, step / 1e6, bar->value(), bar->maximum());
-    }
-    return slowest;
 }
 
 // The Transcripts tab.
@@ -228,11 +208,84 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
                 qPrintable(shown(narrower)), qPrintable(shown(scrollNarrow)));
 }
 
+// The Meeting tab.
+
+// The slowest of `times` steps, each `work(i)` and the frame after it.
+template<typename Work>
+Frame slowestStep(QWidget& widget, int times, const char* label, Work work)
+{
+    Frame worst;
+    for (int i = 0; i < times; ++i) {
+        const Frame step = timed(widget, [&] { work(i); });
+        if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
+            std::fprintf(stderr, "%s %d: %s\n", label, i, qPrintable(shown(step)));
+        worst = slowest(worst, step);
+    }
+    return worst;
+}
+
+void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnvironment& capture)
+{
+    const int passages = int(controller.session().transcript.size());
+    std::unique_ptr<MeetingConversationTab> tab;
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 cpu = threadCpuNs();
+    tab = std::make_unique<MeetingConversationTab>(controller, capture.defaults, [](double, double f, double c) { return std::pair{f, c}; },
+                                                  nullptr);
+    tab->resize(1280, 800);
+    tab->show();
+    QApplication::processEvents();
+    tab->grab();
+    const Frame open{wall.nsecsElapsed(), threadCpuNs() - cpu};
+
+    MeetingGuidanceView* guidance = tab->guidanceView();
+    const Frame expand = settle(*tab, [&] { guidance->transcriptDisclosure()->click(); });
+    QScrollArea* page = guidance->page();
+    const int pageSteps = page->verticalScrollBar()->maximum() / std::max(1, page->viewport()->height()) + 1;
+    const Frame scroll = slowestStep(*tab, pageSteps, "page step", [&](int) {
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->value() + page->viewport()->height());
+    });
+    // Back to where the transcript's own list shows, then through it.
+    page->ensureWidgetVisible(guidance->transcriptList(), 0, 0);
+    timed(*tab, [] {});
+    QScrollBar* list = guidance->transcriptList()->verticalScrollBar();
+    const int listSteps = list->maximum() / std::max(1, list->pageStep()) + 2;
+    const Frame listScroll = slowestStep(*tab, listSteps, "list step", [&](int) { list->setValue(list->value() + list->pageStep()); });
+    const Frame arriving = slowestStep(*tab, 20, "passage", [&](int i) {
+        MeetingSession next = controller.session();
+        MeetingTranscriptSegment segment;
+        segment.speaker = QStringLiteral("Microphone");
+        segment.startTime = 7200 + i * 4.8;
+        segment.endTime = segment.startTime + 4.5;
+        segment.text = QStringLiteral("A passage that arrived while the column was open, number %1.").arg(i + 1);
+        next.transcript.append(segment);
+        controller.setSession(std::move(next));
+    });
+    const Frame selecting = slowestStep(*tab, int(tab->cards().size()) - 1, "select", [&](int i) { tab->cards()[i + 1]->click(); });
+    guidance->selectNotesTab(MeetingGuidanceView::NotesTab::notes);
+    guidance->notesEditor()->setFocus();
+    timed(*tab, [] {});
+    const Frame typing = slowestStep(*tab, 40, "keystroke", [&](int) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(guidance->notesEditor(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(guidance->notesEditor(), &release);
+    });
+    std::printf("Meeting tab (%d passages): open %s, transcript opened %s, slowest page scroll frame %s, slowest transcript scroll frame "
+                "%s, passage arriving %s, another point selected %s, keystroke in the notes %s\n",
+                passages, qPrintable(shown(open)), qPrintable(shown(expand)), qPrintable(shown(scroll)),
+                qPrintable(shown(listScroll)), qPrintable(shown(arriving)), qPrintable(shown(selecting)), qPrintable(shown(typing)));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The application's own scroll bars, as main() installs them.
+    KitScrollBarStyle::install();
     testsupport::CaptureEnvironment capture;
     MeetingLibrary library(capture.folder.filePath(QStringLiteral("meetings")));
     MeetingSessionController::Settings settings;
@@ -241,20 +294,10 @@ int main(int argc, char** argv)
                                         std::make_unique<MeetingAudioService>(capture.settings, capture.environment()), capture.scheduler,
                                         std::move(settings));
 
-    {
-        QElapsedTimer timer;
-        timer.start();
-        MeetingConversationTab tab(controller, capture.defaults, [](double, double f, double c) { return std::pair{f, c}; }, {});
-        tab.resize(1280, 800);
-        tab.show();
-        const qint64 open = timer.nsecsElapsed() + frame(tab);
-        tab.guidanceView()->transcriptDisclosure()->click();
-        const qint64 expand = frame(tab);
-        const qint64 scroll = scrollThrough(tab, *tab.guidanceView()->page());
-        std::printf("Meeting tab: open %.1f ms, transcript expanded %.1f ms, slowest scroll frame %.1f ms\n", open / 1e6, expand / 1e6,
-                    scroll / 1e6);
-        std::fflush(stdout);
-    }
-    transcriptsTab(capture, library);
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (only.isEmpty() || only == QLatin1String("--tab=meeting"))
+        meetingTab(controller, capture);
+    if (only.isEmpty() || only == QLatin1String("--tab=transcripts"))
+        transcriptsTab(capture, library);
     return 0;
 }
