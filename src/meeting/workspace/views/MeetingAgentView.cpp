@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -162,9 +163,13 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
 
     m_content = new QStackedWidget(m_onState);
     m_listArea = new QWidget(m_content);
-    auto* areaLayout = new QVBoxLayout(m_listArea);
+    auto* areaRow = new QHBoxLayout(m_listArea);
+    areaRow->setContentsMargins(0, 0, 0, 0);
+    areaRow->setSpacing(0);
+    auto* areaLayout = new QVBoxLayout;
     areaLayout->setContentsMargins(26, 0, 26, 26);
     areaLayout->setSpacing(0);
+    areaRow->addLayout(areaLayout, 1);
     auto* card = new MeetingListCard(m_listArea);
     card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* cardLayout = new QVBoxLayout(card);
@@ -180,6 +185,22 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
     cardLayout->addWidget(m_noMatch);
     areaLayout->addWidget(card);
     areaLayout->addStretch(1);
+    // The list's scroll bar stands at the page's edge, clear of the card's rounded corners; it
+    // follows the list's own, which stays hidden.
+    auto* bar = new QScrollBar(Qt::Vertical, m_listArea);
+    bar->setObjectName(QStringLiteral("meeting.library.scrollBar"));
+    bar->hide();
+    areaRow->addWidget(bar);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollBar* inner = m_list->verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, bar, [bar, inner](int minimum, int maximum) {
+        bar->setRange(minimum, maximum);
+        bar->setPageStep(inner->pageStep());
+        bar->setSingleStep(inner->singleStep());
+        bar->setVisible(maximum > minimum);
+    });
+    connect(inner, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+    connect(bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     connect(m_list, &MeetingLibraryList::openRequested, this, &MeetingAgentView::openMeeting);
     connect(m_list, &MeetingLibraryList::revealRequested, this, &MeetingAgentView::revealMeeting);
     connect(m_list, &MeetingLibraryList::deleteRequested, this, &MeetingAgentView::askToDelete);
