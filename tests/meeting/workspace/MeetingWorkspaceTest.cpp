@@ -361,6 +361,15 @@ TEST_F(MeetingWorkspaceTest, LibraryRowsOpenAndOfferTheirActionsByMouseAndKeyboa
     ASSERT_EQ(list->model()->rowCount(), 2);
     auto rowRect = [&](int row) { return list->visualRect(list->model()->index(row, 0)); };
 
+    // The pointer over the first row's menu button; the keyboard's ring on the second row.
+    page->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::mouseMove(list->viewport(), MeetingRowDelegate::menuButtonRect(rowRect(0)).center());
+    QApplication::processEvents();
+    EXPECT_TRUE(screenrender::savePng(page.get(), QStringLiteral("meetings-library-pointer-and-keyboard.png")));
+
     QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(list);
     ASSERT_NE(readable, nullptr);
     EXPECT_EQ(readable->text(QAccessible::Name), QStringLiteral("Saved meetings"));
