@@ -429,6 +429,8 @@ TEST_F(MeetingWorkspaceTest, LibraryRowsOpenAndOfferTheirActionsByMouseAndKeyboa
     child<QAbstractButton>(page->deleteAlert(), QStringLiteral("meeting.library.deleteConfirm"))->click();
     EXPECT_FALSE(QFileInfo::exists(library.meetingFolder(newer.id)));
     EXPECT_EQ(list->model()->rowCount(), 1);
+    // The keyboard's place goes to the row that took the deleted one's place.
+    EXPECT_EQ(list->currentIndex().row(), 0);
 
     // A search filters the same list.
     page->setSearchText(QStringLiteral("ACME"));

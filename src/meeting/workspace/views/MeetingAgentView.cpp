@@ -317,6 +317,9 @@ void MeetingAgentView::createMeeting()
 
 void MeetingAgentView::openMeeting(const MeetingSession& session)
 {
+    // One workspace at a time: the controller is asked for only when it will be shown.
+    if (m_host)
+        return;
     showWorkspace(m_services.host.workspaces.open(session));
 }
 

@@ -204,7 +204,22 @@ MeetingLibraryList::MeetingLibraryList(MeetingLibraryListModel& model, QWidget* 
     viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
+    // A search or a changed library keeps the keyboard's place: the same meeting, else the row
+    // where it was.
+    connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = currentIndex();
+        m_currentBeforeReset = current.isValid() ? current.row() : -1;
+        m_currentIdBeforeReset = current.isValid() ? m_model.meeting(current.row()).id : QUuid();
+    });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        updateGeometry();
+        if (m_currentBeforeReset < 0 || m_model.rowCount() == 0)
+            return;
+        int row = m_model.rowOf(m_currentIdBeforeReset);
+        if (row < 0)
+            row = std::min(m_currentBeforeReset, m_model.rowCount() - 1);
+        setCurrentIndex(m_model.index(row));
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& selected) {
         if (selected.isEmpty())
             return;

@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QListView>
 #include <QPixmap>
-#include <QPointer>
+#include <QUuid>
 #include <QStyledItemDelegate>
 
 class MeetingLibraryListModel;
@@ -78,4 +78,6 @@ private:
     int m_pressedRow = -1;
     bool m_pressedOnMenu = false;
     bool m_keyboardFocus = false;
+    int m_currentBeforeReset = -1;
+    QUuid m_currentIdBeforeReset;
 };
