@@ -18,6 +18,7 @@
 #include "ui/LoftPalette.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/OutlinedCard.h"
+#include "ui/kit/SymbolTile.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -56,14 +57,21 @@ protected:
     }
 };
 
+// A symbol in the secondary ink of the window's appearance, redrawn when the appearance changes.
+SymbolTile* pageSymbol(const QString& name, int size, QWidget* parent)
+{
+    auto* symbol = new SymbolTile(name, size, 0, size, parent);
+    symbol->setColors(LoftPalette::hairline(), LoftPalette::secondaryText(), 0.0);
+    return symbol;
+}
+
 QWidget* emptyState(const QString& symbol, const QString& title, const QString& description, QWidget* action, QWidget* parent)
 {
     auto* state = new QWidget(parent);
     auto* column = new QVBoxLayout(state);
     column->setSpacing(10);
     column->addStretch(1);
-    auto* icon = new QLabel(state);
-    icon->setPixmap(Icons::tinted(symbol, 34, LoftPalette::secondaryText().resolve(), state->devicePixelRatioF()));
+    auto* icon = pageSymbol(symbol, 34, state);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* heading = new KitLabel(title, AppTheme::font(17, QFont::DemiBold), LoftPalette::primaryText(), state);
     heading->setAlignment(Qt::AlignCenter);
@@ -130,8 +138,7 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
     on->setSpacing(0);
     auto* toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(26, 0, 26, 16);
-    auto* tray = new QLabel(m_onState);
-    tray->setPixmap(Icons::tinted(QStringLiteral("tray.full"), 13, LoftPalette::secondaryText().resolve(), devicePixelRatioF()));
+    auto* tray = pageSymbol(QStringLiteral("tray.full"), 13, m_onState);
     toolbar->addWidget(tray);
     m_count = new KitLabel(QString(), AppTheme::font(13), LoftPalette::secondaryText(), m_onState);
     m_count->setObjectName(QStringLiteral("meeting.library.count"));
@@ -140,8 +147,7 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
     auto* searchCard = new OutlinedCard(14, 12, m_onState);
     searchCard->setMaximumWidth(240);
     searchCard->contentLayout()->setSpacing(8);
-    auto* glass = new QLabel(searchCard);
-    glass->setPixmap(Icons::tinted(QStringLiteral("magnifyingglass"), 14, LoftPalette::secondaryText().resolve(), devicePixelRatioF()));
+    auto* glass = pageSymbol(QStringLiteral("magnifyingglass"), 14, searchCard);
     searchCard->contentLayout()->addWidget(glass);
     m_search = new QLineEdit(searchCard);
     m_search->setObjectName(QStringLiteral("meeting.library.search"));
