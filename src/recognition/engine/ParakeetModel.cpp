@@ -220,9 +220,12 @@ SpeechRecognitionResult ParakeetModel::transcribe(SampleStream& stream, StageTim
             control.report(static_cast<double>(windowsDone) / static_cast<double>(allWindows.size()));
         }
     }
-    // The windows' buffers are freed; the allocator would keep much of them resident between
-    // transcriptions.
-    ::malloc_trim(0);
+    // The windows' buffers are freed. Those of a long recording are handed back to the system,
+    // since the allocator would keep much of them resident between transcriptions. A dictation's
+    // are kept for the next one: handing them back and faulting them in again would cost it
+    // several milliseconds for memory the next dictation uses again.
+    if (length > static_cast<std::size_t>(keptBuffersSeconds * SpeechRecognizer::sampleRate))
+        ::malloc_trim(0);
 
     SpeechRecognitionResult result;
     std::vector<TokenTiming> timingsOfTokens;

@@ -37,6 +37,9 @@ public:
     // The reduced weight matrices as the engine multiplies them (PackedWeightsFile), written by
     // the importer; optional.
     static inline const QString packedWeightsFileName = QStringLiteral("model.packed");
+    // A transcription of more audio than this hands its freed working memory back to the system;
+    // shorter ones leave it to the next transcription.
+    static constexpr int keptBuffersSeconds = 30;
 
     // Reads the folder and every weight the network needs, with its shape checked; a checkpoint
     // holding weights that the manifest's network does not use is refused (unsupportedModel,
