@@ -7,6 +7,11 @@
 // beforehand into a temporary folder and read as the application reads recordings: a window at a
 // time, never held whole. Loading reports its time and memory on stderr.
 //
+// It runs the engine as the application does: the compute threads are set before the model
+// loads, and every timed transcription follows an untimed one of the same length on the same
+// threads, as a dictation follows earlier ones. Each iteration is one transcription, so that
+// --benchmark_repetitions=10 gives the median of ten of them.
+//
 //   qv_parakeet_benchmark --model=FOLDER [--hour] [Google Benchmark options]
 //   (or QV_BENCH_PARAKEET_MODEL=FOLDER)
 #include "../ProcessMemory.h"
@@ -31,7 +36,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
+#include <utility>
 
 using namespace parakeet;
 
@@ -100,6 +107,11 @@ void transcribe(benchmark::State& state, bool fromFile)
         samples = testAudio(seconds);
     }
     ComputeThreads::set(threads);
+    // Once per length and thread count: what a dictation finds ready after earlier ones (the
+    // threads' buffers, the position tables of its length) is not part of its cost.
+    static std::set<std::pair<int, int>> warmed;
+    if (!fromFile && warmed.insert({seconds, threads}).second)
+        model->transcribe(samples);
     resetPeakMemory();
 
     ParakeetModel::StageTimings total;
@@ -147,6 +159,7 @@ int main(int argc, char** argv)
                     "and pass --model=/tmp/parakeet-random-full.\n");
         return 0;
     }
+    ComputeThreads::set(ComputeThreads::defaultCount());
     const auto loadStart = std::chrono::steady_clock::now();
     try {
         model = ParakeetModel::load(folder);
@@ -157,8 +170,6 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "loaded in %.2f s: %.0f MiB resident, %.0f MiB at the peak of loading\n",
         std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count(),
         statusMegabytes("VmRSS:"), peakMemoryMegabytes());
-    // One untimed run first: thread pools and first-touch page faults are not the engine's speed.
-    model->transcribe(testAudio(2));
 
     benchmark::RegisterBenchmark("transcribe", transcribe, false)
         ->ArgNames({"audio_s", "threads"})
@@ -166,7 +177,7 @@ int main(int argc, char** argv)
         ->Args({10, 8})
         ->Args({60, 2})
         ->Args({60, 8})
-        ->Iterations(2)
+        ->Iterations(1)
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
     if (hour) {
