@@ -63,6 +63,7 @@ public:
         return m_slowest;
     }
     double slowest() const { return m_slowest; }
+    double slowestCpu() const { return m_slowestCpu; }
 
 private:
     QTimer m_timer;

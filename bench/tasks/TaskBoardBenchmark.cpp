@@ -1,6 +1,8 @@
 // The task board over 1,000 tasks in the active list and 20 tags: how long the main thread is
 // held while the page opens, while a search is typed, while status tabs and tag filters are
-// chosen, while the tag menu opens and while rows are dragged to new places.
+// chosen, while the tag menu opens, while rows are dragged to new places, while status circles
+// and bookmarks are clicked, and from the editor's Save of a new task and the delete sheet's
+// confirmation until the board is idle again.
 //
 // A "frame" is one stretch the main thread spends between two turns of its event loop (a timer of
 // zero interval ticks whenever the loop is free). Per phase the program prints the number of
@@ -24,6 +26,10 @@
 #include "tasks/board/TasksViewModel.h"
 #include "tasks/views/TaskBoardControls.h"
 #include "tasks/views/TaskBoardHeader.h"
+#include "tasks/views/TaskDeleteSheet.h"
+#include "tasks/views/TaskEditorPanel.h"
+#include "ui/kit/AppTextField.h"
+#include "ui/kit/StylableTextField.h"
 #include "tasks/views/TaskRows.h"
 #include "tasks/views/TasksView.h"
 
@@ -39,6 +45,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 using benchframes::Frames;
 using benchframes::settle;
@@ -174,6 +181,58 @@ int main(int argc, char** argv)
     slowest = std::max(slowest, frames.report("drag"));
     while (page.board().isWritingOrder())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    frames.reset();
+    for (int row = 0; row < 6; ++row) {
+        QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, page.list()->centreOf(row, TaskListView::Part::status));
+        settle(150);
+    }
+    slowest = std::max(slowest, frames.report("status click"));
+
+    frames.reset();
+    for (int row = 0; row < 6; ++row) {
+        QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, page.list()->centreOf(row, TaskListView::Part::bookmark));
+        settle(150);
+    }
+    slowest = std::max(slowest, frames.report("bookmark"));
+
+    // Only the frames from Save (or the sheet's confirmation) on count: opening the panel and
+    // typing are not the store's work.
+    const auto measureRounds = [&](const char* phase, int rounds, const std::function<void()>& prepare, const std::function<void()>& act) {
+        double wall = 0;
+        double cpu = 0;
+        for (int round = 0; round < rounds; ++round) {
+            prepare();
+            frames.reset();
+            act();
+            settle(700);
+            wall = std::max(wall, frames.slowest());
+            cpu = std::max(cpu, frames.slowestCpu());
+        }
+        std::printf("%-16s rounds %7d   slowest %7.2f ms   slowest in CPU time %7.2f ms\n", phase, rounds, wall, cpu);
+        std::fflush(stdout);
+        slowest = std::max(slowest, wall);
+    };
+    int added = 0;
+    measureRounds("add", 4, [&] {
+        QTest::mouseClick(page.header()->addTaskButton(), Qt::LeftButton);
+        settle(200);
+        page.finishEditorAnimation();
+        QTest::keyClicks(page.editor()->titleField()->input(), QStringLiteral("Added %1").arg(++added));
+        settle(200);
+    }, [&] { QTest::mouseClick(page.editor()->saveButton(), Qt::LeftButton); });
+    measureRounds("delete", 4, [&] {
+        QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, page.list()->centreOf(0, TaskListView::Part::remove));
+        settle(200);
+    }, [&] { QTest::keyClick(page.deleteSheet(), Qt::Key_Return); });
+    while (page.board().isWritingOrder() || page.board().isReloading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle(300);
+    if (page.list()->rows().rowCount() != kTasks || page.board().tasks().first().title == QStringLiteral("Added 4")) {
+        std::fprintf(stderr, "after four adds and four deletes the board shows %d tasks, the first \"%s\"\n",
+                     page.list()->rows().rowCount(), qPrintable(page.board().tasks().first().title));
+        return 1;
+    }
 
     std::printf("slowest frame over all phases: %.2f ms\n", slowest);
     return 0;
