@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QStringList>
 #include <QtDebug>
 
@@ -108,8 +109,25 @@ TasksManager::TasksManager(DatabaseManager& database, DatabaseWorker& worker, Us
 
 TasksManager::~TasksManager()
 {
+    // A job still queued uses this store: it runs (and its write is kept) before the store goes.
+    for (QFuture<void>& job : m_queued) {
+        try {
+            job.waitForFinished();
+        } catch (...) {
+            // A job the worker refused, or one that failed: nothing is left to wait for.
+        }
+    }
     if (m_activity.taskFiguresSource() == this)
         m_activity.setTaskFiguresSource(nullptr);
+}
+
+template<typename Job>
+auto TasksManager::queue(Job job)
+{
+    m_queued.removeIf([](const QFuture<void>& queued) { return queued.isFinished(); });
+    auto future = m_worker.run(std::move(job));
+    m_queued.append(QFuture<void>(future));
+    return future;
 }
 
 // Row operations ------------------------------------------------------------------------------
@@ -183,7 +201,7 @@ QList<TaskList> TasksManager::fetchTaskLists()
 
 QCoro::Task<QList<TaskList>> TasksManager::fetchTaskListsAsync()
 {
-    return DatabaseWorker::awaited(m_worker.run([this] { return fetchTaskLists(); }));
+    return DatabaseWorker::awaited(queue([this] { return fetchTaskLists(); }));
 }
 
 bool TasksManager::insertTaskList(const TaskList& list)
@@ -349,7 +367,7 @@ bool TasksManager::addTaskList(const TaskList& list)
 
 QCoro::Task<bool> TasksManager::addTaskListAsync(TaskList list)
 {
-    return finishListChange(m_worker.run([this, list]() -> std::optional<QList<TaskList>> {
+    return finishListChange(queue([this, list]() -> std::optional<QList<TaskList>> {
         if (!insertTaskList(list))
             return std::nullopt;
         return fetchTaskLists();
@@ -367,7 +385,7 @@ bool TasksManager::updateTaskList(const TaskList& list)
 
 QCoro::Task<bool> TasksManager::updateTaskListAsync(TaskList list)
 {
-    return finishListChange(m_worker.run([this, list]() -> std::optional<QList<TaskList>> {
+    return finishListChange(queue([this, list]() -> std::optional<QList<TaskList>> {
         if (!updateTaskListRow(list))
             return std::nullopt;
         return fetchTaskLists();
@@ -386,7 +404,7 @@ bool TasksManager::deleteTaskList(const QUuid& id)
 
 QCoro::Task<bool> TasksManager::deleteTaskListAsync(QUuid id)
 {
-    return finishListChange(m_worker.run([this, id]() -> std::optional<QList<TaskList>> {
+    return finishListChange(queue([this, id]() -> std::optional<QList<TaskList>> {
         if (!deleteTaskListRow(id))
             return std::nullopt;
         return fetchTaskLists();
@@ -419,7 +437,7 @@ QCoro::Task<QList<TaskItem>> TasksManager::activeListTasksAsync()
     if (!list)
         return DatabaseWorker::awaited(QtFuture::makeReadyFuture(QList<TaskItem>{}));
     const QUuid id = list->id;
-    return DatabaseWorker::awaited(m_worker.run([this, id] { return fetchTasks(id); }));
+    return DatabaseWorker::awaited(queue([this, id] { return fetchTasks(id); }));
 }
 
 bool TasksManager::insertTaskAtPosition(const TaskItem& task)
@@ -445,11 +463,13 @@ bool TasksManager::addTask(const TaskItem& task)
     return true;
 }
 
-QCoro::Task<bool> TasksManager::addTaskAsync(TaskItem task)
+QCoro::Task<bool> TasksManager::addTaskAsync(TaskItem task, std::function<void()> andThen)
 {
-    return finishChange(m_worker.run([this, task] {
+    return finishChange(queue([this, task, andThen = std::move(andThen)] {
         if (!insertTaskAtPosition(task))
             return false;
+        if (andThen)
+            andThen();
         refreshStatistics();
         return true;
     }));
@@ -464,11 +484,13 @@ bool TasksManager::updateTask(const TaskItem& task)
     return true;
 }
 
-QCoro::Task<bool> TasksManager::updateTaskAsync(TaskItem task)
+QCoro::Task<bool> TasksManager::updateTaskAsync(TaskItem task, std::function<void()> andThen)
 {
-    return finishChange(m_worker.run([this, task] {
+    return finishChange(queue([this, task, andThen = std::move(andThen)] {
         if (!updateTaskRow(task))
             return false;
+        if (andThen)
+            andThen();
         refreshStatistics();
         return true;
     }));
@@ -488,7 +510,7 @@ QCoro::Task<bool> TasksManager::deleteTaskAsync(QUuid id)
 {
     const auto list = activeList();
     const std::optional<QUuid> listId = list ? std::optional<QUuid>(list->id) : std::nullopt;
-    return finishChange(m_worker.run([this, id, listId] {
+    return finishChange(queue([this, id, listId] {
         if (!deleteTaskRow(id))
             return false;
         if (listId)
@@ -528,7 +550,7 @@ QCoro::Task<bool> TasksManager::moveTasksAsync(QList<int> fromOffsets, int toOff
     if (!list)
         return finishChange(QtFuture::makeReadyFuture(false));
     const QUuid listId = list->id;
-    return finishChange(m_worker.run([this, listId, fromOffsets, toOffset] {
+    return finishChange(queue([this, listId, fromOffsets, toOffset] {
         moveTaskRows(listId, fromOffsets, toOffset);
         return true;
     }));
@@ -560,17 +582,21 @@ void TasksManager::renumber(const QUuid& listId)
 
 QCoro::Task<bool> TasksManager::finishChange(QFuture<bool> written)
 {
+    const QPointer<TasksManager> self(this);
     const bool done = co_await written;
-    if (done)
+    if (done && self)
         emit changed();
     co_return done;
 }
 
 QCoro::Task<bool> TasksManager::finishListChange(QFuture<std::optional<QList<TaskList>>> reloaded, std::optional<QUuid> deletedList)
 {
+    const QPointer<TasksManager> self(this);
     std::optional<QList<TaskList>> lists = co_await reloaded;
     if (!lists)
         co_return false;
+    if (!self)
+        co_return true;
     m_taskLists = std::move(*lists);
     emit changed();
     if (deletedList)
@@ -605,7 +631,7 @@ QCoro::Task<bool> TasksManager::toggleBookmarkAsync(QUuid taskId)
     if (!list)
         return finishChange(QtFuture::makeReadyFuture(false));
     const QUuid listId = list->id;
-    return finishChange(m_worker.run([this, listId, taskId] { return toggleBookmarkRow(listId, taskId); }));
+    return finishChange(queue([this, listId, taskId] { return toggleBookmarkRow(listId, taskId); }));
 }
 
 // Backup ------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class ActivityManager;
@@ -32,9 +33,12 @@ class UserDefaults;
 // thread. Failures are quiet: writes answer false, reads answer what they could read. Changes
 // of several rows (add with push-down, move, renumbering, import) run in one transaction.
 //
-// The screens call the coroutine forms (…Async) of the operations that read whole lists or
-// renumber them: their database work runs on the database worker, and the manager's fields and
-// `changed()` are touched on the main thread once it is done.
+// The screens call the coroutine forms (…Async): their database work, the statistics counters
+// included, runs on the database worker in the order the calls were made, and the manager's
+// fields and `changed()` are touched on the main thread once it is done. A job still queued when
+// the manager goes away is waited for by its destructor, so it is written and never runs against
+// a destroyed store; a coroutine whose manager is gone by the time its job ends answers false and
+// touches nothing.
 class TasksManager : public QObject, public TaskFiguresSource {
     Q_OBJECT
 public:
@@ -88,9 +92,11 @@ public:
     QCoro::Task<QList<TaskItem>> activeListTasksAsync();
     // A task with sort order 0 goes to the top of its list (the others move down by one).
     bool addTask(const TaskItem& task);
-    QCoro::Task<bool> addTaskAsync(TaskItem task);
+    // `andThen` runs on the database worker right after the task was stored, in the same job, so
+    // that no later operation comes between the two (the board rewrites the task's tag links).
+    QCoro::Task<bool> addTaskAsync(TaskItem task, std::function<void()> andThen = {});
     bool updateTask(const TaskItem& task);
-    QCoro::Task<bool> updateTaskAsync(TaskItem task);
+    QCoro::Task<bool> updateTaskAsync(TaskItem task, std::function<void()> andThen = {});
     bool deleteTask(const QUuid& id);
     QCoro::Task<bool> deleteTaskAsync(QUuid id);
     // Moves tasks of the active list (offsets into its tasks) and renumbers it 0, 1, 2, ...
@@ -127,6 +133,10 @@ private:
     void renumber(const QUuid& listId);
     void moveTaskRows(const QUuid& listId, const QList<int>& fromOffsets, int toOffset);
     bool toggleBookmarkRow(const QUuid& listId, const QUuid& taskId);
+    // Queues `job` on the database worker and keeps its future until it has run, for the
+    // destructor to wait for.
+    template<typename Job>
+    auto queue(Job job);
     // The main-thread end of a change written on the worker: `changed()` when it was written.
     QCoro::Task<bool> finishChange(QFuture<bool> written);
     // The same for a change that reloads the lists: they are taken over before `changed()`; after
@@ -142,4 +152,6 @@ private:
     Clock m_clock;
     QList<TaskList> m_taskLists;
     std::optional<QUuid> m_activeListId;
+    // Jobs handed to the worker that may not have run yet.
+    QList<QFuture<void>> m_queued;
 };

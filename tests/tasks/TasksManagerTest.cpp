@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 namespace {
 
 class TasksManagerTest : public TasksTestBase {
@@ -173,6 +176,42 @@ TEST_F(TasksManagerTest, ScreenFormsMakeTheSameChangesOnTheWorker)
     EXPECT_EQ(awaitTask(tasks->deleteTaskListAsync(listId)).value, true);
     EXPECT_EQ(tasks->taskLists().size(), 1);
     EXPECT_EQ(tasks->activeListId(), newest.id);
+}
+
+// A quit while writes are queued: the store's destructor lets the worker write them first, and
+// the main-thread ends of the operations, which run after the store is gone, touch nothing of it
+// (clean under ASan).
+TEST_F(TasksManagerTest, WritesQueuedWhenTheStoreEndsAreKeptAndTouchNothingAfterwards)
+{
+    const QUuid listId = fillActiveList();
+    const QList<TaskItem> before = tasks->fetchTasks(listId);
+    // A job of another store holds the worker, so the writes wait in its queue.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    env.worker.run([released] { released.wait(); });
+    auto bookmark = testsupport::startTask(tasks->toggleBookmarkAsync(before.at(1).id));
+    TaskItem done = before.at(2);
+    done.status = TaskStatus::done;
+    auto status = testsupport::startTask(tasks->updateTaskAsync(done));
+    auto removal = testsupport::startTask(tasks->deleteTaskAsync(before.at(0).id));
+    EXPECT_FALSE(bookmark->finished || status->finished || removal->finished);
+
+    std::thread releaser([&release] { release.set_value(); });
+    tasks.reset();
+    releaser.join();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bookmark->finished && status->finished && removal->finished; }));
+    EXPECT_EQ(bookmark->value, true);
+    EXPECT_EQ(status->value, true);
+    EXPECT_EQ(removal->value, true);
+
+    // The next start finds every write, in the order it was made.
+    startTasks();
+    const QList<TaskItem> after = tasks->fetchTasks(listId);
+    EXPECT_EQ(titles(after), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(sortOrders(after), (QList<qint64>{0, 1, 2}));
+    EXPECT_TRUE(after.at(0).isBookmarked);
+    EXPECT_EQ(after.at(1).status, TaskStatus::done);
+    EXPECT_EQ(env.scalar("SELECT tasks_completed FROM activity_stats WHERE id = 1"), 1);
 }
 
 TEST_F(TasksManagerTest, RenumberingKeepsTheOrderOfTies)
