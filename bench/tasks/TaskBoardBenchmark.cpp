@@ -179,7 +179,7 @@ int main(int argc, char** argv)
         settle(300);
     }
     slowest = std::max(slowest, frames.report("drag"));
-    while (page.board().isWritingOrder())
+    while (page.board().isWriting())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
     frames.reset();
@@ -225,7 +225,7 @@ int main(int argc, char** argv)
         QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, page.list()->centreOf(0, TaskListView::Part::remove));
         settle(200);
     }, [&] { QTest::keyClick(page.deleteSheet(), Qt::Key_Return); });
-    while (page.board().isWritingOrder() || page.board().isReloading())
+    while (page.board().isWriting() || page.board().isReloading())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     settle(300);
     if (page.list()->rows().rowCount() != kTasks || page.board().tasks().first().title == QStringLiteral("Added 4")) {

@@ -123,7 +123,17 @@ void TaskEditorModel::save()
         runAICommand();
         return;
     }
-    const bool stored = m_board.onSave && m_board.onSave(editedTask(true), m_selectedTag);
+    store(editedTask(true), m_selectedTag);
+}
+
+QCoro::Task<> TaskEditorModel::store(TaskItem task, QString tagName)
+{
+    QPointer<TaskEditorModel> self(this);
+    bool stored = false;
+    if (m_board.onSave)
+        stored = co_await m_board.onSave(task, tagName);
+    if (!self)
+        co_return;
     if (!stored)
         m_saveError = notSavedMessage();
     m_isSaving = false;

@@ -22,7 +22,8 @@ class UserDefaults;
 // and single tag, the enabling rules of its controls, the AI command that rewrites the
 // description, and the title that the dictation's text processor is generating for a dictated
 // task. Nothing reaches the store until Save; the board decides what a save does (onSave) and
-// answers whether the task was stored, so that a refused save keeps the panel open with an error.
+// answers, once the store has written it, whether the task was stored, so that a refused save
+// keeps the panel open with an error. The panel stays in its saving state until then.
 //
 // Main thread only. changed() follows every change of the state.
 class TaskEditorModel : public QObject {
@@ -42,7 +43,7 @@ public:
 
     struct Board {
         // Stores the edited task with its one tag ("General" for none); true when it was stored.
-        std::function<bool(const TaskItem& task, const QString& tagName)> onSave;
+        std::function<QCoro::Task<bool>(const TaskItem& task, const QString& tagName)> onSave;
         // Closes the panel without storing.
         std::function<void(const TaskItem& task)> onCancel;
         // Whether "TaskTitleGenerated" already named the task, and its stored title.
@@ -113,6 +114,7 @@ signals:
 
 private:
     void runAICommand();
+    QCoro::Task<> store(TaskItem task, QString tagName);
     QCoro::Task<> requestEdit(QString text, QString instruction);
     void applyGeneratedTitle(const QString& title);
     void startTitleWait(std::optional<QUuid> awaited);

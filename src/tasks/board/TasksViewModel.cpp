@@ -24,6 +24,12 @@ namespace {
 
 const QString kGeneral = QStringLiteral("General");
 
+// A plain function: g++ 12 rejects the logging macros inside coroutines.
+void logNotSaved()
+{
+    qCWarning(lcTaskBoard) << "A task could not be saved: there is no list to file it in";
+}
+
 QList<TaskItem> sortedBySortOrder(QList<TaskItem> tasks)
 {
     std::stable_sort(tasks.begin(), tasks.end(), [](const TaskItem& a, const TaskItem& b) { return a.sortOrder < b.sortOrder; });
@@ -273,7 +279,7 @@ QCoro::Task<> TasksViewModel::reloadInBackground()
     if (!self)
         co_return;
     --m_reloadsRunning;
-    if (generation != m_loadGeneration || m_pendingMoves > 0)
+    if (generation != m_loadGeneration || m_pendingWrites > 0)
         co_return;
     applyLists(std::move(lists), std::move(taskTags));
 }
@@ -396,19 +402,29 @@ QCoro::Task<> TasksViewModel::addTaskListWithAI(QString name, QString command)
 
 // Tasks ----------------------------------------------------------------------------------------
 
-bool TasksViewModel::addTask(const TaskItem& task)
+QCoro::Task<bool> TasksViewModel::addTask(TaskItem task)
+{
+    return fileTask(std::move(task), {});
+}
+
+// The new task is shown at once; the pulses that mark it come once it is stored.
+QCoro::Task<bool> TasksViewModel::fileTask(TaskItem task, std::function<void()> links)
 {
     if (!m_activeTaskList)
-        return false;
-    TaskItem filed = task;
-    filed.listId = m_activeTaskList->id;
-    const bool stored = m_services.tasks.addTask(filed);
-    loadTasks();
+        co_return false;
+    QPointer<TasksViewModel> self(this);
+    task.listId = m_activeTaskList->id;
+    showTask(task, true);
+    beginWrite();
+    TasksManager& store = m_services.tasks;
+    const bool stored = co_await store.addTaskAsync(task, std::move(links));
+    if (!self)
+        co_return stored;
+    endWrite(stored, "A task could not be stored");
     if (!stored)
-        return false;
+        co_return false;
 
-    const QUuid id = filed.id;
-    m_lastAddedTaskId = id;
+    m_lastAddedTaskId = task.id;
     m_scrollToTop = true;
     emit pulsesChanged();
     // Each add has its own pair of timers; a later add does not cancel an earlier one's.
@@ -420,15 +436,29 @@ bool TasksViewModel::addTask(const TaskItem& task)
         m_lastAddedTaskId.reset();
         emit pulsesChanged();
     });
-    return true;
+    co_return true;
 }
 
-void TasksViewModel::deleteTask(const std::optional<TaskItem>& task)
+QCoro::Task<bool> TasksViewModel::deleteTask(std::optional<TaskItem> task)
 {
     if (!task)
-        return;
-    m_services.tasks.deleteTask(task->id);
-    loadTasks();
+        co_return false;
+    QPointer<TasksViewModel> self(this);
+    // Shown at once without the task, the others numbered 0, 1, 2, ... as the store renumbers them.
+    const QUuid id = task->id;
+    QList<TaskItem> remaining = sortedBySortOrder(m_tasks);
+    remaining.removeIf([&](const TaskItem& item) { return item.id == id; });
+    for (qsizetype position = 0; position < remaining.size(); ++position)
+        remaining[position].sortOrder = position;
+    m_tasks = std::move(remaining);
+    rebuildIndex();
+    emit tasksChanged();
+    beginWrite();
+    TasksManager& store = m_services.tasks;
+    const bool stored = co_await store.deleteTaskAsync(id);
+    if (self)
+        endWrite(stored, "A task could not be deleted");
+    co_return stored;
 }
 
 bool TasksViewModel::ensureActiveList()
@@ -446,8 +476,27 @@ bool TasksViewModel::ensureActiveList()
     return m_activeTaskList.has_value();
 }
 
-bool TasksViewModel::saveEditedTask(const TaskItem& task, const QString& tagName)
+QCoro::Task<bool> TasksViewModel::saveEditedTask(TaskItem task, QString tagName)
 {
+    QPointer<TasksViewModel> self(this);
+    // The tag links are rewritten on the worker right after the task is stored, in the same job.
+    std::optional<Tag> tag;
+    if (tagName != kGeneral) {
+        const QList<Tag> all = m_services.tags.tags();
+        const auto found = std::find_if(all.cbegin(), all.cend(), [&](const Tag& candidate) { return candidate.name == tagName; });
+        if (found != all.cend())
+            tag = *found;
+    }
+    // The tag store outlives the worker's jobs: the composition root finishes the worker first.
+    TagsManager* tags = &m_services.tags;
+    const QUuid id = task.id;
+    const std::optional<QUuid> tagId = tag ? std::optional<QUuid>(tag->id) : std::nullopt;
+    std::function<void()> links = [tags, id, tagId] {
+        tags->removeAllTagsFromTask(id);
+        if (tagId)
+            tags->addTagToTask(id, *tagId);
+    };
+
     const auto stored = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskItem& item) { return item.id == task.id; });
     bool saved = false;
     if (stored != m_tasks.cend()) {
@@ -455,39 +504,103 @@ bool TasksViewModel::saveEditedTask(const TaskItem& task, const QString& tagName
         updated.sortOrder = stored->sortOrder;
         updated.createdAt = stored->createdAt;
         updated.listId = stored->listId;
-        saved = m_services.tasks.updateTask(updated);
+        showTag(id, tag);
+        showTask(updated, false);
+        beginWrite();
+        TasksManager& store = m_services.tasks;
+        saved = co_await store.updateTaskAsync(updated, std::move(links));
+        if (self)
+            endWrite(saved, "A task could not be saved");
+    } else if (ensureActiveList()) {
+        showTag(id, tag);
+        saved = co_await fileTask(task, std::move(links));
     } else {
-        saved = ensureActiveList() && addTask(task);
+        logNotSaved();
     }
-    if (!saved) {
-        qCWarning(lcTaskBoard) << "A task could not be saved";
-        loadTasks();
-        return false;
-    }
-
-    TagsManager& tags = m_services.tags;
-    tags.removeAllTagsFromTask(task.id);
-    if (tagName != kGeneral) {
-        const QList<Tag> all = tags.tags();
-        const auto tag = std::find_if(all.cbegin(), all.cend(), [&](const Tag& candidate) { return candidate.name == tagName; });
-        if (tag != all.cend())
-            tags.addTagToTask(task.id, tag->id);
-    }
-    loadTasks();
-    return true;
+    co_return saved;
 }
 
-void TasksViewModel::changeStatus(const TaskItem& task)
+QCoro::Task<bool> TasksViewModel::changeStatus(TaskItem task)
 {
+    // Only the status and its time come from the click: the rest is the row as shown now, whose
+    // place may have changed since the click's copy was made (a delete or drag still being written).
+    const auto shown = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskItem& item) { return item.id == task.id; });
+    if (shown == m_tasks.cend())
+        co_return false;
+    TaskItem changed = *shown;
+    changed.status = task.status;
+    changed.updatedAt = task.updatedAt;
     // The store writes the row, announces the change and rewrites the task counters.
-    m_services.tasks.updateTask(task);
-    loadTasks();
+    QPointer<TasksViewModel> self(this);
+    showTask(changed, false);
+    beginWrite();
+    TasksManager& store = m_services.tasks;
+    const bool stored = co_await store.updateTaskAsync(changed);
+    if (self)
+        endWrite(stored, "A task's status could not be saved");
+    co_return stored;
 }
 
-void TasksViewModel::toggleBookmark(const QUuid& taskId)
+QCoro::Task<bool> TasksViewModel::toggleBookmark(QUuid taskId)
 {
-    if (m_services.tasks.toggleBookmark(taskId))
-        loadTasks();
+    const auto shown = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskItem& item) { return item.id == taskId; });
+    if (shown == m_tasks.cend())
+        co_return false;
+    QPointer<TasksViewModel> self(this);
+    TaskItem toggled = *shown;
+    toggled.isBookmarked = !toggled.isBookmarked;
+    showTask(toggled, false);
+    beginWrite();
+    TasksManager& store = m_services.tasks;
+    const bool stored = co_await store.toggleBookmarkAsync(taskId);
+    if (self)
+        endWrite(stored, "A task's bookmark could not be saved");
+    co_return stored;
+}
+
+void TasksViewModel::showTask(const TaskItem& task, bool added)
+{
+    if (added) {
+        // As the store files it: sort order 0 pushes the list's other tasks down by one.
+        if (task.sortOrder == 0) {
+            for (TaskItem& other : m_tasks)
+                other.sortOrder += 1;
+        }
+        m_tasks = sortedBySortOrder(m_tasks + QList<TaskItem>{task});
+    } else {
+        for (TaskItem& shown : m_tasks) {
+            if (shown.id == task.id)
+                shown = task;
+        }
+    }
+    rebuildIndex();
+    emit tasksChanged();
+}
+
+void TasksViewModel::showTag(const QUuid& taskId, const std::optional<Tag>& tag)
+{
+    QList<Tag> tags;
+    if (tag)
+        tags.append(*tag);
+    m_taskTags.insert(taskId, tags);
+}
+
+void TasksViewModel::beginWrite()
+{
+    // A reload that started before this change reads an older state: it is dropped.
+    ++m_loadGeneration;
+    ++m_pendingWrites;
+}
+
+void TasksViewModel::endWrite(bool stored, const char* what)
+{
+    --m_pendingWrites;
+    if (stored)
+        return;
+    qCWarning(lcTaskBoard) << what;
+    // What the store holds comes back: the row of a refused delete, the status before a refused
+    // click. A stored write brings its reload through the store's change signal.
+    scheduleReload();
 }
 
 void TasksViewModel::moveDisplayedTasks(const QList<int>& rows, int destination)
@@ -523,7 +636,6 @@ void TasksViewModel::moveDisplayedTasks(const QList<int>& rows, int destination)
         return;
 
     // The new order is shown at once, numbered 0, 1, 2, ... as the store will number it.
-    ++m_loadGeneration;
     QList<TaskItem> ordered = sortedBySortOrder(m_tasks);
     ordered = movedElements(ordered, from, *to);
     for (qsizetype position = 0; position < ordered.size(); ++position)
@@ -538,11 +650,11 @@ void TasksViewModel::moveDisplayedTasks(const QList<int>& rows, int destination)
 QCoro::Task<> TasksViewModel::writeMove(QList<int> from, int to)
 {
     QPointer<TasksViewModel> self(this);
-    ++m_pendingMoves;
+    beginWrite();
     TasksManager& store = m_services.tasks;
-    co_await store.moveTasksAsync(std::move(from), to);
+    const bool stored = co_await store.moveTasksAsync(std::move(from), to);
     if (self)
-        --m_pendingMoves;
+        endWrite(stored, "The order of the tasks could not be saved");
 }
 
 void TasksViewModel::copyAllDisplayed()

@@ -39,6 +39,12 @@ public:
 // command, a backup import) reaches it through the store's changed() and a reload on the next turn
 // of the event loop, read on the database worker.
 //
+// The task operations (status, bookmark, save, delete, drag) show their result at once and leave
+// the writing to the store's database worker, which writes them in the order they were made;
+// meanwhile no reload replaces what is shown. A write the store refuses is logged and followed by
+// a reload, so the board shows what is stored again (a deleted row comes back); the editor's
+// Save answers whether the task was stored.
+//
 // The tags of the shown tasks are read once per reload (one query for all tasks), so filtering,
 // counting and drawing never go to the database.
 //
@@ -157,24 +163,27 @@ public:
     QCoro::Task<> addTaskListWithAI(QString name, QString command);
 
     // Task operations.
-    // Files the task in the active list and marks it as added last; false when it was not stored.
-    bool addTask(const TaskItem& task);
-    void deleteTask(const std::optional<TaskItem>& task);
+    // Each answers, once the store has written it, whether it was stored.
+    // Files the task in the active list and marks it as added last once it is stored.
+    QCoro::Task<bool> addTask(TaskItem task);
+    QCoro::Task<bool> deleteTask(std::optional<TaskItem> task);
     // The editor's Save: an existing task keeps its stored sort order and creation time; a new one
     // goes to the top of the active list (made first when there is no list at all). Then the
     // task's tag links become the one named tag ("General", or a name no tag has, for none).
     // False, with nothing changed, when the task was not stored.
-    bool saveEditedTask(const TaskItem& task, const QString& tagName);
-    // A row's status circle, with the task carrying its new status.
-    void changeStatus(const TaskItem& task);
-    void toggleBookmark(const QUuid& taskId);
+    QCoro::Task<bool> saveEditedTask(TaskItem task, QString tagName);
+    // A row's status circle, with the task carrying its new status (and its time); false, with
+    // nothing written, for a task the board does not show.
+    QCoro::Task<bool> changeStatus(TaskItem task);
+    QCoro::Task<bool> toggleBookmark(QUuid taskId);
     // A drag of the displayed rows at `rows` to before the displayed row `destination` (the count
     // for the end). Under a filter the dragged tasks move among all tasks of the list and the
     // hidden ones keep their relative order. The board shows the new order at once; the store
     // writes it on the database worker.
     void moveDisplayedTasks(const QList<int>& rows, int destination);
-    // Whether the store is still writing the order of a drag.
-    bool isWritingOrder() const { return m_pendingMoves > 0; }
+    // Whether the store is still writing a change shown already (a drag, a status, a bookmark, a
+    // save or a delete).
+    bool isWriting() const { return m_pendingWrites > 0; }
     // Whether a reload after a change of the store is still reading on the database worker.
     bool isReloading() const { return m_reloadScheduled || m_reloadsRunning > 0; }
     // Copy all: the displayed tasks onto the clipboard, with the confirmation for a second.
@@ -210,6 +219,14 @@ private:
     void scheduleReload();
     QCoro::Task<> reloadInBackground();
     QCoro::Task<> writeMove(QList<int> from, int to);
+    QCoro::Task<bool> fileTask(TaskItem task, std::function<void()> links);
+    // Around every write of a change shown already: no reload replaces it meanwhile, and a refused
+    // one brings back what is stored.
+    void beginWrite();
+    void endWrite(bool stored, const char* what);
+    // Shows a task as it will be stored: in place, or at its sort order with the store's push-down.
+    void showTask(const TaskItem& task, bool added);
+    void showTag(const QUuid& taskId, const std::optional<Tag>& tag);
     void applyLists(QList<TaskList> lists, QHash<QUuid, QList<Tag>> taskTags);
     void readTaskTags();
     void rebuildIndex();
@@ -246,9 +263,9 @@ private:
     // Counts the loads made on the main thread: a background reload that started before one of
     // them brings older data and is dropped.
     quint64 m_loadGeneration = 0;
-    // Drags shown already whose order the store is still writing: a reload meanwhile would show
-    // an older order.
-    int m_pendingMoves = 0;
+    // Changes shown already that the store is still writing: a reload meanwhile would show an
+    // older state.
+    int m_pendingWrites = 0;
     int m_reloadsRunning = 0;
     QSet<QUuid> m_titledTasks;
 };

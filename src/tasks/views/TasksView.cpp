@@ -200,13 +200,7 @@ void TasksView::openEditor(const TaskItem& task)
     }
     TasksViewModel& board = *m_board;
     TaskEditorModel::Board callbacks{
-        [this](const TaskItem& edited, const QString& tag) {
-            // Only a stored task closes the panel; a refused save keeps it open with its texts.
-            const bool stored = m_board->saveEditedTask(edited, tag);
-            if (stored)
-                QMetaObject::invokeMethod(this, &TasksView::closeEditor, Qt::QueuedConnection);
-            return stored;
-        },
+        [this](const TaskItem& edited, const QString& tag) { return saveEdited(edited, tag); },
         [this](const TaskItem&) { closeEditor(); },
         [&board](const QUuid& id) { return board.wasTitled(id); },
         [&board](const QUuid& id) { return board.storedTitle(id); },
@@ -242,6 +236,17 @@ void TasksView::openEditor(const TaskItem& task)
     m_slide->setEndValue(QPoint(width() - panelWidth, 0));
     m_slide->start();
     panel->titleField()->input()->setFocus();
+}
+
+QCoro::Task<bool> TasksView::saveEdited(TaskItem task, QString tagName)
+{
+    // Only a stored task closes the panel; a refused save keeps it open with its texts.
+    QPointer<TasksView> self(this);
+    TasksViewModel& board = *m_board;
+    const bool stored = co_await board.saveEditedTask(std::move(task), std::move(tagName));
+    if (stored && self)
+        QMetaObject::invokeMethod(this, &TasksView::closeEditor, Qt::QueuedConnection);
+    co_return stored;
 }
 
 void TasksView::closeEditor()

@@ -80,6 +80,7 @@ protected:
 private:
     void refreshList();
     void placeEditor();
+    QCoro::Task<bool> saveEdited(TaskItem task, QString tagName);
     void deleteEditedTask();
     void showDeleteSheet(const TaskItem& task);
     void showTagManager();

@@ -29,7 +29,7 @@ protected:
     {
         // The store's reads on the database worker must end before the store does.
         if (board)
-            testsupport::waitUntil([&] { return !board->isReloading() && !board->isWritingOrder(); });
+            testsupport::waitUntil([&] { return !board->isReloading() && !board->isWriting(); });
     }
 
     TasksViewModel::Services services()

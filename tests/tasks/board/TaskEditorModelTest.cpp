@@ -101,6 +101,10 @@ TEST_F(TaskEditorModelTest, SaveStoresTrimmedTextsAndCancelStoresNothing)
     editor->toggleBookmark();
     editor->setSelectedTag(QStringLiteral("Research"));
     editor->save();
+    // The panel waits in its saving state until the store has written the task.
+    EXPECT_TRUE(editor->isSaving());
+    EXPECT_FALSE(editor->canCancel());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !editor->isSaving(); }));
     EXPECT_FALSE(editor->saveError());
     ASSERT_EQ(board->tasks().size(), 1);
     EXPECT_EQ(board->tasks().first().title, QStringLiteral("Title"));
@@ -124,6 +128,7 @@ TEST_F(TaskEditorModelTest, SaveStoresTrimmedTextsAndCancelStoresNothing)
     ASSERT_TRUE(env.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tasks BEGIN SELECT RAISE(ABORT, 'full'); END;")));
     auto refused = openEditor(newItem(QStringLiteral("new"), QString()));
     refused->save();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !refused->isSaving(); }));
     EXPECT_EQ(refused->saveError(), TaskEditorModel::notSavedMessage());
     EXPECT_FALSE(refused->isSaving());
     EXPECT_EQ(refused->title(), QStringLiteral("new"));
@@ -240,6 +245,7 @@ TEST_F(TaskEditorModelTest, ADictatedTaskTakesOnlyItsOwnGeneratedTitle)
     EXPECT_FALSE(editor->isTitleLoading());
     EXPECT_EQ(editor->title(), QStringLiteral("Milk"));
     editor->save();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !editor->isSaving(); }));
     EXPECT_EQ(titles(board->tasks()), QStringList{"Milk"});
 
     // No title comes: the stored one is read back once the wait is over.

@@ -17,6 +17,9 @@ protected:
     {
         return env.scalar(QStringLiteral("SELECT %1 FROM activity_stats WHERE id = 1").arg(QLatin1String(column)).toUtf8().constData());
     }
+
+    // Whether the store wrote the operation, once it has.
+    static bool stored(QCoro::Task<bool> operation) { return awaitTask(std::move(operation)).value.value_or(false); }
 };
 
 TEST_F(TasksViewModelTest, ABoardOpensWithTheActiveListAndFollowsChangesMadeElsewhere)
@@ -138,14 +141,80 @@ TEST_F(TasksViewModelTest, AStatusClickWritesTheRowAndTheCounters)
     openBoard();
     TaskItem changed = task;
     changed.status = TaskStatus::done;
-    board->changeStatus(changed);
+    // Shown at once; the row and the counters are written on the database worker.
+    auto status = testsupport::startTask(board->changeStatus(changed));
     EXPECT_EQ(board->tasks().first().status, TaskStatus::done);
+    EXPECT_TRUE(board->isWriting());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return status->finished; }));
+    EXPECT_EQ(status->value, true);
+    EXPECT_EQ(tasks->activeListTasks().first().status, TaskStatus::done);
     EXPECT_EQ(statistic("tasks_created"), 2);
     EXPECT_EQ(statistic("tasks_completed"), 1);
-    EXPECT_TRUE(env.postedNames().contains(QStringLiteral("TasksStatsUpdated")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return env.postedNames().contains(QStringLiteral("TasksStatsUpdated")); }));
 
-    board->toggleBookmark(task.id);
+    auto bookmark = testsupport::startTask(board->toggleBookmark(task.id));
     EXPECT_TRUE(board->tasks().first().isBookmarked);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bookmark->finished; }));
+    EXPECT_TRUE(tasks->activeListTasks().first().isBookmarked);
+    EXPECT_FALSE(stored(board->toggleBookmark(QUuid::createUuid())));
+}
+
+// Operations made in quick succession are written in the order they were made, and what the
+// board shows meanwhile is never replaced by an older reload.
+TEST_F(TasksViewModelTest, QuickOperationsAreWrittenInTheirOrder)
+{
+    const TaskItem first = storeTask(QStringLiteral("first"));
+    const TaskItem second = storeTask(QStringLiteral("second"));
+    const TaskItem third = storeTask(QStringLiteral("third"));
+    openBoard();
+    // A bookmark then a delete of the same task: the delete comes last, so the task is gone.
+    board->toggleBookmark(second.id);
+    board->deleteTask(second);
+    TaskItem done = third;
+    done.status = TaskStatus::done;
+    board->changeStatus(done);
+    board->toggleBookmark(first.id);
+    board->toggleBookmark(first.id);
+    board->toggleBookmark(first.id);
+    const QStringList shown{"first", "third"};
+    EXPECT_EQ(titles(board->tasks()), shown);
+    EXPECT_EQ(sortOrders(board->tasks()), (QList<qint64>{0, 1}));
+    // A reload asked for by a change made elsewhere meanwhile shows nothing older.
+    emit tasks->changed();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !board->isWriting() && !board->isReloading(); }));
+    const QList<TaskItem> written = tasks->activeListTasks();
+    EXPECT_EQ(titles(written), shown);
+    EXPECT_EQ(sortOrders(written), (QList<qint64>{0, 1}));
+    EXPECT_TRUE(written.at(0).isBookmarked);
+    EXPECT_EQ(written.at(1).status, TaskStatus::done);
+    EXPECT_EQ(titles(board->tasks()), shown);
+    EXPECT_TRUE(board->tasks().at(0).isBookmarked);
+    EXPECT_EQ(statistic("tasks_created"), 2);
+    EXPECT_EQ(statistic("tasks_completed"), 1);
+}
+
+// A write the database refuses loses nothing: the board shows what is stored again.
+TEST_F(TasksViewModelTest, ARefusedWriteBringsBackWhatIsStored)
+{
+    const TaskItem task = storeTask(QStringLiteral("kept"));
+    storeTask(QStringLiteral("other"));
+    openBoard();
+    ASSERT_TRUE(env.execute(QStringLiteral("CREATE TRIGGER refuseDelete BEFORE DELETE ON tasks BEGIN SELECT RAISE(ABORT, 'locked'); END;")));
+    ASSERT_TRUE(env.execute(QStringLiteral("CREATE TRIGGER refuseUpdate BEFORE UPDATE ON tasks BEGIN SELECT RAISE(ABORT, 'locked'); END;")));
+
+    auto removal = testsupport::startTask(board->deleteTask(task));
+    EXPECT_EQ(titles(board->tasks()), QStringList{"other"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return removal->finished; }));
+    EXPECT_EQ(removal->value, false);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return titles(board->tasks()) == QStringList({"kept", "other"}); }));
+
+    TaskItem done = task;
+    done.status = TaskStatus::done;
+    EXPECT_FALSE(stored(board->changeStatus(done)));
+    EXPECT_FALSE(stored(board->toggleBookmark(task.id)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !board->isWriting() && !board->isReloading(); }));
+    EXPECT_EQ(board->tasks().first().status, TaskStatus::todo);
+    EXPECT_FALSE(board->tasks().first().isBookmarked);
 }
 
 // A drag under a filter moves the dragged task among all tasks; the hidden ones keep their order.
@@ -175,13 +244,13 @@ TEST_F(TasksViewModelTest, ADragUnderAFilterMovesAmongAllTasks)
         EXPECT_EQ(sortOrders(board->tasks()), (QList<qint64>{0, 1, 2, 3, 4}));
     }
     // The store writes the moves in order on the database worker.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !board->isWritingOrder(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !board->isWriting(); }));
     EXPECT_EQ(titles(tasks->activeListTasks()), titles(board->tasks()));
     board->selectStatusTab(TasksViewModel::allTab);
     board->moveDisplayedTasks({0}, 5);
     const QStringList expected{"C", "A", "E", "d", "b"};
     EXPECT_EQ(titles(board->tasks()), expected);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !board->isWritingOrder(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !board->isWriting(); }));
     EXPECT_EQ(titles(tasks->activeListTasks()), expected);
     EXPECT_TRUE(testsupport::waitUntil([&] { return titles(board->tasks()) == expected; }));
 }
@@ -198,7 +267,7 @@ TEST_F(TasksViewModelTest, SavingAnEditedTaskKeepsItsPlaceAndRewritesItsTag)
     edited.title = QStringLiteral("second, edited");
     edited.sortOrder = 0;
     edited.createdAt = env.time.now().addDays(3);
-    ASSERT_TRUE(board->saveEditedTask(edited, QStringLiteral("Idea")));
+    ASSERT_TRUE(stored(board->saveEditedTask(edited, QStringLiteral("Idea"))));
     EXPECT_EQ(titles(board->tasks()), (QStringList{"first", "second, edited"}));
     EXPECT_EQ(board->tasks().at(1).createdAt, second.createdAt);
     EXPECT_EQ(board->tagsOf(second.id).size(), 1);
@@ -207,13 +276,13 @@ TEST_F(TasksViewModelTest, SavingAnEditedTaskKeepsItsPlaceAndRewritesItsTag)
     // "General" and a name no tag has both leave the task without tags.
     for (const QString& tag : {QStringLiteral("General"), QStringLiteral("gone")}) {
         ASSERT_TRUE(tags.addTagToTask(first.id, tagNamed(QStringLiteral("Bug")).id));
-        ASSERT_TRUE(board->saveEditedTask(first, tag));
+        ASSERT_TRUE(stored(board->saveEditedTask(first, tag)));
         EXPECT_TRUE(tags.getTagsForTask(first.id).isEmpty()) << qPrintable(tag);
     }
 
     // A new task goes to the top, marked as added last for a second; the list scrolls up for half.
     TaskItem added = newTask(QUuid::createUuid(), QStringLiteral("new"));
-    ASSERT_TRUE(board->saveEditedTask(added, QStringLiteral("Bug")));
+    ASSERT_TRUE(stored(board->saveEditedTask(added, QStringLiteral("Bug"))));
     EXPECT_EQ(titles(board->tasks()), (QStringList{"new", "first", "second, edited"}));
     EXPECT_EQ(board->tasks().first().listId, activeListId());
     EXPECT_EQ(board->displayTag(added.id).name, QStringLiteral("Bug"));
@@ -225,7 +294,7 @@ TEST_F(TasksViewModelTest, SavingAnEditedTaskKeepsItsPlaceAndRewritesItsTag)
     scheduler.advance(300);
     // A second add 0.8 s after the first is unmarked when the first add's second runs out.
     TaskItem another = newTask(QUuid::createUuid(), QStringLiteral("another"));
-    ASSERT_TRUE(board->saveEditedTask(another, QStringLiteral("General")));
+    ASSERT_TRUE(stored(board->saveEditedTask(another, QStringLiteral("General"))));
     EXPECT_EQ(board->lastAddedTaskId(), another.id);
     scheduler.advance(200);
     EXPECT_FALSE(board->lastAddedTaskId());
@@ -242,7 +311,7 @@ TEST_F(TasksViewModelTest, ASaveIsNeverDroppedSilently)
     ASSERT_TRUE(tasks->deleteTaskList(activeListId()));
     openBoard();
     EXPECT_FALSE(board->activeTaskList());
-    ASSERT_TRUE(board->saveEditedTask(newTask(QUuid::createUuid(), QStringLiteral("kept")), QStringLiteral("General")));
+    ASSERT_TRUE(stored(board->saveEditedTask(newTask(QUuid::createUuid(), QStringLiteral("kept")), QStringLiteral("General"))));
     ASSERT_TRUE(board->activeTaskList());
     EXPECT_EQ(board->activeTaskList()->name, QStringLiteral("Default"));
     EXPECT_EQ(titles(board->tasks()), QStringList{"kept"});
@@ -250,8 +319,8 @@ TEST_F(TasksViewModelTest, ASaveIsNeverDroppedSilently)
     // A database that refuses the row: the board answers false and shows what is stored.
     scheduler.advance(TasksViewModel::lastAddedMs);
     ASSERT_TRUE(env.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tasks BEGIN SELECT RAISE(ABORT, 'full'); END;")));
-    EXPECT_FALSE(board->saveEditedTask(newTask(QUuid::createUuid(), QStringLiteral("refused")), QStringLiteral("Bug")));
-    EXPECT_EQ(titles(board->tasks()), QStringList{"kept"});
+    EXPECT_FALSE(stored(board->saveEditedTask(newTask(QUuid::createUuid(), QStringLiteral("refused")), QStringLiteral("Bug"))));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return titles(board->tasks()) == QStringList{"kept"}; }));
     EXPECT_FALSE(board->lastAddedTaskId());
 }
 

@@ -38,7 +38,7 @@ protected:
 
     ~TaskListDialogsTest() override
     {
-        testsupport::waitUntil([&] { return !board().isReloading() && !board().isWritingOrder(); });
+        testsupport::waitUntil([&] { return !board().isReloading() && !board().isWriting(); });
     }
 
     TasksViewModel& board() { return page->board(); }

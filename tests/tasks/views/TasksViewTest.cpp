@@ -44,7 +44,7 @@ protected:
     ~TasksViewTest() override
     {
         if (page)
-            testsupport::waitUntil([&] { return !board().isReloading() && !board().isWritingOrder(); });
+            testsupport::waitUntil([&] { return !board().isReloading() && !board().isWriting(); });
     }
 
     TasksViewModel& board() { return page->board(); }
@@ -84,6 +84,7 @@ TEST_F(TasksViewTest, TheBoardShowsItsStatesAndItsRowsAct)
     // A status click writes the row and the counters.
     clickRow(0, TaskListView::Part::status);
     EXPECT_EQ(board().tasks().first().status, TaskStatus::done);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !board().isWriting(); }));
     EXPECT_EQ(env.scalar("SELECT tasks_completed FROM activity_stats WHERE id = 1"), 2);
 
     // The copy buttons write the desktop's clipboard.
@@ -126,7 +127,7 @@ TEST_F(TasksViewTest, ARowDraggedUnderAFilterMovesAmongAllTasks)
     EXPECT_EQ(list()->dropRow(), 0);
     QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, to);
     EXPECT_EQ(titles(board().tasks()), (QStringList{"C", "A", "b"}));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !board().isWritingOrder(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !board().isWriting(); }));
     EXPECT_EQ(titles(tasks->activeListTasks()), (QStringList{"C", "A", "b"}));
 }
 
@@ -145,9 +146,10 @@ TEST_F(TasksViewTest, TheEditorSavesCancelsAndKeepsARefusedTask)
     // Without a verified key the AI section leads to the settings.
     EXPECT_FALSE(editor->aiField()->input()->isEnabled() && !editor->aiField()->input()->isReadOnly());
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-    testsupport::processEvents();
+    // The panel closes once the store has written the task.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !page->isShowingEditor(); }));
     EXPECT_EQ(titles(board().tasks()), QStringList{"Plan"});
-    EXPECT_FALSE(page->isShowingEditor());
+    EXPECT_EQ(titles(tasks->activeListTasks()), QStringList{"Plan"});
     EXPECT_NE(page->editor(), nullptr);
     scheduler.advance(TasksView::editorRemovalMs);
     EXPECT_EQ(page->editor(), nullptr);
@@ -196,6 +198,7 @@ TEST_F(TasksViewTest, TheEditorSavesCancelsAndKeepsARefusedTask)
     editor = page->editor();
     QTest::keyClicks(editor->titleField()->input(), QStringLiteral("Refused"));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !editor->model().isSaving(); }));
     testsupport::processEvents();
     EXPECT_TRUE(page->isShowingEditor());
     EXPECT_TRUE(editor->saveErrorLabel()->isVisible());
