@@ -22,6 +22,9 @@
 #include "meeting/workspace/views/MeetingWorkspaceView.h"
 #include "meeting/workspace/views/MeetingWorkspaceWidgets.h"
 #include "platform/UrlOpener.h"
+#include "ui/Appearance.h"
+#include "ui/LoftPalette.h"
+#include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
 
 #include <QAbstractButton>
@@ -30,6 +33,7 @@
 #include <QMenu>
 #include <QCheckBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -689,4 +693,39 @@ TEST_F(MeetingWorkspaceTest, QuittingBooksTheRunAndSavesEveryOpenMeeting)
     const MeetingSession& saved = library.meetings().first();
     EXPECT_EQ(saved.company, QStringLiteral("Typed before quitting"));
     EXPECT_EQ(saved.recordingFiles.size(), 1);
+}
+
+// Symbols tinted for the appearance a screen was built in follow a later switch of its window:
+// built in light and switched to dark, a notice's dismiss button and a heading's symbol draw in
+// the dark appearance's ink.
+TEST(MeetingWorkspaceSymbols, FollowTheWindowFromLightToDark)
+{
+    QWidget window;
+    KitAppearance::apply(&window, Appearance::light);
+    auto* notice = new MeetingInlineNotice(QStringLiteral("Could not save"), true, &window);
+    QAbstractButton* dismiss = notice->addDismissButton([] {});
+    auto* heading = new MeetingSectionHeading(QStringLiteral("Background files"), QStringLiteral("doc.on.doc"), &window);
+    heading->move(0, 60);
+    window.resize(320, 120);
+    KitAppearance::apply(&window, Appearance::dark);
+
+    const QColor ink = LoftPalette::primaryText().resolve(Appearance::dark);
+    // The most opaque pixel of a drawing is its ink.
+    auto inkOf = [](const QImage& image) {
+        QColor best(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > best.alpha())
+                    best = image.pixelColor(x, y);
+        return best;
+    };
+    const QColor button = inkOf(dismiss->icon().pixmap(dismiss->iconSize()).toImage());
+    EXPECT_EQ(button.rgb(), ink.rgb()) << qPrintable(button.name());
+    QWidget* glyph = heading->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(glyph);
+    QImage drawn(glyph->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    glyph->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor symbol = inkOf(drawn.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(symbol.rgb(), ink.rgb()) << qPrintable(symbol.name());
 }

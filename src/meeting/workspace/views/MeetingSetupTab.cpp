@@ -1,6 +1,7 @@
 #include "meeting/workspace/views/MeetingSetupTab.h"
 
 #include "meeting/controller/MeetingSessionController.h"
+#include "meeting/files/views/MeetingSymbolGlyph.h"
 #include "meeting/presentation/views/MeetingDesignView.h"
 #include "meeting/workspace/views/MeetingWorkspaceWidgets.h"
 #include "ui/AppTheme.h"
@@ -51,9 +52,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(14, 14, 14, 14);
         column->setSpacing(6);
-        auto* icon = new QLabel(this);
-        icon->setPixmap(Icons::tinted(QStringLiteral("doc.badge.plus"), 23, LoftPalette::primaryText().resolve(), devicePixelRatioF()));
-        column->addWidget(icon, 0, Qt::AlignHCenter);
+        column->addWidget(new MeetingSymbolGlyph(QStringLiteral("doc.badge.plus"), 23, this), 0, Qt::AlignHCenter);
         column->addWidget(new KitLabel(QStringLiteral("Drop files or click to browse"), AppTheme::font(14, QFont::DemiBold),
                                        LoftPalette::primaryText(), this),
                           0, Qt::AlignHCenter);
@@ -204,7 +203,8 @@ MeetingSetupTab::MeetingSetupTab(MeetingSessionController& controller, QWidget* 
     m_planStatus->setObjectName(QStringLiteral("meeting.runsheet.status"));
     plan->bodyLayout()->addWidget(m_planStatus);
     plan->bodyLayout()->addWidget(new MeetingPrepareButton(m_controller, plan));
-    m_reset = new QPushButton(Icons::symbol(QStringLiteral("trash")), QStringLiteral("Reset discussion points"), plan);
+    m_reset = new QPushButton(QStringLiteral("Reset discussion points"), plan);
+    MeetingSymbolTint::follow(m_reset, QStringLiteral("trash"), 16, LoftPalette::primaryText());
     m_reset->setObjectName(QStringLiteral("meeting.runsheet.reset"));
     m_reset->setAccessibleName(QStringLiteral("Reset discussion points"));
     connect(m_reset, &QPushButton::clicked, this, &MeetingSetupTab::askToReset);
@@ -332,9 +332,7 @@ void MeetingSetupTab::rebuildDocuments()
         auto* openLayout = new QHBoxLayout(open);
         openLayout->setContentsMargins(0, 0, 0, 0);
         openLayout->setSpacing(7);
-        auto* icon = new QLabel(open);
-        icon->setPixmap(Icons::tinted(QStringLiteral("doc.text"), 14, LoftPalette::primaryText().resolve(), devicePixelRatioF()));
-        openLayout->addWidget(icon, 0, Qt::AlignTop);
+        openLayout->addWidget(new MeetingSymbolGlyph(QStringLiteral("doc.text"), 14, open), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
         auto* name = new KitLabel(document.name, AppTheme::font(13, QFont::Medium), LoftPalette::primaryText(), open);
@@ -361,7 +359,7 @@ void MeetingSetupTab::rebuildDocuments()
         auto* remove = new QToolButton(row);
         remove->setObjectName(QStringLiteral("meeting.documents.remove"));
         remove->setAutoRaise(true);
-        remove->setIcon(Icons::tintedIcon(QStringLiteral("xmark"), 9, LoftPalette::secondaryText().resolve()));
+        MeetingSymbolTint::follow(remove, QStringLiteral("xmark"), 9, LoftPalette::secondaryText());
         remove->setAccessibleName(QStringLiteral("Remove ") + document.name);
         remove->setToolTip(QStringLiteral("Remove ") + document.name);
         connect(remove, &QToolButton::clicked, this, [this, id] { m_controller.removeDocument(id); });

@@ -1,6 +1,7 @@
 #include "meeting/workspace/views/MeetingWorkspaceView.h"
 
 #include "meeting/controller/MeetingSessionController.h"
+#include "meeting/files/views/MeetingSymbolGlyph.h"
 #include "meeting/model/MeetingLibrary.h"
 #include "meeting/presentation/views/MeetingDesignView.h"
 #include "meeting/presentation/views/MeetingPresentationCoordinator.h"
@@ -90,9 +91,7 @@ public:
         m_time = new KitLabel(QString(), digits, LoftPalette::inverseText(), this);
         m_time->setObjectName(QStringLiteral("meeting.session.elapsed"));
         row->addWidget(m_time);
-        auto* stop = new QLabel(this);
-        stop->setPixmap(Icons::tinted(QStringLiteral("stop.fill"), 12, LoftPalette::inverseText().resolve(), devicePixelRatioF()));
-        row->addWidget(stop);
+        row->addWidget(new MeetingSymbolGlyph(QStringLiteral("stop.fill"), 12, LoftPalette::inverseText(), this));
         for (QWidget* child : findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -287,9 +286,7 @@ QWidget* MeetingWorkspaceView::buildFooter()
     m_status->setObjectName(QStringLiteral("meeting.footer.status"));
     m_status->setElideMode(Qt::ElideRight);
     row->addWidget(m_status, 1);
-    auto* drive = new QLabel(footer);
-    drive->setPixmap(Icons::tinted(QStringLiteral("externaldrive"), 9, LoftPalette::secondaryText().resolve(), devicePixelRatioF()));
-    row->addWidget(drive);
+    row->addWidget(new MeetingSymbolGlyph(QStringLiteral("externaldrive"), 9, LoftPalette::secondaryText(), footer));
     row->addWidget(new KitLabel(QStringLiteral("Local meeting files"), AppTheme::font(10), LoftPalette::secondaryText(), footer));
     column->addLayout(row);
     return footer;

@@ -1,6 +1,7 @@
 #include "meeting/workspace/views/MeetingWorkspaceWidgets.h"
 
 #include "meeting/controller/MeetingSessionController.h"
+#include "meeting/files/views/MeetingSymbolGlyph.h"
 
 #include "ui/AppTheme.h"
 #include "ui/kit/Icons.h"
@@ -9,12 +10,43 @@
 #include "ui/LoftPalette.h"
 #include "ui/kit/OutlinedCard.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVariantAnimation>
+
+MeetingSymbolTint::MeetingSymbolTint(QAbstractButton* button, const QString& symbol, int size, const DynamicColor& color)
+    : QObject(button)
+    , m_button(button)
+    , m_symbol(symbol)
+    , m_size(size)
+    , m_color(color)
+{
+    button->installEventFilter(this);
+}
+
+void MeetingSymbolTint::follow(QAbstractButton* button, const QString& symbol, int size, const DynamicColor& color)
+{
+    auto* tint = new MeetingSymbolTint(button, symbol, size, color);
+    button->setIconSize(QSize(size, size));
+    tint->apply();
+}
+
+bool MeetingSymbolTint::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_button && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+        apply();
+    return QObject::eventFilter(watched, event);
+}
+
+void MeetingSymbolTint::apply()
+{
+    m_button->setIcon(Icons::tintedIcon(m_symbol, m_size, m_color.resolve(KitPainter::appearance(m_button))));
+}
 
 MeetingStatusPill::MeetingStatusPill(const QString& text, QWidget* parent)
     : QWidget(parent)
@@ -47,10 +79,7 @@ MeetingInlineNotice::MeetingInlineNotice(const QString& text, bool isError, QWid
     row->setSpacing(0);
     auto* card = new OutlinedCard(14, 12, this);
     const DynamicColor& color = isError ? LoftPalette::primaryText() : LoftPalette::secondaryText();
-    auto* icon = new QLabel(card);
-    icon->setPixmap(Icons::tinted(isError ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("info.circle"), 14,
-                                  color.resolve(), devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignTop);
+    auto* icon = new MeetingSymbolGlyph(isError ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("info.circle"), 14, color, card);
     m_label = new KitLabel(text, AppTheme::font(13), color, card);
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -77,7 +106,7 @@ QAbstractButton* MeetingInlineNotice::addDismissButton(std::function<void()> dis
     auto* button = new QToolButton(this);
     button->setObjectName(QStringLiteral("meeting.error.dismiss"));
     button->setAutoRaise(true);
-    button->setIcon(Icons::symbol(QStringLiteral("xmark")));
+    MeetingSymbolTint::follow(button, QStringLiteral("xmark"), 16, LoftPalette::primaryText());
     button->setAccessibleName(QStringLiteral("Dismiss meeting error"));
     button->setToolTip(QStringLiteral("Dismiss meeting error"));
     button->setFixedSize(36, 36);
@@ -92,9 +121,7 @@ MeetingSectionHeading::MeetingSectionHeading(const QString& title, const QString
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(Icons::tinted(symbol, 13, LoftPalette::primaryText().resolve(), devicePixelRatioF()));
-    row->addWidget(icon);
+    row->addWidget(new MeetingSymbolGlyph(symbol, 13, this));
     row->addWidget(new KitLabel(title, AppTheme::font(13, QFont::DemiBold), LoftPalette::primaryText(), this));
     row->addStretch();
 }

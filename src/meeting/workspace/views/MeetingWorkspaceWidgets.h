@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DynamicColor.h"
 #include "ui/kit/LoftPillButton.h"
 
 #include <QWidget>
@@ -12,6 +13,26 @@ class QAbstractButton;
 class QVariantAnimation;
 
 // The small views the meeting screens share.
+
+// Gives a plain button the symbol as its icon, tinted in a palette colour for the appearance its
+// window shows, and tints it again whenever that appearance changes (a switch between light and
+// dark, or the button moving into another window).
+class MeetingSymbolTint : public QObject {
+public:
+    static void follow(QAbstractButton* button, const QString& symbol, int size, const DynamicColor& color);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MeetingSymbolTint(QAbstractButton* button, const QString& symbol, int size, const DynamicColor& color);
+    void apply();
+
+    QAbstractButton* m_button;
+    QString m_symbol;
+    int m_size;
+    DynamicColor m_color;
+};
 
 // The status capsule of a meeting row: the text at 12 medium, primary only for exactly "Live".
 class MeetingStatusPill : public QWidget {
