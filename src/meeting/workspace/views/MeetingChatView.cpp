@@ -149,10 +149,20 @@ MeetingChatView::MeetingChatView(MeetingSessionController& controller, QWidget* 
     header->addWidget(headingIcon);
     header->addWidget(new KitLabel(QStringLiteral("AI assistant"), AppTheme::font(13, QFont::DemiBold), LoftPalette::primaryText(), this));
     header->addStretch(1);
-    auto* privateLabel = new KitLabel(QStringLiteral("Private"), AppTheme::font(13), LoftPalette::secondaryText(), this);
-    privateLabel->setToolTip(QStringLiteral("Private chat — never shown on the shared screen"));
+    // "Private" with its lock, never squeezed.
+    auto* privateRow = new QWidget(this);
+    privateRow->setObjectName(QStringLiteral("meeting.chat.private"));
+    privateRow->setToolTip(QStringLiteral("Private chat — never shown on the shared screen"));
+    auto* privateLayout = new QHBoxLayout(privateRow);
+    privateLayout->setContentsMargins(0, 0, 0, 0);
+    privateLayout->setSpacing(4);
+    privateLayout->addWidget(new MeetingSymbolGlyph(QStringLiteral("lock"), 13, LoftPalette::secondaryText(), privateRow));
+    auto* privateLabel = new KitLabel(QStringLiteral("Private"), AppTheme::font(13), LoftPalette::secondaryText(), privateRow);
+    privateLabel->setToolTip(privateRow->toolTip());
     privateLabel->setAccessibleName(QStringLiteral("Private chat, never shown on the shared screen"));
-    header->addWidget(privateLabel);
+    privateLayout->addWidget(privateLabel);
+    privateRow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    header->addWidget(privateRow);
     layout->addLayout(header);
 
     m_scroll = new QScrollArea(this);
@@ -196,9 +206,16 @@ MeetingChatView::MeetingChatView(MeetingSessionController& controller, QWidget* 
     auto* composer = new QVBoxLayout;
     composer->setContentsMargins(14, 14, 14, 14);
     composer->setSpacing(9);
-    m_notice = new KitLabel(QStringLiteral("Enable AI chat in Setup to ask a question"), AppTheme::font(13), LoftPalette::secondaryText(), this);
+    m_notice = new QWidget(this);
     m_notice->setObjectName(QStringLiteral("meeting.chat.ai-off"));
-    static_cast<KitLabel*>(m_notice)->setWordWrap(true);
+    auto* noticeLayout = new QHBoxLayout(m_notice);
+    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    noticeLayout->setSpacing(6);
+    noticeLayout->addWidget(new MeetingSymbolGlyph(QStringLiteral("cloud"), 13, LoftPalette::secondaryText(), m_notice), 0, Qt::AlignTop);
+    auto* noticeText = new KitLabel(QStringLiteral("Enable AI chat in Setup to ask a question"), AppTheme::font(13), LoftPalette::secondaryText(),
+                                    m_notice);
+    noticeText->setWordWrap(true);
+    noticeLayout->addWidget(noticeText, 1);
     composer->addWidget(m_notice);
     auto* inputCard = new OutlinedCard(14, 4, this);
     m_input = new MeetingChatComposer(inputCard);
