@@ -233,11 +233,15 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
     const qint64 cpu = threadCpuNs();
     tab = std::make_unique<MeetingConversationTab>(controller, capture.defaults, [](double, double f, double c) { return std::pair{f, c}; },
                                                   nullptr);
+    const Frame built{wall.nsecsElapsed(), threadCpuNs() - cpu};
     tab->resize(1280, 800);
     tab->show();
     QApplication::processEvents();
+    const Frame painted{wall.nsecsElapsed(), threadCpuNs() - cpu};
     tab->grab();
     const Frame open{wall.nsecsElapsed(), threadCpuNs() - cpu};
+    if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
+        std::fprintf(stderr, "open: built after %s, shown and painted after %s\n", qPrintable(shown(built)), qPrintable(shown(painted)));
 
     MeetingGuidanceView* guidance = tab->guidanceView();
     const Frame expand = settle(*tab, [&] { guidance->transcriptDisclosure()->click(); });
@@ -272,9 +276,22 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(guidance->notesEditor(), &release);
     });
-    std::printf("Meeting tab (%d passages): open %s, transcript opened %s, slowest page scroll frame %s, slowest transcript scroll frame "
+    // Opened again in the same process, as the application opens it after other screens have
+    // drawn their text: the fonts' glyphs are cached by then.
+    tab.reset();
+    QElapsedTimer again;
+    again.start();
+    const qint64 againCpu = threadCpuNs();
+    tab = std::make_unique<MeetingConversationTab>(controller, capture.defaults, [](double, double f, double c) { return std::pair{f, c}; },
+                                                  nullptr);
+    tab->resize(1280, 800);
+    tab->show();
+    QApplication::processEvents();
+    tab->grab();
+    const Frame reopen{again.nsecsElapsed(), threadCpuNs() - againCpu};
+    std::printf("Meeting tab (%d passages): open %s, open again %s, transcript opened %s, slowest page scroll frame %s, slowest transcript scroll frame "
                 "%s, passage arriving %s, another point selected %s, keystroke in the notes %s\n",
-                passages, qPrintable(shown(open)), qPrintable(shown(expand)), qPrintable(shown(scroll)),
+                passages, qPrintable(shown(open)), qPrintable(shown(reopen)), qPrintable(shown(expand)), qPrintable(shown(scroll)),
                 qPrintable(shown(listScroll)), qPrintable(shown(arriving)), qPrintable(shown(selecting)), qPrintable(shown(typing)));
     std::fflush(stdout);
 }
