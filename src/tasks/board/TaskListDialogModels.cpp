@@ -60,18 +60,28 @@ void NewTaskListModel::createNewList()
         return;
     m_errorMessage.reset();
     if (m_aiCommand.isEmpty()) {
-        if (m_board.createTaskList(m_name)) {
-            emit changed();
-            emit closeRequested();
-        } else {
-            m_errorMessage = savingFailedMessage();
-            emit changed();
-        }
+        m_isSaving = true;
+        emit changed();
+        create(m_name);
         return;
     }
     m_isGenerating = true;
     emit changed();
     generate(m_name, m_aiCommand);
+}
+
+QCoro::Task<> NewTaskListModel::create(QString name)
+{
+    QPointer<NewTaskListModel> self(this);
+    const bool stored = co_await m_board.createTaskList(std::move(name));
+    if (!self)
+        co_return;
+    m_isSaving = false;
+    if (!stored)
+        m_errorMessage = savingFailedMessage();
+    emit changed();
+    if (stored)
+        emit closeRequested();
 }
 
 QCoro::Task<> NewTaskListModel::generate(QString name, QString command)

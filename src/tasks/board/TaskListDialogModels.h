@@ -33,7 +33,9 @@ public:
 
     // Read each time, not observed: the flag of a validated OpenAI key.
     bool keyVerified() const;
-    bool canCreate() const { return !m_name.isEmpty() && !m_isGenerating; }
+    // Whether the store is writing a list created by name; the dialog holds still meanwhile.
+    bool isSaving() const { return m_isSaving; }
+    bool canCreate() const { return !m_name.isEmpty() && !m_isGenerating && !m_isSaving; }
     bool isPromptEnabled() const { return keyVerified() && !m_isGenerating; }
     QString promptPlaceholder() const;
 
@@ -51,6 +53,7 @@ signals:
 
 private:
     QCoro::Task<> generate(QString name, QString command);
+    QCoro::Task<> create(QString name);
 
     TasksViewModel& m_board;
     UserDefaults& m_defaults;
@@ -58,6 +61,7 @@ private:
     QString m_name;
     QString m_aiCommand;
     bool m_isGenerating = false;
+    bool m_isSaving = false;
     std::optional<QString> m_errorMessage;
 };
 

@@ -24,6 +24,12 @@ namespace {
 
 const QString kGeneral = QStringLiteral("General");
 
+TaskList emptyList(const QString& name, const std::optional<QString>& prompt, const std::optional<QString>& specification)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return TaskList{UuidText::make(), name, {}, now, now, prompt, specification};
+}
+
 // A plain function: g++ 12 rejects the logging macros inside coroutines.
 void logNotSaved()
 {
@@ -286,12 +292,14 @@ QCoro::Task<> TasksViewModel::reloadInBackground()
 
 void TasksViewModel::loadTaskLists()
 {
+    ++m_loadGeneration;
     applyLists(m_services.tasks.fetchTaskLists(), m_services.tags.getTagsForAllTasks());
 }
 
+// A reload applied here leaves the generation alone: reloads end in the order they started, so
+// one that is still running started later and reads newer data.
 void TasksViewModel::applyLists(QList<TaskList> lists, QHash<QUuid, QList<Tag>> taskTags)
 {
-    ++m_loadGeneration;
     m_taskLists = std::move(lists);
     m_services.tasks.setTaskLists(m_taskLists);
     m_activeTaskList = m_services.tasks.activeList();
@@ -328,41 +336,65 @@ void TasksViewModel::rebuildIndex()
 
 // Lists ----------------------------------------------------------------------------------------
 
-bool TasksViewModel::createTaskList(const QString& name)
+QCoro::Task<bool> TasksViewModel::createTaskList(QString name)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const TaskList list{UuidText::make(), name, {}, now, now, std::nullopt, std::nullopt};
+    QPointer<TasksViewModel> self(this);
+    const TaskList list = emptyList(name, std::nullopt, std::nullopt);
+    TasksManager& store = m_services.tasks;
+    const bool stored = co_await store.addTaskListAsync(list);
     // A list that was not stored is not made active: the active id would name nothing.
-    const bool stored = m_services.tasks.addTaskList(list);
     if (stored)
-        m_services.tasks.setActiveList(list.id);
-    loadTaskLists();
-    return stored;
+        store.setActiveList(list.id);
+    if (self)
+        showStoredLists(stored, "A task list could not be stored");
+    co_return stored;
 }
 
-void TasksViewModel::renameTaskList()
+QCoro::Task<bool> TasksViewModel::renameTaskList()
 {
     if (!m_listToRename)
-        return;
+        co_return false;
     TaskList list = *m_listToRename;
     list.name = m_newListName;
     list.updatedAt = QDateTime::currentDateTime();
-    m_services.tasks.updateTaskList(list);
-    loadTaskLists();
+    co_return co_await updateTaskList(std::move(list));
 }
 
-void TasksViewModel::deleteTaskList(const std::optional<TaskList>& list)
+QCoro::Task<bool> TasksViewModel::deleteTaskList(std::optional<TaskList> list)
 {
     if (!list)
-        return;
-    m_services.tasks.deleteTaskList(list->id);
-    loadTaskLists();
+        co_return false;
+    QPointer<TasksViewModel> self(this);
+    TasksManager& store = m_services.tasks;
+    const bool stored = co_await store.deleteTaskListAsync(list->id);
+    if (self)
+        showStoredLists(stored, "A task list could not be deleted");
+    co_return stored;
 }
 
-void TasksViewModel::updateTaskList(const TaskList& list)
+QCoro::Task<bool> TasksViewModel::updateTaskList(TaskList list)
 {
-    m_services.tasks.updateTaskList(list);
-    loadTaskLists();
+    QPointer<TasksViewModel> self(this);
+    TasksManager& store = m_services.tasks;
+    const bool stored = co_await store.updateTaskListAsync(std::move(list));
+    if (self)
+        showStoredLists(stored, "A task list could not be saved");
+    co_return stored;
+}
+
+void TasksViewModel::showStoredLists(bool stored, const char* what)
+{
+    if (!stored)
+        qCWarning(lcTaskBoard) << what;
+    // Task writes still pending were queued after the store's reload: their reload comes later.
+    if (!stored || m_pendingWrites > 0) {
+        scheduleReload();
+        return;
+    }
+    // The store reloaded its lists with their tasks after the change; the tasks' tags are as read.
+    // Reloads that started before the change read older lists.
+    ++m_loadGeneration;
+    applyLists(m_services.tasks.taskLists(), m_taskTags);
 }
 
 QCoro::Task<> TasksViewModel::addTaskListWithAI(QString name, QString command)
@@ -375,13 +407,14 @@ QCoro::Task<> TasksViewModel::addTaskListWithAI(QString name, QString command)
     const std::function<void()> refreshProfile = m_services.refreshProfile;
     const TasksAPI::TaskListGeneration generated = co_await api.generateTaskList(name, command);
 
-    const QDateTime now = QDateTime::currentDateTime();
-    const TaskList list{UuidText::make(), generated.listName, {}, now, now, command, generated.specification};
-    if (!store.addTaskList(list))
+    const TaskList list = emptyList(generated.listName, command, generated.specification);
+    if (!co_await store.addTaskListAsync(list))
         throw TaskListNotStoredError();
     store.setActiveList(list.id);
 
-    const QList<TaskItem> existing = store.activeListTasks();
+    // The store reloaded its lists with the new one: the tasks it holds already (normally none).
+    const std::optional<TaskList> active = store.activeList();
+    const QList<TaskItem> existing = active ? active->tasks : QList<TaskItem>();
     qint64 first = 0;
     if (!existing.isEmpty()) {
         first = std::max_element(existing.cbegin(), existing.cend(), [](const TaskItem& a, const TaskItem& b) {
@@ -391,13 +424,13 @@ QCoro::Task<> TasksViewModel::addTaskListWithAI(QString name, QString command)
     for (qsizetype index = 0; index < generated.tasks.size(); ++index) {
         TaskItem task = TasksAPI::makeTaskItem(generated.tasks.at(index), list.id);
         task.sortOrder = first + index;
-        store.addTask(task);
+        co_await store.addTaskAsync(task);
     }
     qCInfo(lcTaskBoard) << "Generated task list with" << generated.tasks.size() << "tasks";
     if (refreshProfile)
         refreshProfile();
     if (self)
-        loadTaskLists();
+        co_await reloadInBackground();
 }
 
 // Tasks ----------------------------------------------------------------------------------------

@@ -150,13 +150,15 @@ public:
     void loadTaskLists();
     void loadTasks();
 
-    // List operations. Names are used exactly as given.
+    // List operations. Names are used exactly as given. The store writes them on the database
+    // worker and reloads its lists there; the board shows those lists once it is done, and each
+    // answers then whether the list was stored.
     // False, with nothing activated, when the list was not stored.
-    bool createTaskList(const QString& name);
-    void renameTaskList();
-    void deleteTaskList(const std::optional<TaskList>& list);
+    QCoro::Task<bool> createTaskList(QString name);
+    QCoro::Task<bool> renameTaskList();
+    QCoro::Task<bool> deleteTaskList(std::optional<TaskList> list);
     // A specification edited in its dialog.
-    void updateTaskList(const TaskList& list);
+    QCoro::Task<bool> updateTaskList(TaskList list);
     // Generates a specification and tasks for the prompt and stores them as the new active list;
     // throws the chat client's errors before anything is stored, and TaskListNotStoredError when
     // the store refuses the list (nothing is activated then).
@@ -227,6 +229,8 @@ private:
     // Shows a task as it will be stored: in place, or at its sort order with the store's push-down.
     void showTask(const TaskItem& task, bool added);
     void showTag(const QUuid& taskId, const std::optional<Tag>& tag);
+    // After a list operation: the store's lists as it reloaded them, or a reload when it refused.
+    void showStoredLists(bool stored, const char* what);
     void applyLists(QList<TaskList> lists, QHash<QUuid, QList<Tag>> taskTags);
     void readTaskTags();
     void rebuildIndex();
@@ -260,8 +264,8 @@ private:
     // Rows showing their copy confirmation.
     QSet<QUuid> m_copiedTasks;
     bool m_reloadScheduled = false;
-    // Counts the loads made on the main thread: a background reload that started before one of
-    // them brings older data and is dropped.
+    // Counts the loads made on the main thread and the changes shown before the store wrote them:
+    // a background reload that started before one of them brings older data and is dropped.
     quint64 m_loadGeneration = 0;
     // Changes shown already that the store is still writing: a reload meanwhile would show an
     // older state.

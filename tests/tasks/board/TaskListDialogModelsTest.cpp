@@ -49,6 +49,10 @@ TEST_F(TaskListDialogModelsTest, ANameAloneCreatesTheListOnlyWhenItIsStored)
     dialog->setName(QStringLiteral(" "));
     ASSERT_TRUE(dialog->canCreate());
     dialog->createNewList();
+    // Nothing starts a second list while the store writes this one.
+    EXPECT_TRUE(dialog->isSaving());
+    EXPECT_FALSE(dialog->canCreate());
+    ASSERT_TRUE(closes->wait());
     EXPECT_EQ(closes->size(), 1);
     ASSERT_EQ(board->taskLists().size(), 2);
     EXPECT_EQ(tasks->activeList()->name, QStringLiteral(" "));
@@ -59,6 +63,7 @@ TEST_F(TaskListDialogModelsTest, ANameAloneCreatesTheListOnlyWhenItIsStored)
     const QUuid before = activeListId();
     dialog->setName(QStringLiteral("Refused"));
     dialog->createNewList();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialog->isSaving(); }));
     EXPECT_EQ(closes->size(), 1);
     EXPECT_EQ(dialog->errorMessage(), NewTaskListModel::savingFailedMessage());
     EXPECT_EQ(activeListId(), before);
@@ -153,9 +158,11 @@ TEST_F(TaskListDialogModelsTest, AGenerationWhosePageWentAwayStillStoresItsList)
     dialog.reset();
     board.reset();
     server.releaseHeld();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return tasks->activeList() && tasks->activeList()->name == QStringLiteral("Orphan"); }, 10000));
+    // The profile is refreshed once the list and its tasks are stored.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return profileRefreshes == 1; }, 10000));
+    ASSERT_TRUE(tasks->activeList());
+    EXPECT_EQ(tasks->activeList()->name, QStringLiteral("Orphan"));
     EXPECT_EQ(titles(tasks->activeListTasks()), (QStringList{"one", "two", "three"}));
-    EXPECT_EQ(profileRefreshes, 1);
 }
 
 TEST_F(TaskListDialogModelsTest, ThePickerSearchesNamesAndActivatesTheClickedList)

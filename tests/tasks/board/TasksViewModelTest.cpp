@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 using testsupport::awaitTask;
 
 namespace {
@@ -38,6 +40,30 @@ TEST_F(TasksViewModelTest, ABoardOpensWithTheActiveListAndFollowsChangesMadeElse
     EXPECT_EQ(board->tasks().size(), 3);
     EXPECT_TRUE(testsupport::waitUntil([&] { return board->tasks().size() == 4; }));
     EXPECT_EQ(titles(board->displayedTasks()), (QStringList{"spoken", "one", "two", "three"}));
+}
+
+// Two changes made elsewhere, the second while the reload after the first is still reading: the
+// board ends showing both (the older reload's end used to drop the newer one).
+TEST_F(TasksViewModelTest, AReloadStillRunningIsNotDroppedByAnOlderOne)
+{
+    openBoard();
+    ASSERT_TRUE(tasks->addTask(newTask(activeListId(), QStringLiteral("first"))));
+    testsupport::processEvents();
+    ASSERT_TRUE(board->isReloading());
+    // The worker has read the lists for the first reload and is then held.
+    std::promise<void> reached;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    env.worker.run([&reached, released] {
+        reached.set_value();
+        released.wait();
+    });
+    reached.get_future().wait();
+    ASSERT_TRUE(tasks->addTask(newTask(activeListId(), QStringLiteral("second"))));
+    testsupport::processEvents();
+    release.set_value();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !board->isReloading(); }));
+    EXPECT_EQ(titles(board->tasks()), (QStringList{"second", "first"}));
 }
 
 // The shown tasks as a table of tab × search × bookmark filter × tag; the tag menu's counts ignore
@@ -327,27 +353,27 @@ TEST_F(TasksViewModelTest, ASaveIsNeverDroppedSilently)
 TEST_F(TasksViewModelTest, ListOperationsGoThroughTheStore)
 {
     openBoard();
-    board->createTaskList(QStringLiteral(" Trip "));
+    ASSERT_TRUE(stored(board->createTaskList(QStringLiteral(" Trip "))));
     ASSERT_TRUE(board->activeTaskList());
     EXPECT_EQ(board->activeTaskList()->name, QStringLiteral(" Trip "));
     EXPECT_EQ(board->taskLists().size(), 2);
     EXPECT_FALSE(board->hasSpecification());
 
-    board->renameTaskList();
+    EXPECT_FALSE(stored(board->renameTaskList()));
     board->requestEditActiveList();
     EXPECT_TRUE(board->showEditTaskListDialog());
     EXPECT_EQ(board->newListName(), QStringLiteral(" Trip "));
     board->setNewListName(QString());
-    board->renameTaskList();
+    ASSERT_TRUE(stored(board->renameTaskList()));
     EXPECT_EQ(board->activeTaskList()->name, QString());
 
     TaskList list = *board->activeTaskList();
     list.originalPrompt = QString();
-    board->updateTaskList(list);
+    ASSERT_TRUE(stored(board->updateTaskList(list)));
     EXPECT_TRUE(board->hasSpecification());
 
-    board->deleteTaskList(std::nullopt);
-    board->deleteTaskList(board->activeTaskList());
+    EXPECT_FALSE(stored(board->deleteTaskList(std::nullopt)));
+    ASSERT_TRUE(stored(board->deleteTaskList(board->activeTaskList())));
     EXPECT_EQ(board->taskLists().size(), 1);
     EXPECT_EQ(board->activeTaskList()->name, QStringLiteral("Default"));
 }

@@ -1,5 +1,7 @@
 #include "TaskBoardTestSupport.h"
 
+#include "AwaitTask.h"
+
 #include "ScreenRender.h"
 #include "platform/linux/QtPasteboard.h"
 #include "tasks/board/TaskListDialogModels.h"
@@ -44,6 +46,9 @@ protected:
     TasksViewModel& board() { return page->board(); }
     TaskListSheets& sheets() { return *page->listSheets(); }
 
+    // Creates a list through the board and answers, once the store has written it, whether it did.
+    bool createList(const QString& name) { return testsupport::awaitTask(board().createTaskList(name)).value.value_or(false); }
+
     QStringList listNames()
     {
         QStringList names;
@@ -78,8 +83,9 @@ TEST_F(TaskListDialogsTest, TheNewListDialogCreatesByNameAndHoldsStillWhileGener
     EXPECT_EQ(board().taskLists().size(), 1);
     EXPECT_TRUE(dialog->isVisible());
     QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
-    testsupport::processEvents();
-    EXPECT_FALSE(board().showNewTaskListDialog());
+    // The dialog holds still while the store writes the list, and closes once it is stored.
+    EXPECT_FALSE(dialog->createButton()->isEnabled());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !board().showNewTaskListDialog(); }));
     EXPECT_EQ(board().activeTaskList()->name, QStringLiteral("Errands"));
 
     // A held generation: everything that could close or restart is off, Escape included.
@@ -145,12 +151,11 @@ TEST_F(TaskListDialogsTest, TheOnlyListCannotBeDeletedAndAConfirmedDeletionHappe
     EXPECT_FALSE(dialog->saveButton()->isEnabled());
     QTest::keyClicks(dialog->nameField()->input(), QStringLiteral(" Home "));
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-    testsupport::processEvents();
-    EXPECT_EQ(listNames(), QStringList{" Home "});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return listNames() == QStringList{" Home "}; }));
     EXPECT_FALSE(board().showEditTaskListDialog());
 
     // Two lists: Delete asks; Escape closes only the confirmation, Return deletes.
-    ASSERT_TRUE(board().createTaskList(QStringLiteral("Work")));
+    ASSERT_TRUE(createList(QStringLiteral("Work")));
     board().setShowEditTaskListDialog(true);
     dialog = sheets().editSheet();
     ASSERT_NE(dialog, nullptr);
@@ -169,7 +174,7 @@ TEST_F(TaskListDialogsTest, TheOnlyListCannotBeDeletedAndAConfirmedDeletionHappe
     QTest::keyClick(dialog->deleteSheet(), Qt::Key_Return);
     testsupport::processEvents();
     EXPECT_EQ(deletions.size(), 1);
-    EXPECT_EQ(listNames(), QStringList{" Home "});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return listNames() == QStringList{" Home "}; }));
     // The board shows the list the store activated.
     ASSERT_TRUE(board().activeTaskList());
     EXPECT_EQ(board().activeTaskList()->id, tasks->activeList()->id);
@@ -179,8 +184,8 @@ TEST_F(TaskListDialogsTest, TheOnlyListCannotBeDeletedAndAConfirmedDeletionHappe
 
 TEST_F(TaskListDialogsTest, ThePickerActivatesAListAndHandsOverToANewOne)
 {
-    ASSERT_TRUE(board().createTaskList(QStringLiteral("Homework")));
-    ASSERT_TRUE(board().createTaskList(QStringLiteral("WORK ITEMS")));
+    ASSERT_TRUE(createList(QStringLiteral("Homework")));
+    ASSERT_TRUE(createList(QStringLiteral("WORK ITEMS")));
     QTest::mouseClick(page->header()->selector(), Qt::LeftButton);
     TaskListSelectorDialog* picker = sheets().pickerSheet();
     ASSERT_NE(picker, nullptr);
@@ -248,6 +253,7 @@ TEST_F(TaskListDialogsTest, TheSpecificationsAreEditedCopiedAndSaved)
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     testsupport::processEvents();
     EXPECT_FALSE(board().showAISpecificationsDialog());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return board().activeTaskList()->originalPrompt == QStringLiteral("a bigger party"); }));
     EXPECT_EQ(tasks->activeList()->originalPrompt, QStringLiteral("a bigger party"));
     EXPECT_EQ(tasks->activeList()->specification, QStringLiteral("# Party plan"));
     EXPECT_EQ(board().activeTaskList()->originalPrompt, QStringLiteral("a bigger party"));

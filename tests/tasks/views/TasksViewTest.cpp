@@ -1,5 +1,7 @@
 #include "TaskBoardTestSupport.h"
 
+#include "AwaitTask.h"
+
 #include "ScreenRender.h"
 #include "platform/linux/QtPasteboard.h"
 #include "tasks/views/TaskBoardControls.h"
@@ -72,7 +74,7 @@ TEST_F(TasksViewTest, TheBoardShowsItsStatesAndItsRowsAct)
     QTest::mouseClick(page->header()->selector(), Qt::LeftButton);
     EXPECT_TRUE(board().showTaskListSelectorDialog());
 
-    board().createTaskList(QStringLiteral("Home"));
+    ASSERT_EQ(testsupport::awaitTask(board().createTaskList(QStringLiteral("Home"))).value, true);
     EXPECT_EQ(page->listState(), TasksView::ListState::empty);
     EXPECT_FALSE(page->header()->specButton()->isEnabled());
     storeTask(QStringLiteral("Water plants"), TaskStatus::todo, false, QStringLiteral("twice"));
