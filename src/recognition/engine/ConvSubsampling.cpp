@@ -101,9 +101,11 @@ Matrix ConvSubsampling::apply(const Matrix& features, int chunkFrames) const
     const int total = outputLength(features.rows());
     Matrix result(total, m_out.outputs());
     // The chunks run side by side on the compute threads: at most chunkFrames long, shorter when
-    // that gives every thread one, but not so short that the dropped frames add up.
+    // that gives every thread two (so that a thread the system holds back leaves its second to
+    // the others), but not so short that the dropped frames add up.
     const std::shared_ptr<ComputePool> pool = ComputeThreads::pool();
-    const int frames = std::min(chunkFrames, std::max(8, (total + pool->threadCount() - 1) / pool->threadCount()));
+    const int perChunk = (total + 2 * pool->threadCount() - 1) / (2 * pool->threadCount());
+    const int frames = std::min(chunkFrames, std::max(8, perChunk));
     const int chunks = (total + frames - 1) / frames;
     pool->parallelFor(chunks, [&](int firstChunk, int endChunk) {
         for (int chunk = firstChunk; chunk < endChunk; ++chunk) {
