@@ -1,6 +1,7 @@
 #include "meeting/files/views/MeetingGuidanceView.h"
 
 #include "meeting/controller/MeetingSessionController.h"
+#include "meeting/files/views/MeetingCardPainter.h"
 #include "platform/UserDefaults.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
@@ -71,13 +72,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        const Appearance appearance = KitPainter::appearance(this);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-        painter.fillPath(shape, LoftPalette::cardFill().resolve(KitPainter::appearance(this)));
-        painter.setPen(QPen(LoftPalette::hairline().resolve(KitPainter::appearance(this)), 1));
-        painter.drawPath(shape);
+        meetingcard::paint(painter, *this,
+                           {m_radius, LoftPalette::cardFill().resolve(appearance), QColor(), LoftPalette::hairline().resolve(appearance), QColor()});
     }
 
 private:
@@ -150,15 +148,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        QColor base = LoftPalette::windowBase().resolve(KitPainter::appearance(this));
+        const Appearance appearance = KitPainter::appearance(this);
+        QColor base = LoftPalette::windowBase().resolve(appearance);
         base.setAlphaF(0.55);
-        painter.fillPath(shape, base);
-        painter.setPen(QPen(LoftPalette::hairline().resolve(KitPainter::appearance(this)), 1));
-        painter.drawPath(shape);
+        QPainter painter(this);
+        meetingcard::paint(painter, *this, {14, base, QColor(), LoftPalette::hairline().resolve(appearance), QColor()});
     }
 };
 

@@ -1,6 +1,7 @@
 #include "meeting/workspace/views/MeetingChatView.h"
 
 #include "meeting/controller/MeetingSessionController.h"
+#include "meeting/files/views/MeetingCardPainter.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
 #include "meeting/files/views/MeetingSymbolGlyph.h"
@@ -53,13 +54,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        const Appearance appearance = KitPainter::appearance(this);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        painter.fillPath(shape, LoftPalette::cardFill().resolve(KitPainter::appearance(this)));
-        painter.setPen(QPen(LoftPalette::hairline().resolve(KitPainter::appearance(this)), 1));
-        painter.drawPath(shape);
+        meetingcard::paint(painter, *this, {14, LoftPalette::cardFill().resolve(appearance), QColor(), LoftPalette::hairline().resolve(appearance), QColor()});
     }
 };
 
@@ -83,15 +80,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        QColor base = LoftPalette::windowBase().resolve(KitPainter::appearance(this));
+        const Appearance appearance = KitPainter::appearance(this);
+        QColor base = LoftPalette::windowBase().resolve(appearance);
         base.setAlphaF(0.55);
-        painter.fillPath(shape, base);
-        painter.setPen(QPen(LoftPalette::hairline().resolve(KitPainter::appearance(this)), 1));
-        painter.drawPath(shape);
+        QPainter painter(this);
+        meetingcard::paint(painter, *this, {14, base, QColor(), LoftPalette::hairline().resolve(appearance), QColor()});
     }
 };
 

@@ -1,6 +1,7 @@
 #include "meeting/workspace/views/MeetingConversationTab.h"
 
 #include "meeting/controller/MeetingSessionController.h"
+#include "meeting/files/views/MeetingCardPainter.h"
 #include "meeting/files/views/MeetingGuidanceView.h"
 #include "meeting/workspace/views/MeetingChatView.h"
 #include "meeting/workspace/views/MeetingResizeHandle.h"
@@ -118,24 +119,19 @@ QString MeetingTopicCard::titleText() const
 
 void MeetingTopicCard::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 10, 10);
-    painter.fillPath(shape, LoftPalette::cardFill().resolve(KitPainter::appearance(this)));
+    const Appearance appearance = KitPainter::appearance(this);
+    MeetingCardLook look;
+    look.radius = 10;
+    look.fill = LoftPalette::cardFill().resolve(appearance);
     if (m_selected)
-        painter.fillPath(shape, LoftPalette::hairline().resolve(KitPainter::appearance(this)));
+        look.overlay = LoftPalette::hairline().resolve(appearance);
     else if (m_hovering)
-        painter.fillPath(shape, LoftPalette::faintHairline().resolve(KitPainter::appearance(this)));
-    painter.setPen(QPen(LoftPalette::hairline().resolve(KitPainter::appearance(this)), 1));
-    painter.drawPath(shape);
-    if (m_selected) {
-        QPainterPath inner;
-        inner.addRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
-        painter.setPen(QPen(LoftPalette::tertiaryText().resolve(KitPainter::appearance(this)), 1));
-        painter.drawPath(inner);
-    }
+        look.overlay = LoftPalette::faintHairline().resolve(appearance);
+    look.edge = LoftPalette::hairline().resolve(appearance);
+    if (m_selected)
+        look.innerEdge = LoftPalette::tertiaryText().resolve(appearance);
+    QPainter painter(this);
+    meetingcard::paint(painter, *this, look);
 }
 
 void MeetingTopicCard::enterEvent(QEnterEvent*)
