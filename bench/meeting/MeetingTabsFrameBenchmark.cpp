@@ -284,11 +284,15 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
     const qint64 againCpu = threadCpuNs();
     tab = std::make_unique<MeetingConversationTab>(controller, capture.defaults, [](double, double f, double c) { return std::pair{f, c}; },
                                                   nullptr);
+    const Frame rebuilt{again.nsecsElapsed(), threadCpuNs() - againCpu};
     tab->resize(1280, 800);
     tab->show();
     QApplication::processEvents();
+    const Frame repainted{again.nsecsElapsed(), threadCpuNs() - againCpu};
     tab->grab();
     const Frame reopen{again.nsecsElapsed(), threadCpuNs() - againCpu};
+    if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
+        std::fprintf(stderr, "open again: built after %s, shown and painted after %s\n", qPrintable(shown(rebuilt)), qPrintable(shown(repainted)));
     std::printf("Meeting tab (%d passages): open %s, open again %s, transcript opened %s, slowest page scroll frame %s, slowest transcript scroll frame "
                 "%s, passage arriving %s, another point selected %s, keystroke in the notes %s\n",
                 passages, qPrintable(shown(open)), qPrintable(shown(reopen)), qPrintable(shown(expand)), qPrintable(shown(scroll)),
