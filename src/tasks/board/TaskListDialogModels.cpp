@@ -125,9 +125,9 @@ QList<TaskList> TaskListPicker::filteredLists(const QList<TaskList>& lists, cons
 void TaskListPicker::selectList(TasksViewModel& board, const TaskList& list)
 {
     TasksManager& store = board.manager();
+    // The store's change brings a reload of the board on the database worker.
     store.setActiveList(list.id);
     board.setActiveTaskList(store.activeList());
-    board.loadTasks();
 }
 
 // Specifications ---------------------------------------------------------------------------------

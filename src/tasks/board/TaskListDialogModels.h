@@ -71,8 +71,8 @@ namespace TaskListPicker {
 // The lists whose name contains the search text, ignoring case; the text is not trimmed and an
 // empty one keeps every list. The order stays.
 QList<TaskList> filteredLists(const QList<TaskList>& lists, const QString& searchText);
-// Makes the list the active one in the store (also when it already is), shows it on the board and
-// loads its tasks.
+// Makes the list the active one in the store (also when it already is) and shows it on the board
+// with its tasks as loaded; the store's change reloads them on the database worker.
 void selectList(TasksViewModel& board, const TaskList& list);
 
 } // namespace TaskListPicker

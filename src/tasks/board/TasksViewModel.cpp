@@ -50,10 +50,11 @@ TasksViewModel::TasksViewModel(Services services, QObject* parent)
 {
     connect(&m_services.tasks, &TasksManager::changed, this, &TasksViewModel::scheduleReload);
     connect(&m_services.tags, &TagsManager::tagsChanged, this, [this] {
-        // A renamed or deleted tag changes what the rows show and what the filter finds.
-        readTaskTags();
+        // A renamed or deleted tag changes what the rows show and what the filter finds: the
+        // tasks' tags are read again with the next reload.
         emit tagsChanged();
         emit tasksChanged();
+        reload();
     });
     m_services.notifications.addObserver(QString::fromLatin1(NotificationNames::taskTitleGenerated), this,
                                          [this](const Notification& notification) {
@@ -68,8 +69,14 @@ TasksViewModel::TasksViewModel(Services services, QObject* parent)
 
 void TasksViewModel::setActiveTaskList(const std::optional<TaskList>& list)
 {
+    // The list's tasks as last loaded are shown at once; the reload after the store's change of
+    // its active list brings them fresh.
+    ++m_loadGeneration;
     m_activeTaskList = list;
     emit listsChanged();
+    m_tasks = list ? list->tasks : QList<TaskItem>();
+    rebuildIndex();
+    emit tasksChanged();
 }
 
 void TasksViewModel::setSearchText(const QString& text)
@@ -91,7 +98,9 @@ void TasksViewModel::setShowBookmarked(bool show)
 {
     m_showBookmarked = show;
     emit filtersChanged();
-    loadTasks();
+    // The filter works on the tasks in memory; the reload reads them afresh on the worker (a read
+    // here would show the stored state over changes still being written).
+    reload();
 }
 
 void TasksViewModel::setSelectedTag(const QString& tag)
@@ -256,6 +265,11 @@ QString TasksViewModel::rowCopyText(const TaskItem& task)
 }
 
 // Loading ------------------------------------------------------------------------------------
+
+void TasksViewModel::reload()
+{
+    scheduleReload();
+}
 
 void TasksViewModel::scheduleReload()
 {

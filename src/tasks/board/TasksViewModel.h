@@ -80,7 +80,8 @@ public:
     // Data as last read.
     const QList<TaskList>& taskLists() const { return m_taskLists; }
     const std::optional<TaskList>& activeTaskList() const { return m_activeTaskList; }
-    // The picker sets it right after it changed the store's active list.
+    // The picker sets it right after it changed the store's active list; the list's tasks as
+    // loaded are shown until the reload that the store's change brings.
     void setActiveTaskList(const std::optional<TaskList>& list);
     const QList<TaskItem>& tasks() const { return m_tasks; }
 
@@ -91,7 +92,7 @@ public:
     // A tab click: sets the tab and turns the bookmark filter off.
     void selectStatusTab(int tab);
     bool showBookmarked() const { return m_showBookmarked; }
-    // Every assignment reloads the tasks, also one that keeps the value.
+    // Every assignment reloads the tasks (on the database worker), also one that keeps the value.
     void setShowBookmarked(bool show);
     // "all" or the name of a tag.
     const QString& selectedTag() const { return m_selectedTag; }
@@ -146,9 +147,11 @@ public:
     static QString copyAllText(const QList<TaskItem>& tasks);
     static QString rowCopyText(const TaskItem& task);
 
-    // Loading.
+    // Loading. The two loads read on the calling thread; the board itself uses reload(), which
+    // reads the lists, tasks and tags on the database worker on the next turn of the event loop.
     void loadTaskLists();
     void loadTasks();
+    void reload();
 
     // List operations. Names are used exactly as given. The store writes them on the database
     // worker and reloads its lists there; the board shows those lists once it is done, and each

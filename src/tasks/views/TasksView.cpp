@@ -355,7 +355,7 @@ void TasksView::showTagManager()
         sheet->deleteLater();
         m_board->setShowingTagManager(false);
         // Tags may have been added, renamed or deleted.
-        m_board->loadTasks();
+        m_board->reload();
     });
     sheet->open();
 }

@@ -219,6 +219,29 @@ TEST_F(TasksViewModelTest, QuickOperationsAreWrittenInTheirOrder)
     EXPECT_EQ(statistic("tasks_completed"), 1);
 }
 
+// Filters changed while a status is still being written (the worker is held) keep showing it: the
+// bookmark filter's reload waits for the write instead of reading the older row.
+TEST_F(TasksViewModelTest, AFilterChangedWhileAWriteWaitsKeepsWhatIsShown)
+{
+    const TaskItem task = storeTask(QStringLiteral("a"));
+    openBoard();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    env.worker.run([released] { released.wait(); });
+    TaskItem done = task;
+    done.status = TaskStatus::done;
+    board->changeStatus(done);
+    board->selectStatusTab(TasksViewModel::completeTab);
+    board->setShowBookmarked(false);
+    testsupport::processEvents();
+    EXPECT_EQ(titles(board->displayedTasks()), QStringList{"a"});
+    EXPECT_EQ(board->tasks().first().status, TaskStatus::done);
+    release.set_value();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !board->isWriting() && !board->isReloading(); }));
+    EXPECT_EQ(board->tasks().first().status, TaskStatus::done);
+    EXPECT_EQ(tasks->activeListTasks().first().status, TaskStatus::done);
+}
+
 // A write the database refuses loses nothing: the board shows what is stored again.
 TEST_F(TasksViewModelTest, ARefusedWriteBringsBackWhatIsStored)
 {
