@@ -15,23 +15,35 @@ namespace {
 // One row with AVX-512, sums in float32 over sixteen lanes.
 QV_WIDE_TARGET void normaliseRowWide(const float* in, float* out, const float* weight, const float* bias, int size)
 {
+    // Only the row's end is masked, so that the loops over whole vectors stay short; the sums run
+    // in the same order as over masked vectors throughout.
+    const int whole = size / 16 * 16;
+    const __mmask16 rest = wide::firstLanes(size - whole);
     __m512 sum = _mm512_setzero_ps();
-    for (int c = 0; c < size; c += 16)
-        sum = _mm512_add_ps(sum, _mm512_maskz_loadu_ps(wide::firstLanes(size - c), in + c));
+    for (int c = 0; c < whole; c += 16)
+        sum = _mm512_add_ps(sum, _mm512_loadu_ps(in + c));
+    if (rest)
+        sum = _mm512_add_ps(sum, _mm512_maskz_loadu_ps(rest, in + whole));
     const __m512 mean = _mm512_set1_ps(_mm512_reduce_add_ps(sum) / static_cast<float>(size));
     __m512 squares = _mm512_setzero_ps();
-    for (int c = 0; c < size; c += 16) {
-        const __mmask16 mask = wide::firstLanes(size - c);
-        const __m512 centred = _mm512_maskz_sub_ps(mask, _mm512_maskz_loadu_ps(mask, in + c), mean);
+    for (int c = 0; c < whole; c += 16) {
+        const __m512 centred = _mm512_sub_ps(_mm512_loadu_ps(in + c), mean);
+        squares = _mm512_fmadd_ps(centred, centred, squares);
+    }
+    if (rest) {
+        const __m512 centred = _mm512_maskz_sub_ps(rest, _mm512_maskz_loadu_ps(rest, in + whole), mean);
         squares = _mm512_fmadd_ps(centred, centred, squares);
     }
     const __m512 scale
         = _mm512_set1_ps(1.0f / std::sqrt(_mm512_reduce_add_ps(squares) / static_cast<float>(size) + 1e-5f));
-    for (int c = 0; c < size; c += 16) {
-        const __mmask16 mask = wide::firstLanes(size - c);
-        const __m512 normalised = _mm512_mul_ps(_mm512_sub_ps(_mm512_maskz_loadu_ps(mask, in + c), mean), scale);
-        _mm512_mask_storeu_ps(out + c, mask,
-            _mm512_fmadd_ps(normalised, _mm512_maskz_loadu_ps(mask, weight + c), _mm512_maskz_loadu_ps(mask, bias + c)));
+    for (int c = 0; c < whole; c += 16) {
+        const __m512 normalised = _mm512_mul_ps(_mm512_sub_ps(_mm512_loadu_ps(in + c), mean), scale);
+        _mm512_storeu_ps(out + c, _mm512_fmadd_ps(normalised, _mm512_loadu_ps(weight + c), _mm512_loadu_ps(bias + c)));
+    }
+    if (rest) {
+        const __m512 normalised = _mm512_mul_ps(_mm512_sub_ps(_mm512_maskz_loadu_ps(rest, in + whole), mean), scale);
+        _mm512_mask_storeu_ps(out + whole, rest,
+            _mm512_fmadd_ps(normalised, _mm512_maskz_loadu_ps(rest, weight + whole), _mm512_maskz_loadu_ps(rest, bias + whole)));
     }
 }
 
