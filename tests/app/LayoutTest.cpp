@@ -4,6 +4,7 @@
 // at. It also follows "Format" on the Import page without a key to OpenAI's settings.
 #include "DemoApplication.h"
 #include "ScreenRender.h"
+#include "AwaitTask.h"
 #include "TestSupport.h"
 
 #include "activity/views/ActivityView.h"
@@ -126,7 +127,7 @@ TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
         // The board's list sheets.
         TasksViewModel& tasksModel = board->board();
         if (tasksModel.taskLists().isEmpty()) {
-            ASSERT_TRUE(tasksModel.createTaskList(QStringLiteral("Groceries")));
+            ASSERT_EQ(testsupport::awaitTask(tasksModel.createTaskList(QStringLiteral("Groceries"))).value, true);
         }
         const auto inspectListSheet = [&](QDialog* listSheet, const QString& name) {
             ASSERT_NE(listSheet, nullptr) << name.toStdString();
