@@ -29,34 +29,39 @@ Matrix ConformerEncoder::encode(const Matrix& features, const StageObserver& obs
     }
     if (m_layers.empty())
         return x;
-    const std::shared_ptr<const ProjectedPositions> positions = projectedPositions(x.rows());
+    // Longer inputs project their positions layer by layer, holding one layer's at a time.
+    const std::shared_ptr<const ProjectedPositions> kept = keptPositions(x.rows());
+    const Matrix table = kept ? Matrix() : relativePositions(x.rows(), m_modelDimension);
     ConformerLayer::Workspace workspace(x.rows(), m_modelDimension, m_layers.front().hiddenSize());
     for (std::size_t index = 0; index < m_layers.size(); ++index) {
-        m_layers[index].apply(x, positions->layers[index], workspace);
+        if (kept)
+            m_layers[index].apply(x, kept->layers[index], workspace);
+        else
+            m_layers[index].apply(x, m_layers[index].projectPositions(table), workspace);
         if (observer)
             observer("layer." + std::to_string(index), x);
     }
     return x;
 }
 
-std::shared_ptr<const ConformerEncoder::ProjectedPositions> ConformerEncoder::projectedPositions(int steps) const
+std::shared_ptr<const ConformerEncoder::ProjectedPositions> ConformerEncoder::keptPositions(int steps) const
 {
+    if (steps > longestKeptPositions)
+        return nullptr;
     const std::lock_guard lock(m_positionsMutex);
     if (m_keptPositions && m_keptPositions->steps >= steps)
         return m_keptPositions;
-    // Kept ones are made a little longer (a multiple of 5 s), so that inputs that grow a little
-    // from call to call do not make them again each time.
+    // They are made a little longer (a multiple of 5 s), so that inputs that grow a little from
+    // call to call do not make them again each time.
     constexpr int rounding = 64;
-    const bool kept = steps <= longestKeptPositions;
-    const int tableSteps = kept ? std::min(longestKeptPositions, (steps + rounding - 1) / rounding * rounding) : steps;
+    const int tableSteps = std::min(longestKeptPositions, (steps + rounding - 1) / rounding * rounding);
     const Matrix table = relativePositions(tableSteps, m_modelDimension);
     auto made = std::make_shared<ProjectedPositions>();
     made->steps = tableSteps;
     made->layers.reserve(m_layers.size());
     for (const ConformerLayer& layer : m_layers)
         made->layers.push_back(layer.projectPositions(table));
-    if (kept)
-        m_keptPositions = made;
+    m_keptPositions = made;
     return made;
 }
 

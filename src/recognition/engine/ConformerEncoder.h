@@ -19,7 +19,8 @@ struct ParakeetConfig;
 // the sinusoids of the relative positions, and the Conformer layers. It runs on the valid frames
 // of one utterance, so no padding mask is needed.
 // The layers' projected positions depend only on the length: they are kept for the longest input
-// of up to `longestKeptPositions` steps met so far (rounded up), and made for each call above it.
+// of up to `longestKeptPositions` steps met so far (rounded up); longer inputs project them for
+// each call, a layer at a time.
 class ConformerEncoder {
 public:
     // Sees the output of each stage: "subsampled" (before input scaling), then "layer.0", ...
@@ -46,7 +47,8 @@ private:
         int steps = 0;
         std::vector<RelativePositionAttention::Positions> layers;
     };
-    std::shared_ptr<const ProjectedPositions> projectedPositions(int steps) const;
+    // Those kept for inputs of `steps` steps (made now if need be); null above longestKeptPositions.
+    std::shared_ptr<const ProjectedPositions> keptPositions(int steps) const;
 
     int m_modelDimension;
     bool m_xscaling;
