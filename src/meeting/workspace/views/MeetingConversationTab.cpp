@@ -12,9 +12,11 @@
 #include "meeting/files/views/MeetingSymbolGlyph.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/KitPainter.h"
+#include "ui/kit/PaletteBinding.h"
 #include "ui/kit/SymbolToolButton.h"
 
 #include <QHash>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,19 +28,74 @@
 
 namespace {
 
-QWidget* sectionHeading(const QString& title, const QString& symbol, QWidget* parent)
-{
-    auto* heading = new QWidget(parent);
-    auto* row = new QHBoxLayout(heading);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    auto* icon = new MeetingSymbolGlyph(symbol, 13, heading);
-    row->addWidget(icon);
-    auto* text = new KitLabel(title, AppTheme::font(13, QFont::DemiBold), LoftPalette::primaryText(), heading);
-    text->setWordWrap(true);
-    row->addWidget(text, 1);
-    return heading;
-}
+// The flow column's title: the heading and the count side by side, 8 apart, when both fit at their
+// natural width, else the count under the heading, 6 apart. Neither wraps nor gives up width.
+class FlowTitle : public QWidget {
+public:
+    FlowTitle(const QString& title, const QString& symbol, KitLabel* count, QWidget* parent)
+        : QWidget(parent)
+        , m_heading(new QWidget(this))
+        , m_count(count)
+    {
+        setObjectName(QStringLiteral("meeting.flow.title"));
+        auto* row = new QHBoxLayout(m_heading);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(new MeetingSymbolGlyph(symbol, 13, m_heading));
+        row->addWidget(new KitLabel(title, AppTheme::font(13, QFont::DemiBold), LoftPalette::primaryText(), m_heading));
+        count->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    bool isSideBySide() const { return fits(width()); }
+
+    QSize sizeHint() const override
+    {
+        const QSize heading = m_heading->sizeHint(), count = m_count->sizeHint();
+        return QSize(heading.width() + spacingBeside + count.width(), std::max(heading.height(), count.height()));
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize heading = m_heading->sizeHint(), count = m_count->sizeHint();
+        return QSize(std::max(heading.width(), count.width()), heading.height() + spacingUnder + count.height());
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return fits(width) ? sizeHint().height() : minimumSizeHint().height(); }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // The count's text changed its size.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    static constexpr int spacingBeside = 8;
+    static constexpr int spacingUnder = 6;
+
+    bool fits(int width) const { return sizeHint().width() <= width; }
+
+    void place()
+    {
+        const QSize heading = m_heading->sizeHint(), count = m_count->sizeHint();
+        if (isSideBySide()) {
+            const int rowHeight = std::max(heading.height(), count.height());
+            m_heading->setGeometry(0, (rowHeight - heading.height()) / 2, heading.width(), heading.height());
+            m_count->setGeometry(heading.width() + spacingBeside, (rowHeight - count.height()) / 2, count.width(), count.height());
+        } else {
+            m_heading->setGeometry(0, 0, heading.width(), heading.height());
+            m_count->setGeometry(0, heading.height() + spacingUnder, count.width(), count.height());
+        }
+    }
+
+    QWidget* m_heading;
+    KitLabel* m_count;
+};
 
 } // namespace
 
@@ -62,6 +119,7 @@ MeetingTopicCard::MeetingTopicCard(const MeetingTopic& topic, int index, bool is
     m_coverage = new SymbolToolButton(covered ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), QString(), this);
     m_coverage->setAutoRaise(true);
     m_coverage->setIconSize(QSize(20, 20));
+    m_coverage->setSymbol(m_coverage->symbol()); // tinted again at the size shown
     m_coverage->setFixedSize(32, 32);
     connect(m_coverage, &QToolButton::clicked, this, &MeetingTopicCard::toggleCoveredRequested);
     row->addWidget(m_coverage, 0, Qt::AlignVCenter);
@@ -74,6 +132,7 @@ MeetingTopicCard::MeetingTopicCard(const MeetingTopic& topic, int index, bool is
     m_edit = new SymbolToolButton(QStringLiteral("square.and.pencil"), QString(), this);
     m_edit->setToolTip(QStringLiteral("Edit discussion point"));
     m_edit->setIconSize(QSize(14, 14));
+    m_edit->setSymbol(m_edit->symbol());
     m_edit->setFixedSize(30, 30);
     connect(m_edit, &QToolButton::clicked, this, &MeetingTopicCard::editRequested);
     row->addWidget(m_edit, 0, Qt::AlignVCenter);
@@ -169,17 +228,17 @@ MeetingConversationTab::MeetingConversationTab(MeetingSessionController& control
     header->setObjectName(QStringLiteral("meeting.flow.header"));
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(17, 17, 17, 14);
-    headerLayout->setSpacing(6);
-    headerLayout->addWidget(sectionHeading(QStringLiteral("Discussion points"), QStringLiteral("list.bullet.indent"), header));
+    headerLayout->setSpacing(17);
     m_count = new KitLabel(QString(), AppTheme::font(13), LoftPalette::secondaryText(), header);
     m_count->setObjectName(QStringLiteral("meeting.flow.count"));
-    headerLayout->addWidget(m_count);
+    headerLayout->addWidget(new FlowTitle(QStringLiteral("Discussion points"), QStringLiteral("list.bullet.indent"), m_count, header));
     auto* progressRow = new QHBoxLayout;
     progressRow->setSpacing(12);
     m_progress = new QProgressBar(header);
     m_progress->setObjectName(QStringLiteral("meeting.flow.progress"));
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
+    PaletteBinding::bind(m_progress, QPalette::Highlight, LoftPalette::primaryText());
     m_progress->setAccessibleName(QStringLiteral("Discussion points covered"));
     progressRow->addWidget(m_progress, 1);
     m_add = new SymbolToolButton(QStringLiteral("plus.circle"), QStringLiteral("Add discussion point"), header);

@@ -196,6 +196,24 @@ TEST_F(MeetingTabViewsTest, CardsFollowTheirPointThroughChanges)
     EXPECT_TRUE(removed.isNull());
 }
 
+// The heading and the count share a row when both fit at their natural width, else the count goes
+// under the heading; neither is ever cut.
+TEST_F(MeetingTabViewsTest, FlowTitleSetsTheCountBesideTheHeadingWhenBothFit)
+{
+    open(plannedMeeting());
+    for (const auto& [flow, beside] : {std::pair{480.0, true}, std::pair{200.0, false}}) {
+        capture.defaults.setDouble(QString::fromLatin1(MeetingConversationTab::flowWidthKey), flow);
+        auto tab = makeTab(1200);
+        KitLabel* count = tab->countLabel();
+        QWidget* title = count->parentWidget();
+        EXPECT_EQ(count->x() > 0, beside) << flow;
+        EXPECT_EQ(count->y() > count->height() / 2, !beside) << flow;
+        EXPECT_GE(count->width(), count->sizeHint().width()) << flow;
+        EXPECT_LE(count->geometry().bottom(), title->height() - 1) << flow;
+        EXPECT_LE(title->geometry().right(), tab->findChild<QWidget*>(QStringLiteral("meeting.flow.header"))->width()) << flow;
+    }
+}
+
 TEST_F(MeetingTabViewsTest, AnEmptyPlanStillOffersTheAddButton)
 {
     open(plannedMeeting({}));
