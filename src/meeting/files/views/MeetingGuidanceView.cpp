@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -156,19 +157,61 @@ protected:
     }
 };
 
-QToolButton* disclosure(const QString& text, QWidget* parent)
-{
-    auto* toggle = new QToolButton(parent);
-    toggle->setText(text);
-    toggle->setAccessibleName(text);
-    toggle->setCheckable(true);
-    toggle->setAutoRaise(true);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setFont(AppTheme::font(13, QFont::DemiBold));
-    QObject::connect(toggle, &QToolButton::toggled, toggle, [toggle](bool on) { toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow); });
-    return toggle;
-}
+// A disclosure section's control: the expansion chevron, the section's symbol and its label (13
+// semibold, secondary ink), all one button.
+class DisclosureButton : public QToolButton {
+public:
+    DisclosureButton(const QString& text, const QString& symbol, QWidget* parent)
+        : QToolButton(parent)
+        , m_symbol(symbol)
+    {
+        setText(text);
+        setAccessibleName(text);
+        setCheckable(true);
+        setAutoRaise(true);
+        setFont(AppTheme::font(13, QFont::DemiBold));
+        setCursor(Qt::PointingHandCursor);
+        connect(this, &QToolButton::toggled, this, [this] { update(); });
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return QSize(chevron + spacing + symbolSize + spacing + metrics.horizontalAdvance(text()) + 4, std::max(metrics.height(), symbolSize) + 8);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const Appearance appearance = KitPainter::appearance(this);
+        const QColor ink = LoftPalette::secondaryText().resolve(appearance);
+        QStyleOption arrow;
+        arrow.initFrom(this);
+        arrow.rect = QRect(0, (height() - chevron) / 2, chevron, chevron);
+        arrow.palette.setColor(QPalette::ButtonText, ink);
+        arrow.palette.setColor(QPalette::WindowText, ink);
+        style()->drawPrimitive(isChecked() ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight, &arrow, &painter, this);
+        int x = chevron + spacing;
+        painter.drawPixmap(x, (height() - symbolSize) / 2, Icons::tinted(m_symbol, symbolSize, ink, devicePixelRatioF()));
+        x += symbolSize + spacing;
+        painter.setPen(ink);
+        painter.setFont(font());
+        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (hasFocus()) {
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+            KitPainter::focusRing(painter, ring, appearance);
+        }
+    }
+
+private:
+    static constexpr int chevron = 12;
+    static constexpr int spacing = 6;
+    static constexpr int symbolSize = 13;
+    QString m_symbol;
+};
 
 } // namespace
 
@@ -248,6 +291,8 @@ MeetingGuidanceView::MeetingGuidanceView(MeetingSessionController& controller, U
     m_section->setObjectName(QStringLiteral("meeting.prompt.section"));
     sectionRow->addWidget(m_section);
     sectionRow->addStretch(1);
+    m_coveredGlyph = new MeetingSymbolGlyph(QStringLiteral("checkmark.circle.fill"), 13, m_pointPrompt);
+    sectionRow->addWidget(m_coveredGlyph);
     m_coveredLabel = new KitLabel(QString(), AppTheme::font(13, QFont::DemiBold), LoftPalette::secondaryText(), m_pointPrompt);
     m_coveredLabel->setObjectName(QStringLiteral("meeting.prompt.state"));
     sectionRow->addWidget(m_coveredLabel);
@@ -370,7 +415,7 @@ MeetingGuidanceView::MeetingGuidanceView(MeetingSessionController& controller, U
     auto* transcriptLayout = new QVBoxLayout(transcriptSection);
     transcriptLayout->setContentsMargins(0, 0, 0, 0);
     transcriptLayout->setSpacing(0);
-    m_transcriptToggle = disclosure(QString(), transcriptSection);
+    m_transcriptToggle = new DisclosureButton(QString(), QStringLiteral("text.alignleft"), transcriptSection);
     m_transcriptToggle->setObjectName(QStringLiteral("meeting.transcript.disclosure"));
     connect(m_transcriptToggle, &QToolButton::toggled, this, &MeetingGuidanceView::setShowTranscript);
     transcriptLayout->addWidget(m_transcriptToggle, 0, Qt::AlignLeft);
@@ -412,7 +457,7 @@ MeetingGuidanceView::MeetingGuidanceView(MeetingSessionController& controller, U
     auto* documentLayout = new QVBoxLayout(m_documentSection);
     documentLayout->setContentsMargins(0, 0, 0, 0);
     documentLayout->setSpacing(0);
-    m_documentToggle = disclosure(QStringLiteral("Formatted meeting document"), m_documentSection);
+    m_documentToggle = new DisclosureButton(QStringLiteral("Formatted meeting document"), QStringLiteral("doc.richtext"), m_documentSection);
     m_documentToggle->setObjectName(QStringLiteral("meeting.document.disclosure"));
     connect(m_documentToggle, &QToolButton::toggled, this, &MeetingGuidanceView::setShowDocument);
     documentLayout->addWidget(m_documentToggle, 0, Qt::AlignLeft);
@@ -619,7 +664,8 @@ void MeetingGuidanceView::syncPrompt(const std::optional<MeetingTopic>& topic)
         }
     m_section->setText(positionText(position, int(topics.size())));
     const bool covered = topic->status == MeetingTopicStatus::covered;
-    m_coveredLabel->setText(covered ? QStringLiteral("✓ Covered") : QStringLiteral("Discussion point"));
+    m_coveredGlyph->setVisible(covered);
+    m_coveredLabel->setText(covered ? QStringLiteral("Covered") : QStringLiteral("Discussion point"));
     m_coveredLabel->setColor(covered ? LoftPalette::primaryText() : LoftPalette::secondaryText());
     m_title->setText(topic->title);
     m_question->setText(topic->question.isEmpty() ? topic->title : topic->question);

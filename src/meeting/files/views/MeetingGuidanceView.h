@@ -117,6 +117,7 @@ private:
     QWidget* m_emptyPrompt;
     QWidget* m_pointPrompt;
     KitLabel* m_section;
+    QWidget* m_coveredGlyph;
     KitLabel* m_coveredLabel;
     KitLabel* m_title;
     KitLabel* m_question;
