@@ -3,8 +3,11 @@
 #include "ui/LoftPalette.h"
 #include "ui/kit/KitPainter.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 LoftGlassCard::LoftGlassCard(qreal radius, int padding, QWidget* parent)
     : QWidget(parent)
@@ -15,10 +18,18 @@ LoftGlassCard::LoftGlassCard(qreal radius, int padding, QWidget* parent)
     m_layout->setSpacing(0);
 }
 
-void LoftGlassCard::paintEvent(QPaintEvent*)
+void LoftGlassCard::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const Appearance appearance = KitPainter::appearance(this);
-    KitPainter::fill(painter, KitPainter::rounded(rect(), m_radius), LoftPalette::cardFill().resolve(appearance));
-    KitPainter::innerStroke(painter, rect(), m_radius, LoftPalette::hairline().resolve(appearance));
+    // A card far taller than the part being painted (a long list in a scrolled page) is drawn as
+    // the band around that part: the painter clips the rest away in any case, corners and edges
+    // beyond the band included, but the rasteriser's work grows with the height of the shape.
+    QRectF shape = rect();
+    const QRect painted = event->rect();
+    const qreal margin = m_radius + 2;
+    shape.setTop(std::max(shape.top(), painted.top() - margin));
+    shape.setBottom(std::min(shape.bottom(), painted.bottom() + 1 + margin));
+    KitPainter::fill(painter, KitPainter::rounded(shape, m_radius), LoftPalette::cardFill().resolve(appearance));
+    KitPainter::innerStroke(painter, shape, m_radius, LoftPalette::hairline().resolve(appearance));
 }
