@@ -173,16 +173,25 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
 
     InMemoryAudioPlayerFactory players;
     // Built, shown and painted in one step, as when the tab is chosen.
-    QElapsedTimer wall;
-    wall.start();
-    const qint64 cpu = threadCpuNs();
-    MeetingFilesView files(controller, players);
-    files.resize(1280, 800);
-    files.show();
-    QApplication::processEvents();
-    files.grab();
-    Frame open{wall.nsecsElapsed(), threadCpuNs() - cpu};
-    open = slowest(open, settle(files, [] {}));
+    const auto openTab = [&](std::unique_ptr<MeetingFilesView>& tab) {
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 cpu = threadCpuNs();
+        tab = std::make_unique<MeetingFilesView>(controller, players);
+        tab->resize(1280, 800);
+        tab->show();
+        QApplication::processEvents();
+        tab->grab();
+        const Frame first{wall.nsecsElapsed(), threadCpuNs() - cpu};
+        return slowest(first, settle(*tab, [] {}));
+    };
+    std::unique_ptr<MeetingFilesView> tab;
+    // The first time in the process, and again as the application opens it: after other screens
+    // have drawn their text and symbols.
+    const Frame open = openTab(tab);
+    tab.reset();
+    const Frame reopen = openTab(tab);
+    MeetingFilesView& files = *tab;
     const Frame scroll = scrollTranscripts(files, *files.page());
     const Frame appended = settle(files, [&] {
         MeetingSession changed = controller.session();
@@ -201,9 +210,10 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
     const Frame all = settle(files, [&] { files.selectRecording(std::nullopt); });
     const Frame narrower = settle(files, [&] { files.resize(900, 800); });
     const Frame scrollNarrow = scrollTranscripts(files, *files.page());
-    std::printf("Transcripts tab (%d passages): open %s, slowest scroll frame %s, passage added %s, one recording (%d passages) %s, "
+    std::printf("Transcripts tab (%d passages): open %s, open again %s, slowest scroll frame %s, passage added %s, one recording (%d passages) %s, "
                 "the other %s, all again %s, narrower window %s, slowest scroll frame there %s\n",
-                int(controller.session().transcript.size()), qPrintable(shown(open)), qPrintable(shown(scroll)), qPrintable(shown(appended)),
+                int(controller.session().transcript.size()), qPrintable(shown(open)), qPrintable(shown(reopen)), qPrintable(shown(scroll)),
+                qPrintable(shown(appended)),
                 recordingRows, qPrintable(shown(recording)), qPrintable(shown(otherRecording)), qPrintable(shown(all)),
                 qPrintable(shown(narrower)), qPrintable(shown(scrollNarrow)));
 }
