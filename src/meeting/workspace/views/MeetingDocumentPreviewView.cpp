@@ -1,12 +1,12 @@
 #include "meeting/workspace/views/MeetingDocumentPreviewView.h"
 
 #include "meeting/controller/MeetingSessionController.h"
+#include "meeting/files/views/MeetingSymbolGlyph.h"
 #include "meeting/model/MeetingLog.h"
 #include "meeting/workspace/views/MeetingPdfPageView.h"
 #include "platform/UrlOpener.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
-#include "ui/kit/Icons.h"
 #include "ui/kit/KitDivider.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftPillButton.h"
@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QUrl>
@@ -103,9 +102,7 @@ QWidget* MeetingDocumentPreviewView::buildHeader(const QString& documentName)
     auto* titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(6);
-    auto* symbol = new QLabel(title);
-    symbol->setPixmap(Icons::tinted(QStringLiteral("doc.text"), 14, LoftPalette::primaryText().resolve(), devicePixelRatioF()));
-    titleRow->addWidget(symbol);
+    titleRow->addWidget(new MeetingSymbolGlyph(QStringLiteral("doc.text"), 14, title));
     auto* name = new KitLabel(documentName, AppTheme::font(14, QFont::DemiBold), LoftPalette::primaryText(), title);
     name->setObjectName(QStringLiteral("meeting.documentPreview.name"));
     name->setElideMode(Qt::ElideMiddle);
@@ -149,10 +146,7 @@ QWidget* MeetingDocumentPreviewView::buildUnavailable()
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
     column->addStretch(1);
-    auto* symbol = new QLabel(pane);
-    symbol->setPixmap(Icons::tinted(QStringLiteral("doc.questionmark"), 40, LoftPalette::secondaryText().resolve(), devicePixelRatioF()));
-    symbol->setAlignment(Qt::AlignCenter);
-    column->addWidget(symbol);
+    column->addWidget(new MeetingSymbolGlyph(QStringLiteral("doc.questionmark"), 40, LoftPalette::secondaryText(), pane), 0, Qt::AlignHCenter);
     auto* title = new KitLabel(QStringLiteral("Document unavailable"), AppTheme::font(17, QFont::DemiBold), LoftPalette::primaryText(), pane);
     title->setObjectName(QStringLiteral("meeting.documentPreview.unavailableTitle"));
     title->setAlignment(Qt::AlignCenter);
