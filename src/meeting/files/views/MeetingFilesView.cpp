@@ -1,10 +1,10 @@
 #include "meeting/files/views/MeetingFilesView.h"
 
-#include "meeting/files/views/MeetingPassageList.h"
 #include "meeting/controller/MeetingSessionController.h"
 #include "meeting/files/MeetingFileOperations.h"
 #include "meeting/files/MeetingFilePlayer.h"
 #include "meeting/files/MeetingFilesDownloads.h"
+#include "meeting/files/views/MeetingPassageList.h"
 #include "meeting/model/MeetingAudioError.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
