@@ -195,6 +195,15 @@ MeetingChatView::MeetingChatView(MeetingSessionController& controller, QWidget* 
     m_messages->addStretch(1);
     m_scroll->setWidget(content);
     layout->addWidget(m_scroll, 1);
+    // The list keeps to its end while it grows: a reply's row is laid out, and wraps, some turns
+    // after it is added, so one scroll at the time it arrives stops short of its last lines. Any
+    // scrolling of the user's own lets the list stay where it is put until the next message.
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_followsEnd)
+            bar->setValue(maximum);
+    });
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this] { m_followsEnd = false; });
 
     auto* composer = new QVBoxLayout;
     composer->setContentsMargins(14, 14, 14, 14);
@@ -348,6 +357,7 @@ bool MeetingChatView::eventFilter(QObject* watched, QEvent* event)
 
 void MeetingChatView::scrollToBottom()
 {
+    m_followsEnd = true;
     // After the new row or the thinking line is laid out.
     QTimer::singleShot(0, this, [this] { m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum()); });
 }

@@ -71,6 +71,7 @@ private:
     MeetingSessionController& m_controller;
     bool m_isSending = false;
     int m_scrollRequest = 0;
+    bool m_followsEnd = true;
     qsizetype m_shownMessages = -1;
     QScrollArea* m_scroll;
     QVBoxLayout* m_messages;

@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -373,6 +375,51 @@ TEST_F(MeetingTabViewsTest, UndoShowsOnlyWhileAnAssistantEditCanBeUndone)
     chat.undoButton()->click();
     EXPECT_EQ(topic(0).title, QStringLiteral("Invoices"));
     EXPECT_FALSE(chat.undoButton()->isVisible());
+}
+
+// The list shows a reply to its last line when it arrives, and leaves alone a list the user has
+// scrolled back in.
+TEST_F(MeetingTabViewsTest, AReplyIsShownToItsLastLineUnlessTheUserScrolledBack)
+{
+    MeetingSession meeting = plannedMeeting();
+    meeting.cloudGuidanceEnabled = true;
+    MeetingSessionController::Settings settings;
+    settings.answerMeetingChat = [](QString, MeetingSession, MeetingIntelligence::Cancellation) -> QCoro::Task<MeetingChatResponse> {
+        MeetingChatResponse reply;
+        QStringList lines;
+        for (int i = 1; i <= 40; ++i)
+            lines.append(QStringLiteral("Excerpt %1 of the budget review, quoted from page %1.").arg(i));
+        reply.answer = lines.join(QStringLiteral("\n\n"));
+        co_return reply;
+    };
+    open(meeting, std::move(settings));
+    MeetingChatView chat(*controller);
+    chat.resize(320, 500);
+    chat.show();
+    QScrollBar* bar = chat.messageList()->verticalScrollBar();
+    const auto ask = [&](const QString& question) {
+        chat.setDraft(question);
+        chat.sendDraft();
+        ASSERT_TRUE(waitUntil([&] { return !chat.isSending(); }));
+        testsupport::processEvents();
+    };
+    ask(QStringLiteral("Summarise the budget review for me"));
+    // The reply wraps into many lines some turns after it is added.
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    testsupport::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // Scrolled back by the user, the list stays put while its rows re-wrap.
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    const int readingAt = bar->value();
+    ASSERT_LT(readingAt, bar->maximum());
+    chat.resize(300, 500);
+    testsupport::processEvents();
+    EXPECT_EQ(bar->value(), readingAt);
+
+    // The next question brings the end back.
+    ask(QStringLiteral("Summarise it once more"));
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(MeetingTabViewsTest, TabsLayOutAtTheSmallWindowInLightAndDark)
