@@ -96,6 +96,7 @@ MeetingSession recordedTwoHourMeeting()
 struct Frame {
     qint64 wallNs = 0;
     qint64 cpuNs = 0;
+    int painted = 0;
     Frame& operator+=(const Frame& other)
     {
         wallNs += other.wallNs;
@@ -111,18 +112,38 @@ qint64 threadCpuNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Times one step of the main thread: `work`, then the events it queued handled and the widget
-// painted.
+// Counts the widgets painted, for the trace: a frame paints what changed, not the window.
+struct PaintCounter : QObject {
+    int painted = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++painted;
+        return QObject::eventFilter(watched, event);
+    }
+};
+PaintCounter* paints = nullptr;
+
+int paintsSoFar()
+{
+    return paints ? paints->painted : 0;
+}
+
+// Times one step of the main thread as the user gets it: `work`, then the events it queued
+// handled, the layout done and what changed painted into the window's backing store (the shown
+// window repaints its dirty region in the update request among those events).
 template<typename Work>
-Frame timed(QWidget& widget, Work work)
+Frame timed(Work work)
 {
     QElapsedTimer wall;
     wall.start();
     const qint64 cpu = threadCpuNs();
+    const int before = paintsSoFar();
     work();
     QApplication::processEvents();
-    widget.grab();
-    return {wall.nsecsElapsed(), threadCpuNs() - cpu};
+    Frame frame{wall.nsecsElapsed(), threadCpuNs() - cpu};
+    frame.painted = paintsSoFar() - before;
+    return frame;
 }
 
 Frame slowest(const Frame& a, const Frame& b)
@@ -132,25 +153,26 @@ Frame slowest(const Frame& a, const Frame& b)
 
 QString shown(const Frame& frame)
 {
-    return QStringLiteral("%1 ms (CPU %2 ms)").arg(frame.wallNs / 1e6, 0, 'f', 1).arg(frame.cpuNs / 1e6, 0, 'f', 1);
+    const QString time = QStringLiteral("%1 ms (CPU %2 ms)").arg(frame.wallNs / 1e6, 0, 'f', 1).arg(frame.cpuNs / 1e6, 0, 'f', 1);
+    return paints ? QStringLiteral("%1, %2 widgets painted").arg(time).arg(frame.painted) : time;
 }
 
 // A change and the frames after it until the tab is still (a delayed layout runs in the next).
 template<typename Work>
-Frame settle(QWidget& widget, Work work)
+Frame settle(Work work)
 {
-    Frame worst = timed(widget, work);
+    Frame worst = timed(work);
     for (int i = 0; i < 3; ++i)
-        worst = slowest(worst, timed(widget, [] {}));
+        worst = slowest(worst, timed([] {}));
     return worst;
 }
 
-Frame scrollTranscripts(QWidget& widget, QScrollArea& area)
+Frame scrollTranscripts(QScrollArea& area)
 {
     Frame worst;
     QScrollBar* bar = area.verticalScrollBar();
     for (int guard = 0; guard < 5000 && bar->value() < bar->maximum(); ++guard) {
-        const Frame step = timed(widget, [&] { bar->setValue(bar->value() + area.viewport()->height()); });
+        const Frame step = timed([&] { bar->setValue(bar->value() + area.viewport()->height()); });
         worst = slowest(worst, step);
         if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
             std::fprintf(stderr, "transcripts step %d: %s, value %d of %d\n", guard, qPrintable(shown(step)), bar->value(), bar->maximum());
@@ -181,9 +203,8 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
         tab->resize(1280, 800);
         tab->show();
         QApplication::processEvents();
-        tab->grab();
         const Frame first{wall.nsecsElapsed(), threadCpuNs() - cpu};
-        return slowest(first, settle(*tab, [] {}));
+        return slowest(first, settle([] {}));
     };
     std::unique_ptr<MeetingFilesView> tab;
     // The first time in the process, and again as the application opens it: after other screens
@@ -192,8 +213,8 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
     tab.reset();
     const Frame reopen = openTab(tab);
     MeetingFilesView& files = *tab;
-    const Frame scroll = scrollTranscripts(files, *files.page());
-    const Frame appended = settle(files, [&] {
+    const Frame scroll = scrollTranscripts(*files.page());
+    const Frame appended = settle([&] {
         MeetingSession changed = controller.session();
         MeetingTranscriptSegment passage = changed.transcript.last();
         passage.id = QUuid::createUuid();
@@ -204,12 +225,12 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
         controller.setSession(changed);
     });
     files.page()->verticalScrollBar()->setValue(0);
-    const Frame recording = settle(files, [&] { files.selectRecording(QStringLiteral("rec-1.wav")); });
+    const Frame recording = settle([&] { files.selectRecording(QStringLiteral("rec-1.wav")); });
     const int recordingRows = files.passageList()->passages().rowCount();
-    const Frame otherRecording = settle(files, [&] { files.selectRecording(QStringLiteral("teams-2.wav")); });
-    const Frame all = settle(files, [&] { files.selectRecording(std::nullopt); });
-    const Frame narrower = settle(files, [&] { files.resize(900, 800); });
-    const Frame scrollNarrow = scrollTranscripts(files, *files.page());
+    const Frame otherRecording = settle([&] { files.selectRecording(QStringLiteral("teams-2.wav")); });
+    const Frame all = settle([&] { files.selectRecording(std::nullopt); });
+    const Frame narrower = settle([&] { files.resize(900, 800); });
+    const Frame scrollNarrow = scrollTranscripts(*files.page());
     std::printf("Transcripts tab (%d passages): open %s, open again %s, slowest scroll frame %s, passage added %s, one recording (%d passages) %s, "
                 "the other %s, all again %s, narrower window %s, slowest scroll frame there %s\n",
                 int(controller.session().transcript.size()), qPrintable(shown(open)), qPrintable(shown(reopen)), qPrintable(shown(scroll)),
@@ -222,11 +243,11 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
 
 // The slowest of `times` steps, each `work(i)` and the frame after it.
 template<typename Work>
-Frame slowestStep(QWidget& widget, int times, const char* label, Work work)
+Frame slowestStep(int times, const char* label, Work work)
 {
     Frame worst;
     for (int i = 0; i < times; ++i) {
-        const Frame step = timed(widget, [&] { work(i); });
+        const Frame step = timed([&] { work(i); });
         if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
             std::fprintf(stderr, "%s %d: %s\n", label, i, qPrintable(shown(step)));
         worst = slowest(worst, step);
@@ -245,28 +266,28 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
                                                   nullptr);
     const Frame built{wall.nsecsElapsed(), threadCpuNs() - cpu};
     tab->resize(1280, 800);
+    const int paintedBefore = paintsSoFar();
     tab->show();
     QApplication::processEvents();
-    const Frame painted{wall.nsecsElapsed(), threadCpuNs() - cpu};
-    tab->grab();
-    const Frame open{wall.nsecsElapsed(), threadCpuNs() - cpu};
+    Frame open{wall.nsecsElapsed(), threadCpuNs() - cpu};
+    open.painted = paintsSoFar() - paintedBefore;
     if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
-        std::fprintf(stderr, "open: built after %s, shown and painted after %s\n", qPrintable(shown(built)), qPrintable(shown(painted)));
+        std::fprintf(stderr, "open: built after %s, shown and painted after %s\n", qPrintable(shown(built)), qPrintable(shown(open)));
 
     MeetingGuidanceView* guidance = tab->guidanceView();
-    const Frame expand = settle(*tab, [&] { guidance->transcriptDisclosure()->click(); });
+    const Frame expand = settle([&] { guidance->transcriptDisclosure()->click(); });
     QScrollArea* page = guidance->page();
     const int pageSteps = page->verticalScrollBar()->maximum() / std::max(1, page->viewport()->height()) + 1;
-    const Frame scroll = slowestStep(*tab, pageSteps, "page step", [&](int) {
+    const Frame scroll = slowestStep(pageSteps, "page step", [&](int) {
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->value() + page->viewport()->height());
     });
     // Back to where the transcript's own list shows, then through it.
     page->ensureWidgetVisible(guidance->transcriptList(), 0, 0);
-    timed(*tab, [] {});
+    timed([] {});
     QScrollBar* list = guidance->transcriptList()->verticalScrollBar();
     const int listSteps = list->maximum() / std::max(1, list->pageStep()) + 2;
-    const Frame listScroll = slowestStep(*tab, listSteps, "list step", [&](int) { list->setValue(list->value() + list->pageStep()); });
-    const Frame arriving = slowestStep(*tab, 20, "passage", [&](int i) {
+    const Frame listScroll = slowestStep(listSteps, "list step", [&](int) { list->setValue(list->value() + list->pageStep()); });
+    const Frame arriving = slowestStep(20, "passage", [&](int i) {
         MeetingSession next = controller.session();
         MeetingTranscriptSegment segment;
         segment.speaker = QStringLiteral("Microphone");
@@ -276,11 +297,11 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
         next.transcript.append(segment);
         controller.setSession(std::move(next));
     });
-    const Frame selecting = slowestStep(*tab, int(tab->cards().size()) - 1, "select", [&](int i) { tab->cards()[i + 1]->click(); });
+    const Frame selecting = slowestStep(int(tab->cards().size()) - 1, "select", [&](int i) { tab->cards()[i + 1]->click(); });
     guidance->selectNotesTab(MeetingGuidanceView::NotesTab::notes);
     guidance->notesEditor()->setFocus();
-    timed(*tab, [] {});
-    const Frame typing = slowestStep(*tab, 40, "keystroke", [&](int) {
+    timed([] {});
+    const Frame typing = slowestStep(40, "keystroke", [&](int) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(guidance->notesEditor(), &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -296,13 +317,13 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
                                                   nullptr);
     const Frame rebuilt{again.nsecsElapsed(), threadCpuNs() - againCpu};
     tab->resize(1280, 800);
+    const int repaintedBefore = paintsSoFar();
     tab->show();
     QApplication::processEvents();
-    const Frame repainted{again.nsecsElapsed(), threadCpuNs() - againCpu};
-    tab->grab();
-    const Frame reopen{again.nsecsElapsed(), threadCpuNs() - againCpu};
+    Frame reopen{again.nsecsElapsed(), threadCpuNs() - againCpu};
+    reopen.painted = paintsSoFar() - repaintedBefore;
     if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
-        std::fprintf(stderr, "open again: built after %s, shown and painted after %s\n", qPrintable(shown(rebuilt)), qPrintable(shown(repainted)));
+        std::fprintf(stderr, "open again: built after %s, shown and painted after %s\n", qPrintable(shown(rebuilt)), qPrintable(shown(reopen)));
     std::printf("Meeting tab (%d passages): open %s, open again %s, transcript opened %s, slowest page scroll frame %s, slowest transcript scroll frame "
                 "%s, passage arriving %s, another point selected %s, keystroke in the notes %s\n",
                 passages, qPrintable(shown(open)), qPrintable(shown(reopen)), qPrintable(shown(expand)), qPrintable(shown(scroll)),
@@ -317,6 +338,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The application's own scroll bars, as main() installs them.
     KitScrollBarStyle::install();
+    PaintCounter counter;
+    if (qEnvironmentVariableIsSet("QV_BENCH_TRACE")) {
+        paints = &counter;
+        app.installEventFilter(&counter);
+    }
     testsupport::CaptureEnvironment capture;
     MeetingLibrary library(capture.folder.filePath(QStringLiteral("meetings")));
     MeetingSessionController::Settings settings;
