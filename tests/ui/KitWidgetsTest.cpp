@@ -24,7 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -238,6 +242,44 @@ TEST(KitWidgetsTest, AWrappingPillButtonBreaksItsTitleInANarrowColumn)
     processEvents();
     EXPECT_LE(button->width(), column.width());
     EXPECT_GT(button->height(), oneLine.height());
+}
+
+// A wrapped label remembers its heights per width; every change that reshapes its text must give
+// the height a plain QLabel laid out the same way gives, plain or selectable.
+TEST(KitWidgetsTest, AWrappedLabelsHeightFollowsWhatShapesItsText)
+{
+    const QString words = QStringLiteral("Several words that wrap onto more than one line in a narrow column of text");
+    for (const bool selectable : {false, true}) {
+        SCOPED_TRACE(selectable ? "selectable" : "plain");
+        KitLabel label(words, AppTheme::font(13), LoftPalette::primaryText());
+        QLabel reference(words);
+        for (QLabel* each : {static_cast<QLabel*>(&label), &reference}) {
+            each->setFont(AppTheme::font(13));
+            each->setWordWrap(true);
+            if (selectable)
+                each->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        }
+        const auto same = [&](const char* step) {
+            SCOPED_TRACE(step);
+            for (const int width : {60, 120, 240, 60}) {
+                EXPECT_EQ(label.heightForWidth(width), reference.heightForWidth(width)) << width;
+            }
+        };
+        same("as built");
+        const std::vector<std::pair<const char*, std::function<void(QLabel&)>>> changes{
+            {"longer text", [&](QLabel& l) { l.setText(words + QLatin1Char(' ') + words); }},
+            {"larger font", [](QLabel& l) { l.setFont(AppTheme::font(20)); }},
+            {"contents margins", [](QLabel& l) { l.setContentsMargins(10, 4, 30, 4); }},
+            {"margin", [](QLabel& l) { l.setMargin(6); }},
+            {"indent", [](QLabel& l) { l.setIndent(25); }},
+            {"shorter text", [](QLabel& l) { l.setText(QStringLiteral("Two words")); }},
+        };
+        for (const auto& [step, change] : changes) {
+            change(label);
+            change(reference);
+            same(step);
+        }
+    }
 }
 
 // The focus ring of a filled primary button shows in both appearances: just inside the pill's

@@ -2,6 +2,7 @@
 
 #include "ui/kit/PaletteBinding.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -43,6 +44,42 @@ QSize KitLabel::minimumSizeHint() const
         size.setWidth(margins.left() + margins.right() + 2 * margin() + ellipsis);
     }
     return size;
+}
+
+KitLabel::Shaping KitLabel::shaping() const
+{
+    return {text(), font(), contentsMargins(), margin(), indent(), int(alignment()), int(textInteractionFlags())};
+}
+
+// A layout pass asks a wrapped label its height for the same few widths again and again (for its
+// minimum and its preferred size, in every pass the page makes), and each answer lays the text
+// out anew; a label whose text can be selected lays its document out twice. The answers are kept
+// per width until something that shapes the text changes.
+int KitLabel::heightForWidth(int width) const
+{
+    if (!wordWrap() || !pixmap().isNull())
+        return QLabel::heightForWidth(width);
+    Shaping now = shaping();
+    if (!(now == m_heightsShaping)) {
+        m_heights.clear();
+        m_heightsShaping = std::move(now);
+    }
+    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
+        return known.value();
+    const int height = QLabel::heightForWidth(width);
+    // A label dragged through many widths keeps only the recent ones.
+    if (m_heights.size() >= 16)
+        m_heights.clear();
+    m_heights.insert(width, height);
+    return height;
+}
+
+void KitLabel::changeEvent(QEvent* event)
+{
+    // The style and the screen's fonts shape the text too.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        m_heights.clear();
+    QLabel::changeEvent(event);
 }
 
 QRect KitLabel::textRect() const

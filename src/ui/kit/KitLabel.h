@@ -3,6 +3,8 @@
 #include "ui/DynamicColor.h"
 
 #include <QFont>
+#include <QHash>
+#include <QMargins>
 #include <QLabel>
 
 // A label in a theme font and a theme colour that follows the appearance. Text is shown as
@@ -25,16 +27,33 @@ public:
     void setElideMode(Qt::TextElideMode mode);
 
     QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool elides() const { return m_elideMode != Qt::ElideNone && !wordWrap(); }
     QRect textRect() const;
     void updateToolTip();
 
+    // What the wrapped text's height depends on, beside the width.
+    struct Shaping {
+        QString text;
+        QFont font;
+        QMargins contents;
+        int margin = 0;
+        int indent = 0;
+        int alignment = 0;
+        int interaction = 0;
+        bool operator==(const Shaping&) const = default;
+    };
+    Shaping shaping() const;
+
     Qt::TextElideMode m_elideMode = Qt::ElideNone;
     bool m_ownToolTip = false;
+    mutable Shaping m_heightsShaping;
+    mutable QHash<int, int> m_heights;
 };
