@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace SHA256Digest {
@@ -198,10 +199,8 @@ QString ContextFingerprinter::fingerprint(const MeetingSession& session)
         state.addData(*m_documents->json);
         prefix = m_documents->prefixes.insert(currentKey, state);
     }
-    if (!m_transcript || m_transcript->segments != session.transcript) {
-        const std::optional<QJsonArray> transcript = transcriptJson(session.transcript);
-        m_transcript = Transcript{session.transcript, transcript ? std::optional<QByteArray>(compact(*transcript)) : std::nullopt};
-    }
+    if (!m_transcript || m_transcript->segments != session.transcript)
+        encodeTranscript(session.transcript);
     if (!m_transcript->json)
         return QStringLiteral("invalid-context");
 
@@ -211,6 +210,69 @@ QString ContextFingerprinter::fingerprint(const MeetingSession& session)
     state.addData(*m_transcript->json);
     state.addData(QByteArrayLiteral(",\"version\":3}"));
     return SHA256Digest::hexByteStrings(state.result()).join(QString());
+}
+
+void ContextFingerprinter::encodeTranscript(const QList<MeetingTranscriptSegment>& transcript)
+{
+    // The same bytes as compact(transcriptJson(transcript)): a value's compact text does not
+    // depend on where it stands in an array, so the passages' objects are kept and joined.
+    QList<MeetingTranscriptSegment> segments = transcript;
+    std::stable_sort(segments.begin(), segments.end(), [](const MeetingTranscriptSegment& left, const MeetingTranscriptSegment& right) {
+        return left.startTime < right.startTime;
+    });
+    Transcript previous = m_transcript ? std::move(*m_transcript) : Transcript{};
+    Transcript next{transcript, std::nullopt, {}, {}};
+    next.encoded.reserve(segments.size());
+    const auto sameContent = [](const EncodedSegment& kept, const MeetingTranscriptSegment& segment) {
+        // Bit for bit: 0 and -0 are equal numbers but encode differently.
+        return std::bit_cast<quint64>(kept.startTime) == std::bit_cast<quint64>(segment.startTime)
+            && std::bit_cast<quint64>(kept.endTime) == std::bit_cast<quint64>(segment.endTime) && kept.speaker == segment.speaker
+            && kept.text == segment.text;
+    };
+    qsizetype length = 2;
+    bool encodable = true;
+    for (qsizetype index = 0; index < segments.size(); ++index) {
+        const MeetingTranscriptSegment& segment = segments.at(index);
+        if (!std::isfinite(segment.startTime) || !std::isfinite(segment.endTime)) {
+            encodable = false;
+            break;
+        }
+        const EncodedSegment* kept = nullptr;
+        if (index < previous.encoded.size() && sameContent(previous.encoded.at(index), segment)) {
+            kept = &previous.encoded.at(index);
+        } else if (const auto found = previous.encodedByID.constFind(segment.id);
+                   found != previous.encodedByID.constEnd() && sameContent(previous.encoded.at(*found), segment)) {
+            kept = &previous.encoded.at(*found);
+        }
+        if (kept) {
+            next.encoded.append(*kept);
+        } else {
+            const QByteArray wrapped = compact(QJsonArray{QJsonObject{{QStringLiteral("speaker"), segment.speaker},
+                                                                      {QStringLiteral("text"), segment.text},
+                                                                      {QStringLiteral("start"), segment.startTime},
+                                                                      {QStringLiteral("end"), segment.endTime}}});
+            next.encoded.append(EncodedSegment{segment.speaker, segment.text, segment.startTime, segment.endTime,
+                                               wrapped.mid(1, wrapped.size() - 2)});
+        }
+        next.encodedByID.insert(segment.id, index);
+        length += next.encoded.last().json.size() + 1;
+    }
+    if (!encodable) {
+        next.encoded.clear();
+        next.encodedByID.clear();
+    } else {
+        QByteArray json;
+        json.reserve(length);
+        json.append('[');
+        for (qsizetype index = 0; index < next.encoded.size(); ++index) {
+            if (index > 0)
+                json.append(',');
+            json.append(next.encoded.at(index).json);
+        }
+        json.append(']');
+        next.json = std::move(json);
+    }
+    m_transcript = std::move(next);
 }
 
 std::optional<QString> storedGuidance(const MeetingSession& session, const std::optional<QString>& fingerprint)

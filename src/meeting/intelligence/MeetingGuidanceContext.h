@@ -67,10 +67,22 @@ private:
         // moving back to a point does not hash the documents again.
         QHash<QString, Sha256> prefixes;
     };
+    // One passage's encoded object, kept while its speaker, text and times stay equal.
+    struct EncodedSegment {
+        QString speaker;
+        QString text;
+        double startTime = 0;
+        double endTime = 0;
+        QByteArray json;
+    };
     struct Transcript {
         QList<MeetingTranscriptSegment> segments;
         std::optional<QByteArray> json; // absent when a time cannot be encoded
+        // The encoded passages in time order; a passage arriving encodes only itself.
+        QList<EncodedSegment> encoded;
+        QHash<QUuid, qsizetype> encodedByID;
     };
+    void encodeTranscript(const QList<MeetingTranscriptSegment>& transcript);
     std::optional<Documents> m_documents;
     std::optional<Transcript> m_transcript;
 };

@@ -185,6 +185,20 @@ TEST(MeetingGuidanceContextTest, TheRunningFingerprintEqualsTheWholeOne)
         [](MeetingSession& m) { m.transcript[0].endTime = 9; },
         [](MeetingSession& m) { m.documents[0].importedAt = QDateTime(); },
         [](MeetingSession& m) { m.documents.clear(); },
+        // Passages arriving, moving and leaving, as a live transcript does.
+        [](MeetingSession& m) { m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QStringLiteral("Ann"), QStringLiteral("later"), 50, 51}); },
+        [](MeetingSession& m) { m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("first"), -1, 0}); },
+        [](MeetingSession& m) { m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("tie"), 50, 52}); },
+        [](MeetingSession& m) { std::swap(m.transcript[m.transcript.size() - 1], m.transcript[m.transcript.size() - 3]); }, // equal starts swap
+        [](MeetingSession& m) { m.transcript.last().startTime = -0.0; },
+        [](MeetingSession& m) { m.transcript.last().startTime = 0.0; },
+        [](MeetingSession& m) { m.transcript.last().speaker = QStringLiteral("Bo"); },
+        [](MeetingSession& m) { m.transcript[0].id = m.transcript[1].id; }, // a damaged record repeats an id
+        [](MeetingSession& m) { m.transcript[1].text = QStringLiteral("again"); },
+        [](MeetingSession& m) { m.transcript.removeAt(1); },
+        [](MeetingSession& m) { m.transcript[0].startTime = std::numeric_limits<double>::quiet_NaN(); },
+        [](MeetingSession& m) { m.transcript[0].startTime = 2; },
+        [](MeetingSession& m) { m.transcript.clear(); },
     };
     for (const auto& change : changes) {
         change(meeting);
