@@ -88,6 +88,7 @@ MeetingSessionController::MeetingSessionController(MeetingSession session, Meeti
             self->handleRecordingEnded(files);
     });
     connect(m_audio.get(), &MeetingAudioService::changed, this, &MeetingSessionController::changed);
+    connect(&m_library, &MeetingLibrary::saveFinished, this, &MeetingSessionController::writeEnded);
     // The recorder closes its file on the same signal; it connected first, so the file is complete
     // by the time the run is booked here.
     if (QCoreApplication* application = QCoreApplication::instance())
@@ -265,34 +266,80 @@ QString MeetingSessionController::meetingErrorText(const std::exception_ptr& err
 
 // ---- Saving and closing
 
-bool MeetingSessionController::save()
+bool MeetingSessionController::handOverSave()
 {
-    const QString recordFile = QDir(meetingFolder()).filePath(MeetingLibrary::meetingFileName());
-    if (m_lastSaved) {
+    // What the writer has or will have on disk once the writes handed over ended.
+    const std::optional<MeetingSession>& reference = m_lastHanded ? m_lastHanded : m_lastSaved;
+    if (reference) {
         MeetingSession compared = m_session;
-        compared.updatedAt = m_lastSaved->updatedAt;
-        if (compared == *m_lastSaved && QFile::exists(recordFile))
+        compared.updatedAt = reference->updatedAt;
+        if (compared == *reference
+            && (!m_handedWrites.isEmpty() || QFile::exists(QDir(meetingFolder()).filePath(MeetingLibrary::meetingFileName()))))
             return true;
     }
     const QDateTime stamp = now();
     MeetingSession written = m_session;
     written.updatedAt = stamp;
+    quint64 ticket = 0;
     try {
-        m_library.save(written);
+        ticket = m_library.saveInBackground(written);
     } catch (...) {
-        m_errorMessage = QStringLiteral("Meeting could not be saved: ") + meetingErrorText(std::current_exception());
-        m_statusMessage = QStringLiteral("Meeting has unsaved changes — check the storage location and save again");
-        qCWarning(lcMeeting) << "The meeting could not be saved:" << *m_errorMessage;
-        emit changed();
+        reportSaveFailure(meetingErrorText(std::current_exception()));
         return false;
     }
-    m_lastSaved = written;
+    m_handedWrites.insert(ticket, written);
+    m_lastHanded = written;
     if (m_session.updatedAt != stamp) {
         MeetingSession stamped = m_session;
         stamped.updatedAt = stamp;
         assignSession(std::move(stamped));
     }
     return true;
+}
+
+void MeetingSessionController::saveInBackground()
+{
+    handOverSave();
+}
+
+bool MeetingSessionController::save()
+{
+    if (!handOverSave())
+        return false;
+    if (m_handedWrites.isEmpty())
+        return true;
+    const quint64 last = m_handedWrites.lastKey();
+    m_library.waitForWrites(m_session.id);
+    return m_lastWrite && m_lastWrite->ticket == last && m_lastWrite->succeeded;
+}
+
+void MeetingSessionController::writeEnded(const QUuid& sessionID, quint64 ticket, const QString& error)
+{
+    if (sessionID != m_session.id || !m_handedWrites.contains(ticket))
+        return;
+    // Writes replaced by a newer one before they ran never end; they are dropped with this one.
+    const MeetingSession written = m_handedWrites.value(ticket);
+    while (!m_handedWrites.isEmpty() && m_handedWrites.firstKey() <= ticket)
+        m_handedWrites.erase(m_handedWrites.begin());
+    m_lastWrite = EndedWrite{ticket, error.isEmpty()};
+    if (error.isEmpty()) {
+        m_lastSaved = written;
+        if (m_handedWrites.isEmpty())
+            m_lastHanded.reset();
+        return;
+    }
+    // The next save compares with what is really on disk, so it writes again.
+    if (m_handedWrites.isEmpty())
+        m_lastHanded.reset();
+    reportSaveFailure(error);
+}
+
+void MeetingSessionController::reportSaveFailure(const QString& description)
+{
+    m_errorMessage = QStringLiteral("Meeting could not be saved: ") + description;
+    m_statusMessage = QStringLiteral("Meeting has unsaved changes — check the storage location and save again");
+    qCWarning(lcMeeting) << "The meeting could not be saved:" << *m_errorMessage;
+    emit changed();
 }
 
 QCoro::Task<bool> MeetingSessionController::close()
@@ -517,7 +564,7 @@ void MeetingSessionController::recordingTimerTick(quint64 run)
     assignSession(std::move(grown));
     const double whole = std::trunc(m_session.durationSeconds);
     if (std::isfinite(whole) && std::fmod(whole, 5.0) == 0)
-        save();
+        saveInBackground();
     if (run == m_timerRun && m_isRecording)
         m_scheduler.callAfter(timerIntervalMs, this, [this, run] { recordingTimerTick(run); });
 }
@@ -596,8 +643,11 @@ QCoro::Task<> MeetingSessionController::stopRecording(bool interrupted)
 
 void MeetingSessionController::handleApplicationWillTerminate()
 {
-    if (!m_isRecording || m_isStopping)
+    if (!m_isRecording || m_isStopping) {
+        // Whatever was handed to the writer reaches the disk before the process ends.
+        m_library.waitForWrites(m_session.id);
         return;
+    }
     // The event loop is ending: the run is closed, booked and saved now, and transcribed by a later
     // pass over the meeting's saved audio.
     m_audio->handleApplicationWillTerminate();
@@ -907,7 +957,7 @@ void MeetingSessionController::selectTopic(const QUuid& topicID, bool announce)
         assignSession(std::move(started));
     }
     if (announce)
-        save();
+        saveInBackground();
 }
 
 void MeetingSessionController::showPreviousTopic()
@@ -943,7 +993,7 @@ void MeetingSessionController::setTopic(const QUuid& topicID, bool covered)
     assignSession(std::move(changed));
     logActivity((covered ? QStringLiteral("You marked covered: ") : QStringLiteral("You reopened: ")) + title,
                 QStringLiteral("Manual coverage change by the facilitator."));
-    save();
+    saveInBackground();
 }
 
 // ---- Private guidance for the current point

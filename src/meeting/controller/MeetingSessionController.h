@@ -166,9 +166,13 @@ public:
     // The meeting's length in seconds, live while recording.
     double elapsedSeconds() const;
 
-    // Writes the meeting when it changed since the last write; false when the write failed (the
-    // warning then says so).
+    // Writes the meeting when it changed since the last write, and waits for the writes handed
+    // over before; false when the write failed (the warning then says so).
     bool save();
+    // save() without the wait: the meeting goes to the library's writer thread, and a failure
+    // shows in the same warning when the write ends. For the frequent saves of the screens, so a
+    // long meeting's encoding and write never hold up a frame.
+    void saveInBackground();
     // Ends all work (waiting for a start or stop under way), stops a run and saves; true when the
     // meeting is saved. On false the controller stays open with the save warning shown.
     QCoro::Task<bool> close();
@@ -319,6 +323,10 @@ signals:
 
 private:
     void sessionDidChange(const MeetingSession& old);
+    // Hands the meeting to the library's writer when it changed; false when it cannot be written.
+    bool handOverSave();
+    void writeEnded(const QUuid& sessionID, quint64 ticket, const QString& error);
+    void reportSaveFailure(const QString& description);
     void assignSession(MeetingSession session);
     void setBusy(bool busy);
     QString chatReadinessText() const;
@@ -387,7 +395,16 @@ private:
     std::unique_ptr<MeetingAudioService> m_audio;
     Scheduler& m_scheduler;
     Settings m_settings;
+    // The meeting as last written, and as last handed to the writer while writes are under way.
     std::optional<MeetingSession> m_lastSaved;
+    std::optional<MeetingSession> m_lastHanded;
+    // The writes handed over and not ended yet, by ticket.
+    QMap<quint64, MeetingSession> m_handedWrites;
+    struct EndedWrite {
+        quint64 ticket = 0;
+        bool succeeded = false;
+    };
+    std::optional<EndedWrite> m_lastWrite;
     quint64 m_timerRun = 0;
     QUuid m_facilitatorRequestID = QUuid::createUuid();
     MeetingIntelligence::Cancellation m_facilitatorCancellation;

@@ -16,11 +16,133 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QMetaObject>
+
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// The one thread that writes meetings handed to saveInBackground(). Its queue holds at most one
+// write per meeting; the ended writes wait in `ended` until the main thread reports them.
+class MeetingLibrary::Writer {
+public:
+    struct Job {
+        QUuid id;
+        quint64 ticket = 0;
+        QString folder;
+        MeetingSession session;
+    };
+    struct Ended {
+        MeetingSession session;
+        quint64 ticket = 0;
+        QString error;
+    };
+
+    Writer(QString rootDirectory, MeetingLibrary* library)
+        : m_rootDirectory(std::move(rootDirectory))
+        , m_library(library)
+    {
+    }
+
+    ~Writer() { stop(); }
+
+    void hand(Job job)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto waiting = std::find_if(m_queue.begin(), m_queue.end(), [&](const Job& queued) { return queued.id == job.id; });
+            if (waiting != m_queue.end())
+                *waiting = std::move(job); // the newer state takes the older one's place in line
+            else
+                m_queue.push_back(std::move(job));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_all();
+    }
+
+    // Until nothing of the meeting waits or is being written.
+    void waitFor(const QUuid& id)
+    {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [&] {
+            return m_writing != id && std::none_of(m_queue.cbegin(), m_queue.cend(), [&](const Job& job) { return job.id == id; });
+        });
+    }
+
+    std::deque<Ended> takeEnded()
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_ended, {});
+    }
+
+    // Writes what is queued, then ends the thread.
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            Job job = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_writing = job.id;
+            lock.unlock();
+            QString error;
+            try {
+                write(m_rootDirectory, job.folder, job.session);
+            } catch (const MeetingFileError& failure) {
+                error = failure.localizedDescription();
+                if (error.isEmpty())
+                    error = QStringLiteral("The meeting could not be written.");
+            }
+            lock.lock();
+            m_writing.reset();
+            m_ended.push_back(Ended{std::move(job.session), job.ticket, error});
+            const bool first = m_ended.size() == 1;
+            if (first && !m_stopping) {
+                // One report per batch: the main thread takes every ended write at once.
+                QMetaObject::invokeMethod(m_library, [library = m_library] { library->deliverWrites(); }, Qt::QueuedConnection);
+            }
+            m_idle.notify_all();
+        }
+    }
+
+    const QString m_rootDirectory;
+    MeetingLibrary* const m_library;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<Job> m_queue;
+    std::optional<QUuid> m_writing;
+    std::deque<Ended> m_ended;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
 
 MeetingLibrary::MeetingLibrary(const QString& rootDirectory, QObject* parent)
     : MeetingLibrary(rootDirectory, Reading::now, parent)
 {
+}
+
+MeetingLibrary::~MeetingLibrary()
+{
+    if (m_writer)
+        m_writer->stop();
 }
 
 MeetingLibrary::MeetingLibrary(const QString& rootDirectory, Reading reading, QObject* parent)
@@ -62,11 +184,6 @@ QByteArray MeetingLibrary::encode(const QJsonValue& value)
     if (value.isArray())
         return QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented);
     return QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
-}
-
-void MeetingLibrary::ensureRootDirectory() const
-{
-    meetingfiles::makePrivateFolder(m_rootDirectory);
 }
 
 void MeetingLibrary::sortMeetings()
@@ -241,15 +358,10 @@ void MeetingLibrary::apply(Read read)
     emit meetingsChanged();
 }
 
-void MeetingLibrary::save(const MeetingSession& session)
+void MeetingLibrary::write(const QString& rootDirectory, const QString& folder, const MeetingSession& session)
 {
-    if (const std::optional<QString> reason = session.unwritableReason())
-        throw MeetingFileError(QStringLiteral("The meeting “%1” could not be saved because %2.").arg(session.title, *reason));
-
-    ensureRootDirectory();
-    const QString folder = meetingFolder(session.id);
+    meetingfiles::makePrivateFolder(rootDirectory);
     meetingfiles::makePrivateFolder(folder);
-
     MeetingSession stored = session;
     for (MeetingDocument& document : stored.documents) {
         const QString indexPath = folder + QLatin1Char('/') + indexFileName(document.id);
@@ -258,9 +370,22 @@ void MeetingLibrary::save(const MeetingSession& session)
         document.pages.clear();
     }
     meetingfiles::writeAtomically(folder + QLatin1Char('/') + meetingFileName(), encode(stored.toJson()));
+}
+
+void MeetingLibrary::save(const MeetingSession& session)
+{
+    if (const std::optional<QString> reason = session.unwritableReason())
+        throw MeetingFileError(QStringLiteral("The meeting “%1” could not be saved because %2.").arg(session.title, *reason));
+    // A write of the same meeting still waiting would otherwise land over this one later.
+    waitForWrites(session.id);
+    write(m_rootDirectory, meetingFolder(session.id), session);
+    stored(session);
+}
+
+void MeetingLibrary::stored(const MeetingSession& session)
+{
     if (m_isLoading)
         m_changedWhileLoading.insert(session.id);
-
     const auto existing = std::find_if(m_meetings.begin(), m_meetings.end(),
                                        [&](const MeetingSession& listed) { return listed.id == session.id; });
     if (existing != m_meetings.end())
@@ -269,6 +394,38 @@ void MeetingLibrary::save(const MeetingSession& session)
         m_meetings.append(session);
     sortMeetings();
     emit meetingsChanged();
+}
+
+quint64 MeetingLibrary::saveInBackground(const MeetingSession& session)
+{
+    if (const std::optional<QString> reason = session.unwritableReason())
+        throw MeetingFileError(QStringLiteral("The meeting “%1” could not be saved because %2.").arg(session.title, *reason));
+    if (!m_writer)
+        m_writer = std::make_shared<Writer>(m_rootDirectory, this);
+    const quint64 ticket = ++m_lastTicket;
+    if (m_isLoading)
+        m_changedWhileLoading.insert(session.id);
+    m_writer->hand(Writer::Job{session.id, ticket, meetingFolder(session.id), session});
+    return ticket;
+}
+
+void MeetingLibrary::waitForWrites(const QUuid& sessionID)
+{
+    if (!m_writer)
+        return;
+    m_writer->waitFor(sessionID);
+    deliverWrites();
+}
+
+void MeetingLibrary::deliverWrites()
+{
+    if (!m_writer)
+        return;
+    for (Writer::Ended& ended : m_writer->takeEnded()) {
+        if (ended.error.isEmpty())
+            stored(ended.session);
+        emit saveFinished(ended.session.id, ended.ticket, ended.error);
+    }
 }
 
 void MeetingLibrary::deleteMeeting(const QUuid& sessionID)

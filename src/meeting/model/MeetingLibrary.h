@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 // The on-disk store of meetings and the list the meeting screens show. Every meeting lives in a
@@ -20,13 +21,16 @@
 // errorMessage().
 //
 // Main thread only; every operation does its file work before it returns, but for the first
-// reading, which may run in the background.
+// reading, which may run in the background, and saveInBackground(), whose writes one thread of
+// the library's own makes in order.
 class MeetingLibrary : public QObject {
     Q_OBJECT
 public:
     // `rootDirectory`: the folder holding one folder per meeting; empty for the default,
     // ~/.quillvoice/meetings. Reads the library before it returns.
     explicit MeetingLibrary(const QString& rootDirectory = QString(), QObject* parent = nullptr);
+    // Waits for the writes still handed over (see saveInBackground()).
+    ~MeetingLibrary() override;
     // Reading the folder of hundreds of meetings takes longer than a frame: in the background the
     // library starts empty and isLoading() until the meetings arrive with meetingsChanged().
     // Saves and deletes made meanwhile are kept over what was read.
@@ -59,6 +63,18 @@ public:
     // session holds a number or date that JSON cannot carry. updatedAt is the caller's to set.
     void save(const MeetingSession& session);
 
+    // save() on the library's writer thread: the caller keeps the frame that encoding and writing a
+    // long meeting take. Returns the write's ticket (tickets grow with every call); throws, handing
+    // nothing over, when the session holds a number or date that JSON cannot carry. The writes of
+    // one meeting are made one at a time, in the order handed over; a write still waiting is
+    // replaced by a newer one of the same meeting, so only the latest state is written. Each write
+    // made ends in saveFinished() on the main thread (a replaced one never does), after meetings()
+    // took the written session. Whatever the moment of a crash, meeting.json holds a whole version.
+    quint64 saveInBackground(const MeetingSession& session);
+    // Blocks until no write of the meeting waits or runs, and reports the ended ones (saveFinished())
+    // before it returns.
+    void waitForWrites(const QUuid& sessionID);
+
     // Removes the meeting's folder, then drops the session from meetings(). A symbolic link in
     // the folder's place is removed itself and never followed, and links inside the folder are
     // removed, not followed: nothing outside the root is deleted. Throws MeetingFileError when
@@ -80,6 +96,9 @@ public:
 signals:
     void meetingsChanged();
     void errorMessageChanged();
+    // A write handed to saveInBackground() ended: `error` is empty when it succeeded, otherwise
+    // the text save() would have thrown.
+    void saveFinished(const QUuid& sessionID, quint64 ticket, const QString& error);
 
 private:
     // What reading the folder found: the meetings, the folders (by name) of each record or index
@@ -93,8 +112,15 @@ private:
     void apply(Read read);
     void loadInBackground();
     void load();
-    void ensureRootDirectory() const;
+    // The files of a save(), without touching meetings(). Safe on any thread; throws MeetingFileError.
+    static void write(const QString& rootDirectory, const QString& folder, const MeetingSession& session);
+    void stored(const MeetingSession& session);
+    void deliverWrites();
     void sortMeetings();
+
+    class Writer;
+    std::shared_ptr<Writer> m_writer;
+    quint64 m_lastTicket = 0;
 
     QString m_rootDirectory;
     QList<MeetingSession> m_meetings;

@@ -113,7 +113,7 @@ void MeetingWorkspaceAutosave::scheduleAutosave()
     m_scheduler.callAfter(delayMs, this, [this, generation] {
         if (generation != m_generation || m_isLeaving)
             return;
-        m_controller.save();
+        m_controller.saveInBackground();
         m_pending = false;
     });
 }

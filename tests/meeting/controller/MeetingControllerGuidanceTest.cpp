@@ -152,6 +152,7 @@ TEST_F(MeetingControllerGuidanceTest, SteppingSelectingAndCoverage)
     ASSERT_EQ(controller->activityEvents().size(), 1);
     EXPECT_EQ(controller->activityEvents()[0].title, QStringLiteral("You selected: Invoices"));
     EXPECT_EQ(controller->activityEvents()[0].detail, QStringLiteral("Moving to a question does not mark it covered."));
+    library.waitForWrites(controller->session().id); // the write runs on the library's writer thread
     ASSERT_EQ(library.meetings().size(), 1);
     EXPECT_EQ(library.meetings()[0].currentTopicID, topics[0].id);
 
@@ -166,6 +167,7 @@ TEST_F(MeetingControllerGuidanceTest, SteppingSelectingAndCoverage)
     EXPECT_EQ(currentIndex(), 0);
     EXPECT_EQ(controller->activityEvents().last().title, QStringLiteral("You marked covered: Invoices"));
     EXPECT_EQ(controller->activityEvents().last().detail, QStringLiteral("Manual coverage change by the facilitator."));
+    library.waitForWrites(controller->session().id);
     EXPECT_EQ(library.meetings()[0].topics[0].status, MeetingTopicStatus::covered);
 
     controller->showNextTopic();
@@ -181,6 +183,7 @@ TEST_F(MeetingControllerGuidanceTest, SteppingSelectingAndCoverage)
     EXPECT_EQ(currentIndex(), 0);
     EXPECT_EQ(status(0), MeetingTopicStatus::covered);
     EXPECT_EQ(controller->activityEvents().last().title, QStringLiteral("You selected: Invoices"));
+    library.waitForWrites(controller->session().id);
     EXPECT_EQ(library.meetings()[0].currentTopicID, topics[2].id); // not saved without announce
 
     // Reopening sets pending, also for an in-progress point.

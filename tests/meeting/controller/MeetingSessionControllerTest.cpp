@@ -265,6 +265,7 @@ TEST_F(MeetingSessionControllerTest, RunsLieOneAfterAnotherOnOneTimeline)
     capture.scheduler.advance(6000);
     EXPECT_GT(controller->session().durationSeconds, 4.5);
     EXPECT_EQ(controller->elapsedSeconds(), controller->recordingOffset() + controller->audio().elapsedSeconds());
+    library.waitForWrites(controller->session().id); // the timer's saves run on the library's writer thread
     const std::optional<MeetingSession> onDisk = MeetingLibrary::decodeRecord(readFile(pathOf(QStringLiteral("meeting.json"))));
     ASSERT_TRUE(onDisk);
     EXPECT_GE(onDisk->durationSeconds, 4.0);
@@ -500,6 +501,50 @@ TEST_F(MeetingSessionControllerTest, SavingWritesOnlyWhatChangedAndReportsAFaile
     const auto closed = drive(controller->close());
     EXPECT_EQ(closed->value, false);
     EXPECT_FALSE(controller->isClosing());
+}
+
+TEST_F(MeetingSessionControllerTest, BackgroundSavesReportFailuresAndCloseWaitsForThem)
+{
+    MeetingSession session = consentedMeeting();
+    session.topics = {MeetingTopic(), MeetingTopic(), MeetingTopic()};
+    open(session);
+    const QList<MeetingTopic> topics = session.topics;
+    const QString record = pathOf(QStringLiteral("meeting.json"));
+    auto currentOnDisk = [&] {
+        const std::optional<MeetingSession> onDisk = MeetingLibrary::decodeRecord(readFile(record));
+        return onDisk ? onDisk->currentTopicID : std::nullopt;
+    };
+
+    // A burst of selections: what close() leaves on disk is the last one.
+    for (int i = 0; i < 30; ++i)
+        controller->selectTopic(topics[(i * 2) % 3].id, true);
+    auto closed = drive(controller->close());
+    ASSERT_EQ(closed->value, true);
+    EXPECT_EQ(currentOnDisk(), topics[(29 * 2) % 3].id);
+    EXPECT_FALSE(controller->errorMessage());
+    controller->reopen();
+
+    // A folder where meeting.json goes: the background write fails, and says so as a save does.
+    ASSERT_TRUE(QFile::remove(record));
+    ASSERT_TRUE(QDir().mkpath(record));
+    controller->selectTopic(topics[0].id, true);
+    library.waitForWrites(controller->session().id);
+    ASSERT_TRUE(controller->errorMessage());
+    EXPECT_TRUE(controller->errorMessage()->startsWith(QStringLiteral("Meeting could not be saved: The file “") + record))
+        << controller->errorMessage()->toStdString();
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Meeting has unsaved changes — check the storage location and save again"));
+
+    // close() waits for the write it hands over and returns its real result; the controller stays.
+    controller->selectTopic(topics[2].id, true);
+    closed = drive(controller->close());
+    EXPECT_EQ(closed->value, false);
+    EXPECT_FALSE(controller->isClosing());
+
+    // Once the folder is gone, the next close writes the meeting as it is now.
+    ASSERT_TRUE(QDir(record).removeRecursively());
+    closed = drive(controller->close());
+    EXPECT_EQ(closed->value, true);
+    EXPECT_EQ(currentOnDisk(), topics[2].id);
 }
 
 TEST_F(MeetingSessionControllerTest, TheLogTheAISwitchAndTheHeaderTexts)

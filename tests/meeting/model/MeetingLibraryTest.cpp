@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 using meetingfixtures::at;
 using meetingfixtures::fullSession;
@@ -255,6 +257,87 @@ TEST_F(MeetingLibraryTest, ANumberJsonCannotCarryFailsTheSaveBeforeAnythingIsWri
     EXPECT_EQ(bytesOf(meetingFolder(session.id) + QStringLiteral("/meeting.json")), stored);
     EXPECT_EQ(library.meetings()[0], session);
     EXPECT_EQ(MeetingLibrary(root()).meetings().size(), 1);
+}
+
+TEST_F(MeetingLibraryTest, BackgroundWritesEndWithTheLastStateInOrder)
+{
+    MeetingLibrary library(root());
+    MeetingSession session = fullSession();
+    MeetingSession other = fullSession();
+    QList<std::pair<QUuid, quint64>> ended;
+    QObject::connect(&library, &MeetingLibrary::saveFinished, [&](const QUuid& id, quint64 ticket, const QString& error) {
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        ended.append({id, ticket});
+    });
+    quint64 last = 0;
+    for (int version = 0; version < 40; ++version) {
+        session.title = QStringLiteral("Version %1").arg(version);
+        session.updatedAt = at(3, 10, version);
+        last = library.saveInBackground(session);
+        if (version == 20)
+            library.saveInBackground(other);
+    }
+    library.waitForWrites(session.id);
+
+    EXPECT_EQ(jsonOf(meetingFolder(session.id) + QStringLiteral("/meeting.json")).value(QStringLiteral("title")).toString(),
+              QStringLiteral("Version 39"));
+    ASSERT_FALSE(ended.isEmpty());
+    EXPECT_EQ(ended.last(), std::make_pair(session.id, last));
+    for (qsizetype i = 1; i < ended.size(); ++i)
+        EXPECT_LT(ended[i - 1].second, ended[i].second); // reported in the order handed over
+    const auto listed = std::find_if(library.meetings().cbegin(), library.meetings().cend(),
+                                     [&](const MeetingSession& meeting) { return meeting.id == session.id; });
+    ASSERT_NE(listed, library.meetings().cend());
+    EXPECT_EQ(*listed, session);
+
+    // A write handed over and then one made at once: the later one stays on disk.
+    session.title = QStringLiteral("handed over");
+    library.saveInBackground(session);
+    session.title = QStringLiteral("saved at once");
+    library.save(session);
+    library.waitForWrites(session.id);
+    EXPECT_EQ(jsonOf(meetingFolder(session.id) + QStringLiteral("/meeting.json")).value(QStringLiteral("title")).toString(),
+              QStringLiteral("saved at once"));
+
+    // The library ends only after what it was handed is written.
+    {
+        MeetingLibrary closing(root());
+        session.title = QStringLiteral("written before the end");
+        closing.saveInBackground(other);
+        closing.saveInBackground(session);
+    }
+    EXPECT_EQ(jsonOf(meetingFolder(session.id) + QStringLiteral("/meeting.json")).value(QStringLiteral("title")).toString(),
+              QStringLiteral("written before the end"));
+    EXPECT_EQ(MeetingLibrary(root()).meetings().size(), 2);
+}
+
+TEST_F(MeetingLibraryTest, AFailedBackgroundWriteIsReportedAndKeepsTheList)
+{
+    MeetingLibrary library(root());
+    MeetingSession session = fullSession();
+    library.save(session);
+    // A folder where meeting.json goes cannot be replaced by a file, whoever runs the test.
+    const QString record = meetingFolder(session.id) + QStringLiteral("/meeting.json");
+    ASSERT_TRUE(QFile::remove(record));
+    ASSERT_TRUE(QDir().mkpath(record));
+    QStringList errors;
+    QObject::connect(&library, &MeetingLibrary::saveFinished,
+                     [&](const QUuid&, quint64, const QString& error) { errors.append(error); });
+    MeetingSession changed = session;
+    changed.title = QStringLiteral("not written");
+    library.saveInBackground(changed);
+    library.waitForWrites(session.id);
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(record)) << errors[0].toStdString();
+    EXPECT_EQ(library.meetings().value(0), session);
+    EXPECT_TRUE(QFileInfo(record).isDir());
+
+    // A session JSON cannot carry is refused before anything is handed over.
+    changed.durationSeconds = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(library.saveInBackground(changed), MeetingFileError);
+    library.waitForWrites(session.id);
+    EXPECT_EQ(errors.size(), 1);
 }
 
 TEST_F(MeetingLibraryTest, DeleteRemovesOnlyWhatIsInsideTheLibrary)

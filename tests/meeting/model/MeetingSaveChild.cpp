@@ -1,5 +1,5 @@
 // Saves one meeting of the library over and over, alternating two versions, and prints "saved <n>" after each
-// save. The crash test kills it with SIGKILL at arbitrary points and then opens the library.
+// save; every other save is handed to the library's writer thread without waiting for it. The crash test kills it with SIGKILL at arbitrary points and then opens the library.
 //   meeting_save_child <library root> <meeting id>
 #include "MeetingFixtures.h"
 
@@ -25,7 +25,10 @@ int main(int argc, char** argv)
     MeetingSession session = *found;
     for (long round = 0;; ++round) {
         session.title = round % 2 ? meetingfixtures::crashTitleB() : meetingfixtures::crashTitleA();
-        library.save(session);
+        if (round % 2)
+            library.saveInBackground(session);
+        else
+            library.save(session);
         std::printf("saved %ld\n", round);
         std::fflush(stdout);
     }

@@ -219,6 +219,7 @@ TEST_F(MeetingWorkspaceTest, AutosaveFollowsTheLastEditOfTheWorkspaceFields)
     capture.scheduler.advance(99);
     EXPECT_EQ(saves.count(), 0);
     capture.scheduler.advance(1);
+    library.waitForWrites(controller.session().id); // the autosave writes on the library's writer thread
     EXPECT_EQ(saves.count(), 1);
     EXPECT_EQ(library.meetings().first().title, QStringLiteral("PlanBudget"));
 
@@ -233,6 +234,7 @@ TEST_F(MeetingWorkspaceTest, AutosaveFollowsTheLastEditOfTheWorkspaceFields)
     controller.setSession(notes);
     EXPECT_TRUE(autosave.isPending());
     capture.scheduler.advance(400);
+    library.waitForWrites(controller.session().id);
     EXPECT_EQ(library.meetings().first().topics[0].notes, QStringLiteral("Ask about the budget owner"));
 
     autosave.leave();

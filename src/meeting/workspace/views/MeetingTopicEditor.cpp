@@ -160,7 +160,7 @@ void MeetingTopicEditor::savePoint()
             break;
         }
     }
-    m_controller.save();
+    m_controller.saveInBackground();
     accept();
 }
 
@@ -178,6 +178,6 @@ void MeetingTopicEditor::deletePoint()
         publish([](MeetingSession& session) {
             session.currentTopicID = session.topics.isEmpty() ? std::nullopt : std::optional<QUuid>(session.topics.first().id);
         });
-    m_controller.save();
+    m_controller.saveInBackground();
     accept();
 }
