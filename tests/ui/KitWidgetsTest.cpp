@@ -255,6 +255,7 @@ TEST(KitWidgetsTest, AWrappedLabelsHeightFollowsWhatShapesItsText)
         QLabel reference(words);
         for (QLabel* each : {static_cast<QLabel*>(&label), &reference}) {
             each->setFont(AppTheme::font(13));
+            each->setTextFormat(Qt::PlainText);
             each->setWordWrap(true);
             if (selectable)
                 each->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -273,6 +274,8 @@ TEST(KitWidgetsTest, AWrappedLabelsHeightFollowsWhatShapesItsText)
             {"margin", [](QLabel& l) { l.setMargin(6); }},
             {"indent", [](QLabel& l) { l.setIndent(25); }},
             {"shorter text", [](QLabel& l) { l.setText(QStringLiteral("Two words")); }},
+            {"markup shown as text", [](QLabel& l) { l.setText(QStringLiteral("<p style='font-size:40px'>Two</p><p>words</p>")); }},
+            {"markup read as rich text", [](QLabel& l) { l.setTextFormat(Qt::RichText); }},
         };
         for (const auto& [step, change] : changes) {
             change(label);

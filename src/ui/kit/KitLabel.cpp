@@ -48,7 +48,7 @@ QSize KitLabel::minimumSizeHint() const
 
 KitLabel::Shaping KitLabel::shaping() const
 {
-    return {text(), font(), contentsMargins(), margin(), indent(), int(alignment()), int(textInteractionFlags())};
+    return {text(), font(), contentsMargins(), margin(), indent(), int(alignment()), int(textInteractionFlags()), int(textFormat())};
 }
 
 // A layout pass asks a wrapped label its height for the same few widths again and again (for its

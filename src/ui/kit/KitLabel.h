@@ -48,6 +48,7 @@ private:
         int indent = 0;
         int alignment = 0;
         int interaction = 0;
+        int format = 0;
         bool operator==(const Shaping&) const = default;
     };
     Shaping shaping() const;
