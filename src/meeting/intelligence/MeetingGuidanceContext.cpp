@@ -184,7 +184,7 @@ QString ContextFingerprinter::fingerprint(const MeetingSession& session)
     const std::optional<QUuid> current = namedCurrentTopic(session);
     if (!m_documents || m_documents->company != session.company || m_documents->documents != session.documents) {
         const std::optional<QJsonArray> documents = documentsJson(session.documents);
-        m_documents = Documents{session.company, session.documents, documents ? std::optional<QByteArray>(compact(*documents)) : std::nullopt, {}};
+        m_documents = Documents{session.company, session.documents, documents ? std::optional<QByteArray>(compact(*documents)) : std::nullopt, {}, {}};
     }
     if (!m_documents->json)
         return QStringLiteral("invalid-context");
@@ -199,29 +199,46 @@ QString ContextFingerprinter::fingerprint(const MeetingSession& session)
         state.addData(*m_documents->json);
         prefix = m_documents->prefixes.insert(currentKey, state);
     }
-    if (!m_transcript || m_transcript->segments != session.transcript)
+    std::optional<Tail>& tail = m_documents->tail;
+    if (!m_transcript || m_transcript->segments != session.transcript) {
         encodeTranscript(session.transcript);
-    if (!m_transcript->json)
+        if (tail && tail->segments > m_transcript->keptInPlace)
+            tail.reset();
+    }
+    if (!m_transcript->encodable)
         return QStringLiteral("invalid-context");
 
-    Sha256 state = *prefix;
-    state.addData(QByteArrayLiteral(",\"objective\":") + compact(session.objective) + QByteArrayLiteral(",\"title\":") + compact(session.title)
-                  + QByteArrayLiteral(",\"topics\":") + compact(topicsJson(session.topics)) + QByteArrayLiteral(",\"transcript\":"));
-    state.addData(*m_transcript->json);
-    state.addData(QByteArrayLiteral(",\"version\":3}"));
+    const QByteArray middle = QByteArrayLiteral(",\"objective\":") + compact(session.objective) + QByteArrayLiteral(",\"title\":")
+        + compact(session.title) + QByteArrayLiteral(",\"topics\":") + compact(topicsJson(session.topics))
+        + QByteArrayLiteral(",\"transcript\":");
+    const QList<EncodedSegment>& encoded = m_transcript->encoded;
+    if (!tail || tail->currentKey != currentKey || tail->middle != middle || tail->segments > encoded.size()) {
+        Sha256 state = *prefix;
+        state.addData(middle);
+        state.addData("[", 1);
+        tail = Tail{currentKey, middle, 0, state};
+    }
+    for (qsizetype index = tail->segments; index < encoded.size(); ++index) {
+        if (index > 0)
+            tail->state.addData(",", 1);
+        tail->state.addData(encoded.at(index).json);
+    }
+    tail->segments = encoded.size();
+    Sha256 state = tail->state;
+    state.addData(QByteArrayLiteral("],\"version\":3}"));
     return SHA256Digest::hexByteStrings(state.result()).join(QString());
 }
 
 void ContextFingerprinter::encodeTranscript(const QList<MeetingTranscriptSegment>& transcript)
 {
-    // The same bytes as compact(transcriptJson(transcript)): a value's compact text does not
-    // depend on where it stands in an array, so the passages' objects are kept and joined.
+    // The passages of compact(transcriptJson(transcript)): a value's compact text does not depend
+    // on where it stands in an array, so the passages' objects are kept and joined when hashed.
     QList<MeetingTranscriptSegment> segments = transcript;
     std::stable_sort(segments.begin(), segments.end(), [](const MeetingTranscriptSegment& left, const MeetingTranscriptSegment& right) {
         return left.startTime < right.startTime;
     });
     Transcript previous = m_transcript ? std::move(*m_transcript) : Transcript{};
-    Transcript next{transcript, std::nullopt, {}, {}};
+    Transcript next{transcript, false, {}, {}, 0};
     next.encoded.reserve(segments.size());
     const auto sameContent = [](const EncodedSegment& kept, const MeetingTranscriptSegment& segment) {
         // Bit for bit: 0 and -0 are equal numbers but encode differently.
@@ -229,7 +246,6 @@ void ContextFingerprinter::encodeTranscript(const QList<MeetingTranscriptSegment
             && std::bit_cast<quint64>(kept.endTime) == std::bit_cast<quint64>(segment.endTime) && kept.speaker == segment.speaker
             && kept.text == segment.text;
     };
-    qsizetype length = 2;
     bool encodable = true;
     for (qsizetype index = 0; index < segments.size(); ++index) {
         const MeetingTranscriptSegment& segment = segments.at(index);
@@ -238,13 +254,17 @@ void ContextFingerprinter::encodeTranscript(const QList<MeetingTranscriptSegment
             break;
         }
         const EncodedSegment* kept = nullptr;
+        bool inPlace = false;
         if (index < previous.encoded.size() && sameContent(previous.encoded.at(index), segment)) {
             kept = &previous.encoded.at(index);
+            inPlace = true;
         } else if (const auto found = previous.encodedByID.constFind(segment.id);
                    found != previous.encodedByID.constEnd() && sameContent(previous.encoded.at(*found), segment)) {
             kept = &previous.encoded.at(*found);
         }
         if (kept) {
+            if (inPlace && next.keptInPlace == index)
+                ++next.keptInPlace;
             next.encoded.append(*kept);
         } else {
             const QByteArray wrapped = compact(QJsonArray{QJsonObject{{QStringLiteral("speaker"), segment.speaker},
@@ -255,22 +275,12 @@ void ContextFingerprinter::encodeTranscript(const QList<MeetingTranscriptSegment
                                                wrapped.mid(1, wrapped.size() - 2)});
         }
         next.encodedByID.insert(segment.id, index);
-        length += next.encoded.last().json.size() + 1;
     }
+    next.encodable = encodable;
     if (!encodable) {
         next.encoded.clear();
         next.encodedByID.clear();
-    } else {
-        QByteArray json;
-        json.reserve(length);
-        json.append('[');
-        for (qsizetype index = 0; index < next.encoded.size(); ++index) {
-            if (index > 0)
-                json.append(',');
-            json.append(next.encoded.at(index).json);
-        }
-        json.append(']');
-        next.json = std::move(json);
+        next.keptInPlace = 0;
     }
     m_transcript = std::move(next);
 }

@@ -58,6 +58,15 @@ public:
     QString fingerprint(const MeetingSession& session);
 
 private:
+    // The hash state after the fields before the transcript and the first `segments` encoded
+    // passages (without the closing bracket): a passage arriving at the end then hashes only
+    // itself. Kept while those fields and passages stay equal.
+    struct Tail {
+        QString currentKey;
+        QByteArray middle; // objective, title and topics
+        qsizetype segments = 0;
+        Sha256 state;
+    };
     // Kept while the company and the documents stay equal.
     struct Documents {
         QString company;
@@ -66,6 +75,7 @@ private:
         // The hash state after the documents, per current point (an empty key for none), so
         // moving back to a point does not hash the documents again.
         QHash<QString, Sha256> prefixes;
+        std::optional<Tail> tail;
     };
     // One passage's encoded object, kept while its speaker, text and times stay equal.
     struct EncodedSegment {
@@ -77,10 +87,12 @@ private:
     };
     struct Transcript {
         QList<MeetingTranscriptSegment> segments;
-        std::optional<QByteArray> json; // absent when a time cannot be encoded
+        bool encodable = false; // false when a time cannot be encoded
         // The encoded passages in time order; a passage arriving encodes only itself.
         QList<EncodedSegment> encoded;
         QHash<QUuid, qsizetype> encodedByID;
+        // How many passages at the start were kept, in place, from the encoding before.
+        qsizetype keptInPlace = 0;
     };
     void encodeTranscript(const QList<MeetingTranscriptSegment>& transcript);
     std::optional<Documents> m_documents;

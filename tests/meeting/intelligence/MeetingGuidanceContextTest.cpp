@@ -199,6 +199,15 @@ TEST(MeetingGuidanceContextTest, TheRunningFingerprintEqualsTheWholeOne)
         [](MeetingSession& m) { m.transcript[0].startTime = std::numeric_limits<double>::quiet_NaN(); },
         [](MeetingSession& m) { m.transcript[0].startTime = 2; },
         [](MeetingSession& m) { m.transcript.clear(); },
+        [](MeetingSession& m) { m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("alone"), 1, 2}); },
+        [](MeetingSession& m) { m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("next"), 3, 4}); },
+        [](MeetingSession& m) { m.topics[0].notes += QStringLiteral("!"); }, // the fields before the transcript change
+        [](MeetingSession& m) { m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("end"), 5, 6}); },
+        [](MeetingSession& m) { m.currentTopicID = m.topics[0].id; },
+        [](MeetingSession& m) { m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("later"), 7, 8}); },
+        [](MeetingSession& m) { m.transcript[0].text = QStringLiteral("first changed"); }, // an early passage after the hashed ones
+        [](MeetingSession& m) { m.transcript.removeLast(); },
+        [](MeetingSession& m) { m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("last"), 9, 10}); },
     };
     for (const auto& change : changes) {
         change(meeting);
