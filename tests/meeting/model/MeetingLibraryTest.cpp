@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -283,8 +284,13 @@ TEST_F(MeetingLibraryTest, BackgroundWritesEndWithTheLastStateInOrder)
               QStringLiteral("Version 39"));
     ASSERT_FALSE(ended.isEmpty());
     EXPECT_EQ(ended.last(), std::make_pair(session.id, last));
-    for (qsizetype i = 1; i < ended.size(); ++i)
-        EXPECT_LT(ended[i - 1].second, ended[i].second); // reported in the order handed over
+    // Each meeting's writes are reported in the order handed over (a waiting write replaced by a
+    // newer one keeps its place in line, so the two meetings' reports may interleave either way).
+    QMap<QUuid, quint64> lastOf;
+    for (const auto& [id, ticket] : ended) {
+        EXPECT_LT(lastOf.value(id), ticket);
+        lastOf.insert(id, ticket);
+    }
     const auto listed = std::find_if(library.meetings().cbegin(), library.meetings().cend(),
                                      [&](const MeetingSession& meeting) { return meeting.id == session.id; });
     ASSERT_NE(listed, library.meetings().cend());
