@@ -78,4 +78,13 @@ inline void paint(QPainter& painter, const QWidget& widget, const MeetingCardLoo
     painter.drawPixmap(0, 0, card);
 }
 
+// The outlined card of a reference or a suggestion: the window's base, partly see-through, inside
+// a hairline, in the appearance of the widget's window.
+inline void paintOutlined(QPainter& painter, const QWidget& widget, const QColor& base, const QColor& hairline)
+{
+    QColor fill = base;
+    fill.setAlphaF(0.55);
+    paint(painter, widget, {14, fill, QColor(), hairline, QColor()});
+}
+
 } // namespace meetingcard

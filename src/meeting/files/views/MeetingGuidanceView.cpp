@@ -2,6 +2,7 @@
 
 #include "meeting/controller/MeetingSessionController.h"
 #include "meeting/files/views/MeetingCardPainter.h"
+#include "meeting/files/views/MeetingSegmentButton.h"
 #include "platform/UserDefaults.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
@@ -83,40 +84,6 @@ private:
     qreal m_radius;
 };
 
-// A tab of the notes panel: its label, filled with the primary ink while selected.
-class NotesTabButton : public QAbstractButton {
-public:
-    NotesTabButton(const QString& text, QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setText(text);
-        setAccessibleName(text);
-        setCheckable(true);
-        setFont(AppTheme::font(12, QFont::DemiBold));
-        setCursor(Qt::PointingHandCursor);
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        return QSize(metrics.horizontalAdvance(text()) + 20, metrics.height() + 14);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (isChecked()) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), 10, 10);
-            painter.fillPath(shape, LoftPalette::primaryText().resolve(KitPainter::appearance(this)));
-        }
-        painter.setPen(isChecked() ? LoftPalette::inverseText().resolve(KitPainter::appearance(this)) : LoftPalette::secondaryText().resolve(KitPainter::appearance(this)));
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
-
 // A document reference: its title and excerpt on an outlined card.
 class ReferenceCard : public QAbstractButton {
 public:
@@ -150,10 +117,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         const Appearance appearance = KitPainter::appearance(this);
-        QColor base = LoftPalette::windowBase().resolve(appearance);
-        base.setAlphaF(0.55);
         QPainter painter(this);
-        meetingcard::paint(painter, *this, {14, base, QColor(), LoftPalette::hairline().resolve(appearance), QColor()});
+        meetingcard::paintOutlined(painter, *this, LoftPalette::windowBase().resolve(appearance), LoftPalette::hairline().resolve(appearance));
     }
 };
 
@@ -321,9 +286,9 @@ MeetingGuidanceView::MeetingGuidanceView(MeetingSessionController& controller, U
     auto* tabRow = new QHBoxLayout;
     auto* strip = new OutlinedCard(14, 3, panel);
     strip->contentLayout()->setSpacing(4);
-    auto* guidanceTab = new NotesTabButton(QStringLiteral("AI Guidance"), strip);
+    auto* guidanceTab = new MeetingSegmentButton(QStringLiteral("AI Guidance"), strip);
     guidanceTab->setObjectName(QStringLiteral("meeting.guidance.tab"));
-    auto* notesTab = new NotesTabButton(QStringLiteral("Your notes"), strip);
+    auto* notesTab = new MeetingSegmentButton(QStringLiteral("Your notes"), strip);
     notesTab->setObjectName(QStringLiteral("meeting.notes.tab"));
     m_guidanceTab = guidanceTab;
     m_notesTab = notesTab;

@@ -81,10 +81,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         const Appearance appearance = KitPainter::appearance(this);
-        QColor base = LoftPalette::windowBase().resolve(appearance);
-        base.setAlphaF(0.55);
         QPainter painter(this);
-        meetingcard::paint(painter, *this, {14, base, QColor(), LoftPalette::hairline().resolve(appearance), QColor()});
+        meetingcard::paintOutlined(painter, *this, LoftPalette::windowBase().resolve(appearance), LoftPalette::hairline().resolve(appearance));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "meeting/workspace/views/MeetingWorkspaceView.h"
 
 #include "meeting/controller/MeetingSessionController.h"
+#include "meeting/files/views/MeetingSegmentButton.h"
 #include "meeting/files/views/MeetingSymbolGlyph.h"
 #include "meeting/model/MeetingLibrary.h"
 #include "meeting/presentation/views/MeetingDesignView.h"
@@ -32,42 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A tab of the header's switcher: the label on a primary rounded rectangle when selected.
-class WorkspaceTabButton : public QAbstractButton {
-public:
-    WorkspaceTabButton(const QString& label, QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setText(label);
-        setCheckable(true);
-        setAutoExclusive(true);
-        setFont(AppTheme::font(12, QFont::DemiBold));
-        setCursor(Qt::PointingHandCursor);
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        return QSize(metrics.horizontalAdvance(text()) + 20, metrics.height() + 14);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Appearance appearance = KitPainter::appearance(this);
-        if (isChecked()) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 10, 10);
-            painter.fillPath(path, LoftPalette::primaryText().resolve(appearance));
-        }
-        painter.setPen((isChecked() ? LoftPalette::inverseText() : LoftPalette::secondaryText()).resolve(appearance));
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
 
 // The Stop button: the pulsing dot, "Recording", the running time and the stop symbol in the
 // inverse colour on a primary capsule.
@@ -239,7 +204,8 @@ QWidget* MeetingWorkspaceView::buildHeader()
     switcher->setObjectName(QStringLiteral("meeting.tabs"));
     switcher->contentLayout()->setSpacing(4);
     for (const WorkspaceTab tab : WorkspaceTabs::all()) {
-        auto* button = new WorkspaceTabButton(WorkspaceTabs::label(tab), switcher);
+        auto* button = new MeetingSegmentButton(WorkspaceTabs::label(tab), switcher);
+        button->setAutoExclusive(true);
         button->setObjectName(WorkspaceTabs::identifier(tab));
         button->setAccessibleName(WorkspaceTabs::label(tab));
         // A screen reader toggles the tab rather than clicking it: either way it becomes checked.
