@@ -6,7 +6,14 @@
 // CPU time, the saved-transcript section opened, the page and the transcript scrolled through, a
 // passage arriving while the transcript shows, another point selected on its card, and keystrokes
 // in the private notes. "--tab=meeting" or "--tab=transcripts" runs one tab.
+//
+// Each tab runs twice, each time in a process of its own: once as the first opening in a fresh
+// process, which pays the process's one-time costs (fonts loaded and text first shaped, the first
+// symbols parsed), and once as in the application, where the user reaches a meeting through the
+// main window and the meetings page, which have loaded the fonts, the style and the symbol
+// renderer already. "--fresh" or "--warmed" runs only that one way, in this process.
 
+#include "../MainWindowWarmUp.h"
 #include "CaptureTestSupport.h"
 
 #include "meeting/audio/MeetingAudioService.h"
@@ -25,6 +32,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -123,6 +131,9 @@ struct PaintCounter : QObject {
     }
 };
 PaintCounter* paints = nullptr;
+
+// How the process came to the tab, for the printed lines.
+const char* way = "first opening in a fresh process";
 
 int paintsSoFar()
 {
@@ -231,9 +242,9 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
     const Frame all = settle([&] { files.selectRecording(std::nullopt); });
     const Frame narrower = settle([&] { files.resize(900, 800); });
     const Frame scrollNarrow = scrollTranscripts(*files.page());
-    std::printf("Transcripts tab (%d passages): open %s, open again %s, slowest scroll frame %s, passage added %s, one recording (%d passages) %s, "
+    std::printf("Transcripts tab, %s (%d passages): open %s, open again %s, slowest scroll frame %s, passage added %s, one recording (%d passages) %s, "
                 "the other %s, all again %s, narrower window %s, slowest scroll frame there %s\n",
-                int(controller.session().transcript.size()), qPrintable(shown(open)), qPrintable(shown(reopen)), qPrintable(shown(scroll)),
+                way, int(controller.session().transcript.size()), qPrintable(shown(open)), qPrintable(shown(reopen)), qPrintable(shown(scroll)),
                 qPrintable(shown(appended)),
                 recordingRows, qPrintable(shown(recording)), qPrintable(shown(otherRecording)), qPrintable(shown(all)),
                 qPrintable(shown(narrower)), qPrintable(shown(scrollNarrow)));
@@ -324,17 +335,54 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
     reopen.painted = paintsSoFar() - repaintedBefore;
     if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
         std::fprintf(stderr, "open again: built after %s, shown and painted after %s\n", qPrintable(shown(rebuilt)), qPrintable(shown(reopen)));
-    std::printf("Meeting tab (%d passages): open %s, open again %s, transcript opened %s, slowest page scroll frame %s, slowest transcript scroll frame "
+    std::printf("Meeting tab, %s (%d passages): open %s, open again %s, transcript opened %s, slowest page scroll frame %s, slowest transcript scroll frame "
                 "%s, passage arriving %s, another point selected %s, keystroke in the notes %s\n",
-                passages, qPrintable(shown(open)), qPrintable(shown(reopen)), qPrintable(shown(expand)), qPrintable(shown(scroll)),
+                way, passages, qPrintable(shown(open)), qPrintable(shown(reopen)), qPrintable(shown(expand)), qPrintable(shown(scroll)),
                 qPrintable(shown(listScroll)), qPrintable(shown(arriving)), qPrintable(shown(selecting)), qPrintable(shown(typing)));
     std::fflush(stdout);
+}
+
+// Runs this benchmark again for each tab asked for, fresh and then warmed, each in its own process.
+int runEachWay(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList tabs;
+    for (const QString& argument : app.arguments().mid(1))
+        if (argument.startsWith(QLatin1String("--tab=")))
+            tabs << argument;
+    if (tabs.isEmpty())
+        tabs = {QStringLiteral("--tab=meeting"), QStringLiteral("--tab=transcripts")};
+    for (const QString& tab : tabs) {
+        for (const QString& mode : {QStringLiteral("--fresh"), QStringLiteral("--warmed")}) {
+            QProcess run;
+            run.setProcessChannelMode(QProcess::ForwardedChannels);
+            run.start(QCoreApplication::applicationFilePath(), {tab, mode});
+            if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+                std::fprintf(stderr, "the run %s %s failed\n", qPrintable(tab), qPrintable(mode));
+                return 1;
+            }
+        }
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QString only;
+    bool fresh = false;
+    bool warmed = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument.startsWith(QLatin1String("--tab=")))
+            only = argument;
+        fresh = fresh || argument == QLatin1String("--fresh");
+        warmed = warmed || argument == QLatin1String("--warmed");
+    }
+    if (!fresh && !warmed)
+        return runEachWay(argc, argv);
+
     QApplication app(argc, argv);
     // The application's own scroll bars, as main() installs them.
     KitScrollBarStyle::install();
@@ -342,6 +390,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("QV_BENCH_TRACE")) {
         paints = &counter;
         app.installEventFilter(&counter);
+    }
+    if (warmed) {
+        // The main window and the meetings page come before any meeting's workspace.
+        benchframes::warmAsMainWindow();
+        way = "as in the application, after the main window's warm-up";
     }
     testsupport::CaptureEnvironment capture;
     MeetingLibrary library(capture.folder.filePath(QStringLiteral("meetings")));
@@ -351,9 +404,11 @@ int main(int argc, char** argv)
                                         std::make_unique<MeetingAudioService>(capture.settings, capture.environment()), capture.scheduler,
                                         std::move(settings));
 
-    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (only.isEmpty() || only == QLatin1String("--tab=meeting"))
+    if (only.isEmpty() || only == QLatin1String("--tab=meeting")) {
         meetingTab(controller, capture);
+        if (fresh)
+            way = "after the Meeting tab in the same process";
+    }
     if (only.isEmpty() || only == QLatin1String("--tab=transcripts"))
         transcriptsTab(capture, library);
     return 0;

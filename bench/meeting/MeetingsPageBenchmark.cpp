@@ -3,6 +3,7 @@
 // main-thread frame while the page opens over a library read in the background, and for each
 // key of a search typed and cleared. A "frame" is one stretch between two free turns of the event
 // loop (PageFrames.h).
+#include "../MainWindowWarmUp.h"
 #include "../PageFrames.h"
 #include "../ProcessMemory.h"
 
@@ -15,16 +16,12 @@
 #include "platform/Scheduler.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
-#include "ui/kit/Icons.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -67,19 +64,8 @@ int main(int argc, char** argv)
     MeetingWorkspaces workspaces([](MeetingSession) { return std::unique_ptr<MeetingSessionController>(); });
     RecordingUrlOpener opener;
 
-    {
-        // The main window has drawn text, fields, buttons and symbols before the meetings page
-        // opens: the fonts, the style and the symbol renderer are loaded once per process.
-        QWidget window;
-        auto* column = new QVBoxLayout(&window);
-        column->addWidget(new QLabel(QStringLiteral("Warm up")));
-        column->addWidget(new QLineEdit(QStringLiteral("text")));
-        column->addWidget(new QPushButton(QStringLiteral("Button")));
-        column->addWidget(new QLabel);
-        static_cast<QLabel*>(column->itemAt(3)->widget())->setPixmap(Icons::tinted(QStringLiteral("plus"), 14, Qt::black));
-        window.show();
-        benchframes::settle(200);
-    }
+    // The main window has drawn its text and symbols before the meetings page opens.
+    benchframes::warmAsMainWindow();
 
     Frames frames;
     frames.reset();
