@@ -351,7 +351,10 @@ TEST(Layout, MeetingsLibraryAndAnOpenWorkspaceFit)
         EXPECT_EQ(inspect(window, QStringLiteral("meetings-design-editor-") + look), "") << look.toStdString();
         setup->verticalScrollBar()->setValue(0);
         workspace->selectTab(WorkspaceTab::conversation);
-        EXPECT_NE(workspace->findChild<MeetingConversationTab*>(), nullptr);
+        auto* conversation = workspace->findChild<MeetingConversationTab*>();
+        ASSERT_NE(conversation, nullptr);
+        // The tab paints its lower parts a turn or two after its first paint.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return conversation->isComplete(); }));
         EXPECT_EQ(inspect(window, QStringLiteral("meetings-meeting-tab-") + look), "") << look.toStdString();
         workspace->selectTab(WorkspaceTab::files);
         EXPECT_NE(workspace->findChild<MeetingFilesView*>(), nullptr);

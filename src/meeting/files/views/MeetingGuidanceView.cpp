@@ -181,11 +181,13 @@ private:
 } // namespace
 
 MeetingGuidanceView::MeetingGuidanceView(MeetingSessionController& controller, UserDefaults& defaults,
-                                         std::function<void(const MeetingReference&)> openReference, QWidget* parent)
+                                         std::function<void(const MeetingReference&)> openReference, QWidget* parent,
+                                         GuidanceText guidanceText)
     : QWidget(parent)
     , m_controller(controller)
     , m_defaults(defaults)
     , m_openReference(std::move(openReference))
+    , m_holdGuidanceText(guidanceText == GuidanceText::later)
 {
     setObjectName(QStringLiteral("meeting.guidance"));
     auto* layout = new QVBoxLayout(this);
@@ -586,7 +588,8 @@ void MeetingGuidanceView::sync()
     const std::optional<MeetingTopic> topic = currentTopic();
     syncPrompt(topic);
 
-    m_guidance->setText(m_controller.facilitatorGuidanceText());
+    if (!m_holdGuidanceText)
+        m_guidance->setText(m_controller.facilitatorGuidanceText());
     m_status->setText(m_controller.facilitatorGuidanceStatus());
     m_spinner->setVisible(m_controller.isPreparingFacilitatorGuidance());
     m_refresh->setEnabled(isRefreshEnabled());
@@ -612,6 +615,14 @@ void MeetingGuidanceView::sync()
         m_page->verticalScrollBar()->setValue(m_prompt->y());
     m_shownTopicID = currentID;
     m_firstSync = false;
+}
+
+void MeetingGuidanceView::showGuidanceText()
+{
+    if (!m_holdGuidanceText)
+        return;
+    m_holdGuidanceText = false;
+    m_guidance->setText(m_controller.facilitatorGuidanceText());
 }
 
 void MeetingGuidanceView::syncPrompt(const std::optional<MeetingTopic>& topic)

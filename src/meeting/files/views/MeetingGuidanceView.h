@@ -35,8 +35,15 @@ public:
 
     enum class NotesTab { guidance, notes };
 
+    // What shows the AI guidance text: at once, or only once showGuidanceText() is called (its
+    // first reading can take a frame of its own in a long meeting).
+    enum class GuidanceText { now, later };
+
     MeetingGuidanceView(MeetingSessionController& controller, UserDefaults& defaults, std::function<void(const MeetingReference&)> openReference,
-                        QWidget* parent = nullptr);
+                        QWidget* parent = nullptr, GuidanceText guidanceText = GuidanceText::now);
+
+    // Shows the AI guidance text held back at construction (see GuidanceText::later).
+    void showGuidanceText();
 
     double textSize() const;
     bool autoScroll() const;
@@ -99,6 +106,7 @@ private:
     bool m_showDocument = false;
     std::optional<QUuid> m_shownTopicID;
     bool m_firstSync = true;
+    bool m_holdGuidanceText = false;
     // The point the notes editor writes to: the one current when the panel was drawn.
     std::optional<QUuid> m_notesTopicID;
     bool m_updatingNotes = false;

@@ -15,6 +15,7 @@
 #include "ui/kit/PaletteBinding.h"
 #include "ui/kit/SymbolToolButton.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -272,7 +274,7 @@ MeetingConversationTab::MeetingConversationTab(MeetingSessionController& control
     m_flowHandle->setObjectName(QStringLiteral("meeting.resize.flow"));
     columns->addWidget(m_flowHandle);
 
-    m_guidance = new MeetingGuidanceView(controller, defaults, std::move(openReference), this);
+    m_guidance = new MeetingGuidanceView(controller, defaults, std::move(openReference), this, MeetingGuidanceView::GuidanceText::later);
     columns->addWidget(m_guidance, 1);
 
     m_chatHandle = new MeetingResizeHandle(QStringLiteral("Resize AI assistant"), -1, [this](double d) { dragChat(d); }, this);
@@ -287,6 +289,37 @@ MeetingConversationTab::MeetingConversationTab(MeetingSessionController& control
     connect(&m_controller, &MeetingSessionController::changed, this, &MeetingConversationTab::sync);
     sync();
     applyWidths();
+
+    // The AI guidance text follows on the turn after the tab's first paint: a started zero timer
+    // runs on the event loop's next pass, after the paint that started it has reached the screen.
+    m_rest = new QTimer(this);
+    m_rest->setSingleShot(true);
+    m_rest->setInterval(0);
+    connect(m_rest, &QTimer::timeout, this, &MeetingConversationTab::complete);
+}
+
+void MeetingConversationTab::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!m_complete && !m_rest->isActive())
+        m_rest->start();
+}
+
+void MeetingConversationTab::complete()
+{
+    if (m_complete)
+        return;
+    if (!m_textShown) {
+        m_textShown = true;
+        m_guidance->showGuidanceText();
+        // The layout the text asks for is done in this turn, as the first one does it; the tab
+        // completes on the next.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_rest->start();
+        return;
+    }
+    m_complete = true;
+    emit completed();
 }
 
 double MeetingConversationTab::draggedFlowWidth(double totalWidth, double flow, double chat, double delta)

@@ -16,6 +16,7 @@ class MeetingSessionController;
 class MeetingTopicEditor;
 class QProgressBar;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class SymbolToolButton;
 class UserDefaults;
@@ -104,8 +105,19 @@ public:
     QProgressBar* progressBar() const { return m_progress; }
     SymbolToolButton* addButton() const { return m_add; }
 
+    // The tab opens over two turns of the event loop, so that neither is a long frame: the
+    // first builds and paints everything but the AI guidance text, whose first reading in a long
+    // meeting is a frame's worth of work; the next shows that text. It lies below the current
+    // point's prompt, so nothing above it moves. True once the text is shown and laid out.
+    bool isComplete() const { return m_complete; }
+
+signals:
+    // The AI guidance text is shown and laid out (see isComplete()).
+    void completed();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void sync();
@@ -114,6 +126,7 @@ private:
     void applyWidths();
     void dragFlow(double delta);
     void dragChat(double delta);
+    void complete();
 
     MeetingSessionController& m_controller;
     UserDefaults& m_defaults;
@@ -131,4 +144,7 @@ private:
     KitLabel* m_emptyText;
     QWidget* m_prepareControl = nullptr;
     QList<MeetingTopicCard*> m_cards;
+    QTimer* m_rest;
+    bool m_textShown = false;
+    bool m_complete = false;
 };

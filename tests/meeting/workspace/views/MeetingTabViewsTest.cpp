@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ protected:
                                                             [this](const MeetingReference& reference) { opened.append(reference); });
         tab->resize(width, 700);
         tab->show();
-        testsupport::processEvents();
+        EXPECT_TRUE(waitUntil([&] { return tab->isComplete(); }));
         return tab;
     }
 
@@ -113,6 +114,37 @@ TEST_F(MeetingTabViewsTest, HandlesReportEachMovementAndStepForScreenReaders)
     chat->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
     EXPECT_EQ(tab->requestedChatWidth(), 320);
     EXPECT_EQ(tab->chatView()->width(), 320);
+}
+
+TEST_F(MeetingTabViewsTest, ShowsTheGuidanceTextOnTheTurnAfterItsFirstPaint)
+{
+    open(plannedMeeting());
+    auto tab = std::make_unique<MeetingConversationTab>(*controller, capture.defaults, clampWidths, [](const MeetingReference&) {});
+    tab->resize(1200, 700);
+    MeetingGuidanceView* guidance = tab->guidanceView();
+    ASSERT_FALSE(controller->facilitatorGuidanceText().isEmpty());
+    EXPECT_FALSE(tab->isComplete());
+    EXPECT_TRUE(guidance->guidanceText()->text().isEmpty());
+
+    QSignalSpy completed(tab.get(), &MeetingConversationTab::completed);
+    tab->show();
+    testsupport::processEvents();
+    const QList<QWidget*> above = {guidance->guidanceText()->parentWidget(), tab->chatView(), tab->cards().first()};
+    QList<QPoint> placed;
+    for (QWidget* widget : above)
+        placed.append(widget->mapTo(tab.get(), QPoint()));
+    ASSERT_TRUE(waitUntil([&] { return tab->isComplete(); }));
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_EQ(guidance->guidanceText()->text(), controller->facilitatorGuidanceText());
+    testsupport::processEvents();
+    for (qsizetype i = 0; i < above.size(); ++i)
+        EXPECT_EQ(above[i]->mapTo(tab.get(), QPoint()), placed[i]) << above[i]->objectName().toStdString();
+    // Later paints and changes show the text as before and start nothing again.
+    edit([](MeetingSession& s) { s.currentTopicID = s.topics[1].id; });
+    tab->update();
+    testsupport::processEvents();
+    EXPECT_EQ(guidance->guidanceText()->text(), controller->facilitatorGuidanceText());
+    EXPECT_EQ(completed.count(), 1);
 }
 
 TEST_F(MeetingTabViewsTest, CardsCountFromZeroAndActOnTheController)
