@@ -284,6 +284,14 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
     open.painted = paintsSoFar() - paintedBefore;
     if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
         std::fprintf(stderr, "open: built after %s, shown and painted after %s\n", qPrintable(shown(built)), qPrintable(shown(open)));
+    // The tab shows its last part on the turns after its first frame: those are part of opening.
+    Frame afterOpen = timed([] {});
+    for (int turn = 1; turn <= 3; ++turn) {
+        const Frame next = turn == 1 ? afterOpen : timed([] {});
+        afterOpen = slowest(afterOpen, next);
+        if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
+            std::fprintf(stderr, "open, turn %d after: %s, complete %d\n", turn, qPrintable(shown(next)), int(tab->isComplete()));
+    }
 
     MeetingGuidanceView* guidance = tab->guidanceView();
     const Frame expand = settle([&] { guidance->transcriptDisclosure()->click(); });
@@ -335,9 +343,9 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
     reopen.painted = paintsSoFar() - repaintedBefore;
     if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
         std::fprintf(stderr, "open again: built after %s, shown and painted after %s\n", qPrintable(shown(rebuilt)), qPrintable(shown(reopen)));
-    std::printf("Meeting tab, %s (%d passages): open %s, open again %s, transcript opened %s, slowest page scroll frame %s, slowest transcript scroll frame "
+    std::printf("Meeting tab, %s (%d passages): open %s, slowest turn after opening %s, open again %s, transcript opened %s, slowest page scroll frame %s, slowest transcript scroll frame "
                 "%s, passage arriving %s, another point selected %s, keystroke in the notes %s\n",
-                way, passages, qPrintable(shown(open)), qPrintable(shown(reopen)), qPrintable(shown(expand)), qPrintable(shown(scroll)),
+                way, passages, qPrintable(shown(open)), qPrintable(shown(afterOpen)), qPrintable(shown(reopen)), qPrintable(shown(expand)), qPrintable(shown(scroll)),
                 qPrintable(shown(listScroll)), qPrintable(shown(arriving)), qPrintable(shown(selecting)), qPrintable(shown(typing)));
     std::fflush(stdout);
 }
