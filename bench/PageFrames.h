@@ -75,6 +75,16 @@ private:
     double m_slowestCpu = 0;
 };
 
+// Runs the event loop until `done` answers true or `timeoutMs` milliseconds pass; answers `done`.
+template<typename Done>
+bool runUntil(Done done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
 // Lets the event loop run for `ms` milliseconds.
 inline void settle(int ms)
 {

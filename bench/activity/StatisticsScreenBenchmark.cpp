@@ -22,14 +22,17 @@
 #include "storage/LocalTranscriptionDatabase.h"
 #include "tasks/TasksManager.h"
 
+#include "../PageFrames.h"
+
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+
+using benchframes::Frames;
+using benchframes::runUntil;
+using benchframes::settle;
 
 namespace {
 
@@ -46,58 +49,6 @@ QString sentence(int i)
         text += QLatin1String(words[(i * 7 + w * 3) % 8]);
     }
     return text;
-}
-
-// The gaps between two ticks of a zero-interval timer: the main thread's frames.
-class FrameRecorder {
-public:
-    FrameRecorder()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0) {
-                m_slowest = std::max(m_slowest, static_cast<double>(now - m_last) / 1e6);
-                ++m_frames;
-            }
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    void reset()
-    {
-        m_last = -1;
-        m_slowest = 0;
-        m_frames = 0;
-    }
-    void report(const char* phase) const
-    {
-        std::printf("%-8s frames %7lld   slowest %7.2f ms\n", phase, m_frames, m_slowest);
-        std::fflush(stdout);
-    }
-    double slowest() const { return m_slowest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    double m_slowest = 0;
-    long long m_frames = 0;
-};
-
-template<typename Done>
-bool runUntil(Done done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-void settle(int ms)
-{
-    runUntil([] { return false; }, ms);
 }
 
 } // namespace
@@ -152,7 +103,7 @@ int main(int argc, char** argv)
     window.show();
     settle(300);
 
-    FrameRecorder frames;
+    Frames frames;
     frames.reset();
     auto model = std::make_unique<ActivityViewModel>(activity, notes, tasks, storage, worker, notifications);
     ActivityViewModel* state = model.get();

@@ -27,8 +27,6 @@
 #include "ui/kit/StylableTextField.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +36,7 @@
 #include <ctime>
 
 using benchframes::Frames;
+using benchframes::runUntil;
 using benchframes::settle;
 
 namespace {
@@ -45,14 +44,6 @@ namespace {
 constexpr int kLists = 20;
 constexpr int kPerList = 250;
 
-template<typename Done>
-bool runUntil(Done done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 } // namespace
 

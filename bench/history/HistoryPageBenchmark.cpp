@@ -45,6 +45,7 @@
 #include <ctime>
 #include <vector>
 
+using benchframes::runUntil;
 using benchframes::threadCpuMs;
 
 namespace {
@@ -145,14 +146,6 @@ private:
 };
 
 // Runs the event loop (blocking in between, so every stretch is recorded) until `done` or time is up.
-template<typename Done>
-bool runUntil(Done done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 void settle(int ms)
 {
