@@ -79,18 +79,16 @@ QString WavChunkCheck::damage(const QString& path)
                 .arg(offset)
                 .arg(chunk.size);
         } else if (chunk.id == "LIST" && chunk.size >= 4) {
-            file.seek(body);
-            const QByteArray type = file.read(4);
-            if (type == "INFO" || type == "adtl") {
-                std::int64_t subOffset = body + 4;
-                ChunkHeader sub;
-                while (subOffset + 8 <= end && readHeader(file, subOffset, bigEndian, sub)) {
-                    if (subOffset + 8 + sub.size > end) {
-                        return QStringLiteral("an entry of the LIST chunk at byte %1 runs past the end of the list")
-                            .arg(offset);
-                    }
-                    subOffset += 8 + padded(sub.size);
+            // Every list's entries are walked, whatever its type: libsndfile reads the entries of a
+            // list of an unknown type too, and never returns from one that runs past its list.
+            std::int64_t subOffset = body + 4;
+            ChunkHeader sub;
+            while (subOffset + 8 <= end && readHeader(file, subOffset, bigEndian, sub)) {
+                if (subOffset + 8 + sub.size > end) {
+                    return QStringLiteral("an entry of the LIST chunk at byte %1 runs past the end of the list")
+                        .arg(offset);
                 }
+                subOffset += 8 + padded(sub.size);
             }
         }
         offset = body + padded(chunk.size);

@@ -127,7 +127,10 @@ TEST(AudioConverterTest, DamagedWaveHeadersAreRefusedAndCutRecordingsRead)
     const std::vector<Case> cases = {
         {"a LIST claiming more than the file holds (libsndfile never returns from it)",
             speechtest::readFile(speechtest::fixturePath(QStringLiteral("hostile/wav-list-overrunning-the-file.wav"))), {}},
+        {"a list of an unknown type whose entry runs past it (libsndfile never returns from it)",
+            speechtest::readFile(speechtest::fixturePath(QStringLiteral("hostile/wav-list-of-unknown-type-overrunning.wav"))), {}},
         {"sound, with an odd-sized list entry", wave(info + chunk("data", silence(1600)) + info), 1600},
+        {"sound, with a whole list of another type", wave(chunk("LIST", "wavl" + chunk("slnt", "abcd")) + chunk("data", silence(1600))), 1600},
         {"data cut short", wave(info + chunk("data", silence(1600))).chopped(1600), 800},
         {"a list entry running past the end of the list",
             wave(chunk("LIST", "INFO" + chunk("ISFT", "abcd", 40)) + chunk("data", silence(1600))), {}},
