@@ -5,7 +5,9 @@
 // and main-thread CPU time. The Meeting tab reports, each as its slowest frame with its wall and
 // CPU time, the saved-transcript section opened, the page and the transcript scrolled through, a
 // passage arriving while the transcript shows, another point selected on its card, and keystrokes
-// in the private notes. "--tab=meeting" or "--tab=transcripts" runs one tab.
+// in the private notes. "--tab=workspace" opens the meeting from the meetings page and chooses
+// its tabs in turn, as the user does. "--tab=meeting", "--tab=transcripts" or "--tab=workspace"
+// runs one of the three.
 //
 // Each tab runs twice, each time in a process of its own: once as the first opening in a fresh
 // process, which pays the process's one-time costs (fonts loaded and text first shaped, the first
@@ -14,6 +16,7 @@
 // renderer already. "--fresh" or "--warmed" runs only that one way, in this process.
 
 #include "../MainWindowWarmUp.h"
+#include "../PageFrames.h"
 #include "CaptureTestSupport.h"
 
 #include "meeting/audio/MeetingAudioService.h"
@@ -22,8 +25,17 @@
 #include "meeting/files/views/MeetingGuidanceView.h"
 #include "meeting/files/views/MeetingPassageList.h"
 #include "meeting/model/MeetingLibrary.h"
+#include "meeting/presentation/MeetingPresentationThemeStore.h"
+#include "meeting/workspace/MeetingWorkspaceState.h"
+#include "meeting/workspace/MeetingWorkspaces.h"
+#include "meeting/workspace/views/MeetingAgentView.h"
+#include "meeting/workspace/views/MeetingWorkspaceHost.h"
+#include "meeting/workspace/views/MeetingWorkspaceView.h"
+#include "meeting/workspace/views/MeetingWorkspaceWidgets.h"
 #include "meeting/workspace/views/MeetingConversationTab.h"
 #include "platform/InMemoryAudioPlayer.h"
+#include "platform/Scheduler.h"
+#include "platform/UrlOpener.h"
 #include "ui/kit/KitScrollBarStyle.h"
 
 #include <QApplication>
@@ -292,6 +304,9 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
         if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
             std::fprintf(stderr, "open, turn %d after: %s, complete %d\n", turn, qPrintable(shown(next)), int(tab->isComplete()));
     }
+    // For a profiler: stop once the tab is open.
+    if (qEnvironmentVariableIsSet("QV_BENCH_OPEN_ONLY"))
+        return;
 
     MeetingGuidanceView* guidance = tab->guidanceView();
     const Frame expand = settle([&] { guidance->transcriptDisclosure()->click(); });
@@ -350,6 +365,78 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
     std::fflush(stdout);
 }
 
+// The whole road as the user takes it: the saved two-hour meeting opened from the meetings page,
+// which builds its workspace onto the Meeting tab, then the Transcripts, Setup and Meeting tabs
+// chosen in turn. Each step reports its slowest frame (the longest stretch between two free turns
+// of the event loop) until the workspace is still.
+void workspaceFromPage(testsupport::CaptureEnvironment& capture)
+{
+    MeetingLibrary library(capture.folder.filePath(QStringLiteral("meetings")));
+    const MeetingSession meeting = recordedTwoHourMeeting();
+    library.save(meeting);
+    QFile timeline(QDir(library.meetingFolder(meeting.id)).filePath(QStringLiteral("recording-timeline.json")));
+    timeline.open(QIODevice::WriteOnly);
+    timeline.write("{\"rec-1.wav\": 0, \"teams-2.wav\": 0}");
+    timeline.close();
+
+    SystemScheduler scheduler;
+    MeetingWorkspaces workspaces([&](MeetingSession session) {
+        MeetingSessionController::Settings settings;
+        settings.automaticAssistanceEnabled = false;
+        return std::make_unique<MeetingSessionController>(std::move(session), library,
+                                                          std::make_unique<MeetingAudioService>(capture.settings, capture.environment()),
+                                                          scheduler, std::move(settings));
+    });
+    MeetingPresentationThemeStore themes(capture.folder.filePath(QStringLiteral("designs")), {}, {});
+    RecordingUrlOpener opener;
+    InMemoryAudioPlayerFactory players;
+    // The tabs as the application installs them.
+    MeetingWorkspaceView::Options options;
+    options.installTabs = [&](MeetingWorkspaceView& view) {
+        view.setTabFactory(WorkspaceTab::conversation, [&](MeetingSessionController& controller, MeetingWorkspaceView&) -> QWidget* {
+            auto* tab = new MeetingConversationTab(
+                controller, capture.defaults,
+                [](double total, double flow, double chat) {
+                    const MeetingColumnWidths widths = MeetingColumnWidths::resolve(total, flow, chat);
+                    return std::pair{widths.flow, widths.chat};
+                },
+                nullptr);
+            tab->setPrepareControl(new MeetingPrepareButton(controller, tab));
+            return tab;
+        });
+        view.setTabFactory(WorkspaceTab::files, [&](MeetingSessionController& controller, MeetingWorkspaceView&) -> QWidget* {
+            return new MeetingFilesView(controller, players);
+        });
+    };
+    MeetingAgentView page(MeetingAgentView::Services{library,
+                                                     MeetingWorkspaceHost::Services{workspaces, themes, scheduler, capture.defaults, opener, options},
+                                                     [](bool) {}, [](QString) {}});
+    page.resize(1280, 800);
+    page.show();
+    benchframes::settle(300);
+
+    benchframes::Frames frames;
+    const auto step = [&](const char* phase, auto work) {
+        frames.reset();
+        work();
+        benchframes::settle(300);
+        const double wall = frames.slowest(), cpu = frames.slowestCpu();
+        return QStringLiteral("%1 %2 ms (CPU %3 ms)").arg(QLatin1String(phase)).arg(wall, 0, 'f', 1).arg(cpu, 0, 'f', 1);
+    };
+    const auto choose = [&](WorkspaceTab tab) {
+        return [&page, tab] { page.workspace()->findChild<QAbstractButton*>(WorkspaceTabs::identifier(tab))->click(); };
+    };
+    QStringList lines;
+    lines << step("meeting opened onto its Meeting tab", [&] { page.openMeeting(library.meetings().first()); });
+    lines << step("Transcripts chosen", choose(WorkspaceTab::files));
+    lines << step("Setup chosen", choose(WorkspaceTab::setup));
+    lines << step("Meeting chosen", choose(WorkspaceTab::conversation));
+    lines << step("Transcripts chosen again", choose(WorkspaceTab::files));
+    std::printf("Workspace from the meetings page, %s (%d passages), slowest frames: %s\n", way, int(meeting.transcript.size()),
+                qPrintable(lines.join(QStringLiteral(", "))));
+    std::fflush(stdout);
+}
+
 // Runs this benchmark again for each tab asked for, fresh and then warmed, each in its own process.
 int runEachWay(int argc, char** argv)
 {
@@ -359,7 +446,7 @@ int runEachWay(int argc, char** argv)
         if (argument.startsWith(QLatin1String("--tab=")))
             tabs << argument;
     if (tabs.isEmpty())
-        tabs = {QStringLiteral("--tab=meeting"), QStringLiteral("--tab=transcripts")};
+        tabs = {QStringLiteral("--tab=meeting"), QStringLiteral("--tab=transcripts"), QStringLiteral("--tab=workspace")};
     for (const QString& tab : tabs) {
         for (const QString& mode : {QStringLiteral("--fresh"), QStringLiteral("--warmed")}) {
             QProcess run;
@@ -419,5 +506,7 @@ int main(int argc, char** argv)
     }
     if (only.isEmpty() || only == QLatin1String("--tab=transcripts"))
         transcriptsTab(capture, library);
+    if (only.isEmpty() || only == QLatin1String("--tab=workspace"))
+        workspaceFromPage(capture);
     return 0;
 }

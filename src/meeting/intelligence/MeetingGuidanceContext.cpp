@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -160,10 +161,91 @@ QByteArray compact(const QJsonArray& array)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
+// The compact JSON text of a string, written directly: the bytes QJsonDocument writes (ASCII
+// control characters, the quote and the backslash escaped, short forms where JSON has them;
+// other text as UTF-8; an unpaired surrogate by its code in hex), at a fraction of the cost of
+// building a document for it.
+void appendCompact(QByteArray& out, QStringView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto escape = [&out](char16_t unit) {
+        const char escaped[] = {'\\', 'u', hex[(unit >> 12) & 0xf], hex[(unit >> 8) & 0xf], hex[(unit >> 4) & 0xf], hex[unit & 0xf]};
+        out.append(escaped, sizeof escaped);
+    };
+    out.append('"');
+    const char16_t* cursor = text.utf16();
+    const char16_t* const end = cursor + text.size();
+    while (cursor != end) {
+        const char16_t unit = *cursor++;
+        if (unit < 0x80) {
+            switch (unit) {
+            case u'"': out.append("\\\"", 2); break;
+            case u'\\': out.append("\\\\", 2); break;
+            case u'\b': out.append("\\b", 2); break;
+            case u'\f': out.append("\\f", 2); break;
+            case u'\n': out.append("\\n", 2); break;
+            case u'\r': out.append("\\r", 2); break;
+            case u'\t': out.append("\\t", 2); break;
+            default:
+                if (unit < 0x20)
+                    escape(unit);
+                else
+                    out.append(char(unit));
+            }
+        } else if (unit < 0x800) {
+            out.append(char(0xc0 | (unit >> 6)));
+            out.append(char(0x80 | (unit & 0x3f)));
+        } else if (!QChar::isSurrogate(unit)) {
+            out.append(char(0xe0 | (unit >> 12)));
+            out.append(char(0x80 | ((unit >> 6) & 0x3f)));
+            out.append(char(0x80 | (unit & 0x3f)));
+        } else if (QChar::isHighSurrogate(unit) && cursor != end && QChar::isLowSurrogate(*cursor)) {
+            const char32_t point = QChar::surrogateToUcs4(unit, *cursor++);
+            out.append(char(0xf0 | (point >> 18)));
+            out.append(char(0x80 | ((point >> 12) & 0x3f)));
+            out.append(char(0x80 | ((point >> 6) & 0x3f)));
+            out.append(char(0x80 | (point & 0x3f)));
+        } else {
+            escape(unit);
+        }
+    }
+    out.append('"');
+}
+
+// The compact JSON text of a finite number as QJsonDocument writes it: a whole number that a
+// double holds exactly (up to 2^53) as an integer, anything else in its shortest exact form.
+void appendCompact(QByteArray& out, double number)
+{
+    constexpr double exactLimit = 9007199254740992.0; // 2^53
+    if (std::trunc(number) == number && std::fabs(number) <= exactLimit)
+        out.append(QByteArray::number(qint64(number)));
+    else
+        out.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
+}
+
 QByteArray compact(const QString& text)
 {
-    const QByteArray wrapped = compact(QJsonArray{text});
-    return wrapped.mid(1, wrapped.size() - 2);
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    appendCompact(out, text);
+    return out;
+}
+
+// One passage's compact object, keys in the order QJsonObject keeps them.
+QByteArray compactPassage(const MeetingTranscriptSegment& segment)
+{
+    QByteArray out;
+    out.reserve(segment.text.size() + segment.speaker.size() + 64);
+    out.append("{\"end\":");
+    appendCompact(out, segment.endTime);
+    out.append(",\"speaker\":");
+    appendCompact(out, segment.speaker);
+    out.append(",\"start\":");
+    appendCompact(out, segment.startTime);
+    out.append(",\"text\":");
+    appendCompact(out, segment.text);
+    out.append('}');
+    return out;
 }
 
 } // namespace
@@ -267,12 +349,7 @@ void ContextFingerprinter::encodeTranscript(const QList<MeetingTranscriptSegment
                 ++next.keptInPlace;
             next.encoded.append(*kept);
         } else {
-            const QByteArray wrapped = compact(QJsonArray{QJsonObject{{QStringLiteral("speaker"), segment.speaker},
-                                                                      {QStringLiteral("text"), segment.text},
-                                                                      {QStringLiteral("start"), segment.startTime},
-                                                                      {QStringLiteral("end"), segment.endTime}}});
-            next.encoded.append(EncodedSegment{segment.speaker, segment.text, segment.startTime, segment.endTime,
-                                               wrapped.mid(1, wrapped.size() - 2)});
+            next.encoded.append(EncodedSegment{segment.speaker, segment.text, segment.startTime, segment.endTime, compactPassage(segment)});
         }
         next.encodedByID.insert(segment.id, index);
     }

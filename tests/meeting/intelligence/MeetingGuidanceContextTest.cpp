@@ -214,3 +214,40 @@ TEST(MeetingGuidanceContextTest, TheRunningFingerprintEqualsTheWholeOne)
         EXPECT_EQ(fingerprinter.fingerprint(meeting), guidance::contextFingerprint(meeting));
     }
 }
+
+TEST(MeetingGuidanceContextTest, TheRunningFingerprintWritesTextAndTimesAsTheWholeOne)
+{
+    // The running fingerprint writes passages and names itself; each text and time must come out
+    // as the whole document writes it, or saved guidance would look stale.
+    QString controls;
+    for (char16_t unit = 0; unit < 0x20; ++unit)
+        controls += QChar(unit);
+    const QString texts[] = {
+        QString(),
+        controls,
+        QStringLiteral("quote \" backslash \\ slash / delete \x7f"),
+        QStringLiteral("é ß ü — “” € \u2028 \u2029 \ufeff \uffff"),
+        QStringLiteral("emoji 😀 and 𝄞"),
+        QString(QChar(0xd800)) + QStringLiteral("x"),  // a high surrogate without its pair
+        QStringLiteral("x") + QChar(0xdc00),           // a low one alone
+        QStringLiteral("end ") + QChar(0xdbff),        // a high one at the end
+        QString(QChar(0xdc00)) + QChar(0xd800),        // a pair in the wrong order
+    };
+    const double times[] = {0, -0.0, 1, 4.8, -3.25, 0.1 + 0.2, 1e-4, 1.5e-7, 5e-324, 100000, 1e15, 9007199254740992.0, -9007199254740992.0,
+                            9007199254740994.0, 1e16, 1e21, 12345678901234567890.0, std::numeric_limits<double>::max(), -1e300};
+    guidance::ContextFingerprinter fingerprinter;
+    for (const QString& text : texts) {
+        MeetingSession meeting = session();
+        meeting.title = text;
+        meeting.company = text;
+        meeting.transcript[0].text = text;
+        meeting.transcript[1].speaker = text;
+        EXPECT_EQ(fingerprinter.fingerprint(meeting), guidance::contextFingerprint(meeting)) << text.toStdString();
+    }
+    for (const double time : times) {
+        MeetingSession meeting = session();
+        meeting.transcript[0].startTime = time;
+        meeting.transcript[1].endTime = -time;
+        EXPECT_EQ(fingerprinter.fingerprint(meeting), guidance::contextFingerprint(meeting)) << time;
+    }
+}
