@@ -44,38 +44,85 @@ inline void draw(QPainter& painter, const QRectF& bounds, const MeetingCardLook&
     }
 }
 
-// Paints the card over the whole of `widget`.
-inline void paint(QPainter& painter, const QWidget& widget, const MeetingCardLook& look)
+// The key of a card's look at a pixel ratio, for the pixmap cache.
+inline QString cacheKey(const QString& kind, const QSize& size, qreal ratio, const MeetingCardLook& look)
 {
-    const qreal ratio = widget.devicePixelRatioF();
-    const QSize pixels(int(std::ceil(widget.width() * ratio)), int(std::ceil(widget.height() * ratio)));
-    // Large panels are drawn directly: their pixmaps would crowd the cache out.
-    if (pixels.isEmpty() || qint64(pixels.width()) * pixels.height() > 256 * 1024) {
-        painter.save();
-        draw(painter, QRectF(widget.rect()), look);
-        painter.restore();
-        return;
-    }
-    const QString key = QStringLiteral("qv.meetingCard/%1x%2@%3/%4/%5/%6/%7/%8")
-                            .arg(widget.width())
-                            .arg(widget.height())
-                            .arg(ratio)
-                            .arg(look.radius)
-                            .arg(look.fill.rgba(), 0, 16)
-                            .arg(look.overlay.isValid() ? look.overlay.rgba() : 0u, 0, 16)
-                            .arg(look.edge.rgba(), 0, 16)
-                            .arg(look.innerEdge.isValid() ? look.innerEdge.rgba() : 0u, 0, 16);
+    return QStringLiteral("qv.meetingCard.%1/%2x%3@%4/%5/%6/%7/%8/%9")
+        .arg(kind)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(ratio)
+        .arg(look.radius)
+        .arg(look.fill.rgba(), 0, 16)
+        .arg(look.overlay.isValid() ? look.overlay.rgba() : 0u, 0, 16)
+        .arg(look.edge.rgba(), 0, 16)
+        .arg(look.innerEdge.isValid() ? look.innerEdge.rgba() : 0u, 0, 16);
+}
+
+// The card drawn once at `size` (logical pixels) and kept in the pixmap cache.
+inline QPixmap cachedCard(const QSize& size, qreal ratio, const MeetingCardLook& look, const QString& kind)
+{
+    const QString key = cacheKey(kind, size, ratio, look);
     QPixmap card;
     if (!QPixmapCache::find(key, &card)) {
-        card = QPixmap(pixels);
+        card = QPixmap(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))));
         card.setDevicePixelRatio(ratio);
         card.fill(Qt::transparent);
         QPainter cardPainter(&card);
-        draw(cardPainter, QRectF(widget.rect()), look);
+        draw(cardPainter, QRectF(QPointF(), QSizeF(size)), look);
         cardPainter.end();
         QPixmapCache::insert(key, card);
     }
-    painter.drawPixmap(0, 0, card);
+    return card;
+}
+
+// Paints the card over `size` from the top left, or over the whole of `widget`. At a whole-number pixel ratio a card is put
+// together from a small one drawn once per radius, colours and ratio: its four corners as they
+// are, its edges and middle stretched from one-pixel slices (the straight parts of a card are the
+// same all along, so the pixels are those of the card drawn whole). A large panel then costs a few
+// blits instead of an antialiased shape as big as itself on every paint.
+inline void paint(QPainter& painter, const QSize& size, qreal ratio, const MeetingCardLook& look)
+{
+    const int width = size.width(), height = size.height();
+    if (width <= 0 || height <= 0)
+        return;
+    const int corner = int(std::ceil(look.radius)) + 2;
+    const int small = 2 * corner + 1;
+    if (ratio == std::floor(ratio) && width > small && height > small) {
+        const QPixmap card = cachedCard(QSize(small, small), ratio, look, QStringLiteral("slices"));
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        const auto piece = [&](int x, int y, int w, int h, int sx, int sy, int sw, int sh) {
+            painter.drawPixmap(QRectF(x, y, w, h), card, QRectF(sx * ratio, sy * ratio, sw * ratio, sh * ratio));
+        };
+        const int right = width - corner, bottom = height - corner, far = small - corner;
+        const int across = width - 2 * corner, down = height - 2 * corner;
+        piece(0, 0, corner, corner, 0, 0, corner, corner);
+        piece(right, 0, corner, corner, far, 0, corner, corner);
+        piece(0, bottom, corner, corner, 0, far, corner, corner);
+        piece(right, bottom, corner, corner, far, far, corner, corner);
+        piece(corner, 0, across, corner, corner, 0, 1, corner);
+        piece(corner, bottom, across, corner, corner, far, 1, corner);
+        piece(0, corner, corner, down, 0, corner, corner, 1);
+        piece(right, corner, corner, down, far, corner, corner, 1);
+        piece(corner, corner, across, down, corner, corner, 1, 1);
+        painter.restore();
+        return;
+    }
+    const QSize pixels(int(std::ceil(width * ratio)), int(std::ceil(height * ratio)));
+    // Large panels at other ratios are drawn directly: their pixmaps would crowd the cache out.
+    if (qint64(pixels.width()) * pixels.height() > 256 * 1024) {
+        painter.save();
+        draw(painter, QRectF(QPointF(), QSizeF(size)), look);
+        painter.restore();
+        return;
+    }
+    painter.drawPixmap(0, 0, cachedCard(size, ratio, look, QStringLiteral("whole")));
+}
+
+inline void paint(QPainter& painter, const QWidget& widget, const MeetingCardLook& look)
+{
+    paint(painter, widget.size(), widget.devicePixelRatioF(), look);
 }
 
 // The outlined card of a reference or a suggestion: the window's base, partly see-through, inside
