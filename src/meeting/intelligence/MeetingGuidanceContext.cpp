@@ -164,52 +164,70 @@ QByteArray compact(const QJsonArray& array)
 // The compact JSON text of a string, written directly: the bytes QJsonDocument writes (ASCII
 // control characters, the quote and the backslash escaped, short forms where JSON has them;
 // other text as UTF-8; an unpaired surrogate by its code in hex), at a fraction of the cost of
-// building a document for it.
+// building a document for it. The text is written through a pointer into room for the longest
+// form (six bytes a unit), then cut to what was written.
 void appendCompact(QByteArray& out, QStringView text)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    const auto escape = [&out](char16_t unit) {
-        const char escaped[] = {'\\', 'u', hex[(unit >> 12) & 0xf], hex[(unit >> 8) & 0xf], hex[(unit >> 4) & 0xf], hex[unit & 0xf]};
-        out.append(escaped, sizeof escaped);
+    const qsizetype start = out.size();
+    out.resize(start + 6 * text.size() + 2);
+    char* write = out.data() + start;
+    const auto put = [&write](char byte) { *write++ = byte; };
+    const auto escape = [&put](char16_t unit) {
+        put('\\');
+        put('u');
+        put(hex[(unit >> 12) & 0xf]);
+        put(hex[(unit >> 8) & 0xf]);
+        put(hex[(unit >> 4) & 0xf]);
+        put(hex[unit & 0xf]);
     };
-    out.append('"');
+    put('"');
     const char16_t* cursor = text.utf16();
     const char16_t* const end = cursor + text.size();
     while (cursor != end) {
+        // Most text is printable ASCII other than the quote and the backslash: one byte a unit.
+        while (cursor != end && *cursor >= 0x20 && *cursor < 0x80 && *cursor != u'"' && *cursor != u'\\')
+            put(char(*cursor++));
+        if (cursor == end)
+            break;
         const char16_t unit = *cursor++;
         if (unit < 0x80) {
+            char shortForm = 0;
             switch (unit) {
-            case u'"': out.append("\\\"", 2); break;
-            case u'\\': out.append("\\\\", 2); break;
-            case u'\b': out.append("\\b", 2); break;
-            case u'\f': out.append("\\f", 2); break;
-            case u'\n': out.append("\\n", 2); break;
-            case u'\r': out.append("\\r", 2); break;
-            case u'\t': out.append("\\t", 2); break;
-            default:
-                if (unit < 0x20)
-                    escape(unit);
-                else
-                    out.append(char(unit));
+            case u'"': shortForm = '"'; break;
+            case u'\\': shortForm = '\\'; break;
+            case u'\b': shortForm = 'b'; break;
+            case u'\f': shortForm = 'f'; break;
+            case u'\n': shortForm = 'n'; break;
+            case u'\r': shortForm = 'r'; break;
+            case u'\t': shortForm = 't'; break;
+            default: break;
+            }
+            if (shortForm) {
+                put('\\');
+                put(shortForm);
+            } else {
+                escape(unit);
             }
         } else if (unit < 0x800) {
-            out.append(char(0xc0 | (unit >> 6)));
-            out.append(char(0x80 | (unit & 0x3f)));
+            put(char(0xc0 | (unit >> 6)));
+            put(char(0x80 | (unit & 0x3f)));
         } else if (!QChar::isSurrogate(unit)) {
-            out.append(char(0xe0 | (unit >> 12)));
-            out.append(char(0x80 | ((unit >> 6) & 0x3f)));
-            out.append(char(0x80 | (unit & 0x3f)));
+            put(char(0xe0 | (unit >> 12)));
+            put(char(0x80 | ((unit >> 6) & 0x3f)));
+            put(char(0x80 | (unit & 0x3f)));
         } else if (QChar::isHighSurrogate(unit) && cursor != end && QChar::isLowSurrogate(*cursor)) {
             const char32_t point = QChar::surrogateToUcs4(unit, *cursor++);
-            out.append(char(0xf0 | (point >> 18)));
-            out.append(char(0x80 | ((point >> 12) & 0x3f)));
-            out.append(char(0x80 | ((point >> 6) & 0x3f)));
-            out.append(char(0x80 | (point & 0x3f)));
+            put(char(0xf0 | (point >> 18)));
+            put(char(0x80 | ((point >> 12) & 0x3f)));
+            put(char(0x80 | ((point >> 6) & 0x3f)));
+            put(char(0x80 | (point & 0x3f)));
         } else {
             escape(unit);
         }
     }
-    out.append('"');
+    put('"');
+    out.truncate(write - out.constData());
 }
 
 // The compact JSON text of a finite number as QJsonDocument writes it: a whole number that a
@@ -231,21 +249,21 @@ QByteArray compact(const QString& text)
     return out;
 }
 
-// One passage's compact object, keys in the order QJsonObject keeps them.
-QByteArray compactPassage(const MeetingTranscriptSegment& segment)
+// One passage's compact object, keys in the order QJsonObject keeps them. Written in `scratch`,
+// which keeps its room from passage to passage, and copied out at its exact size.
+QByteArray compactPassage(QByteArray& scratch, const MeetingTranscriptSegment& segment)
 {
-    QByteArray out;
-    out.reserve(segment.text.size() + segment.speaker.size() + 64);
-    out.append("{\"end\":");
-    appendCompact(out, segment.endTime);
-    out.append(",\"speaker\":");
-    appendCompact(out, segment.speaker);
-    out.append(",\"start\":");
-    appendCompact(out, segment.startTime);
-    out.append(",\"text\":");
-    appendCompact(out, segment.text);
-    out.append('}');
-    return out;
+    scratch.resize(0);
+    scratch.append("{\"end\":");
+    appendCompact(scratch, segment.endTime);
+    scratch.append(",\"speaker\":");
+    appendCompact(scratch, segment.speaker);
+    scratch.append(",\"start\":");
+    appendCompact(scratch, segment.startTime);
+    scratch.append(",\"text\":");
+    appendCompact(scratch, segment.text);
+    scratch.append('}');
+    return QByteArray(scratch.constData(), scratch.size());
 }
 
 } // namespace
@@ -329,6 +347,7 @@ void ContextFingerprinter::encodeTranscript(const QList<MeetingTranscriptSegment
             && kept.text == segment.text;
     };
     bool encodable = true;
+    QByteArray scratch;
     for (qsizetype index = 0; index < segments.size(); ++index) {
         const MeetingTranscriptSegment& segment = segments.at(index);
         if (!std::isfinite(segment.startTime) || !std::isfinite(segment.endTime)) {
@@ -349,7 +368,7 @@ void ContextFingerprinter::encodeTranscript(const QList<MeetingTranscriptSegment
                 ++next.keptInPlace;
             next.encoded.append(*kept);
         } else {
-            next.encoded.append(EncodedSegment{segment.speaker, segment.text, segment.startTime, segment.endTime, compactPassage(segment)});
+            next.encoded.append(EncodedSegment{segment.speaker, segment.text, segment.startTime, segment.endTime, compactPassage(scratch, segment)});
         }
         next.encodedByID.insert(segment.id, index);
     }
