@@ -2,15 +2,20 @@
 
 #include <QByteArray>
 
-#include <array>
-#include <cstdint>
+#include <memory>
 
-// SHA-256 whose running state is a plain value: a copy taken after a long common prefix can be
+struct evp_md_ctx_st;
+
+// SHA-256 whose running state can be copied: a copy taken after a long common prefix can be
 // finished with different tails, so a fingerprint over megabytes of unchanged text followed by a
-// few changed bytes costs only the tail. Digests equal QCryptographicHash's.
+// few changed bytes costs only the tail. Digests equal QCryptographicHash's. The hashing is
+// libcrypto's, which uses the processor's SHA instructions where it has them.
 class Sha256 {
 public:
     Sha256();
+    Sha256(const Sha256& other);
+    Sha256& operator=(const Sha256& other);
+    ~Sha256();
 
     void addData(const char* data, qsizetype size);
     void addData(const QByteArray& bytes) { addData(bytes.constData(), bytes.size()); }
@@ -18,10 +23,8 @@ public:
     QByteArray result() const;
 
 private:
-    void compress(const unsigned char* block);
-
-    std::array<std::uint32_t, 8> m_state;
-    std::array<unsigned char, 64> m_buffer{};
-    std::size_t m_buffered = 0;
-    std::uint64_t m_length = 0; // bytes added
+    struct ContextFree {
+        void operator()(evp_md_ctx_st* context) const;
+    };
+    std::unique_ptr<evp_md_ctx_st, ContextFree> m_context;
 };

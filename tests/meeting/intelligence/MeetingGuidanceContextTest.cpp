@@ -164,6 +164,17 @@ TEST(MeetingGuidanceContextTest, TheRunningFingerprintEqualsTheWholeOne)
         EXPECT_EQ(running.result(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)) << size;
         EXPECT_EQ(running.result(), running.result());
     }
+    // A copy, and an assignment, taken after a common prefix finish apart from the original.
+    Sha256 prefix;
+    prefix.addData(QByteArray(100, 'p'));
+    Sha256 copied = prefix, assigned;
+    assigned.addData("dropped", 7);
+    assigned = prefix;
+    prefix.addData("one", 3);
+    copied.addData("two", 3);
+    EXPECT_EQ(prefix.result(), QCryptographicHash::hash(QByteArray(100, 'p') + "one", QCryptographicHash::Sha256));
+    EXPECT_EQ(copied.result(), QCryptographicHash::hash(QByteArray(100, 'p') + "two", QCryptographicHash::Sha256));
+    EXPECT_EQ(assigned.result(), QCryptographicHash::hash(QByteArray(100, 'p'), QCryptographicHash::Sha256));
 
     guidance::ContextFingerprinter fingerprinter;
     MeetingSession meeting = session();
