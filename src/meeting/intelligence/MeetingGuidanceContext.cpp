@@ -1,12 +1,12 @@
 #include "meeting/intelligence/MeetingGuidanceContext.h"
 
+#include "meeting/intelligence/MeetingCompactJson.h"
 #include "meeting/model/MeetingJson.h"
 #include "meeting/model/MeetingListJson.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -161,91 +161,10 @@ QByteArray compact(const QJsonArray& array)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-// The compact JSON text of a string, written directly: the bytes QJsonDocument writes (ASCII
-// control characters, the quote and the backslash escaped, short forms where JSON has them;
-// other text as UTF-8; an unpaired surrogate by its code in hex), at a fraction of the cost of
-// building a document for it. The text is written through a pointer into room for the longest
-// form (six bytes a unit), then cut to what was written.
-void appendCompact(QByteArray& out, QStringView text)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    const qsizetype start = out.size();
-    out.resize(start + 6 * text.size() + 2);
-    char* write = out.data() + start;
-    const auto put = [&write](char byte) { *write++ = byte; };
-    const auto escape = [&put](char16_t unit) {
-        put('\\');
-        put('u');
-        put(hex[(unit >> 12) & 0xf]);
-        put(hex[(unit >> 8) & 0xf]);
-        put(hex[(unit >> 4) & 0xf]);
-        put(hex[unit & 0xf]);
-    };
-    put('"');
-    const char16_t* cursor = text.utf16();
-    const char16_t* const end = cursor + text.size();
-    while (cursor != end) {
-        // Most text is printable ASCII other than the quote and the backslash: one byte a unit.
-        while (cursor != end && *cursor >= 0x20 && *cursor < 0x80 && *cursor != u'"' && *cursor != u'\\')
-            put(char(*cursor++));
-        if (cursor == end)
-            break;
-        const char16_t unit = *cursor++;
-        if (unit < 0x80) {
-            char shortForm = 0;
-            switch (unit) {
-            case u'"': shortForm = '"'; break;
-            case u'\\': shortForm = '\\'; break;
-            case u'\b': shortForm = 'b'; break;
-            case u'\f': shortForm = 'f'; break;
-            case u'\n': shortForm = 'n'; break;
-            case u'\r': shortForm = 'r'; break;
-            case u'\t': shortForm = 't'; break;
-            default: break;
-            }
-            if (shortForm) {
-                put('\\');
-                put(shortForm);
-            } else {
-                escape(unit);
-            }
-        } else if (unit < 0x800) {
-            put(char(0xc0 | (unit >> 6)));
-            put(char(0x80 | (unit & 0x3f)));
-        } else if (!QChar::isSurrogate(unit)) {
-            put(char(0xe0 | (unit >> 12)));
-            put(char(0x80 | ((unit >> 6) & 0x3f)));
-            put(char(0x80 | (unit & 0x3f)));
-        } else if (QChar::isHighSurrogate(unit) && cursor != end && QChar::isLowSurrogate(*cursor)) {
-            const char32_t point = QChar::surrogateToUcs4(unit, *cursor++);
-            put(char(0xf0 | (point >> 18)));
-            put(char(0x80 | ((point >> 12) & 0x3f)));
-            put(char(0x80 | ((point >> 6) & 0x3f)));
-            put(char(0x80 | (point & 0x3f)));
-        } else {
-            escape(unit);
-        }
-    }
-    put('"');
-    out.truncate(write - out.constData());
-}
-
-// The compact JSON text of a finite number as QJsonDocument writes it: a whole number that a
-// double holds exactly (up to 2^53) as an integer, anything else in its shortest exact form.
-void appendCompact(QByteArray& out, double number)
-{
-    constexpr double exactLimit = 9007199254740992.0; // 2^53
-    if (std::trunc(number) == number && std::fabs(number) <= exactLimit)
-        out.append(QByteArray::number(qint64(number)));
-    else
-        out.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
-}
-
 QByteArray compact(const QString& text)
 {
     QByteArray out;
-    out.reserve(text.size() + 2);
-    appendCompact(out, text);
+    MeetingCompactJson::appendString(out, text);
     return out;
 }
 
@@ -255,13 +174,13 @@ QByteArray compactPassage(QByteArray& scratch, const MeetingTranscriptSegment& s
 {
     scratch.resize(0);
     scratch.append("{\"end\":");
-    appendCompact(scratch, segment.endTime);
+    MeetingCompactJson::appendNumber(scratch, segment.endTime);
     scratch.append(",\"speaker\":");
-    appendCompact(scratch, segment.speaker);
+    MeetingCompactJson::appendString(scratch, segment.speaker);
     scratch.append(",\"start\":");
-    appendCompact(scratch, segment.startTime);
+    MeetingCompactJson::appendNumber(scratch, segment.startTime);
     scratch.append(",\"text\":");
-    appendCompact(scratch, segment.text);
+    MeetingCompactJson::appendString(scratch, segment.text);
     scratch.append('}');
     return QByteArray(scratch.constData(), scratch.size());
 }

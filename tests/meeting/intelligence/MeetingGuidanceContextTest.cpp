@@ -1,12 +1,20 @@
+#include "meeting/intelligence/MeetingCompactJson.h"
 #include "meeting/intelligence/MeetingGuidanceContext.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace guidance = MeetingFacilitatorGuidance;
 
@@ -261,4 +269,63 @@ TEST(MeetingGuidanceContextTest, TheRunningFingerprintWritesTextAndTimesAsTheWho
         meeting.transcript[1].endTime = -time;
         EXPECT_EQ(fingerprinter.fingerprint(meeting), guidance::contextFingerprint(meeting)) << time;
     }
+}
+
+TEST(MeetingGuidanceContextTest, NumbersAreWrittenAsTheDocumentWriterDoes)
+{
+    // The running fingerprint writes passage times itself; over a large spread of doubles each must
+    // come out as QJsonDocument writes it: whole numbers up to 2^53 as integers, others in the
+    // shortest form, plain or with an exponent (and what is not finite as null).
+    std::vector<double> numbers;
+    std::mt19937_64 random(48);
+    for (int index = 0; index < 200000; ++index)
+        numbers.push_back(std::bit_cast<double>(random()));
+    for (int index = -20000; index <= 20000; ++index) {
+        for (const double step : {0.01, 0.1, 4.8, 0.001, 1e-7})
+            numbers.push_back(index * step);
+        numbers.push_back(index * 4.8 + 4.5);
+        numbers.push_back(index * 4.8 + 1e6);
+    }
+    for (int exponent = -330; exponent <= 310; ++exponent) {
+        for (const int mantissa : {1, 2, 5, 9, 12, 15, 99, 123, 1001, 123456789})
+            numbers.push_back(std::strtod((std::to_string(mantissa) + 'e' + std::to_string(exponent)).c_str(), nullptr));
+    }
+    // Around each power of two, where the spacing of doubles changes, and 2^53 itself.
+    for (int exponent = -1074; exponent <= 1023; ++exponent) {
+        const double power = std::ldexp(1.0, exponent);
+        for (const double number : {power, std::nextafter(power, 0.0), std::nextafter(power, HUGE_VAL)}) {
+            numbers.push_back(number);
+            numbers.push_back(-number);
+        }
+    }
+    // Random digit strings of every length up to 17 at every exponent.
+    for (int index = 0; index < 100000; ++index) {
+        std::string text(1 + random() % 17, '0');
+        for (char& digit : text)
+            digit = char('0' + random() % 10);
+        text += 'e' + std::to_string(int(random() % 640) - 330);
+        numbers.push_back(std::strtod(text.c_str(), nullptr));
+    }
+    numbers.insert(numbers.end(), {0.0, -0.0, std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                                   std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(), 9007199254740993.0,
+                                   std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()});
+
+    // Compared in arrays of a thousand, one number at a time.
+    int mismatches = 0;
+    for (std::size_t first = 0; first < numbers.size(); first += 1000) {
+        const std::size_t last = std::min(numbers.size(), first + 1000);
+        QJsonArray array;
+        for (std::size_t index = first; index < last; ++index)
+            array.append(numbers[index]);
+        const QList<QByteArray> expected = QJsonDocument(array).toJson(QJsonDocument::Compact).chopped(1).mid(1).split(',');
+        ASSERT_EQ(expected.size(), qsizetype(last - first));
+        for (std::size_t index = first; index < last; ++index) {
+            QByteArray written;
+            MeetingCompactJson::appendNumber(written, numbers[index]);
+            if (written != expected[qsizetype(index - first)] && ++mismatches <= 10)
+                ADD_FAILURE() << std::hexfloat << numbers[index] << ": " << written.constData() << " instead of "
+                              << expected[qsizetype(index - first)].constData();
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << numbers.size();
 }
