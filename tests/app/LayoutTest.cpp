@@ -72,6 +72,10 @@ std::string inspect(QWidget* window, const QString& name)
 {
     testsupport::processEvents();
     window->grab();
+    // Drawing the window polishes what had not been drawn yet, and a polished widget, or a timer
+    // that fired late in the pass above, can leave a layout request queued: the layout is checked
+    // as it settles, with those delivered, and the ones they queue in turn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_TRUE(screenrender::savePng(window, QStringLiteral("layout-%1%2.png").arg(name, scaleSuffix()), screenScale()));
     const QStringList faults = screenrender::clippedTexts(window) + screenrender::unnamedControls(window);
     return screenrender::listed(faults);
