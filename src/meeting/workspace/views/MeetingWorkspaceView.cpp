@@ -138,14 +138,8 @@ MeetingWorkspaceView::MeetingWorkspaceView(MeetingSessionController& controller,
     m_setupPane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_setupPane->viewport()->setAutoFillBackground(false);
     m_setupPane->setAccessibleName(QStringLiteral("Setup"));
-    m_setup = new MeetingSetupTab(m_controller, m_setupPane);
-    m_setupPane->setWidget(m_setup);
-    m_setup->setAutoFillBackground(false);
-    connect(m_setup, &MeetingSetupTab::importRequested, this, &MeetingWorkspaceView::showImportPanel);
-    connect(m_setup, &MeetingSetupTab::previewRequested, this, &MeetingWorkspaceView::showDocumentPreview);
-    // The design editor edits the application's designs and opens this meeting's presentation.
-    m_setup->setDesignEditor(new MeetingDesignView(m_setup->width() - 40, m_presentation.themes(), [this] { m_presentation.open(m_controller); },
-                                                   m_options.designOptions, m_setup));
+    // The Setup tab's content is built when the tab is first chosen (at once when the workspace
+    // opens on it): a recorded meeting opens on its Meeting tab, whose first frame it would slow.
 
     m_conversationPane = placeholderPane(QStringLiteral("The discussion flow, guidance and private chat of this meeting."), m_panes);
     m_conversationPane->setObjectName(QStringLiteral("meeting.conversation"));
@@ -272,6 +266,21 @@ void MeetingWorkspaceView::setTabFactory(WorkspaceTab tab, TabFactory factory)
     selectTab(m_selectedTab);
 }
 
+MeetingSetupTab* MeetingWorkspaceView::setupTab()
+{
+    if (!m_setup) {
+        m_setup = new MeetingSetupTab(m_controller, m_setupPane);
+        m_setupPane->setWidget(m_setup);
+        m_setup->setAutoFillBackground(false);
+        connect(m_setup, &MeetingSetupTab::importRequested, this, &MeetingWorkspaceView::showImportPanel);
+        connect(m_setup, &MeetingSetupTab::previewRequested, this, &MeetingWorkspaceView::showDocumentPreview);
+        // The design editor edits the application's designs and opens this meeting's presentation.
+        m_setup->setDesignEditor(new MeetingDesignView(m_setup->width() - 40, m_presentation.themes(), [this] { m_presentation.open(m_controller); },
+                                                       m_options.designOptions, m_setup));
+    }
+    return m_setup;
+}
+
 QWidget* MeetingWorkspaceView::tabPane(WorkspaceTab tab) const
 {
     switch (tab) {
@@ -302,6 +311,8 @@ void MeetingWorkspaceView::selectTab(WorkspaceTab tab)
 {
     if (tab == WorkspaceTab::files && (m_selectedTab != WorkspaceTab::files || m_panes->currentWidget() != m_filesPane))
         rebuildFilesPane();
+    if (tab == WorkspaceTab::setup)
+        setupTab();
     m_selectedTab = tab;
     m_panes->setCurrentWidget(tabPane(tab));
     for (auto it = m_tabButtons.begin(); it != m_tabButtons.end(); ++it) {

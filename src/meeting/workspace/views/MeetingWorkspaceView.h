@@ -61,7 +61,8 @@ public:
     // The Meeting tab's (conversation) or the Transcripts tab's (files) content.
     void setTabFactory(WorkspaceTab tab, TabFactory factory);
     QWidget* tabPane(WorkspaceTab tab) const;
-    MeetingSetupTab* setupTab() const { return m_setup; }
+    // The Setup tab's content, built now if it was not yet.
+    MeetingSetupTab* setupTab();
     bool isClosing() const { return m_isClosing; }
     bool isCompact() const { return m_compact; }
     // The Meeting tab's column widths for its pane's width, from the stored requests.
