@@ -40,15 +40,22 @@ QHash<QUuid, PassageAudioLink> MeetingRecordingSections::audioLinks() const
     if (!session.recordingTranscriptIDs)
         return links;
     // The place in recordingFiles of the one recording that claims each passage; -1 once a
-    // second one claims it too.
+    // second one claims it too (a recording that lists a passage twice claims it once).
     QHash<QUuid, qsizetype> claimedBy;
+    claimedBy.reserve(session.transcript.size());
     for (qsizetype i = 0; i < session.recordingFiles.size(); ++i) {
-        const QList<QUuid> listed = session.recordingTranscriptIDs->value(session.recordingFiles[i]);
-        for (const QUuid& id : QSet<QUuid>(listed.cbegin(), listed.cend())) {
-            const auto known = claimedBy.constFind(id);
-            claimedBy.insert(id, known == claimedBy.constEnd() ? i : -1);
+        const auto listed = session.recordingTranscriptIDs->constFind(session.recordingFiles[i]);
+        if (listed == session.recordingTranscriptIDs->constEnd())
+            continue;
+        for (const QUuid& id : *listed) {
+            const auto known = claimedBy.find(id);
+            if (known == claimedBy.end())
+                claimedBy.insert(id, i);
+            else if (*known != i)
+                *known = -1;
         }
     }
+    links.reserve(session.transcript.size());
     for (const MeetingTranscriptSegment& passage : session.transcript) {
         const qsizetype file = claimedBy.value(passage.id, -1);
         if (file < 0)

@@ -98,7 +98,7 @@ TEST(MeetingRecordingSections, PassagesBelongToOneRecordingAndLieWithinIt)
     sections.session.transcript = {late, early, shared, before, backwards, unknown};
     sections.session.recordingFiles = {QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")};
     sections.session.recordingTranscriptIDs = QMap<QString, QList<QUuid>>{
-        {QStringLiteral("a.wav"), {late.id, early.id, shared.id, before.id, backwards.id}},
+        {QStringLiteral("a.wav"), {late.id, early.id, shared.id, before.id, backwards.id, late.id}}, // late listed twice, still one claim
         {QStringLiteral("b.wav"), {shared.id}},
         {QStringLiteral("c.wav"), {unknown.id}}};
     sections.offsets = {{QStringLiteral("a.wav"), 100}, {QStringLiteral("b.wav"), 0}, {QStringLiteral("c.wav"), NAN}};

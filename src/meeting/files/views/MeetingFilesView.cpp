@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -284,7 +285,10 @@ QList<MeetingTranscriptSegment> MeetingFilesView::visibleSegments() const
     if (m_selectedRecording)
         return MeetingRecordingSections{m_controller.session(), m_offsets}.segments(*m_selectedRecording);
     QList<MeetingTranscriptSegment> ordered = m_controller.session().transcript;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.startTime < b.startTime; });
+    const auto earlier = [](const MeetingTranscriptSegment& a, const MeetingTranscriptSegment& b) { return a.startTime < b.startTime; };
+    // A transcript is kept in time order: it is shared as it is, not copied to be sorted.
+    if (!std::is_sorted(std::as_const(ordered).begin(), std::as_const(ordered).end(), earlier))
+        std::stable_sort(ordered.begin(), ordered.end(), earlier);
     return ordered;
 }
 
@@ -428,8 +432,9 @@ void MeetingFilesView::syncPlayer()
     m_playerError->setVisible(m_player->error().has_value());
     m_playerError->setText(m_player->error().value_or(QString()));
     const bool playing = m_player->isPlaying();
-    m_playRecording->setSymbol(playing && m_selectedRecording && active == m_selectedRecording ? QStringLiteral("pause.fill")
-                                                                                              : QStringLiteral("play.fill"));
+    const QString symbol = playing && m_selectedRecording && active == m_selectedRecording ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
+    if (symbol != m_playRecording->symbol())
+        m_playRecording->setSymbol(symbol);
     m_passages->passages().setPlaying(playing ? active : std::nullopt);
 }
 

@@ -46,22 +46,16 @@ WrappedTextMetrics::WrappedTextMetrics(const QFont& font)
 {
     m_latin.fill(-1);
     m_punctuation.fill(-1);
+    for (char16_t c = 0x21; c < 0x7f; ++c)
+        m_latin[c] = m_metrics.horizontalAdvance(QChar(c));
 }
 
-qreal WrappedTextMetrics::advance(const QString& text, int start, int length) const
+qreal* WrappedTextMetrics::knownAdvance(char16_t c) const
 {
-    qreal sum = 0;
-    for (int i = start; i < start + length; ++i) {
-        const char16_t c = text[i].unicode();
-        qreal* known = c >= 0x20 && c < 0x300 ? &m_latin[c] : c >= 0x2010 && c < 0x2060 ? &m_punctuation[c - 0x2010] : nullptr;
-        if (!known)
-            return wordAdvance(text, start, length);
-        if (*known < 0)
-            *known = m_metrics.horizontalAdvance(QChar(c));
-        sum += *known;
-    }
-    // Kerning can make a word up to about 1 % wider than its letters.
-    return sum * 1.01 + 0.5;
+    qreal* known = c >= 0x20 && c < 0x300 ? &m_latin[c] : c >= 0x2010 && c < 0x2060 ? &m_punctuation[c - 0x2010] : nullptr;
+    if (known && *known < 0)
+        *known = m_metrics.horizontalAdvance(QChar(c));
+    return known;
 }
 
 qreal WrappedTextMetrics::wordAdvance(const QString& text, int start, int length) const
@@ -92,9 +86,31 @@ int WrappedTextMetrics::fittingPrefix(const QString& text, int start, int end, q
     return low;
 }
 
-QList<WrappedTextMetrics::Line> WrappedTextMetrics::lines(const QString& text, qreal width) const
+namespace {
+
+// Adds the advances of the printable ASCII characters from `from` on to `sum`, which holds nearly
+// every character of a transcript; answers where the run ends (a space, another character or
+// `end`). The table holds the advances of those characters, measured up front.
+int sumPrintableAscii(const QChar* chars, int from, int end, const qreal* table, qreal& sum)
 {
-    QList<Line> result;
+    qreal run = 0;
+    int i = from;
+    for (; i < end; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c < 0x21 || c >= 0x7f)
+            break;
+        run += table[c];
+    }
+    sum += run;
+    return i;
+}
+
+} // namespace
+
+template<typename Emit>
+void WrappedTextMetrics::wrap(const QString& text, qreal width, Emit onLine) const
+{
+    const QChar* chars = text.constData();
     const int size = int(text.size());
     int paragraph = 0;
     while (true) {
@@ -108,18 +124,32 @@ QList<WrappedTextMetrics::Line> WrappedTextMetrics::lines(const QString& text, q
         int i = paragraph;
         while (i < end) {
             const int spaceStart = i;
-            while (i < end && text[i] == QLatin1Char(' '))
+            while (i < end && chars[i].unicode() == u' ')
                 ++i;
             if (i >= end)
                 break;
+            // The word and, in the same pass, the sum of its characters' advances.
             const int wordStart = i;
-            while (i < end && text[i] != QLatin1Char(' '))
+            qreal letters = 0;
+            bool summed = true;
+            while (true) {
+                i = sumPrintableAscii(chars, i, end, m_latin.data(), letters);
+                if (i >= end || chars[i].unicode() == u' ')
+                    break;
+                if (summed) {
+                    if (const qreal* known = knownAdvance(chars[i].unicode()))
+                        letters += *known;
+                    else
+                        summed = false;
+                }
                 ++i;
+            }
             const int wordEnd = i;
-            const qreal word = advance(text, wordStart, wordEnd - wordStart);
+            // Kerning can make a word up to about 1 % wider than its letters.
+            const qreal word = summed ? letters * 1.01 + 0.5 : wordAdvance(text, wordStart, wordEnd - wordStart);
             const qreal gap = (wordStart - spaceStart) * m_space;
             if (hasWord && lineWidth + gap + word > width) {
-                result.append({lineStart, lineEnd - lineStart});
+                onLine(lineStart, lineEnd - lineStart);
                 lineStart = wordStart;
                 lineWidth = 0;
                 hasWord = false;
@@ -131,7 +161,7 @@ QList<WrappedTextMetrics::Line> WrappedTextMetrics::lines(const QString& text, q
                 qreal used = leading;
                 while (used + m_metrics.horizontalAdvance(text.mid(pieceStart, wordEnd - pieceStart)) > width) {
                     const int fit = fittingPrefix(text, pieceStart, wordEnd, std::max<qreal>(width - used, 0));
-                    result.append({lineStart, pieceStart + fit - lineStart});
+                    onLine(lineStart, pieceStart + fit - lineStart);
                     pieceStart += fit;
                     lineStart = pieceStart;
                     used = 0;
@@ -151,12 +181,25 @@ QList<WrappedTextMetrics::Line> WrappedTextMetrics::lines(const QString& text, q
         }
         // An empty paragraph is an empty line; a word cut to the end has ended its own.
         if (hasWord || lineStart == paragraph)
-            result.append({lineStart, hasWord ? lineEnd - lineStart : 0});
+            onLine(lineStart, hasWord ? lineEnd - lineStart : 0);
         if (end >= size)
             break;
         paragraph = end + 1;
     }
+}
+
+QList<WrappedTextMetrics::Line> WrappedTextMetrics::lines(const QString& text, qreal width) const
+{
+    QList<Line> result;
+    wrap(text, width, [&](int start, int length) { result.append({start, length}); });
     return result;
+}
+
+int WrappedTextMetrics::lineCount(const QString& text, qreal width) const
+{
+    int count = 0;
+    wrap(text, width, [&](int, int) { ++count; });
+    return count;
 }
 
 // The model.
@@ -179,6 +222,7 @@ void MeetingPassageModel::setRows(const QList<PassageRow>& rows)
         beginResetModel();
         m_rows = rows;
         m_index.clear();
+        m_index.reserve(m_rows.size());
         reindex(0);
         endResetModel();
         return;
@@ -298,8 +342,8 @@ int MeetingPassageDelegate::textHeight(int row) const
     const MeetingTranscriptSegment& passage = m_model.passageRow(row).passage;
     CachedHeight& cached = m_heights[passage.id];
     if (cached.width != m_width || cached.text != passage.text) {
-        const qsizetype lines = std::max<qsizetype>(1, m_wrap.lines(passage.text, m_width).size());
-        cached = {passage.text, m_width, int(lines) * m_textLineSpacing + int(lines - 1) * textLineGap};
+        const int lines = std::max(1, m_wrap.lineCount(passage.text, m_width));
+        cached = {passage.text, m_width, lines * m_textLineSpacing + (lines - 1) * textLineGap};
     }
     return cached.height;
 }
@@ -703,3 +747,4 @@ QModelIndex MeetingPassageList::moveCursor(CursorAction action, Qt::KeyboardModi
     }
     return QListView::moveCursor(action, modifiers);
 }
+

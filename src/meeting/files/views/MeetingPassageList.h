@@ -34,9 +34,16 @@ public:
     explicit WrappedTextMetrics(const QFont& font);
 
     QList<Line> lines(const QString& text, qreal width) const;
+    // How many lines lines() answers, without keeping them.
+    int lineCount(const QString& text, qreal width) const;
 
 private:
-    qreal advance(const QString& text, int start, int length) const;
+    // Calls onLine(start, length) for each line in turn.
+    template<typename Emit>
+    void wrap(const QString& text, qreal width, Emit onLine) const;
+    // The advance of a character drawn from the tables, or null when a word holding it is
+    // measured whole.
+    qreal* knownAdvance(char16_t c) const;
     qreal wordAdvance(const QString& text, int start, int length) const;
     // The longest start of text[start, end) that fits the width, at least one character.
     int fittingPrefix(const QString& text, int start, int end, qreal width) const;

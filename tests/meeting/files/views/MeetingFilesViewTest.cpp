@@ -292,11 +292,13 @@ TEST(WrappedTextMetrics, LinesFitTheWidthAndKeepEveryWord)
         QStringLiteral("Before ") + long_word + QStringLiteral(" after"),
         QString(),
         QStringLiteral("ends with a break\n"),
+        QStringLiteral("Zo\u00eb\u2019s caf\u00e9 \u2014 \u201cd\u00e9j\u00e0 vu\u201d, then a\u2192b and na\u00efve fa\u00e7ade."),
     };
     for (const QString& text : texts) {
         for (const qreal width : {60.0, 150.0, 320.0, 900.0}) {
             const QList<WrappedTextMetrics::Line> lines = wrap.lines(text, width);
             ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(wrap.lineCount(text, width), lines.size()); // what the row's height is measured with
             QString joined;
             for (const WrappedTextMetrics::Line& line : lines) {
                 const QString shown = text.mid(line.start, line.length);
