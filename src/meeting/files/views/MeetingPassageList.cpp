@@ -31,6 +31,30 @@ QColor colour(const DynamicColor& color, const QWidget* widget, qreal opacity = 
     return resolved;
 }
 
+// How many lines each passage's text takes at the width it was last measured at, by passage, for
+// one font of the text: shared by the tab's openings in this process.
+struct MeasuredLines {
+    QString text;
+    int width = -1;
+    int lines = 1;
+};
+struct MeasuredPassages {
+    QString font;
+    QHash<QUuid, MeasuredLines> passages;
+};
+
+QHash<QUuid, MeasuredLines>& measuredPassages(const QFont& font)
+{
+    static MeasuredPassages measured;
+    // Enough for several long meetings; beyond it, the lines are counted afresh.
+    constexpr qsizetype kept = 20000;
+    if (measured.font != font.key() || measured.passages.size() > kept) {
+        measured.font = font.key();
+        measured.passages.clear();
+    }
+    return measured.passages;
+}
+
 QString toolTipOf(MeetingPassageDelegate::Part part)
 {
     return part == MeetingPassageDelegate::Part::listen ? QStringLiteral("Listen to passage") : QStringLiteral("Download passage");
@@ -340,12 +364,10 @@ QRect MeetingPassageDelegate::partRect(const QRect& item, Part part) const
 int MeetingPassageDelegate::textHeight(int row) const
 {
     const MeetingTranscriptSegment& passage = m_model.passageRow(row).passage;
-    CachedHeight& cached = m_heights[passage.id];
-    if (cached.width != m_width || cached.text != passage.text) {
-        const int lines = std::max(1, m_wrap.lineCount(passage.text, m_width));
-        cached = {passage.text, m_width, lines * m_textLineSpacing + (lines - 1) * textLineGap};
-    }
-    return cached.height;
+    MeasuredLines& measured = measuredPassages(m_textFont)[passage.id];
+    if (measured.width != m_width || measured.text != passage.text)
+        measured = {passage.text, m_width, std::max(1, m_wrap.lineCount(passage.text, m_width))};
+    return measured.lines * m_textLineSpacing + (measured.lines - 1) * textLineGap;
 }
 
 QRect MeetingPassageDelegate::textRect(const QRect& item, int row) const

@@ -103,7 +103,9 @@ private:
 
 // Paints a passage row: the header (times and speaker, the listen button, the download menu
 // button), the wrapped text, the note of a passage without audio, and the divider under every
-// row but the last. Row heights are kept per passage for the width they were measured at.
+// row but the last. The lines of each passage's text are counted once for a width and kept for
+// the process, so the tab, which is built afresh each time it is chosen, opens again without
+// wrapping the whole transcript anew.
 class MeetingPassageDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -134,11 +136,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    struct CachedHeight {
-        QString text;
-        int width = -1;
-        int height = 0;
-    };
     int textHeight(int row) const;
     void drawSymbol(QPainter* painter, const QString& name, const QRect& frame, const QColor& color) const;
     void drawButton(QPainter* painter, const QRect& frame, const QString& symbol, bool enabled, bool hovered, bool pressed,
@@ -155,7 +152,6 @@ private:
     std::pair<int, Part> m_hovered{-1, Part::none};
     std::pair<int, Part> m_pressed{-1, Part::none};
     QUuid m_textShownElsewhere;
-    mutable QHash<QUuid, CachedHeight> m_heights;
     mutable QHash<QString, QPixmap> m_symbols;
 };
 

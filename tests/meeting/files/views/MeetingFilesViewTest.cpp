@@ -280,6 +280,33 @@ TEST_F(MeetingFilesViewTest, PassagesAddedWhileOpenJoinTheListAndRowsWrapToTheWi
     EXPECT_EQ(list.height(), list.visualRect(list.passages().index(2)).bottom() + 1);
 }
 
+TEST_F(MeetingFilesViewTest, RowHeightsFollowAPassageRewrittenInPlaceAndHoldWhenTheTabOpensAgain)
+{
+    openRecordedMeeting();
+    auto view = makeView();
+    const MeetingPassageModel& model = view->passageList()->passages();
+    const int shortRow = view->passageList()->visualRect(model.index(model.rowOf(linked.id))).height();
+    // The same passage with a text that wraps: its row grows, though its id is the one measured.
+    const QString rewritten = QStringLiteral("The linked passage, transcribed again at much greater length. ").repeated(10);
+    edit([&](MeetingSession& s) {
+        for (MeetingTranscriptSegment& passage : s.transcript)
+            if (passage.id == linked.id)
+                passage.text = rewritten;
+    });
+    testsupport::processEvents();
+    const QRect longRow = view->passageList()->visualRect(model.index(model.rowOf(linked.id)));
+    EXPECT_GT(longRow.height(), shortRow);
+    EXPECT_EQ(view->passageList()->height(), view->passageList()->visualRect(model.index(model.rowCount() - 1)).bottom() + 1);
+
+    // The tab is built afresh when chosen again: the same rows at the same heights.
+    const int listHeight = view->passageList()->height();
+    view.reset();
+    view = makeView();
+    const MeetingPassageModel& again = view->passageList()->passages();
+    EXPECT_EQ(view->passageList()->visualRect(again.index(again.rowOf(linked.id))), longRow);
+    EXPECT_EQ(view->passageList()->height(), listHeight);
+}
+
 TEST(WrappedTextMetrics, LinesFitTheWidthAndKeepEveryWord)
 {
     const QFont font = AppTheme::font(13);
