@@ -17,7 +17,9 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -267,6 +269,59 @@ QString MeetingFilesView::recordingPickerLabel(int index, const QString& fileNam
     return QStringLiteral("Recording %1 · %2")
         .arg(index + 1)
         .arg(fileName.startsWith(QLatin1String("teams-")) ? QStringLiteral("System audio") : QStringLiteral("Microphone"));
+}
+
+void MeetingFilesView::prepareFirstUse(QWidget& host)
+{
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    // A sample of the tab, never shown: the title, a card, the pill buttons with their symbols, the
+    // picker and the recording buttons, drawn once into an image.
+    QWidget sample(&host);
+    sample.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* layout = new QVBoxLayout(&sample);
+    layout->addWidget(new KitLabel(QStringLiteral("Meeting transcripts"), AppTheme::font(24, QFont::Bold), LoftPalette::primaryText(), &sample));
+    auto* card = new LoftSectionCard(QStringLiteral("Transcript"), QStringLiteral("Listen to or download an individual passage."), 22, 24, &sample);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(new LoftPillButton(QStringLiteral("Download all"), QStringLiteral("arrow.down.to.line"), true, false, card));
+    for (const auto& [title, symbol] : {std::pair{QStringLiteral("Download transcript"), QStringLiteral("arrow.down.doc")},
+                                        std::pair{QStringLiteral("Create meeting notes"), QStringLiteral("sparkles")},
+                                        std::pair{QStringLiteral("Open saved folder"), QStringLiteral("folder")},
+                                        std::pair{QStringLiteral("Rebuild transcript"), QStringLiteral("arrow.clockwise")}})
+        buttons->addWidget(new LoftPillButton(title, symbol, false, false, card));
+    card->bodyLayout()->addLayout(buttons);
+    auto* picker = new QComboBox(card);
+    picker->addItem(QStringLiteral("All recordings"));
+    card->bodyLayout()->addWidget(picker);
+    for (const QString& symbol : {QStringLiteral("play.fill"), QStringLiteral("arrow.down.doc"), QStringLiteral("arrow.down.to.line")})
+        card->bodyLayout()->addWidget(iconButton(symbol, QString(), card));
+    layout->addWidget(card);
+    sample.resize(900, 400);
+    layout->activate();
+    const qreal ratio = host.devicePixelRatioF();
+    QImage image((QSizeF(sample.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    sample.render(&image);
+
+    // Two passage rows, one with audio and one without: their three fonts and their symbols.
+    MeetingPassageModel passages;
+    MeetingTranscriptSegment passage;
+    passage.speaker = QStringLiteral("Microphone");
+    passage.text = QStringLiteral("The quick brown fox jumps over the lazy dog, 0123456789.");
+    passages.setRows({PassageRow{passage, PassageAudioLink{}}, PassageRow{passage, std::nullopt}});
+    MeetingPassageDelegate rows(passages);
+    rows.setWidth(sample.width());
+    QStyleOptionViewItem option;
+    option.widget = &sample;
+    QPainter painter(&image);
+    for (int row = 0; row < passages.rowCount(); ++row) {
+        const QModelIndex index = passages.index(row);
+        option.rect = QRect(QPoint(0, 0), rows.sizeHint(option, index));
+        rows.paint(&painter, option, index);
+    }
 }
 
 QString MeetingFilesView::meetingFolder() const

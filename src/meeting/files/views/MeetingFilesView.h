@@ -33,6 +33,11 @@ public:
 
     // "Recording 2 · System audio".
     static QString recordingPickerLabel(int index, const QString& fileName);
+    // Pays, once per process, what the tab's first opening would otherwise be the first to do:
+    // loading its fonts, drawing its symbols in their colours and its kinds of controls. Meant for
+    // a free turn after `host`, the workspace the tab will open in, has shown; it draws offscreen
+    // in the appearance of `host`.
+    static void prepareFirstUse(QWidget& host);
 
     MeetingFilePlayer& player() const { return *m_player; }
     MeetingFilesDownloads& downloads() const { return *m_downloads; }

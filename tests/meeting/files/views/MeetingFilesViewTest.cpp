@@ -307,6 +307,20 @@ TEST_F(MeetingFilesViewTest, RowHeightsFollowAPassageRewrittenInPlaceAndHoldWhen
     EXPECT_EQ(view->passageList()->height(), listHeight);
 }
 
+TEST_F(MeetingFilesViewTest, PreparingTheFirstOpeningLeavesTheHostAsItWas)
+{
+    QWidget host;
+    host.resize(400, 300);
+    host.show();
+    testsupport::processEvents();
+    MeetingFilesView::prepareFirstUse(host);
+    MeetingFilesView::prepareFirstUse(host); // once per process
+    EXPECT_TRUE(host.findChildren<QObject*>().isEmpty());
+    openRecordedMeeting();
+    auto view = makeView();
+    EXPECT_EQ(view->passageList()->passages().rowCount(), 2);
+}
+
 TEST(WrappedTextMetrics, LinesFitTheWidthAndKeepEveryWord)
 {
     const QFont font = AppTheme::font(13);
