@@ -223,6 +223,9 @@ MeetingGuidanceView::MeetingGuidanceView(MeetingSessionController& controller, U
     m_page->setFrameShape(QFrame::NoFrame);
     m_page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(m_page);
+    // Given to the page while it is empty: the page measures what it is given, and the column is
+    // measured where it is shown.
+    m_page->setWidget(content);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(24, 0, 24, 28);
     stack->setSpacing(24);
@@ -444,7 +447,6 @@ MeetingGuidanceView::MeetingGuidanceView(MeetingSessionController& controller, U
     documentLayout->addWidget(m_documentContent);
     stack->addWidget(m_documentSection);
     stack->addStretch(1);
-    m_page->setWidget(content);
     layout->addWidget(m_page, 1);
 
     // The bottom bar.

@@ -163,6 +163,8 @@ MeetingChatView::MeetingChatView(MeetingSessionController& controller, QWidget* 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(m_scroll);
+    // Given to the list while it is empty: the list measures what it is given.
+    m_scroll->setWidget(content);
     m_messages = new QVBoxLayout(content);
     m_messages->setContentsMargins(16, 16, 16, 16);
     m_messages->setSpacing(16);
@@ -191,7 +193,6 @@ MeetingChatView::MeetingChatView(MeetingSessionController& controller, QWidget* 
     m_thinking->setWordWrap(true);
     m_messages->addWidget(m_thinking);
     m_messages->addStretch(1);
-    m_scroll->setWidget(content);
     layout->addWidget(m_scroll, 1);
     // The list keeps to its end while it grows: a reply's row is laid out, and wraps, some turns
     // after it is added, so one scroll at the time it arrives stops short of its last lines. Any
