@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -168,9 +169,25 @@ MeetingWorkspaceView::MeetingWorkspaceView(MeetingSessionController& controller,
     selectTab(m_selectedTab);
     refresh();
 
-    // First shown: the guidance of the current point, then the automatic first plan.
-    m_controller.refreshFacilitatorGuidance(false);
-    m_controller.scheduleAutomaticDiscussionPlan();
+    // Once shown: the guidance of the current point, then the automatic first plan. Weighing the
+    // guidance reads the whole meeting, so it waits for the turn after the first paint (a zero
+    // timer started there runs on the event loop's next pass).
+    m_shown = new QTimer(this);
+    m_shown->setSingleShot(true);
+    m_shown->setInterval(0);
+    connect(m_shown, &QTimer::timeout, this, [this] {
+        m_controller.refreshFacilitatorGuidance(false);
+        m_controller.scheduleAutomaticDiscussionPlan();
+    });
+}
+
+void MeetingWorkspaceView::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (m_shown) {
+        m_shown->start();
+        m_shown = nullptr; // the timer stays, a child, until the view goes
+    }
 }
 
 QWidget* MeetingWorkspaceView::buildHeader()

@@ -21,6 +21,7 @@ class LoftPillButton;
 class MeetingInlineNotice;
 class MeetingPresentationCoordinator;
 class MeetingSessionController;
+class QTimer;
 class MeetingSetupTab;
 class QAbstractButton;
 class QHBoxLayout;
@@ -83,6 +84,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     enum class RecordingControls { none, processing, stop, start };
@@ -108,6 +110,8 @@ private:
     bool m_compact = false;
     bool m_wasRecording = false;
     bool m_wasStarting = false;
+    // Started by the first paint: the work that waits until the workspace shows.
+    QTimer* m_shown = nullptr;
     RecordingControls m_shownControls = RecordingControls::none;
 
     LoftPillButton* m_close = nullptr;
