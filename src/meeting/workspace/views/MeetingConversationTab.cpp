@@ -218,6 +218,7 @@ MeetingConversationTab::MeetingConversationTab(MeetingSessionController& control
 {
     setObjectName(QStringLiteral("meeting.conversation"));
     auto* columns = new QHBoxLayout(this);
+    m_columns = columns;
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
 
@@ -281,8 +282,8 @@ MeetingConversationTab::MeetingConversationTab(MeetingSessionController& control
     m_chatHandle->setObjectName(QStringLiteral("meeting.resize.chat"));
     columns->addWidget(m_chatHandle);
 
-    m_chat = new MeetingChatView(controller, this);
-    columns->addWidget(m_chat);
+    m_chatRoom = new QWidget(this);
+    columns->addWidget(m_chatRoom);
 
     m_editor = new MeetingTopicEditor(controller, this);
 
@@ -305,10 +306,33 @@ void MeetingConversationTab::paintEvent(QPaintEvent* event)
         m_rest->start();
 }
 
+MeetingChatView* MeetingConversationTab::chatView()
+{
+    if (!m_chat) {
+        m_chat = new MeetingChatView(m_controller, this);
+        m_chat->setFixedWidth(m_chatRoom->width());
+        delete m_columns->replaceWidget(m_chatRoom, m_chat);
+        m_chatRoom->hide();
+        m_chatRoom->deleteLater();
+        m_chatRoom = m_chat;
+        applyWidths();
+        // A child made after its parent is shown waits to be shown itself.
+        if (isVisible())
+            m_chat->show();
+    }
+    return m_chat;
+}
+
 void MeetingConversationTab::complete()
 {
     if (m_complete)
         return;
+    if (!m_chat) {
+        chatView();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_rest->start();
+        return;
+    }
     if (!m_textShown) {
         m_textShown = true;
         m_guidance->showGuidanceText();
@@ -367,7 +391,7 @@ void MeetingConversationTab::applyWidths()
 {
     const auto [flow, chat] = resolvedWidths();
     m_flow->setFixedWidth(std::max(0, int(flow)));
-    m_chat->setFixedWidth(std::max(0, int(chat)));
+    m_chatRoom->setFixedWidth(std::max(0, int(chat)));
 }
 
 void MeetingConversationTab::resizeEvent(QResizeEvent* event)

@@ -10,6 +10,7 @@
 
 class KitLabel;
 class MeetingChatView;
+class QHBoxLayout;
 class MeetingGuidanceView;
 class MeetingResizeHandle;
 class MeetingSessionController;
@@ -98,21 +99,24 @@ public:
     MeetingResizeHandle* flowHandle() const { return m_flowHandle; }
     MeetingResizeHandle* chatHandle() const { return m_chatHandle; }
     MeetingGuidanceView* guidanceView() const { return m_guidance; }
-    MeetingChatView* chatView() const { return m_chat; }
+    // The private chat column, built now if the tab has not shown it yet.
+    MeetingChatView* chatView();
     MeetingTopicEditor* topicEditor() const { return m_editor; }
     QList<MeetingTopicCard*> cards() const { return m_cards; }
     KitLabel* countLabel() const { return m_count; }
     QProgressBar* progressBar() const { return m_progress; }
     SymbolToolButton* addButton() const { return m_add; }
 
-    // The tab opens over two turns of the event loop, so that neither is a long frame: the
-    // first builds and paints everything but the AI guidance text, whose first reading in a long
-    // meeting is a frame's worth of work; the next shows that text. It lies below the current
-    // point's prompt, so nothing above it moves. True once the text is shown and laid out.
+    // The tab opens over three turns of the event loop, so that none is a long frame: the first
+    // builds and paints the flow and guidance columns, with the chat column's room kept empty;
+    // the next builds and shows the private chat in that room; the one after shows the AI
+    // guidance text, whose first reading in a long meeting is a frame's worth of work. The text
+    // lies below the current point's prompt and the chat in a column of its own width, so nothing
+    // already shown moves. True once the text is shown and laid out.
     bool isComplete() const { return m_complete; }
 
 signals:
-    // The AI guidance text is shown and laid out (see isComplete()).
+    // The chat and the AI guidance text are shown and laid out (see isComplete()).
     void completed();
 
 protected:
@@ -135,7 +139,10 @@ private:
     MeetingResizeHandle* m_flowHandle;
     MeetingGuidanceView* m_guidance;
     MeetingResizeHandle* m_chatHandle;
-    MeetingChatView* m_chat;
+    QHBoxLayout* m_columns;
+    // The chat column's room until the chat is built, then the chat.
+    QWidget* m_chatRoom;
+    MeetingChatView* m_chat = nullptr;
     MeetingTopicEditor* m_editor;
     KitLabel* m_count;
     QProgressBar* m_progress;

@@ -116,7 +116,7 @@ TEST_F(MeetingTabViewsTest, HandlesReportEachMovementAndStepForScreenReaders)
     EXPECT_EQ(tab->chatView()->width(), 320);
 }
 
-TEST_F(MeetingTabViewsTest, ShowsTheGuidanceTextOnTheTurnAfterItsFirstPaint)
+TEST_F(MeetingTabViewsTest, ShowsTheChatAndThenTheGuidanceTextOnTheTurnsAfterItsFirstPaint)
 {
     open(plannedMeeting());
     auto tab = std::make_unique<MeetingConversationTab>(*controller, capture.defaults, clampWidths, [](const MeetingReference&) {});
@@ -129,16 +129,27 @@ TEST_F(MeetingTabViewsTest, ShowsTheGuidanceTextOnTheTurnAfterItsFirstPaint)
     QSignalSpy completed(tab.get(), &MeetingConversationTab::completed);
     tab->show();
     testsupport::processEvents();
-    const QList<QWidget*> above = {guidance->guidanceText()->parentWidget(), tab->chatView(), tab->cards().first()};
-    QList<QPoint> placed;
+    // The first frame keeps the chat column's room empty.
+    EXPECT_EQ(tab->findChild<MeetingChatView*>(), nullptr);
+    const QList<QWidget*> above = {guidance->guidanceText()->parentWidget(), guidance, tab->cards().first()};
+    QList<QRect> placed;
     for (QWidget* widget : above)
-        placed.append(widget->mapTo(tab.get(), QPoint()));
+        placed.append(QRect(widget->mapTo(tab.get(), QPoint()), widget->size()));
     ASSERT_TRUE(waitUntil([&] { return tab->isComplete(); }));
     EXPECT_EQ(completed.count(), 1);
     EXPECT_EQ(guidance->guidanceText()->text(), controller->facilitatorGuidanceText());
+    auto* chat = tab->findChild<MeetingChatView*>();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat, tab->chatView());
+    EXPECT_TRUE(chat->isVisible());
+    EXPECT_EQ(chat->width(), int(tab->resolvedWidths().second));
+    EXPECT_EQ(chat->geometry().right(), tab->width() - 1);
     testsupport::processEvents();
+    // Nothing already shown moved, and the columns kept their widths.
     for (qsizetype i = 0; i < above.size(); ++i)
-        EXPECT_EQ(above[i]->mapTo(tab.get(), QPoint()), placed[i]) << above[i]->objectName().toStdString();
+        EXPECT_EQ(above[i]->mapTo(tab.get(), QPoint()), placed[i].topLeft()) << above[i]->objectName().toStdString();
+    EXPECT_EQ(guidance->width(), placed[1].width());
+    EXPECT_EQ(tab->cards().first()->width(), placed[2].width());
     // Later paints and changes show the text as before and start nothing again.
     edit([](MeetingSession& s) { s.currentTopicID = s.topics[1].id; });
     tab->update();
