@@ -21,12 +21,14 @@
 #include "ui/kit/SymbolTile.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -241,6 +243,40 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
     // A workspace left with unsaved changes comes back with its meeting and its warning.
     if (MeetingSessionController* kept = m_services.host.workspaces.kept())
         showWorkspace(m_services.host.workspaces.open(kept->session()));
+}
+
+void MeetingAgentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_prepareFaces)
+        return;
+    // The type sizes and weights a meeting's workspace shows and this page does not. Loading a
+    // face, shaping text in it and drawing its first glyphs cost a millisecond or two each, all
+    // in the frame that opens a meeting unless they were paid before: they are paid here, one
+    // face per free turn of the event loop, while the page is looked at.
+    m_facesToPrepare = {AppTheme::font(28, QFont::Medium), AppTheme::font(18, QFont::DemiBold), AppTheme::font(15, QFont::DemiBold),
+                        AppTheme::font(14),                AppTheme::font(13, QFont::DemiBold), AppTheme::font(12, QFont::DemiBold),
+                        AppTheme::font(11),                AppTheme::font(11, QFont::DemiBold), AppTheme::font(10)};
+    m_prepareFaces = new QTimer(this);
+    m_prepareFaces->setInterval(0);
+    connect(m_prepareFaces, &QTimer::timeout, this, &MeetingAgentView::prepareNextFace);
+    m_prepareFaces->start();
+}
+
+void MeetingAgentView::prepareNextFace()
+{
+    if (m_facesToPrepare.isEmpty()) {
+        m_prepareFaces->stop();
+        return;
+    }
+    const QFont face = m_facesToPrepare.takeFirst();
+    // Drawn at the window's pixel ratio, so the glyphs cached are the ones the workspace draws.
+    QImage canvas(QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&canvas);
+    painter.setFont(face);
+    painter.drawText(QPointF(0, 12), QStringLiteral("Discussion points 01. 2/3 covered · What should we decide about the budget? "
+                                                    "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 ,;:!?…“”()-"));
 }
 
 MeetingAgentView::~MeetingAgentView()

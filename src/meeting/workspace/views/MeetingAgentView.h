@@ -3,6 +3,8 @@
 #include "meeting/model/MeetingSession.h"
 #include "meeting/workspace/views/MeetingWorkspaceHost.h"
 
+#include <QFont>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,6 +21,7 @@ class MeetingLibraryListModel;
 class QLineEdit;
 class QMessageBox;
 class QStackedWidget;
+class QTimer;
 
 // The meetings page: the saved meetings of the library with a search, New meeting, and per meeting
 // Open, Reveal saved files and Delete; the module's on/off switch. While a meeting is open the
@@ -54,8 +57,12 @@ public:
     void revealMeeting(const MeetingSession& session);
     void askToDelete(const MeetingSession& session);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void showWorkspace(MeetingSessionController& controller);
+    void prepareNextFace();
     void closeWorkspace();
     void refresh();
     void showRows();
@@ -78,6 +85,9 @@ private:
     MeetingLibraryList* m_list;
     KitLabel* m_noMatch;
     QPointer<MeetingWorkspaceHost> m_host;
+    // The faces of a meeting's workspace not yet prepared, one per free turn once the page shows.
+    QList<QFont> m_facesToPrepare;
+    QTimer* m_prepareFaces = nullptr;
     QMessageBox* m_deleteAlert = nullptr;
     std::optional<MeetingSession> m_meetingToDelete;
 };
