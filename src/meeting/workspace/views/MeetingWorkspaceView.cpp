@@ -178,6 +178,9 @@ MeetingWorkspaceView::MeetingWorkspaceView(MeetingSessionController& controller,
     connect(m_shown, &QTimer::timeout, this, [this] {
         m_controller.refreshFacilitatorGuidance(false);
         m_controller.scheduleAutomaticDiscussionPlan();
+        // The Setup tab is built a moment later, once the tab shown has finished opening, so
+        // that choosing it only shows it.
+        QTimer::singleShot(250, this, [this] { setupTab(); });
     });
 }
 
