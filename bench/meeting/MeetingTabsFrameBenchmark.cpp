@@ -365,6 +365,22 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
     std::fflush(stdout);
 }
 
+// The meetings page, shown and looked at for a moment, as every meeting is reached through it:
+// it prepares in its idle turns what a meeting's workspace will need.
+void lookAtMeetingsPage(testsupport::CaptureEnvironment& capture)
+{
+    MeetingLibrary library(capture.folder.filePath(QStringLiteral("listed-meetings")));
+    SystemScheduler scheduler;
+    MeetingWorkspaces workspaces([](MeetingSession) { return std::unique_ptr<MeetingSessionController>(); });
+    MeetingPresentationThemeStore themes(capture.folder.filePath(QStringLiteral("listed-designs")), {}, {});
+    RecordingUrlOpener opener;
+    MeetingAgentView page(MeetingAgentView::Services{library, MeetingWorkspaceHost::Services{workspaces, themes, scheduler, capture.defaults, opener, {}},
+                                                     [](bool) {}, [](QString) {}});
+    page.resize(1280, 800);
+    page.show();
+    benchframes::settle(300);
+}
+
 // The whole road as the user takes it: the saved two-hour meeting opened from the meetings page,
 // which builds its workspace onto the Meeting tab, then the Transcripts, Setup and Meeting tabs
 // chosen in turn. Each step reports its slowest frame (the longest stretch between two free turns
@@ -489,9 +505,11 @@ int main(int argc, char** argv)
     if (warmed) {
         // The main window and the meetings page come before any meeting's workspace.
         benchframes::warmAsMainWindow();
-        way = "as in the application, after the main window's warm-up";
+        way = "as in the application, after the main window's warm-up and the meetings page";
     }
     testsupport::CaptureEnvironment capture;
+    if (warmed)
+        lookAtMeetingsPage(capture);
     MeetingLibrary library(capture.folder.filePath(QStringLiteral("meetings")));
     MeetingSessionController::Settings settings;
     settings.automaticAssistanceEnabled = false;

@@ -63,6 +63,25 @@ QString meetingDuration(double seconds)
 }
 
 // A panel on a rounded rectangle with a hairline edge.
+// The AI guidance text: long, wrapped and selectable. A label finds its natural size by laying
+// its whole text out at several widths, which for a long guidance is most of the cost of showing
+// it; the panel gives the text its width and asks its height for that width, so a few lines'
+// worth of the type stands in for the natural size.
+class GuidanceTextLabel : public KitLabel {
+public:
+    using KitLabel::KitLabel;
+    QSize sizeHint() const override { return hint(60); }
+    QSize minimumSizeHint() const override { return hint(12); }
+
+private:
+    QSize hint(int characters) const
+    {
+        const QMargins margins = contentsMargins();
+        return QSize(fontMetrics().averageCharWidth() * characters + margins.left() + margins.right() + 2 * margin(),
+                     fontMetrics().lineSpacing() + margins.top() + margins.bottom() + 2 * margin());
+    }
+};
+
 class RoundedPanel : public QWidget {
 public:
     RoundedPanel(qreal radius, QWidget* parent)
@@ -316,7 +335,7 @@ MeetingGuidanceView::MeetingGuidanceView(MeetingSessionController& controller, U
     auto* guidanceLayout = new QVBoxLayout(m_guidancePane);
     guidanceLayout->setContentsMargins(0, 0, 0, 0);
     guidanceLayout->setSpacing(12);
-    m_guidance = new KitLabel(QString(), AppTheme::font(14), LoftPalette::primaryText(), m_guidancePane);
+    m_guidance = new GuidanceTextLabel(QString(), AppTheme::font(14), LoftPalette::primaryText(), m_guidancePane);
     m_guidance->setObjectName(QStringLiteral("meeting.guidance.text"));
     m_guidance->setWordWrap(true);
     m_guidance->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
