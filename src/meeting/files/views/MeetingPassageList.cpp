@@ -43,13 +43,13 @@ struct MeasuredPassages {
     QHash<QUuid, MeasuredLines> passages;
 };
 
-QHash<QUuid, MeasuredLines>& measuredPassages(const QFont& font)
+QHash<QUuid, MeasuredLines>& measuredPassages(const QString& fontKey)
 {
     static MeasuredPassages measured;
     // Enough for several long meetings; beyond it, the lines are counted afresh.
     constexpr qsizetype kept = 20000;
-    if (measured.font != font.key() || measured.passages.size() > kept) {
-        measured.font = font.key();
+    if (measured.font != fontKey || measured.passages.size() > kept) {
+        measured.font = fontKey;
         measured.passages.clear();
     }
     return measured.passages;
@@ -344,6 +344,7 @@ MeetingPassageDelegate::MeetingPassageDelegate(const MeetingPassageModel& model,
     , m_model(model)
     , m_headingFont(AppTheme::font(12, QFont::DemiBold))
     , m_textFont(AppTheme::font(13))
+    , m_textFontKey(m_textFont.key())
     , m_noteFont(AppTheme::font(11))
     , m_textLineSpacing(QFontMetrics(m_textFont).lineSpacing())
     , m_noteHeight(QFontMetrics(m_noteFont).height())
@@ -364,7 +365,7 @@ QRect MeetingPassageDelegate::partRect(const QRect& item, Part part) const
 int MeetingPassageDelegate::textHeight(int row) const
 {
     const MeetingTranscriptSegment& passage = m_model.passageRow(row).passage;
-    MeasuredLines& measured = measuredPassages(m_textFont)[passage.id];
+    MeasuredLines& measured = measuredPassages(m_textFontKey)[passage.id];
     if (measured.width != m_width || measured.text != passage.text)
         measured = {passage.text, m_width, std::max(1, m_wrap.lineCount(passage.text, m_width))};
     return measured.lines * m_textLineSpacing + (measured.lines - 1) * textLineGap;

@@ -144,6 +144,7 @@ private:
     const MeetingPassageModel& m_model;
     QFont m_headingFont;
     QFont m_textFont;
+    QString m_textFontKey;
     QFont m_noteFont;
     int m_textLineSpacing;
     int m_noteHeight;
