@@ -1,6 +1,7 @@
 #include "meeting/workspace/views/MeetingWorkspaceView.h"
 
 #include "meeting/controller/MeetingSessionController.h"
+#include "meeting/files/views/MeetingFilesView.h"
 #include "meeting/files/views/MeetingSegmentButton.h"
 #include "meeting/files/views/MeetingSymbolGlyph.h"
 #include "meeting/model/MeetingLibrary.h"
@@ -179,8 +180,13 @@ MeetingWorkspaceView::MeetingWorkspaceView(MeetingSessionController& controller,
         m_controller.refreshFacilitatorGuidance(false);
         m_controller.scheduleAutomaticDiscussionPlan();
         // The Setup tab is built a moment later, once the tab shown has finished opening, so
-        // that choosing it only shows it.
-        QTimer::singleShot(250, this, [this] { setupTab(); });
+        // that choosing it only shows it. On the turn after, what the Transcripts tab (built
+        // afresh whenever it is chosen) would be the first in the process to load is loaded.
+        QTimer::singleShot(250, this, [this] {
+            setupTab();
+            if (m_factories.contains(WorkspaceTab::files))
+                QTimer::singleShot(0, this, [this] { MeetingFilesView::prepareFirstUse(*this); });
+        });
     });
 }
 
