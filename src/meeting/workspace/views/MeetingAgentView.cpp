@@ -140,6 +140,9 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
     on->setSpacing(0);
     auto* toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(26, 0, 26, 16);
+    // The page's column has no spacing, which a nested row would take over: the symbol and its
+    // count stand apart as a label's symbol and text do.
+    toolbar->setSpacing(6);
     auto* tray = pageSymbol(QStringLiteral("tray.full"), 13, m_onState);
     toolbar->addWidget(tray);
     m_count = new KitLabel(QString(), AppTheme::font(13), LoftPalette::secondaryText(), m_onState);
