@@ -171,7 +171,8 @@ AppServices::AppServices()
     // 6. The text processing: the chat client reads its key from the vault at each call; the
     // dictionary and the parser keep caches that follow the data-change notifications.
     m_toolSettings = std::make_unique<ToolSettingsManager>(*m_database);
-    m_chat = std::make_unique<OpenAIService>(*m_userDefaults, OpenAIService::vaultKeySource(*m_keychain));
+    m_chat = std::make_unique<OpenAIService>(*m_userDefaults, OpenAIService::vaultKeySource(*m_keychain),
+                                             ServiceEndpoints::openAIBaseUrl(OpenAIService::defaultBaseUrl()));
     m_dictionary = std::make_unique<DictionaryManager>(*m_userDefaults, *m_notificationCenter);
     // The AI modes: the installed applications from their desktop files, the window in front
     // named by them, and a browser's address from the accessibility bus make the context that

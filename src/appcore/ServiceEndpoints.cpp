@@ -31,6 +31,11 @@ QUrl ServiceEndpoints::speechModelUrl(const QUrl& published)
     return fromEnvironment("QUILLVOICE_SPEECH_MODEL_URL", published.toString());
 }
 
+QUrl ServiceEndpoints::openAIBaseUrl(const QUrl& fallback)
+{
+    return fromEnvironment("QUILLVOICE_OPENAI_BASE_URL", fallback.toString());
+}
+
 QString ServiceEndpoints::webSiteDomain()
 {
     return QStringLiteral("quillvoice.app");

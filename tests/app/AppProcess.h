@@ -19,5 +19,6 @@ inline QProcessEnvironment appEnvironment(const testsupport::TempFolder& home)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QUILLVOICE_UPDATE_FEED_URL"), QStringLiteral("http://127.0.0.1:9/updates/appcast.xml"));
     environment.insert(QStringLiteral("QUILLVOICE_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9/"));
+    environment.insert(QStringLiteral("QUILLVOICE_OPENAI_BASE_URL"), QStringLiteral("http://127.0.0.1:9/"));
     return environment;
 }
