@@ -5,9 +5,13 @@
 #include "meeting/workspace/views/MeetingDocumentPreviewView.h"
 #include "meeting/workspace/views/MeetingPdfPageView.h"
 #include "platform/UrlOpener.h"
+#include "ui/ThemePalette.h"
+#include "ui/kit/KitAppearance.h"
+#include "ui/kit/KitPainter.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftPillButton.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -104,6 +108,23 @@ TEST_F(MeetingDocumentPreviewTest, ThePickerMovesThePdfToThePageChosen)
     EXPECT_EQ(sheet->pdfView()->currentPage(), 7);
     sheet->picker()->setCurrentIndex(0);
     EXPECT_EQ(sheet->pdfView()->currentPage(), 1);
+}
+
+// The sheet is a window of its own; it takes the appearance of the window it covers, not the
+// desktop's.
+TEST_F(MeetingDocumentPreviewTest, TheSheetTakesTheAppearanceOfTheWindowItCovers)
+{
+    const MeetingDocument pdf = document(QStringLiteral("document-A.pdf"), {1, 2});
+    const QPalette desktop = QApplication::palette();
+    for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        QApplication::setPalette(ThemePalette::make(appearance == Appearance::dark ? Appearance::light : Appearance::dark));
+        QWidget window;
+        KitAppearance::apply(&window, appearance);
+        MeetingDocumentPreviewView sheet(referenceTo(pdf, 1), session, directory(), 1, opener, &window);
+        EXPECT_EQ(KitPainter::appearance(&sheet), appearance);
+        EXPECT_EQ(sheet.palette().color(QPalette::Window), appearance == Appearance::dark ? QColor(18, 18, 18) : QColor(250, 250, 250));
+    }
+    QApplication::setPalette(desktop);
 }
 
 TEST_F(MeetingDocumentPreviewTest, AnUpperCasePdfNameIsShownAsPdf)

@@ -7,8 +7,10 @@
 #include "platform/UrlOpener.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
+#include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitDivider.h"
 #include "ui/kit/KitLabel.h"
+#include "ui/kit/KitPainter.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/PaletteBinding.h"
 
@@ -42,6 +44,9 @@ MeetingDocumentPreviewView::MeetingDocumentPreviewView(const MeetingReference& r
     setWindowTitle(reference.documentName);
     setMinimumSize(680, 560);
     resize(800, 650);
+    // A sheet is a window of its own: it takes the appearance of the window it covers.
+    if (parent)
+        KitAppearance::apply(this, KitPainter::appearance(parent));
     setAutoFillBackground(true);
     PaletteBinding::bind(this, QPalette::Window, LoftPalette::windowBase());
     PaletteBinding::bind(this, QPalette::Base, LoftPalette::windowBase());

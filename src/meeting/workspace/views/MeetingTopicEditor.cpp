@@ -3,7 +3,9 @@
 #include "meeting/controller/MeetingSessionController.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
+#include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
+#include "ui/kit/KitPainter.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/OutlinedCard.h"
 
@@ -99,6 +101,10 @@ void MeetingTopicEditor::openFor(const std::optional<MeetingTopic>& topic)
     m_heading->setText(topic ? QStringLiteral("Edit discussion point") : QStringLiteral("Add discussion point"));
     m_delete->setVisible(topic.has_value());
     updateSaveEnabled();
+    // A sheet is a window of its own: each opening takes the appearance of the window it covers,
+    // which the user may have switched since the last.
+    if (parentWidget())
+        KitAppearance::apply(this, KitPainter::appearance(parentWidget()));
     open();
     m_title->setFocus();
 }

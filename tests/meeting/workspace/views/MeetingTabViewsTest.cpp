@@ -10,6 +10,7 @@
 #include "ui/Appearance.h"
 #include "ui/ThemePalette.h"
 #include "ui/kit/KitAppearance.h"
+#include "ui/kit/KitPainter.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/SymbolToolButton.h"
@@ -497,6 +498,25 @@ TEST_F(MeetingTabViewsTest, TabsLayOutAtTheSmallWindowInLightAndDark)
 }
 
 } // namespace
+
+// The point editor is a window of its own: each opening takes the appearance the workspace has
+// then, not the desktop's nor the one of its last opening.
+TEST_F(MeetingTabViewsTest, TheEditorOpensInTheAppearanceOfTheWorkspace)
+{
+    open(plannedMeeting());
+    const QPalette desktop = QApplication::palette();
+    QApplication::setPalette(ThemePalette::make(Appearance::light));
+    QWidget window;
+    MeetingConversationTab tab(*controller, capture.defaults, clampWidths, {}, &window);
+    MeetingTopicEditor* editor = tab.topicEditor();
+    for (const Appearance appearance : {Appearance::dark, Appearance::light, Appearance::dark}) {
+        KitAppearance::apply(&window, appearance);
+        editor->openFor(topic(0));
+        EXPECT_EQ(KitPainter::appearance(editor), appearance);
+        editor->reject();
+    }
+    QApplication::setPalette(desktop);
+}
 
 // The user's chosen appearance, not the desktop's, decides the colours the cards and handles
 // paint with: a dark window on a light desktop gets dark cards.
