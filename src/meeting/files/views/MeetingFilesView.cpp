@@ -5,6 +5,7 @@
 #include "meeting/files/MeetingFilePlayer.h"
 #include "meeting/files/MeetingFilesDownloads.h"
 #include "meeting/files/views/MeetingPassageList.h"
+#include "meeting/files/views/MeetingSectionCard.h"
 #include "meeting/model/MeetingAudioError.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
@@ -108,7 +109,7 @@ MeetingFilesView::MeetingFilesView(MeetingSessionController& controller, AudioPl
     layout->addLayout(header);
 
     // The complete meeting.
-    auto* meetingCard = new LoftSectionCard(QStringLiteral("Complete meeting"),
+    auto* meetingCard = new MeetingSectionCard(QStringLiteral("Complete meeting"),
                                             QStringLiteral("The complete transcript includes every saved recording transcribed so far."), 22, 24,
                                             column);
     m_meetingButtons = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -149,7 +150,7 @@ MeetingFilesView::MeetingFilesView(MeetingSessionController& controller, AudioPl
     layout->addWidget(meetingCard);
 
     // The transcript.
-    auto* transcriptCard = new LoftSectionCard(QStringLiteral("Transcript"),
+    auto* transcriptCard = new MeetingSectionCard(QStringLiteral("Transcript"),
                                                QStringLiteral("Listen to or download an individual passage, or filter by recording."), 22, 24,
                                                column);
     transcriptCard->setObjectName(QStringLiteral("transcript-section"));
@@ -283,7 +284,7 @@ void MeetingFilesView::prepareFirstUse(QWidget& host)
     sample.setAttribute(Qt::WA_DontShowOnScreen);
     auto* layout = new QVBoxLayout(&sample);
     layout->addWidget(new KitLabel(QStringLiteral("Meeting transcripts"), AppTheme::font(24, QFont::Bold), LoftPalette::primaryText(), &sample));
-    auto* card = new LoftSectionCard(QStringLiteral("Transcript"), QStringLiteral("Listen to or download an individual passage."), 22, 24, &sample);
+    auto* card = new MeetingSectionCard(QStringLiteral("Transcript"), QStringLiteral("Listen to or download an individual passage."), 22, 24, &sample);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new LoftPillButton(QStringLiteral("Download all"), QStringLiteral("arrow.down.to.line"), true, false, card));
     for (const auto& [title, symbol] : {std::pair{QStringLiteral("Download transcript"), QStringLiteral("arrow.down.doc")},

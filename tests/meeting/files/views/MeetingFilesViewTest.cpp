@@ -4,11 +4,13 @@
 #include "meeting/files/MeetingFilePlayer.h"
 #include "meeting/files/views/MeetingFilesView.h"
 #include "meeting/files/views/MeetingPassageList.h"
+#include "meeting/files/views/MeetingSectionCard.h"
 #include "platform/InMemoryAudioPlayer.h"
 #include "ui/AppTheme.h"
 #include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftPillButton.h"
+#include "ui/kit/LoftSectionCard.h"
 #include "ui/kit/SymbolToolButton.h"
 
 #include <QAccessible>
@@ -319,6 +321,46 @@ TEST_F(MeetingFilesViewTest, PreparingTheFirstOpeningLeavesTheHostAsItWas)
     openRecordedMeeting();
     auto view = makeView();
     EXPECT_EQ(view->passageList()->passages().rowCount(), 2);
+}
+
+TEST(MeetingSectionCard, HasThePixelsOfTheKitsCardInBothAppearances)
+{
+    // The largest difference of one channel between two images of the same size.
+    const auto difference = [](const QImage& a, const QImage& b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
+                                    std::abs(qAlpha(p) - qAlpha(q))});
+            }
+        }
+        return largest;
+    };
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        for (const QSize size : {QSize(640, 3000), QSize(300, 90)}) {
+            QWidget window;
+            KitAppearance::apply(&window, appearance);
+            LoftSectionCard kit(QStringLiteral("Transcript"), std::nullopt, 22, 24, &window);
+            MeetingSectionCard sliced(QStringLiteral("Transcript"), std::nullopt, 22, 24, &window);
+            kit.resize(size);
+            sliced.resize(size);
+            // The whole card, and a band in its middle as a scrolled page paints it, at ratios 1 and 2.
+            for (const QRect painted : {QRect(QPoint(), size), QRect(0, size.height() / 3, size.width(), size.height() / 3)}) {
+                for (const qreal ratio : {1.0, 2.0}) {
+                    const auto drawn = [&](QWidget& card) {
+                        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+                        image.setDevicePixelRatio(ratio);
+                        image.fill(Qt::transparent);
+                        card.render(&image, QPoint(), QRegion(painted), QWidget::DrawChildren);
+                        return image;
+                    };
+                    EXPECT_LE(difference(drawn(kit), drawn(sliced)), 2)
+                        << size.width() << "x" << size.height() << " from " << painted.top() << " at " << ratio;
+                }
+            }
+        }
+    }
 }
 
 TEST(WrappedTextMetrics, LinesFitTheWidthAndKeepEveryWord)
