@@ -116,11 +116,24 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(12, 12, 12, 12);
         layout->setSpacing(5);
+        auto* titleRow = new QWidget(this);
+        titleRow->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* titleLayout = new QHBoxLayout(titleRow);
+        titleLayout->setContentsMargins(0, 0, 0, 0);
+        titleLayout->setSpacing(6);
         auto* title = new KitLabel(MeetingGuidanceView::referenceTitle(reference), AppTheme::font(13, QFont::DemiBold),
-                                   LoftPalette::primaryText(), this);
+                                   LoftPalette::primaryText(), titleRow);
         title->setWordWrap(true);
-        title->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(title);
+        // The symbol stays level with the title's first line when the title wraps.
+        auto* glyph = new MeetingSymbolGlyph(QStringLiteral("doc.text.magnifyingglass"), 13, titleRow);
+        glyph->setObjectName(QStringLiteral("meeting.reference.symbol"));
+        auto* glyphColumn = new QVBoxLayout();
+        glyphColumn->setContentsMargins(0, std::max(0, (QFontMetrics(title->font()).height() - glyph->height()) / 2), 0, 0);
+        glyphColumn->addWidget(glyph);
+        glyphColumn->addStretch(1);
+        titleLayout->addLayout(glyphColumn);
+        titleLayout->addWidget(title, 1);
+        layout->addWidget(titleRow);
         if (!reference.excerpt.isEmpty()) {
             // At most four lines of the excerpt.
             auto* excerpt = new KitLabel(reference.excerpt, AppTheme::font(13), LoftPalette::secondaryText(), this);

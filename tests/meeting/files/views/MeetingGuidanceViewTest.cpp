@@ -1,11 +1,13 @@
 #include "MeetingViewFixture.h"
 
 #include "meeting/files/views/MeetingGuidanceView.h"
+#include "meeting/files/views/MeetingSymbolGlyph.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/SymbolToolButton.h"
 
+#include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -95,6 +97,49 @@ TEST_F(MeetingGuidanceViewTest, PromptCoveredToggleAndBottomBarFollowTheCurrentP
     EXPECT_FALSE(view->bottomBar()->isEnabled());
     EXPECT_FALSE(view->coveredButton()->isVisible());
     EXPECT_EQ(MeetingGuidanceView::positionText(100, 120), QStringLiteral("Section 100 / 120"));
+}
+
+TEST_F(MeetingGuidanceViewTest, ReferenceCardsShowTheirSymbolTitleAndExcerptAndOpenTheCitation)
+{
+    MeetingSession meeting = plannedMeeting();
+    MeetingReference paged;
+    paged.documentName = QStringLiteral("Invoices.pdf");
+    paged.page = 4;
+    paged.excerpt = QStringLiteral("Twelve invoices are older than sixty days.");
+    MeetingReference bare;
+    bare.documentName = QStringLiteral("Notes.md");
+    meeting.topics[0].references = {paged, bare};
+    open(meeting);
+    QList<MeetingReference> opened;
+    MeetingGuidanceView view(*controller, capture.defaults, [&](const MeetingReference& reference) { opened.append(reference); });
+    view.resize(520, 500);
+    view.show();
+    testsupport::processEvents();
+
+    const QList<QAbstractButton*> cards = view.referenceCards();
+    ASSERT_EQ(cards.size(), 2);
+    const struct {
+        QString title;
+        QString excerpt;
+    } expected[] = {{QStringLiteral("Invoices.pdf · p. 4"), paged.excerpt}, {QStringLiteral("Notes.md"), QString()}};
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index);
+        auto* symbol = cards[index]->findChild<MeetingSymbolGlyph*>(QStringLiteral("meeting.reference.symbol"));
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_EQ(symbol->symbol(), QStringLiteral("doc.text.magnifyingglass"));
+        QStringList texts;
+        for (const KitLabel* label : cards[index]->findChildren<KitLabel*>())
+            texts.append(label->text());
+        const QStringList wanted = expected[index].excerpt.isEmpty() ? QStringList{expected[index].title}
+                                                                     : QStringList{expected[index].title, expected[index].excerpt};
+        EXPECT_EQ(texts, wanted);
+        // The symbol sits left of the title, on its first line.
+        auto* title = cards[index]->findChildren<KitLabel*>().first();
+        EXPECT_LT(symbol->mapTo(cards[index], QPoint(symbol->width(), 0)).x(), title->mapTo(cards[index], QPoint(0, 0)).x());
+    }
+    QTest::mouseClick(cards[0], Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].page, std::optional<int>(4));
 }
 
 TEST_F(MeetingGuidanceViewTest, RefreshFollowsTheAISwitchAndTheBusyFlags)
