@@ -639,6 +639,22 @@ TEST_F(MeetingWorkspaceTest, PresentationWindowFollowsTheMeeting)
     EXPECT_FALSE(coordinator.isOpen());
 }
 
+// Opening a meeting builds its workspace in one turn and shows it in the next: each is short.
+TEST_F(MeetingWorkspaceTest, AnOpenedMeetingShowsOnTheTurnAfterItIsBuilt)
+{
+    library.save(savedMeeting(QStringLiteral("Shown")));
+    auto page = std::make_unique<MeetingAgentView>(pageServices());
+    page->resize(1100, 700);
+    page->show();
+    QApplication::processEvents();
+    page->openMeeting(library.meetings().first());
+    ASSERT_NE(page->workspace(), nullptr);
+    EXPECT_FALSE(page->workspace()->isVisible());
+    EXPECT_TRUE(page->list()->isVisible());
+    settleUntil([&] { return page->workspace()->isVisible(); });
+    EXPECT_FALSE(page->list()->isVisible());
+}
+
 // The Setup tab's design editor gets the tab's width less 40, opens this meeting's presentation,
 // and the open window follows every edit of the design at once.
 TEST_F(MeetingWorkspaceTest, DesignEditorDrivesThePresentationWindow)

@@ -375,7 +375,12 @@ void MeetingAgentView::showWorkspace(MeetingSessionController& controller)
     m_services.setWorkspaceOpen(true);
     m_host = new MeetingWorkspaceHost(controller, m_services.host, [this] { closeWorkspace(); }, m_pages);
     m_pages->addWidget(m_host);
-    m_pages->setCurrentWidget(m_host);
+    // Shown on the next turn of the event loop: building a meeting's workspace, and laying it out
+    // and painting it, are each nearly a frame's worth of work, so they are not done in one.
+    QTimer::singleShot(0, m_host, [this, host = m_host] {
+        if (m_host == host)
+            m_pages->setCurrentWidget(host);
+    });
 }
 
 void MeetingAgentView::closeWorkspace()
