@@ -483,7 +483,8 @@ TEST(KitWidgetsTest, EverySymbolTheScreensNameIsBundled)
                              "chart.bar.xaxis.ascending", "checklist", "sparkles.rectangle.stack", "square.grid.2x2",
                              "sidebar.left", "heart", "sun.max", "moon", "ellipsis.circle", "rectangle.on.rectangle",
                              "text.word.spacing", "waveform", "clock", "wand.and.sparkles", "ellipsis", "rectangle.slash", "tray.full",
-                             "waveform.and.person.filled", "record.circle", "stop.fill", "doc.questionmark"}) {
+                             "waveform.and.person.filled", "record.circle", "stop.fill", "doc.questionmark", "externaldrive",
+                             "doc.badge.plus"}) {
         EXPECT_TRUE(Icons::hasBundled(QString::fromLatin1(name))) << name;
         const QImage image = Icons::tinted(QString::fromLatin1(name), 16, Qt::red).toImage();
         ASSERT_FALSE(image.isNull()) << name;
