@@ -13,7 +13,9 @@
 // process, which pays the process's one-time costs (fonts loaded and text first shaped, the first
 // symbols parsed), and once as in the application, where the user reaches a meeting through the
 // main window and the meetings page, which have loaded the fonts, the style and the symbol
-// renderer already. "--fresh" or "--warmed" runs only that one way, in this process.
+// renderer already, and prepared in idle turns what the workspace's tabs will first use.
+// "--fresh" or "--warmed" runs only that one way, in this process. QV_BENCH_TRACE=1 lists the
+// frames of each step.
 
 #include "../MainWindowWarmUp.h"
 #include "../PageFrames.h"
@@ -146,6 +148,8 @@ PaintCounter* paints = nullptr;
 
 // How the process came to the tab, for the printed lines.
 const char* way = "first opening in a fresh process";
+// Whether the process came to the tab as in the application.
+bool warmedRun = false;
 
 int paintsSoFar()
 {
@@ -232,6 +236,14 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
     std::unique_ptr<MeetingFilesView> tab;
     // The first time in the process, and again as the application opens it: after other screens
     // have drawn their text and symbols.
+    // The workspace the tab opens in has prepared its first use in an idle turn once shown.
+    if (warmedRun) {
+        QWidget workspace;
+        workspace.resize(1280, 800);
+        workspace.show();
+        QApplication::processEvents();
+        MeetingFilesView::prepareFirstUse(workspace);
+    }
     const Frame open = openTab(tab);
     tab.reset();
     const Frame reopen = openTab(tab);
@@ -289,13 +301,12 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
                                                   nullptr);
     const Frame built{wall.nsecsElapsed(), threadCpuNs() - cpu};
     tab->resize(1280, 800);
-    const int paintedBefore = paintsSoFar();
-    tab->show();
-    QApplication::processEvents();
-    Frame open{wall.nsecsElapsed(), threadCpuNs() - cpu};
-    open.painted = paintsSoFar() - paintedBefore;
+    // The application builds a meeting's workspace in one turn and shows it in the next: opening
+    // is the slower of the two.
+    const Frame painted = timed([&] { tab->show(); });
+    const Frame open = slowest(built, painted);
     if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
-        std::fprintf(stderr, "open: built after %s, shown and painted after %s\n", qPrintable(shown(built)), qPrintable(shown(open)));
+        std::fprintf(stderr, "open: built in %s, shown and painted in %s\n", qPrintable(shown(built)), qPrintable(shown(painted)));
     // The tab shows its last part on the turns after its first frame: those are part of opening.
     Frame afterOpen = timed([] {});
     for (int turn = 1; turn <= 3; ++turn) {
@@ -351,13 +362,10 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
                                                   nullptr);
     const Frame rebuilt{again.nsecsElapsed(), threadCpuNs() - againCpu};
     tab->resize(1280, 800);
-    const int repaintedBefore = paintsSoFar();
-    tab->show();
-    QApplication::processEvents();
-    Frame reopen{again.nsecsElapsed(), threadCpuNs() - againCpu};
-    reopen.painted = paintsSoFar() - repaintedBefore;
+    const Frame repainted = timed([&] { tab->show(); });
+    const Frame reopen = slowest(rebuilt, repainted);
     if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
-        std::fprintf(stderr, "open again: built after %s, shown and painted after %s\n", qPrintable(shown(rebuilt)), qPrintable(shown(reopen)));
+        std::fprintf(stderr, "open again: built in %s, shown and painted in %s\n", qPrintable(shown(rebuilt)), qPrintable(shown(repainted)));
     std::printf("Meeting tab, %s (%d passages): open %s, slowest turn after opening %s, open again %s, transcript opened %s, slowest page scroll frame %s, slowest transcript scroll frame "
                 "%s, passage arriving %s, another point selected %s, keystroke in the notes %s\n",
                 way, passages, qPrintable(shown(open)), qPrintable(shown(afterOpen)), qPrintable(shown(reopen)), qPrintable(shown(expand)), qPrintable(shown(scroll)),
@@ -432,10 +440,29 @@ void workspaceFromPage(testsupport::CaptureEnvironment& capture)
     benchframes::settle(300);
 
     benchframes::Frames frames;
+    // With QV_BENCH_TRACE set, each frame of a step over 3 ms is listed, with its time from the
+    // step's start.
+    QElapsedTimer sinceStep;
+    qint64 lastTick = 0;
+    QTimer tracer;
+    tracer.setInterval(0);
+    QObject::connect(&tracer, &QTimer::timeout, [&] {
+        const qint64 now = sinceStep.nsecsElapsed();
+        if (now - lastTick > 3000000)
+            std::fprintf(stderr, "  frame of %.1f ms ending %.1f ms after the step began\n", (now - lastTick) / 1e6, now / 1e6);
+        lastTick = now;
+    });
     const auto step = [&](const char* phase, auto work) {
         frames.reset();
+        if (qEnvironmentVariableIsSet("QV_BENCH_TRACE")) {
+            std::fprintf(stderr, "%s:\n", phase);
+            sinceStep.start();
+            lastTick = 0;
+            tracer.start();
+        }
         work();
         benchframes::settle(300);
+        tracer.stop();
         const double wall = frames.slowest(), cpu = frames.slowestCpu();
         return QStringLiteral("%1 %2 ms (CPU %3 ms)").arg(QLatin1String(phase)).arg(wall, 0, 'f', 1).arg(cpu, 0, 'f', 1);
     };
@@ -506,6 +533,7 @@ int main(int argc, char** argv)
         // The main window and the meetings page come before any meeting's workspace.
         benchframes::warmAsMainWindow();
         way = "as in the application, after the main window's warm-up and the meetings page";
+        warmedRun = true;
     }
     testsupport::CaptureEnvironment capture;
     if (warmed)
