@@ -151,6 +151,9 @@ protected:
         const Appearance appearance = KitPainter::appearance(this);
         QPainter painter(this);
         meetingcard::paintOutlined(painter, *this, LoftPalette::windowBase().resolve(appearance), LoftPalette::hairline().resolve(appearance));
+        // Reached with Tab and opened with Space: the ring shows where the keyboard is.
+        if (hasFocus())
+            KitPainter::focusRing(painter, KitPainter::rounded(QRectF(rect()).adjusted(1, 1, -1, -1), 14), appearance);
     }
 };
 

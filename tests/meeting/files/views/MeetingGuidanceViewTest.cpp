@@ -8,6 +8,7 @@
 #include "ui/kit/SymbolToolButton.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -140,6 +141,16 @@ TEST_F(MeetingGuidanceViewTest, ReferenceCardsShowTheirSymbolTitleAndExcerptAndO
     QTest::mouseClick(cards[0], Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].page, std::optional<int>(4));
+
+    // A keyboard user sees which card has the focus and opens it with Space.
+    QApplication::setActiveWindow(&view);
+    const QImage unfocused = cards[1]->grab().toImage();
+    cards[1]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(cards[1]->hasFocus());
+    EXPECT_NE(cards[1]->grab().toImage(), unfocused);
+    QTest::keyClick(cards[1], Qt::Key_Space);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].documentName, QStringLiteral("Notes.md"));
 }
 
 TEST_F(MeetingGuidanceViewTest, RefreshFollowsTheAISwitchAndTheBusyFlags)
