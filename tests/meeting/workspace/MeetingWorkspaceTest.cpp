@@ -640,7 +640,8 @@ TEST_F(MeetingWorkspaceTest, PresentationWindowFollowsTheMeeting)
 }
 
 // Opening a meeting builds its workspace in one turn and shows it in the next: each is short.
-TEST_F(MeetingWorkspaceTest, AnOpenedMeetingShowsOnTheTurnAfterItIsBuilt)
+// Closing it gives the keyboard back to the meeting's row.
+TEST_F(MeetingWorkspaceTest, AnOpenedMeetingShowsOnTheTurnAfterItIsBuiltAndHandsBackTheKeyboard)
 {
     library.save(savedMeeting(QStringLiteral("Shown")));
     auto page = std::make_unique<MeetingAgentView>(pageServices());
@@ -653,6 +654,15 @@ TEST_F(MeetingWorkspaceTest, AnOpenedMeetingShowsOnTheTurnAfterItIsBuilt)
     EXPECT_TRUE(page->list()->isVisible());
     settleUntil([&] { return page->workspace()->isVisible(); });
     EXPECT_FALSE(page->list()->isVisible());
+
+    // Closing it brings the keyboard back to its row in the list.
+    const QUuid id = page->workspace()->controller().session().id;
+    child<QAbstractButton>(page->workspace(), QStringLiteral("meeting.session.close"))->click();
+    settleUntil([&] { return page->workspace() == nullptr; });
+    ASSERT_EQ(page->workspace(), nullptr);
+    EXPECT_EQ(page->focusWidget(), page->list());
+    EXPECT_EQ(page->list()->currentIndex().row(), 0);
+    EXPECT_EQ(page->shownMeetings().value(page->list()->currentIndex().row()).id, id);
 }
 
 // The Setup tab's design editor gets the tab's width less 40, opens this meeting's presentation,

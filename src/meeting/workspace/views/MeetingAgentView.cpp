@@ -386,7 +386,9 @@ void MeetingAgentView::showWorkspace(MeetingSessionController& controller)
 void MeetingAgentView::closeWorkspace()
 {
     // Called from inside the workspace's Close: the host goes once that has returned.
+    std::optional<QUuid> closed;
     if (m_host) {
+        closed = m_host->controller().session().id;
         m_pages->removeWidget(m_host);
         m_host->hide();
         m_host->deleteLater();
@@ -394,6 +396,17 @@ void MeetingAgentView::closeWorkspace()
     }
     m_pages->setCurrentWidget(m_listPage);
     m_services.setWorkspaceOpen(false);
+    // The keyboard comes back to the meeting just left, not to whatever follows the workspace
+    // in the window's focus chain.
+    if (closed) {
+        const int row = m_model->rowOf(*closed);
+        if (row >= 0 && m_list->isVisibleTo(this)) {
+            m_list->setCurrentIndex(m_model->index(row));
+            m_list->setFocus(Qt::OtherFocusReason);
+        } else {
+            m_create->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 void MeetingAgentView::revealMeeting(const MeetingSession& session)
