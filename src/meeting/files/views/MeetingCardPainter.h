@@ -76,11 +76,42 @@ inline QPixmap cachedCard(const QSize& size, qreal ratio, const MeetingCardLook&
     return card;
 }
 
-// Paints the card over `size` from the top left, or over the whole of `widget`. At a whole-number pixel ratio a card is put
-// together from a small one drawn once per radius, colours and ratio: its four corners as they
-// are, its edges and middle stretched from one-pixel slices (the straight parts of a card are the
-// same all along, so the pixels are those of the card drawn whole). A large panel then costs a few
-// blits instead of an antialiased shape as big as itself on every paint.
+// Draws a card of `size` (logical pixels, from the top left) out of `card`, a card 2 * `corner`
+// + 1 pixels square drawn at the whole pixel ratio `ratio`: its four corners as they are, its
+// edges and middle stretched from the one-pixel slices through its centre. The straight parts of
+// a card are the same all along, so the pixels are those of the card drawn whole at `size`. Of
+// the edges and the middle, only the rows `rows` holds are drawn (all of them when it is empty):
+// a card far taller than the window paints only the band in sight.
+inline void drawSlices(QPainter& painter, const QPixmap& card, int corner, qreal ratio, const QSize& size, const QRect& rows = QRect())
+{
+    const int width = size.width(), height = size.height();
+    const int small = 2 * corner + 1;
+    const int right = width - corner, bottom = height - corner, far = small - corner;
+    const int across = width - 2 * corner;
+    const int top = rows.isEmpty() ? corner : std::max(corner, rows.top());
+    const int down = (rows.isEmpty() ? bottom : std::min(bottom, rows.bottom() + 1)) - top;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const auto piece = [&](int x, int y, int w, int h, int sx, int sy, int sw, int sh) {
+        if (w > 0 && h > 0 && (rows.isEmpty() || rows.intersects(QRect(x, y, w, h))))
+            painter.drawPixmap(QRectF(x, y, w, h), card, QRectF(sx * ratio, sy * ratio, sw * ratio, sh * ratio));
+    };
+    piece(0, 0, corner, corner, 0, 0, corner, corner);
+    piece(right, 0, corner, corner, far, 0, corner, corner);
+    piece(0, bottom, corner, corner, 0, far, corner, corner);
+    piece(right, bottom, corner, corner, far, far, corner, corner);
+    piece(corner, 0, across, corner, corner, 0, 1, corner);
+    piece(corner, bottom, across, corner, corner, far, 1, corner);
+    piece(0, top, corner, down, 0, corner, corner, 1);
+    piece(right, top, corner, down, far, corner, corner, 1);
+    piece(corner, top, across, down, corner, corner, 1, 1);
+    painter.restore();
+}
+
+// Paints the card over `size` from the top left, or over the whole of `widget`. At a whole-number
+// pixel ratio the card is put together from slices of a small one drawn once per radius, colours
+// and ratio (drawSlices()): a large panel then costs a few blits instead of an antialiased shape
+// as big as itself on every paint.
 inline void paint(QPainter& painter, const QSize& size, qreal ratio, const MeetingCardLook& look)
 {
     const int width = size.width(), height = size.height();
@@ -89,24 +120,7 @@ inline void paint(QPainter& painter, const QSize& size, qreal ratio, const Meeti
     const int corner = int(std::ceil(look.radius)) + 2;
     const int small = 2 * corner + 1;
     if (ratio == std::floor(ratio) && width > small && height > small) {
-        const QPixmap card = cachedCard(QSize(small, small), ratio, look, QStringLiteral("slices"));
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        const auto piece = [&](int x, int y, int w, int h, int sx, int sy, int sw, int sh) {
-            painter.drawPixmap(QRectF(x, y, w, h), card, QRectF(sx * ratio, sy * ratio, sw * ratio, sh * ratio));
-        };
-        const int right = width - corner, bottom = height - corner, far = small - corner;
-        const int across = width - 2 * corner, down = height - 2 * corner;
-        piece(0, 0, corner, corner, 0, 0, corner, corner);
-        piece(right, 0, corner, corner, far, 0, corner, corner);
-        piece(0, bottom, corner, corner, 0, far, corner, corner);
-        piece(right, bottom, corner, corner, far, far, corner, corner);
-        piece(corner, 0, across, corner, corner, 0, 1, corner);
-        piece(corner, bottom, across, corner, corner, far, 1, corner);
-        piece(0, corner, corner, down, 0, corner, corner, 1);
-        piece(right, corner, corner, down, far, corner, corner, 1);
-        piece(corner, corner, across, down, corner, corner, 1, 1);
-        painter.restore();
+        drawSlices(painter, cachedCard(QSize(small, small), ratio, look, QStringLiteral("slices")), corner, ratio, size);
         return;
     }
     const QSize pixels(int(std::ceil(width * ratio)), int(std::ceil(height * ratio)));
@@ -122,7 +136,11 @@ inline void paint(QPainter& painter, const QSize& size, qreal ratio, const Meeti
 
 inline void paint(QPainter& painter, const QWidget& widget, const MeetingCardLook& look)
 {
-    paint(painter, widget.size(), widget.devicePixelRatioF(), look);
+    // Device pixels per pixel of the widget, as the painter draws: a picture of the window may be
+    // drawn at another ratio than the screen's.
+    const QTransform toDevice = painter.deviceTransform();
+    const bool scaled = toDevice.type() <= QTransform::TxScale && toDevice.m11() == toDevice.m22() && toDevice.m11() >= 1;
+    paint(painter, widget.size(), scaled ? toDevice.m11() : widget.devicePixelRatioF(), look);
 }
 
 // The outlined card of a reference or a suggestion: the window's base, partly see-through, inside

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meeting/files/views/MeetingCardPainter.h"
 #include "ui/LoftPalette.h"
 #include "ui/kit/KitPainter.h"
 #include "ui/kit/LoftSectionCard.h"
@@ -65,23 +66,7 @@ protected:
         const QPixmap card = smallCard(side, ratio, radius(), LoftPalette::cardFill().resolve(appearance),
                                        LoftPalette::hairline().resolve(appearance));
         painter.setClipRect(event->rect());
-        const auto piece = [&](int x, int y, int w, int h, int sx, int sy, int sw, int sh) {
-            if (w > 0 && h > 0 && event->rect().intersects(QRect(x, y, w, h)))
-                painter.drawPixmap(QRectF(x, y, w, h), card, QRectF(sx * ratio, sy * ratio, sw * ratio, sh * ratio));
-        };
-        const int right = width() - corner, bottom = height() - corner, far = side - corner;
-        const int across = width() - 2 * corner;
         // The edges and the middle only over the rows being painted: the card may be far taller.
-        const int top = std::max(corner, event->rect().top());
-        const int down = std::min(bottom, event->rect().bottom() + 1) - top;
-        piece(0, 0, corner, corner, 0, 0, corner, corner);
-        piece(right, 0, corner, corner, far, 0, corner, corner);
-        piece(0, bottom, corner, corner, 0, far, corner, corner);
-        piece(right, bottom, corner, corner, far, far, corner, corner);
-        piece(corner, 0, across, corner, corner, 0, 1, corner);
-        piece(corner, bottom, across, corner, corner, far, 1, corner);
-        piece(0, top, corner, down, 0, corner, corner, 1);
-        piece(right, top, corner, down, far, corner, corner, 1);
-        piece(corner, top, across, down, corner, corner, 1, 1);
+        meetingcard::drawSlices(painter, card, corner, ratio, size(), event->rect());
     }
 };
