@@ -20,6 +20,7 @@
 #include "../MainWindowWarmUp.h"
 #include "../PageFrames.h"
 #include "CaptureTestSupport.h"
+#include "TwoHourMeeting.h"
 
 #include "meeting/audio/MeetingAudioService.h"
 #include "meeting/controller/MeetingSessionController.h"
@@ -47,7 +48,6 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -60,15 +60,7 @@ namespace {
 
 MeetingSession twoHourMeeting()
 {
-    MeetingSession meeting = MeetingSession::newDraft();
-    meeting.cloudGuidanceEnabled = true;
-    for (int i = 0; i < 12; ++i) {
-        MeetingTopic topic;
-        topic.title = QStringLiteral("Point %1").arg(i + 1);
-        topic.question = QStringLiteral("What should we decide about item %1?").arg(i + 1);
-        meeting.topics.append(topic);
-    }
-    meeting.currentTopicID = meeting.topics[0].id;
+    MeetingSession meeting = benchmeeting::twelvePoints();
     for (int i = 0; i < 1500; ++i) {
         MeetingTranscriptSegment segment;
         segment.speaker = QStringLiteral("Microphone");
@@ -84,33 +76,15 @@ MeetingSession twoHourMeeting()
 
 // The Transcripts tab.
 
-// The same two hours recorded as a microphone and a system-audio file, passages alternating
-// between them, in words drawn from a vocabulary of 4,000 so that wrapping meets words it has not
-// measured yet, as a real meeting's would.
+// Two hours in words of many kinds, recorded as a microphone and a system-audio file, the
+// passages alternating between them.
 MeetingSession recordedTwoHourMeeting()
 {
-    MeetingSession meeting = twoHourMeeting();
-    QStringList vocabulary;
-    QRandomGenerator random(44);
-    for (int i = 0; i < 4000; ++i) {
-        QString word;
-        const int length = 2 + int(random.bounded(9));
-        for (int c = 0; c < length; ++c)
-            word += QChar(u'a' + random.bounded(26));
-        vocabulary << word;
-    }
+    MeetingSession meeting = benchmeeting::twoHoursOfWords();
     meeting.recordingFiles = {QStringLiteral("rec-1.wav"), QStringLiteral("teams-2.wav")};
     QMap<QString, QList<QUuid>> ids;
-    for (qsizetype i = 0; i < meeting.transcript.size(); ++i) {
-        MeetingTranscriptSegment& passage = meeting.transcript[i];
-        QStringList words;
-        const int count = 12 + int(random.bounded(40));
-        for (int w = 0; w < count; ++w)
-            words << vocabulary[random.bounded(int(vocabulary.size()))];
-        passage.text = words.join(QLatin1Char(' ')) + QLatin1Char('.');
-        passage.speaker = i % 2 ? QStringLiteral("System audio") : QStringLiteral("Microphone");
-        ids[meeting.recordingFiles[i % 2]].append(passage.id);
-    }
+    for (qsizetype i = 0; i < meeting.transcript.size(); ++i)
+        ids[meeting.recordingFiles[i % 2]].append(meeting.transcript[i].id);
     meeting.recordingTranscriptIDs = ids;
     return meeting;
 }
