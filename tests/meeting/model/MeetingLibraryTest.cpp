@@ -283,7 +283,11 @@ TEST_F(MeetingLibraryTest, BackgroundWritesEndWithTheLastStateInOrder)
     EXPECT_EQ(jsonOf(meetingFolder(session.id) + QStringLiteral("/meeting.json")).value(QStringLiteral("title")).toString(),
               QStringLiteral("Version 39"));
     ASSERT_FALSE(ended.isEmpty());
-    EXPECT_EQ(ended.last(), std::make_pair(session.id, last));
+    // The meeting waited for ended with its last write; the other meeting's one write, waiting
+    // in line behind it, may be reported after it or not yet.
+    const auto lastOfSession = std::find_if(ended.crbegin(), ended.crend(), [&](const auto& report) { return report.first == session.id; });
+    ASSERT_NE(lastOfSession, ended.crend());
+    EXPECT_EQ(lastOfSession->second, last);
     // Each meeting's writes are reported in the order handed over (a waiting write replaced by a
     // newer one keeps its place in line, so the two meetings' reports may interleave either way).
     QMap<QUuid, quint64> lastOf;
