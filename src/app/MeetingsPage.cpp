@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "meeting/files/views/MeetingFilesView.h"
+#include "meeting/files/views/MeetingGuidanceView.h"
 #include "meeting/workspace/views/MeetingAgentView.h"
 #include "meeting/workspace/views/MeetingConversationTab.h"
 #include "meeting/workspace/views/MeetingWorkspaceWidgets.h"
@@ -61,6 +62,7 @@ QWidget* makeMeetingsPage(AppServices& services, ContentView& shell)
                 });
             // The point list ends with the same prepare control as the Setup tab's plan card.
             tab->setPrepareControl(new MeetingPrepareButton(controller, tab));
+            tab->guidanceView()->setReduceMotion(reduceMotion());
             return tab;
         });
         view.setTabFactory(WorkspaceTab::files, [players](MeetingSessionController& controller, MeetingWorkspaceView&) -> QWidget* {

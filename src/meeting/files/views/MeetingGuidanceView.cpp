@@ -13,12 +13,14 @@
 #include "ui/kit/OutlinedCard.h"
 #include "ui/kit/SymbolToolButton.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -26,6 +28,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +39,8 @@ namespace {
 // event loop until all are listed.
 constexpr qsizetype listedAtOnce = 100;
 constexpr qsizetype listedPerTurn = 250;
+// How far below its place a new point's prompt starts as it comes in.
+constexpr int promptOffset = 8;
 
 QWidget* sectionHeading(const QString& title, const QString& symbol, QWidget* parent)
 {
@@ -510,6 +515,28 @@ MeetingGuidanceView::MeetingGuidanceView(MeetingSessionController& controller, U
     bar->addWidget(m_next);
     layout->addWidget(m_bar);
 
+    // The column's motions, each easing in and out.
+    m_promptMotion = new QVariantAnimation(this);
+    m_promptMotion->setDuration(350);
+    m_promptMotion->setEasingCurve(QEasingCurve::InOutQuad);
+    m_promptMotion->setStartValue(0.0);
+    m_promptMotion->setEndValue(1.0);
+    connect(m_promptMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { showPromptPart(value.toDouble()); });
+    connect(m_promptMotion, &QVariantAnimation::finished, this, [this] { m_pointPrompt->setGraphicsEffect(nullptr); });
+    m_guidanceTextMotion = new QVariantAnimation(this);
+    m_guidanceTextMotion->setDuration(300);
+    m_guidanceTextMotion->setEasingCurve(QEasingCurve::InOutQuad);
+    m_guidanceTextMotion->setStartValue(0.0);
+    m_guidanceTextMotion->setEndValue(1.0);
+    connect(m_guidanceTextMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_guidance->graphicsEffect()))
+            effect->setOpacity(value.toDouble());
+    });
+    connect(m_guidanceTextMotion, &QVariantAnimation::finished, this, [this] { m_guidance->setGraphicsEffect(nullptr); });
+    m_followMotion = new QPropertyAnimation(m_page->verticalScrollBar(), "value", this);
+    m_followMotion->setDuration(450);
+    m_followMotion->setEasingCurve(QEasingCurve::InOutQuad);
+
     connect(&m_controller, &MeetingSessionController::changed, this, &MeetingGuidanceView::sync);
     applyTextSize();
     selectNotesTab(NotesTab::guidance);
@@ -626,7 +653,7 @@ void MeetingGuidanceView::sync()
     syncPrompt(topic);
 
     if (!m_holdGuidanceText)
-        m_guidance->setText(m_controller.facilitatorGuidanceText());
+        setGuidanceText(m_controller.facilitatorGuidanceText());
     m_status->setText(m_controller.facilitatorGuidanceStatus());
     m_spinner->setVisible(m_controller.isPreparingFacilitatorGuidance());
     m_refresh->setEnabled(isRefreshEnabled());
@@ -646,12 +673,67 @@ void MeetingGuidanceView::sync()
                             covered ? QStringLiteral("arrow.uturn.backward") : QStringLiteral("checkmark"));
     }
 
-    // Follow a new current point back to the prompt (not on first display).
+    // A new current point (not on first display) brings its prompt in, and the page follows it
+    // back to the prompt.
     const std::optional<QUuid> currentID = session.currentTopicID;
-    if (!m_firstSync && currentID != m_shownTopicID && autoScroll())
-        m_page->verticalScrollBar()->setValue(m_prompt->y());
+    const bool pointChanged = !m_firstSync && currentID != m_shownTopicID;
+    if (pointChanged && topic)
+        bringInPrompt();
+    if (pointChanged && autoScroll())
+        follow(m_prompt->y());
     m_shownTopicID = currentID;
     m_firstSync = false;
+}
+
+void MeetingGuidanceView::setGuidanceText(const QString& text)
+{
+    if (text == m_guidance->text())
+        return;
+    m_guidance->setText(text);
+    m_guidanceTextMotion->stop();
+    if (m_reduceMotion || !isVisible() || text.isEmpty()) {
+        m_guidance->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = new QGraphicsOpacityEffect(m_guidance);
+    effect->setOpacity(0);
+    m_guidance->setGraphicsEffect(effect);
+    m_guidanceTextMotion->start();
+}
+
+void MeetingGuidanceView::bringInPrompt()
+{
+    m_promptMotion->stop();
+    if (m_reduceMotion || !isVisible()) {
+        m_pointPrompt->setGraphicsEffect(nullptr);
+        return;
+    }
+    m_pointPrompt->setGraphicsEffect(new QGraphicsOpacityEffect(m_pointPrompt));
+    showPromptPart(0);
+    m_promptMotion->start();
+}
+
+void MeetingGuidanceView::showPromptPart(double shown)
+{
+    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_pointPrompt->graphicsEffect()))
+        effect->setOpacity(shown);
+    // Moved from its place by hand: a layout pass in between puts it back, the next step moves it
+    // again.
+    const int place = m_prompt->layout()->contentsRect().top();
+    m_pointPrompt->move(m_pointPrompt->x(), place + qRound(promptOffset * (1 - shown)));
+}
+
+void MeetingGuidanceView::follow(int value)
+{
+    m_followMotion->stop();
+    QScrollBar* bar = m_page->verticalScrollBar();
+    if (m_reduceMotion || !isVisible()) {
+        bar->setValue(value);
+        return;
+    }
+    m_followMotion->setStartValue(bar->value());
+    m_followMotion->setEndValue(value);
+    m_followMotion->start();
 }
 
 void MeetingGuidanceView::showGuidanceText()

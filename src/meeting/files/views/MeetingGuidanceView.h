@@ -12,6 +12,8 @@ class QAbstractButton;
 class LoftPillButton;
 class MeetingSessionController;
 class QPlainTextEdit;
+class QPropertyAnimation;
+class QVariantAnimation;
 class QScrollArea;
 class QTimer;
 class QToolButton;
@@ -84,6 +86,17 @@ public:
     KitLabel* guidanceText() const { return m_guidance; }
     KitLabel* guidanceStatus() const { return m_status; }
 
+    // The desktop asks for reduced motion: a new point's prompt, new guidance text and the
+    // follow scroll then change at once.
+    void setReduceMotion(bool reduce) { m_reduceMotion = reduce; }
+    bool reduceMotion() const { return m_reduceMotion; }
+    // The three motions of the column: a new point's prompt coming in (faded in as it rises the last 8
+    // pixels to its place, 0.35 s), new guidance text fading in (0.3 s), and the page following a new
+    // current point back to its prompt (0.45 s); each eases in and out.
+    QVariantAnimation* promptMotion() const { return m_promptMotion; }
+    QVariantAnimation* guidanceTextMotion() const { return m_guidanceTextMotion; }
+    QPropertyAnimation* followMotion() const { return m_followMotion; }
+
 private:
     void sync();
     void syncPrompt(const std::optional<MeetingTopic>& topic);
@@ -97,6 +110,11 @@ private:
     void setTextSize(double size);
     std::optional<MeetingTopic> currentTopic() const;
     void writeNotes();
+    void setGuidanceText(const QString& text);
+    void bringInPrompt();
+    // The new point's prompt `shown` of the way in, from 0 to 1.
+    void showPromptPart(double shown);
+    void follow(int value);
 
     MeetingSessionController& m_controller;
     UserDefaults& m_defaults;
@@ -106,6 +124,10 @@ private:
     bool m_showDocument = false;
     std::optional<QUuid> m_shownTopicID;
     bool m_firstSync = true;
+    bool m_reduceMotion = false;
+    QVariantAnimation* m_promptMotion = nullptr;
+    QVariantAnimation* m_guidanceTextMotion = nullptr;
+    QPropertyAnimation* m_followMotion = nullptr;
     bool m_holdGuidanceText = false;
     // The point the notes editor writes to: the one current when the panel was drawn.
     std::optional<QUuid> m_notesTopicID;

@@ -9,12 +9,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QPlainTextEdit>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -191,17 +194,72 @@ TEST_F(MeetingGuidanceViewTest, DisclosuresAndFollowScrolling)
     EXPECT_TRUE(view->documentDisclosure()->isVisibleTo(view.get()));
     EXPECT_FALSE(view->showDocument());
 
-    // The page follows a new current point back to its prompt, unless following is off.
+    // The page follows a new current point back to its prompt, unless following is off: eased
+    // over 0.45 s, or at once when the desktop asks for reduced motion.
     QScrollBar* bar = view->page()->verticalScrollBar();
     testsupport::processEvents();
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum());
     view->nextButton()->click();
+    QPropertyAnimation* follow = view->followMotion();
+    ASSERT_EQ(follow->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(follow->duration(), 450);
+    EXPECT_EQ(follow->easingCurve().type(), QEasingCurve::InOutQuad);
+    EXPECT_EQ(follow->endValue().toInt(), view->promptPanel()->y());
+    follow->setCurrentTime(follow->duration());
+    EXPECT_EQ(bar->value(), view->promptPanel()->y());
+    view->setReduceMotion(true);
+    bar->setValue(bar->maximum());
+    view->previousButton()->click();
+    EXPECT_EQ(follow->state(), QAbstractAnimation::Stopped);
     EXPECT_EQ(bar->value(), view->promptPanel()->y());
     view->setAutoScroll(false);
     bar->setValue(bar->maximum());
     view->nextButton()->click();
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// A new current point's prompt fades in as it rises the last 8 pixels to its place (0.35 s), and
+// new guidance text fades in (0.3 s); with reduced motion both simply change.
+TEST_F(MeetingGuidanceViewTest, ANewPointAndItsGuidanceComeInUnlessMotionIsReduced)
+{
+    open(plannedMeeting());
+    auto view = makeView();
+    QWidget* point = view->questionLabel()->parentWidget();
+    const QString firstGuidance = view->guidanceText()->text();
+    view->nextButton()->click();
+    QVariantAnimation* prompt = view->promptMotion();
+    ASSERT_EQ(prompt->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(prompt->duration(), 350);
+    EXPECT_EQ(prompt->easingCurve().type(), QEasingCurve::InOutQuad);
+    auto* faded = qobject_cast<QGraphicsOpacityEffect*>(point->graphicsEffect());
+    ASSERT_NE(faded, nullptr);
+    EXPECT_DOUBLE_EQ(faded->opacity(), 0);
+    EXPECT_EQ(point->y(), 8);
+    prompt->setCurrentTime(prompt->duration() / 2);
+    EXPECT_GT(faded->opacity(), 0.3);
+    EXPECT_LT(faded->opacity(), 0.7);
+    EXPECT_EQ(point->y(), 4);
+    prompt->setCurrentTime(prompt->duration());
+    EXPECT_EQ(point->graphicsEffect(), nullptr);
+    EXPECT_EQ(point->y(), 0);
+
+    // The point's own guidance replaced the first point's, fading in.
+    ASSERT_NE(view->guidanceText()->text(), firstGuidance);
+    QVariantAnimation* guidance = view->guidanceTextMotion();
+    ASSERT_EQ(guidance->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(guidance->duration(), 300);
+    ASSERT_NE(qobject_cast<QGraphicsOpacityEffect*>(view->guidanceText()->graphicsEffect()), nullptr);
+    guidance->setCurrentTime(guidance->duration());
+    EXPECT_EQ(view->guidanceText()->graphicsEffect(), nullptr);
+
+    view->setReduceMotion(true);
+    view->previousButton()->click();
+    EXPECT_EQ(prompt->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(guidance->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(point->graphicsEffect(), nullptr);
+    EXPECT_EQ(view->guidanceText()->graphicsEffect(), nullptr);
+    EXPECT_EQ(view->guidanceText()->text(), firstGuidance);
 }
 
 // A long transcript is listed a few hundred passages at a time; passages that arrive later are
