@@ -6,8 +6,8 @@
 // CPU time, the saved-transcript section opened, the page and the transcript scrolled through, a
 // passage arriving while the transcript shows, another point selected on its card, and keystrokes
 // in the private notes. "--tab=workspace" opens the meeting from the meetings page and chooses
-// its tabs in turn, as the user does. "--tab=meeting", "--tab=transcripts" or "--tab=workspace"
-// runs one of the three.
+// its tabs in turn, as the user does, then another point. "--tab=meeting", "--tab=transcripts"
+// or "--tab=workspace" runs one of the three.
 //
 // Each tab runs twice, each time in a process of its own: once as the first opening in a fresh
 // process, which pays the process's one-time costs (fonts loaded and text first shaped, the first
@@ -449,6 +449,11 @@ void workspaceFromPage(testsupport::CaptureEnvironment& capture)
     lines << step("Setup chosen", choose(WorkspaceTab::setup));
     lines << step("Meeting chosen", choose(WorkspaceTab::conversation));
     lines << step("Transcripts chosen again", choose(WorkspaceTab::files));
+    choose(WorkspaceTab::conversation)();
+    benchframes::settle(300);
+    // Another point chosen on its card: its prompt and guidance come in and the page follows it,
+    // over the frames of their motions.
+    lines << step("another point chosen", [&] { page.workspace()->findChild<MeetingTopicCard*>(QStringLiteral("meeting.topic.select.1"))->click(); });
     std::printf("Workspace from the meetings page, %s (%d passages), slowest frames: %s\n", way, int(meeting.transcript.size()),
                 qPrintable(lines.join(QStringLiteral(", "))));
     std::fflush(stdout);
