@@ -199,6 +199,8 @@ MeetingSetupTab::MeetingSetupTab(MeetingSessionController& controller, QWidget* 
 
     // Discussion plan.
     auto* plan = new LoftSectionCard(QStringLiteral("Discussion plan"), std::nullopt, 22, 16, this);
+    // Its status, prepare control and reset button stand apart as the other cards' items do.
+    plan->bodyLayout()->setSpacing(10);
     m_planStatus = caption(QString(), 13, plan);
     m_planStatus->setObjectName(QStringLiteral("meeting.runsheet.status"));
     plan->bodyLayout()->addWidget(m_planStatus);
