@@ -77,8 +77,8 @@ void selectList(TasksViewModel& board, const TaskList& list);
 
 } // namespace TaskListPicker
 
-// The state of the AI specifications dialog: edited copies of a list's specification (tab 0) and
-// original prompt (tab 1).
+// The state of the dialog of a generated list's project write-up: edited copies of the write-up
+// the chat model made (tab 0) and of the prompt it was made from (tab 1).
 class AISpecificationsModel : public QObject {
     Q_OBJECT
 public:

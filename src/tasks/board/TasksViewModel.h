@@ -160,9 +160,9 @@ public:
     QCoro::Task<bool> createTaskList(QString name);
     QCoro::Task<bool> renameTaskList();
     QCoro::Task<bool> deleteTaskList(std::optional<TaskList> list);
-    // A specification edited in its dialog.
+    // A list whose project write-up was edited in its dialog.
     QCoro::Task<bool> updateTaskList(TaskList list);
-    // Generates a specification and tasks for the prompt and stores them as the new active list;
+    // Generates a project write-up and tasks for the prompt and stores them as the new active list;
     // throws the chat client's errors before anything is stored, and TaskListNotStoredError when
     // the store refuses the list (nothing is activated then).
     QCoro::Task<> addTaskListWithAI(QString name, QString command);

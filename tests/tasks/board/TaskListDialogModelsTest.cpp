@@ -20,7 +20,7 @@ protected:
         closes = std::make_unique<QSignalSpy>(dialog.get(), &NewTaskListModel::closeRequested);
     }
 
-    // The specification first, then `planReply` for the tasks.
+    // The project write-up first, then `planReply` for the tasks.
     void answerWith(FakeChatServer::Response planReply)
     {
         server.setHandler([planReply](const FakeChatServer::Request& request) {
