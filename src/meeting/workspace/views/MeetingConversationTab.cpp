@@ -310,7 +310,6 @@ MeetingChatView* MeetingConversationTab::chatView()
 {
     if (!m_chat) {
         m_chat = new MeetingChatView(m_controller, this);
-        m_chat->setFixedWidth(m_chatRoom->width());
         delete m_columns->replaceWidget(m_chatRoom, m_chat);
         m_chatRoom->hide();
         m_chatRoom->deleteLater();

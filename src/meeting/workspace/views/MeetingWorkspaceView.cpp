@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The Stop button: the pulsing dot, "Recording", the running time and the stop symbol in the
@@ -140,8 +142,9 @@ MeetingWorkspaceView::MeetingWorkspaceView(MeetingSessionController& controller,
     m_setupPane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_setupPane->viewport()->setAutoFillBackground(false);
     m_setupPane->setAccessibleName(QStringLiteral("Setup"));
-    // The Setup tab's content is built when the tab is first chosen (at once when the workspace
-    // opens on it): a recorded meeting opens on its Meeting tab, whose first frame it would slow.
+    // The Setup tab's content is built a moment after the workspace first shows, or when the tab
+    // is chosen before that: a recorded meeting opens on its Meeting tab, whose first frame the
+    // Setup tab would slow.
 
     m_conversationPane = placeholderPane(QStringLiteral("The discussion flow, guidance and private chat of this meeting."), m_panes);
     m_conversationPane->setObjectName(QStringLiteral("meeting.conversation"));
@@ -170,33 +173,30 @@ MeetingWorkspaceView::MeetingWorkspaceView(MeetingSessionController& controller,
     selectTab(m_selectedTab);
     refresh();
 
-    // Once shown: the guidance of the current point, then the automatic first plan. Weighing the
-    // guidance reads the whole meeting, so it waits for the turn after the first paint (a zero
-    // timer started there runs on the event loop's next pass).
-    m_shown = new QTimer(this);
-    m_shown->setSingleShot(true);
-    m_shown->setInterval(0);
-    connect(m_shown, &QTimer::timeout, this, [this] {
-        m_controller.refreshFacilitatorGuidance(false);
-        m_controller.scheduleAutomaticDiscussionPlan();
-        // The Setup tab is built a moment later, once the tab shown has finished opening, so
-        // that choosing it only shows it. On the turn after, what the Transcripts tab (built
-        // afresh whenever it is chosen) would be the first in the process to load is loaded.
-        QTimer::singleShot(250, this, [this] {
-            setupTab();
-            if (m_factories.contains(WorkspaceTab::files))
-                QTimer::singleShot(0, this, [this] { MeetingFilesView::prepareFirstUse(*this); });
-        });
-    });
 }
 
 void MeetingWorkspaceView::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
-    if (m_shown) {
-        m_shown->start();
-        m_shown = nullptr; // the timer stays, a child, until the view goes
-    }
+    // A zero timer started here runs on the event loop's next pass, after this paint.
+    if (!std::exchange(m_painted, true))
+        QTimer::singleShot(0, this, &MeetingWorkspaceView::afterFirstPaint);
+}
+
+void MeetingWorkspaceView::afterFirstPaint()
+{
+    // The guidance of the current point, then the automatic first plan: weighing the guidance
+    // reads the whole meeting, so it waits until the workspace has shown.
+    m_controller.refreshFacilitatorGuidance(false);
+    m_controller.scheduleAutomaticDiscussionPlan();
+    // The Setup tab is built a moment later, once the tab shown has finished opening, so that
+    // choosing it only shows it. On the turn after, what the Transcripts tab (built afresh
+    // whenever it is chosen) would be the first in the process to load is loaded.
+    QTimer::singleShot(250, this, [this] {
+        setupTab();
+        if (m_factories.contains(WorkspaceTab::files))
+            QTimer::singleShot(0, this, [this] { MeetingFilesView::prepareFirstUse(*this); });
+    });
 }
 
 QWidget* MeetingWorkspaceView::buildHeader()

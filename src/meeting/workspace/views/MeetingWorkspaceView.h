@@ -21,7 +21,6 @@ class LoftPillButton;
 class MeetingInlineNotice;
 class MeetingPresentationCoordinator;
 class MeetingSessionController;
-class QTimer;
 class MeetingSetupTab;
 class QAbstractButton;
 class QHBoxLayout;
@@ -94,6 +93,8 @@ private:
     void refresh();
     void refreshRecordingControls();
     void applyCompact();
+    // The work that waits until the workspace has shown.
+    void afterFirstPaint();
     void rebuildFilesPane();
     QCoro::Task<> closeMeeting();
 
@@ -110,8 +111,7 @@ private:
     bool m_compact = false;
     bool m_wasRecording = false;
     bool m_wasStarting = false;
-    // Started by the first paint: the work that waits until the workspace shows.
-    QTimer* m_shown = nullptr;
+    bool m_painted = false;
     RecordingControls m_shownControls = RecordingControls::none;
 
     LoftPillButton* m_close = nullptr;
