@@ -18,6 +18,8 @@ namespace {
 
 constexpr int queryBlock = 256;
 constexpr int reducedQueryBlock = 64;
+// Positions projected in one product (see projectPositions).
+constexpr int positionBlock = 64;
 
 QV_WIDE_TARGET void softmaxInPlaceWide(float* values, int count)
 {
@@ -100,7 +102,34 @@ RelativePositionAttention::Positions RelativePositionAttention::projectPositions
     Positions result;
     result.steps = (table.rows() + 1) / 2;
     Matrix projected(table.rows(), m_modelDimension);
-    m_position.apply(table.data(), table.rows(), projected.data());
+    // A matrix product's rounding may depend on its shape and on where a row falls in it (BLAS
+    // kernels treat the rows of a partial block apart), so the table is projected in blocks of
+    // positions fixed on the line of positions, each a product of the same shape, the rows past
+    // the table's ends zero. Every position then comes out the same, bit for bit, whatever the
+    // table's length: positions kept for a longer input serve a shorter one exactly.
+    const int centre = result.steps - 1;
+    const int inputs = table.cols();
+    const auto floorDiv = [](int value, int divisor) {
+        return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
+    };
+    Matrix blockIn(positionBlock, inputs);
+    Matrix blockOut(positionBlock, m_modelDimension);
+    for (int block = floorDiv(centre, positionBlock); block >= floorDiv(-centre, positionBlock); --block) {
+        // Row o of the block is position top - o.
+        const int top = block * positionBlock + positionBlock - 1;
+        std::fill(blockIn.data(), blockIn.data() + blockIn.size(), 0.0f);
+        for (int o = 0; o < positionBlock; ++o) {
+            const int position = top - o;
+            if (position <= centre && position >= -centre)
+                std::copy_n(table.row(centre - position), inputs, blockIn.row(o));
+        }
+        m_position.apply(blockIn.data(), positionBlock, blockOut.data());
+        for (int o = 0; o < positionBlock; ++o) {
+            const int position = top - o;
+            if (position <= centre && position >= -centre)
+                std::copy_n(blockOut.row(o), m_modelDimension, projected.row(centre - position));
+        }
+    }
     if (!m_reduced) {
         result.projected = std::move(projected);
         return result;

@@ -4,6 +4,8 @@
 // windows of a few frames, every border falls inside the 1.6 s recording.
 #include "recognition/engine/AudioConverter.h"
 #include "recognition/engine/AudioFileStream.h"
+#include "recognition/engine/ComputePool.h"
+#include "recognition/engine/ComputeThreads.h"
 #include "recognition/engine/ParakeetModel.h"
 #include "recognition/engine/ParakeetRecognizer.h"
 #include "recognition/engine/SpanSampleStream.h"
@@ -22,6 +24,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 #include <cmath>
 
 using namespace parakeet;
@@ -146,10 +151,14 @@ TEST_F(LongAudioTest, PositionsKeptForALongerInputServeAShorterOneExactly)
 
     // A model that encoded 8 s (100 frames) first encodes 1.6 s (20 frames) from the projected
     // positions it kept for the longer input, exactly as a model that sees only the short input;
-    // on the float32 weights and on bfloat16 with int8.
+    // on the float32 weights and on bfloat16 with int8, and with one, two and eight compute
+    // threads (the products are cut differently for each).
     const std::vector<float> longer = longRecording(recording, 5);
-    for (const bool reduced : {false, true}) {
-        SCOPED_TRACE(reduced ? "bfloat16 and int8" : "float32");
+    const int threadsBefore = ComputeThreads::pool()->threadCount();
+    for (const auto& [reduced, threads] :
+        std::vector<std::pair<bool, int>>{{false, 1}, {false, 2}, {false, 8}, {true, 1}, {true, 2}, {true, 8}}) {
+        SCOPED_TRACE(std::string(reduced ? "bfloat16 and int8, " : "float32, ") + std::to_string(threads) + " threads");
+        ComputeThreads::set(threads);
         testsupport::TempFolder temp;
         const QString folder = speechtest::copyTinyModel(temp.filePath(QStringLiteral("model")));
         if (reduced) {
@@ -166,6 +175,7 @@ TEST_F(LongAudioTest, PositionsKeptForALongerInputServeAShorterOneExactly)
         ASSERT_EQ(expected.rows(), 20);
         EXPECT_EQ(largestDifference(seasoned->encoder().encode(features), expected), 0.0f);
     }
+    ComputeThreads::set(threadsBefore);
 }
 
 TEST_F(LongAudioTest, WindowsCoverEveryFrameOnce)
