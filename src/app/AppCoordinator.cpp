@@ -86,6 +86,9 @@ void AppCoordinator::recorderErrorChanged()
         setAppState(AppState::error(QStringLiteral("Failed to access audio file.")));
         break;
     }
+    // The dictation ends here: whatever was recorded goes, and is not taken for an interrupted
+    // dictation at the next start.
+    m_services.recorder.discardRecording();
 }
 
 void AppCoordinator::runLater(std::function<void()> work)

@@ -40,6 +40,8 @@ AudioRecorderService::~AudioRecorderService()
     for (AudioFileRecorder* recorder : recorders)
         disconnect(recorder, nullptr, this, nullptr);
     qDeleteAll(recorders);
+    m_isStopping = false;
+    removeDiscardedFile();
 }
 
 void AudioRecorderService::setupRecordingURL()
@@ -57,7 +59,18 @@ void AudioRecorderService::setupRecordingURL()
 
 void AudioRecorderService::discardRecordingFile()
 {
-    if (m_configuredRecordingPath || m_tempFilePath.isEmpty() || m_isRecording || m_isStopping)
+    if (m_configuredRecordingPath || m_tempFilePath.isEmpty())
+        return;
+    m_discardRequested = true;
+    removeDiscardedFile();
+}
+
+void AudioRecorderService::removeDiscardedFile()
+{
+    // The published flag is no guide here: it turns false in a later turn of the event loop than
+    // the stop, and the stop's caller is usually the one discarding. What counts is whether a
+    // recorder still writes into the file.
+    if (!m_discardRequested || m_isStopping)
         return;
     if (const AudioFileRecorder* recorder = m_audioRecorder.data(); recorder && recorder->isRecording())
         return;
@@ -68,6 +81,8 @@ void AudioRecorderService::setRecording(bool value)
 {
     m_isRecording = value;
     emit isRecordingChanged(value);
+    if (!value)
+        removeDiscardedFile();
 }
 
 void AudioRecorderService::setRecordingError(std::optional<AudioRecorderError> error)
@@ -89,6 +104,8 @@ void AudioRecorderService::updateRecordingDuration()
 
 QCoro::Task<bool> AudioRecorderService::startRecording()
 {
+    // A new dictation takes the file over, also a recording that still runs.
+    m_discardRequested = false;
     if (m_isRecording)
         co_return true;
     setRecordingError(std::nullopt);
@@ -223,6 +240,7 @@ QCoro::Task<> AudioRecorderService::stopRecording()
     updateRecordingDuration();
     stopBatchRecording();
     m_isStopping = false;
+    removeDiscardedFile();
 }
 
 void AudioRecorderService::stopBatchRecording()

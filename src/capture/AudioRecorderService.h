@@ -72,8 +72,9 @@ public:
 
     // Removes the dictation's recorded file once the dictation is done with it (transcribed and
     // saved, cancelled or failed), so that a file found at the next start is always one whose
-    // dictation was interrupted. Does nothing while a recording runs or stops, or for a recorder
-    // with a fixed file.
+    // dictation was interrupted. Asked while a recording still runs or stops, the file goes as soon
+    // as nothing writes into it any more; whatever is recorded into it until the next start goes
+    // too. Does nothing for a recorder with a fixed file.
     void discardRecordingFile();
     // The recordings of interrupted dictations this dictation recorder took over at creation
     // (RecordingsFolder::claimInterruptedRecordings), to be transcribed into the history.
@@ -126,6 +127,8 @@ private:
     void setupRecordingURL();
     void setRecordingError(std::optional<AudioRecorderError> error);
     void queueRecording(bool value);
+    // Removes the file of a discarded dictation once no recorder writes into it.
+    void removeDiscardedFile();
     QCoro::Task<bool> startBatchRecording();
     void stopBatchRecording();
     void replaceAudioRecorder(AudioFileRecorder* recorder);
@@ -164,6 +167,8 @@ private:
     bool m_isRecording = false;
     std::optional<AudioRecorderError> m_recordingError;
     bool m_isStopping = false;
+    // The dictation gave its file up; cleared by the next start.
+    bool m_discardRequested = false;
     // The start-up check pass of the latest start.
     std::shared_ptr<CheckPass> m_checkPass;
 };

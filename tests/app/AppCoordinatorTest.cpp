@@ -242,6 +242,71 @@ TEST(AppCoordinator, ACancelDuringProcessingDropsTheLateResult)
     EXPECT_EQ(d.pasteboard.text(), QStringLiteral("the second dictation "));
 }
 
+// With the capture's own microphone recorder: a dictation that is cancelled, replaced or failed
+// leaves no recording in the folder, whichever comes first of the recorder's queued end and the
+// coordinator's discard, and the next start finds nothing to take over.
+TEST(AppCoordinator, AGivenUpDictationLeavesNoRecordingForTheNextStart)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Dictation&)> act;
+    };
+    const auto waitRecognising = [](Dictation& d) { ASSERT_TRUE(waitUntil([&] { return d.recognizer->waitingCount() == 1; })); };
+    const QList<Case> cases = {
+        {"Escape while recording", [](Dictation& d) { run(d, {"toggle", "wait 1000", "cancel", "wait 2000"}); }},
+        {"a cancel during the stop's tail", [](Dictation& d) { run(d, {"toggle", "wait 1000", "toggle", "wait 300", "cancel", "wait 2000"}); }},
+        {"a cancel while recognising",
+         [&](Dictation& d) {
+             d.recognizer->setOpen(false);
+             d.recognizer->enqueue(QStringLiteral("never mind"));
+             run(d, {"toggle", "wait 1000", "toggle", "wait 1300"});
+             waitRecognising(d);
+             d.toggle(true);
+             d.recognizer->setOpen(true);
+             ASSERT_TRUE(waitUntil([&] { return d.historyRows() == 1; }));
+         }},
+        {"a dictation replaced while the one before is recognised, then cancelled",
+         [&](Dictation& d) {
+             d.recognizer->setOpen(false);
+             d.recognizer->enqueue(QStringLiteral("the first"));
+             run(d, {"toggle", "wait 1000", "toggle", "wait 1300"});
+             waitRecognising(d);
+             run(d, {"cancel", "wait 300", "toggle", "wait 1000"});
+             ASSERT_TRUE(d.waitForState(AppState::recording()));
+             run(d, {"cancel", "wait 2000"});
+             d.recognizer->setOpen(true);
+             ASSERT_TRUE(waitUntil([&] { return d.historyRows() == 1; }));
+         }},
+        {"a failed recognition",
+         [](Dictation& d) {
+             d.recognizer->enqueue(SpeechRecognizerError(SpeechRecognizerError::Kind::invalidAudio));
+             run(d, {"toggle", "wait 1000", "toggle", "wait 1300"});
+             ASSERT_TRUE(waitUntil([&] {
+                 d.settle();
+                 return d.state().is(AppState::Case::error);
+             }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dictation d;
+        const QString folder = d.env.folder.filePath(QStringLiteral("Quillvoice-Recordings"));
+        const qint64 endedProcess = 2147480001; // no such process: its file would be taken over
+        d.useMicrophone(folder, endedProcess);
+        d.start();
+        c.act(d);
+        d.advance(3000);
+        EXPECT_TRUE(d.keystrokes.sent.isEmpty());
+        EXPECT_FALSE(d.microphone->isRecording());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+
+        AudioRecorderService nextStart(d.settings, std::nullopt, true,
+                                       AudioRecorderService::Environment{d.permissions, d.inputs, d.microphoneSources, d.wake,
+                                                                         d.levelMonitor, d.scheduler, folder, 4243});
+        EXPECT_EQ(nextStart.interruptedRecordings(), QStringList());
+    }
+}
+
 TEST(AppCoordinator, TheWatchdogFiresOnceAndTheDictationStillDelivers)
 {
     Dictation d;

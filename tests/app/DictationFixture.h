@@ -11,7 +11,10 @@
 
 #include "activity/ActivityManager.h"
 #include "app/AppCoordinator.h"
+#include "app/AudioRecorderDictationRecorder.h"
 #include "app/DictationRecorder.h"
+#include "capture/AudioRecorderService.h"
+#include "capture/LocalAudioLevelMonitor.h"
 #include "capture/ClipboardService.h"
 #include "capture/KeyboardShortcutService.h"
 #include "capture/PermissionAlert.h"
@@ -23,6 +26,7 @@
 #include "platform/AudioInputDevices.h"
 #include "platform/FakeSoundEffectLibrary.h"
 #include "platform/FixedFrontmostApplication.h"
+#include "platform/GeneratedAudioSource.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/InMemoryFocusedTextReader.h"
 #include "platform/InMemoryHotKeyGrabber.h"
@@ -32,6 +36,7 @@
 #include "platform/QtOneShotTimer.h"
 #include "platform/RecordingKeystrokeSender.h"
 #include "platform/SettingsLauncher.h"
+#include "platform/SystemWakeNotifier.h"
 #include "processing/OpenAIService.h"
 #include "processing/ParserService.h"
 #include "processing/ToolSettingsManager.h"
@@ -384,13 +389,29 @@ struct Dictation : GatedRecognition, DictationStores, Observed {
     // Builds the coordinator (after the test has set up what its construction reads).
     AppCoordinator& start(bool onboardingDone = true, bool demoMode = false)
     {
+        DictationRecorder& dictationRecorder = microphoneRecorder ? static_cast<DictationRecorder&>(*microphoneRecorder) : recorder;
         coordinator = std::make_unique<AppCoordinator>(
-            AppCoordinator::Services{env.defaults, env.notifications, scheduler, settings, recorder, clipboard, selection, shortcuts,
+            AppCoordinator::Services{env.defaults, env.notifications, scheduler, settings, dictationRecorder, clipboard, selection, shortcuts,
                                      permissions, sounds, recordingState, localTranscription, *models, whisper, store, parser,
                                      toolSettings, alerts, transcriber},
             environment(onboardingDone, demoMode));
         watch(*coordinator);
         return *coordinator;
+    }
+
+    // Dictates with the capture's own microphone recorder, on generated audio and the manual clock,
+    // into `folder` as process `processId` (call before start()).
+    AudioRecorderService& useMicrophone(const QString& folder, qint64 processId)
+    {
+        QDir().mkpath(folder);
+        GeneratedAudioSource::Plan plan;
+        plan.generator = GeneratedAudioSource::sine(440, 0.3, 16000);
+        microphoneSources.setDefaultPlan(plan);
+        microphone = std::make_unique<AudioRecorderService>(
+            settings, std::nullopt, true,
+            AudioRecorderService::Environment{permissions, inputs, microphoneSources, wake, levelMonitor, scheduler, folder, processId});
+        microphoneRecorder = std::make_unique<AudioRecorderDictationRecorder>(*microphone);
+        return *microphone;
     }
 
     // Runs what is queued on the main thread, and moves the manual clock on by `ms`.
@@ -463,6 +484,11 @@ struct Dictation : GatedRecognition, DictationStores, Observed {
     SoundEffectService sounds;
     UnifiedRecordingCoordinator recordingState;
     RecordingAlerts alerts;
+    GeneratedAudioSourceFactory microphoneSources{scheduler};
+    ManualWakeNotifier wake;
+    LocalAudioLevelMonitor levelMonitor;
+    std::unique_ptr<AudioRecorderService> microphone;
+    std::unique_ptr<AudioRecorderDictationRecorder> microphoneRecorder;
     std::unique_ptr<AppCoordinator> coordinator;
 };
 

@@ -277,6 +277,108 @@ TEST(AudioRecorderServiceTest, CreationTakesOverInterruptedRecordingsAndRemovesO
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }
 
+// A dictation that gives its recording up (cancelled, replaced or failed) leaves nothing behind,
+// whenever the discard comes: while the recorder still records, during the stop's tail, when the
+// stop returns and its queued calls have not run yet, after them, or when the capture ended by
+// itself. The next start finds nothing to take over.
+TEST(AudioRecorderServiceTest, ADiscardedRecordingGoesWhenItsRecorderStopsWhateverTheOrder)
+{
+    enum class Moment { whileRecording, duringTheTail, whenTheStopReturns, afterEverything, whenTheCaptureFails };
+    struct Case {
+        const char* name;
+        Moment moment;
+    };
+    const Case cases[] = {
+        {"while recording", Moment::whileRecording},
+        {"during the stop's tail", Moment::duringTheTail},
+        {"when the stop returns, before its queued calls", Moment::whenTheStopReturns},
+        {"after the stop's queued calls", Moment::afterEverything},
+        {"when the capture ends by itself", Moment::whenTheCaptureFails},
+    };
+    const qint64 endedProcess = 2147480001; // no such process: its file would be taken over
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureEnvironment env;
+        if (c.moment == Moment::whenTheCaptureFails) {
+            GeneratedAudioSource::Plan plan;
+            plan.generator = GeneratedAudioSource::sine(440, 0.3, 16000);
+            plan.failAfterMs = 2000;
+            env.sources.setDefaultPlan(plan);
+        }
+        auto recorder = env.dictationRecorder(endedProcess);
+        ASSERT_EQ(env.finish(recorder->startRecording()), std::optional<bool>(true));
+        env.scheduler.advance(1000);
+        ASSERT_TRUE(QFile::exists(recorder->tempFilePath()));
+
+        switch (c.moment) {
+        case Moment::whileRecording:
+            recorder->discardRecordingFile();
+            EXPECT_TRUE(QFile::exists(recorder->tempFilePath())) << "never while it records";
+            env.finish(recorder->stopRecording());
+            break;
+        case Moment::duringTheTail: {
+            bool stopped = false;
+            stopAndMark(recorder.get(), &stopped);
+            env.scheduler.advance(500);
+            ASSERT_TRUE(recorder->isStopping());
+            recorder->discardRecordingFile();
+            env.scheduler.advance(1000);
+            EXPECT_TRUE(stopped);
+            break;
+        }
+        case Moment::whenTheStopReturns: {
+            bool discarded = false;
+            [](AudioRecorderService* r, bool* done) -> QCoro::Task<> {
+                co_await r->stopRecording();
+                EXPECT_TRUE(r->isRecording()) << "the flag turns false in a later turn";
+                r->discardRecordingFile();
+                *done = true;
+            }(recorder.get(), &discarded);
+            for (int i = 0; i < 400 && !discarded; ++i)
+                env.scheduler.advance(5);
+            EXPECT_TRUE(discarded);
+            break;
+        }
+        case Moment::afterEverything:
+            env.finish(recorder->stopRecording());
+            env.scheduler.settle();
+            EXPECT_FALSE(recorder->isRecording());
+            recorder->discardRecordingFile();
+            break;
+        case Moment::whenTheCaptureFails: {
+            QObject::connect(recorder.get(), &AudioRecorderService::recordingErrorChanged, recorder.get(), [&recorder] {
+                if (recorder->recordingError())
+                    recorder->discardRecordingFile();
+            });
+            env.scheduler.advance(1500);
+            EXPECT_EQ(recorder->recordingError(), std::optional<AudioRecorderError>(AudioRecorderError::recordingFailed));
+            break;
+        }
+        }
+        env.scheduler.settle();
+        EXPECT_FALSE(recorder->isRecording());
+        EXPECT_EQ(QDir(env.recordingsFolder).entryList(QDir::Files), QStringList());
+
+        recorder.reset();
+        auto nextStart = env.dictationRecorder(4243);
+        EXPECT_EQ(nextStart->interruptedRecordings(), QStringList());
+    }
+
+    // A start after a discard takes the file over: its own recording stays.
+    CaptureEnvironment env;
+    auto recorder = env.dictationRecorder(endedProcess);
+    ASSERT_EQ(env.finish(recorder->startRecording()), std::optional<bool>(true));
+    env.scheduler.advance(1000);
+    recorder->discardRecordingFile();
+    env.finish(recorder->stopRecording());
+    env.scheduler.settle();
+    ASSERT_EQ(env.finish(recorder->startRecording()), std::optional<bool>(true));
+    env.scheduler.advance(1000);
+    env.finish(recorder->stopRecording());
+    env.scheduler.settle();
+    EXPECT_GT(testsupport::readWavInfo(recorder->tempFilePath()).frames, 16000);
+}
+
 TEST(AudioRecorderServiceTest, OnlyTheDictationRecorderFeedsTheLevelMonitor)
 {
     CaptureEnvironment env;
