@@ -57,6 +57,138 @@ bool matches(const QString& pattern, const QString& text, QRegularExpression::Pa
     return expression.isValid() && expression.match(text).hasMatch();
 }
 
+// A negation word as normalised text spells it ("isn't" reads "isn t").
+const QString negation = QStringLiteral("(?:not|no|never|nothing|nobody|none|neither|nor|cannot|without|\\w+n t)");
+// The words a negation may stand away from what it denies, as in "never said it was agreed".
+const QString negationReach = QStringLiteral("(?:\\s+\\w+){0,3}\\s+");
+
+bool isLetterOrDigit(char32_t character)
+{
+    const QChar::Category category = QChar::category(character);
+    return (category >= QChar::Mark_NonSpacing && category <= QChar::Number_Other)
+           || (category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other);
+}
+
+// The code point that ends just before `position`, and the one that starts at it; 0 off the text.
+char32_t codePointBefore(const QString& text, qsizetype position)
+{
+    if (position <= 0)
+        return 0;
+    if (position >= 2 && text.at(position - 1).isLowSurrogate() && text.at(position - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(position - 2), text.at(position - 1));
+    return text.at(position - 1).unicode();
+}
+
+char32_t codePointAt(const QString& text, qsizetype position)
+{
+    if (position >= text.size())
+        return 0;
+    if (position + 1 < text.size() && text.at(position).isHighSurrogate() && text.at(position + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(text.at(position), text.at(position + 1));
+    return text.at(position).unicode();
+}
+
+int unitsOf(char32_t character)
+{
+    return QChar::requiresSurrogates(character) ? 2 : 1;
+}
+
+bool isApostrophe(char32_t character)
+{
+    return character == U'\'' || character == 0x2019;
+}
+
+// Whether the text is cut inside a word at `position`: a letter or digit on both sides, or an
+// apostrophe between letters ("don't").
+bool isInsideWord(const QString& text, qsizetype position)
+{
+    const char32_t before = codePointBefore(text, position);
+    const char32_t after = codePointAt(text, position);
+    if (isLetterOrDigit(before) && isLetterOrDigit(after))
+        return true;
+    if (isApostrophe(after) && isLetterOrDigit(before))
+        return isLetterOrDigit(codePointAt(text, position + 1));
+    if (isApostrophe(before) && isLetterOrDigit(after))
+        return isLetterOrDigit(codePointBefore(text, position - 1));
+    return false;
+}
+
+// The span [start, end) grown to whole words of the text at both ends.
+void widenToWords(const QString& text, qsizetype& start, qsizetype& end)
+{
+    while (start > 0 && isInsideWord(text, start))
+        start -= unitsOf(codePointBefore(text, start));
+    while (end < text.size() && isInsideWord(text, end))
+        end += unitsOf(codePointAt(text, end));
+}
+
+bool endsSentence(const QString& text, qsizetype index)
+{
+    const QChar character = text.at(index);
+    if (character == QLatin1Char('\n') || character == QChar(0x2029))
+        return true;
+    const bool terminator = character == QLatin1Char('.') || character == QLatin1Char('!') || character == QLatin1Char('?')
+                            || character == QLatin1Char(';') || character == QChar(0x2026);
+    return terminator && (index + 1 == text.size() || text.at(index + 1).isSpace());
+}
+
+// What a quote at [start, end) of a segment says in context: the sentence (or sentences) it
+// stands in, narrowed to the clause around it where "but", "however", "although", "though" or
+// "whereas" turns to another statement. "We never said it was agreed to move approvals" is
+// the statement of the quote "it was agreed to move approvals".
+QString statementAround(const QString& text, qsizetype start, qsizetype end)
+{
+    qsizetype sentenceStart = 0;
+    for (qsizetype i = start - 1; i >= 0; --i) {
+        if (endsSentence(text, i)) {
+            sentenceStart = i + 1;
+            break;
+        }
+    }
+    qsizetype sentenceEnd = text.size();
+    for (qsizetype i = std::max(start, end - 1); i < text.size(); ++i) {
+        if (endsSentence(text, i)) {
+            sentenceEnd = i + 1;
+            break;
+        }
+    }
+    static const QRegularExpression turn(QStringLiteral("\\b(?:but|however|although|though|whereas)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    qsizetype clauseStart = sentenceStart;
+    qsizetype clauseEnd = sentenceEnd;
+    QRegularExpressionMatchIterator turns = turn.globalMatch(text.left(sentenceEnd), sentenceStart);
+    while (turns.hasNext()) {
+        const QRegularExpressionMatch match = turns.next();
+        if (match.capturedEnd() <= start)
+            clauseStart = match.capturedEnd();
+        else if (match.capturedStart() >= end) {
+            clauseEnd = match.capturedStart();
+            break;
+        }
+    }
+    return text.mid(clauseStart, clauseEnd - clauseStart);
+}
+
+// Whether a negation governs one of `targets` (a pattern) within a stretch of the text that no
+// comma, colon, dash or bracket interrupts: "not a problem", "isn't slow", "never said it was
+// agreed". "No, we agreed" is no denial.
+bool isGovernedByNegation(const QString& text, const QString& targets)
+{
+    static const QRegularExpression pause(QStringLiteral("[,:;()\\[\\]\"\u201C\u201D\u2013\u2014]"));
+    const QStringList stretches = text.split(pause, Qt::SkipEmptyParts);
+    const QString pattern = QStringLiteral("\\b") + negation + negationReach + targets;
+    return std::any_of(stretches.cbegin(), stretches.cend(),
+                       [&](const QString& stretch) { return matches(pattern, MeetingGroundedReport::normalized(stretch)); });
+}
+
+QString alternatives(const QStringList& words)
+{
+    QStringList escaped;
+    for (const QString& word : words)
+        escaped << QRegularExpression::escape(word).replace(QLatin1String("\\ "), QLatin1String("\\s+"));
+    return QStringLiteral("(?:") + escaped.join(QLatin1Char('|')) + QLatin1Char(')');
+}
+
 // At least 8 characters once trimmed.
 bool isLongEnough(const QString& text)
 {
@@ -103,12 +235,47 @@ private:
     QHash<QUuid, const MeetingTranscriptSegment*> m_segments;
 };
 
-// The quote's span in the segment when the quote is long enough and occurs there.
-std::optional<QString> groundedQuote(const QString& quote, const MeetingTranscriptSegment& segment)
+// Where a quote stands in its segment, grown to whole words: [start, end) of the segment's text.
+struct Span {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+std::optional<Span> verbatimSpan(const QString& quote, const QString& segmentText)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList words = quote.split(whiteSpace, Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return std::nullopt;
+    QStringList escaped;
+    escaped.reserve(words.size());
+    for (const QString& word : words)
+        escaped.append(QRegularExpression::escape(word));
+    const QRegularExpression pattern(escaped.join(QStringLiteral("\\s+")),
+                                     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = pattern.match(segmentText);
+    if (!match.hasMatch())
+        return std::nullopt;
+    Span span{match.capturedStart(), match.capturedEnd()};
+    widenToWords(segmentText, span.start, span.end);
+    return span;
+}
+
+// A quote found in its segment: the segment's own words for it, and the statement it stands in.
+struct GroundedQuote {
+    QString quote;
+    QString statement;
+};
+
+// The quote in the segment when the quote is long enough and occurs there.
+std::optional<GroundedQuote> groundedQuote(const QString& quote, const MeetingTranscriptSegment& segment)
 {
     if (!isLongEnough(quote))
         return std::nullopt;
-    return MeetingGroundedReport::verbatimMatch(quote, segment.text);
+    const std::optional<Span> span = verbatimSpan(quote, segment.text);
+    if (!span)
+        return std::nullopt;
+    return GroundedQuote{segment.text.mid(span->start, span->end - span->start), statementAround(segment.text, span->start, span->end)};
 }
 
 QString groundedOwner(const MeetingReportExtraction::Action& action, const QString& exactQuote, const SegmentLookup& segments)
@@ -148,36 +315,37 @@ MeetingGroundedReport::MeetingGroundedReport(const QList<MeetingReportExtraction
             if (!factCategories.contains(fact.category))
                 continue;
             const MeetingTranscriptSegment* segment = segments.find(fact.segmentID);
-            const std::optional<QString> quote = segment ? groundedQuote(fact.quote, *segment) : std::nullopt;
+            const std::optional<GroundedQuote> quote = segment ? groundedQuote(fact.quote, *segment) : std::nullopt;
             if (!quote)
                 continue;
-            const QString words = normalized(*quote);
-            if (fact.category == QLatin1String("pain") && !containsAny(words, painWords))
+            const QString words = normalized(quote->quote);
+            // The words must be in the quote; a denial anywhere in its statement drops it.
+            if (fact.category == QLatin1String("pain") && (!containsAny(words, painWords) || isNegatedPain(quote->statement)))
                 continue;
-            if (fact.category == QLatin1String("decision") && (!containsAny(words, decisionWords) || isNegatedDecision(*quote)))
+            if (fact.category == QLatin1String("decision") && (!containsAny(words, decisionWords) || isNegatedDecision(quote->statement)))
                 continue;
             const QString key = fact.category + QLatin1Char(':') + words;
             if (seenFacts.contains(key))
                 continue;
             seenFacts.insert(key);
-            facts.append({fact.category, *segment, *quote});
+            facts.append({fact.category, *segment, quote->quote});
         }
 
         for (const MeetingReportExtraction::Action& action : extraction.actions) {
             const MeetingTranscriptSegment* segment = segments.find(action.segmentID);
-            const std::optional<QString> quote = segment ? groundedQuote(action.quote, *segment) : std::nullopt;
+            const std::optional<GroundedQuote> quote = segment ? groundedQuote(action.quote, *segment) : std::nullopt;
             if (!quote)
                 continue;
-            const QString words = normalized(*quote);
-            if (!containsAny(words, nextStepPhrases) || isNegatedAction(*quote) || seenActions.contains(words))
+            const QString words = normalized(quote->quote);
+            if (!containsAny(words, nextStepPhrases) || isNegatedAction(quote->statement) || seenActions.contains(words))
                 continue;
             seenActions.insert(words);
-            actions.append({*segment, *quote, groundedOwner(action, *quote, segments), groundedDueDate(action, *quote, segments)});
+            actions.append({*segment, quote->quote, groundedOwner(action, quote->quote, segments), groundedDueDate(action, quote->quote, segments)});
         }
 
         for (const MeetingReportExtraction::Suggestion& suggestion : extraction.suggestions) {
             const MeetingTranscriptSegment* segment = segments.find(suggestion.segmentID);
-            const std::optional<QString> quote = segment ? groundedQuote(suggestion.quote, *segment) : std::nullopt;
+            const std::optional<GroundedQuote> quote = segment ? groundedQuote(suggestion.quote, *segment) : std::nullopt;
             if (!quote)
                 continue;
             const QString question = suggestion.question.trimmed();
@@ -194,7 +362,7 @@ MeetingGroundedReport::MeetingGroundedReport(const QList<MeetingReportExtraction
             if (seenQuestions.contains(asked))
                 continue;
             seenQuestions.insert(asked);
-            suggestions.append({question, *segment, *quote});
+            suggestions.append({question, *segment, quote->quote});
         }
     }
 
@@ -229,31 +397,28 @@ QString MeetingGroundedReport::normalized(const QString& text)
 
 std::optional<QString> MeetingGroundedReport::verbatimMatch(const QString& quote, const QString& segmentText)
 {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    const QStringList words = quote.split(whiteSpace, Qt::SkipEmptyParts);
-    if (words.isEmpty())
+    const std::optional<Span> span = verbatimSpan(quote, segmentText);
+    if (!span)
         return std::nullopt;
-    QStringList escaped;
-    escaped.reserve(words.size());
-    for (const QString& word : words)
-        escaped.append(QRegularExpression::escape(word));
-    const QRegularExpression pattern(escaped.join(QStringLiteral("\\s+")),
-                                     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = pattern.match(segmentText);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(0);
+    return segmentText.mid(span->start, span->end - span->start);
 }
 
 bool MeetingGroundedReport::isNegatedDecision(const QString& text)
 {
     const QString words = normalized(text);
-    return containsAny(words, deniedDecisionPhrases) || matches(QStringLiteral("\\bnot(?:\\s+\\w+){0,2}\\s+(?:agreed|decided)\\b"), words);
+    return containsAny(words, deniedDecisionPhrases) || matches(QStringLiteral("\\bnot(?:\\s+\\w+){0,2}\\s+(?:agreed|decided)\\b"), words)
+           || isGovernedByNegation(text, QStringLiteral("(?:agre|decid|decision)"));
+}
+
+bool MeetingGroundedReport::isNegatedPain(const QString& text)
+{
+    return isGovernedByNegation(text, QStringLiteral("\\w*") + alternatives(painWords));
 }
 
 bool MeetingGroundedReport::isNegatedAction(const QString& text)
 {
-    return isNegatedDecision(text) || containsAny(normalized(text), deniedActionPhrases);
+    return isNegatedDecision(text) || containsAny(normalized(text), deniedActionPhrases)
+           || isGovernedByNegation(text, alternatives(nextStepPhrases) + QStringLiteral("\\b"));
 }
 
 QSet<QString> MeetingGroundedReport::keyTerms(const QString& text)

@@ -16,7 +16,8 @@ struct MeetingSession;
 // The findings of the final meeting document. The chat model's extraction replies are claims;
 // this keeps only those whose quote occurs word for word in the transcript segment they cite,
 // holds the transcript's own words for them, and drops pains nobody stated, decisions that were
-// denied, next steps nobody committed to, and questions that claim more than their evidence. An
+// denied, next steps nobody committed to, and questions that claim more than their evidence; a
+// denial counts anywhere in the sentence (or the clause of it) that holds the quote. An
 // owner or due date the transcript does not assign reads "Not stated". Duplicates across
 // transcript parts are reported once, the first occurrence winning. Plain values, pure functions.
 class MeetingGroundedReport {
@@ -68,10 +69,16 @@ public:
     // digits as single spaces, none at the ends.
     static QString normalized(const QString& text);
     // The span of `segmentText` that holds the quote's words in order, separated by any white
-    // space, compared without case; nothing when there is none or the quote has no words.
+    // space, compared without case, grown to whole words where the quote starts or ends inside
+    // one ("nance team" of "finance team" reads "finance team"); nothing when there is none or
+    // the quote has no words.
     static std::optional<QString> verbatimMatch(const QString& quote, const QString& segmentText);
+    // Whether the text denies a decision ("no decision", "not yet agreed", "we never said it was
+    // agreed"), a next step ("won't", "not going to", "no owner") or a pain ("not a problem",
+    // "isn't slow"). The grounding asks them of the whole statement a quote stands in.
     static bool isNegatedDecision(const QString& text);
     static bool isNegatedAction(const QString& text);
+    static bool isNegatedPain(const QString& text);
     // The words of more than three characters that are not stop words, those of six or more cut
     // to their first five characters.
     static QSet<QString> keyTerms(const QString& text);

@@ -46,6 +46,12 @@ TEST(MeetingGroundedReport, NormalisesAndMatchesWordsInTheSegmentsOwnSpelling)
     EXPECT_EQ(MeetingGroundedReport::verbatimMatch(QStringLiteral("the PROCESS\nis slow"), QStringLiteral("Honestly the process  is slow and manual")),
               QStringLiteral("the process  is slow"));
     EXPECT_FALSE(MeetingGroundedReport::verbatimMatch(QStringLiteral("it is slow"), QStringLiteral("it's slow")));
+    // A quote cut inside a word prints the whole word; the transcript's words stay its own.
+    const QString invoices = QStringLiteral("Our finance team processes twelve hundred invoices; we don\u2019t wait.");
+    EXPECT_EQ(MeetingGroundedReport::verbatimMatch(QStringLiteral("nance team processes twel"), invoices),
+              QStringLiteral("finance team processes twelve"));
+    EXPECT_EQ(MeetingGroundedReport::verbatimMatch(QStringLiteral("on\u2019t wai"), invoices), QStringLiteral("don\u2019t wait"));
+    EXPECT_EQ(MeetingGroundedReport::verbatimMatch(QStringLiteral("invoices; we"), invoices), QStringLiteral("invoices; we"));
     EXPECT_FALSE(MeetingGroundedReport::verbatimMatch(QStringLiteral("  \n "), QStringLiteral("anything")));
     // Regular-expression characters in a quote are plain text.
     EXPECT_EQ(MeetingGroundedReport::verbatimMatch(QStringLiteral("costs (approx.) $5*"), QStringLiteral("it costs (approx.) $5* a unit")),
@@ -86,6 +92,52 @@ TEST(MeetingGroundedReport, KeepsOnlyFactsItsSegmentStates)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("pain:It is very time-consuming"), QStringLiteral("decision:we agreed to pilot it in March"),
                                  QStringLiteral("process:the process is slow"), QStringLiteral("volume:the process is slow")}));
     EXPECT_EQ(report.facts[2].segment, slow);
+}
+
+TEST(MeetingGroundedReport, ADenialAnywhereInTheQuotesSentenceDropsTheFinding)
+{
+    struct Case {
+        const char* sentence;
+        const char* category; // a fact category, or "action" for a next step
+        const char* quote;
+        bool kept;
+    };
+    const QList<Case> cases{
+        {"We never said it was agreed to move approvals to a shared queue.", "decision", "it was agreed to move approvals to a shared queue", false},
+        {"We never said it was agreed to move approvals to a shared queue.", "action", "it was agreed to move approvals to a shared queue", false},
+        {"Approvals by email are not a problem for us at all.", "pain", "Approvals by email are not a problem", false},
+        {"Approvals by email are not a problem for us at all.", "pain", "a problem for us at all", false},
+        {"Honestly, it isn\u2019t time-consuming any more.", "pain", "time-consuming any more", false},
+        {"We are not going to move the approvals this year.", "action", "going to move the approvals this year", false},
+        {"Nothing has been formally decided about the vendor.", "decision", "formally decided about the vendor", false},
+        // Statements the denial does not reach: another sentence, a comma, a turn with "but".
+        {"It was agreed to move approvals to a shared queue.", "decision", "agreed to move approvals to a shared queue", true},
+        {"It was agreed to move approvals to a shared queue.", "action", "agreed to move approvals to a shared queue", true},
+        {"Email is not a problem. The approvals are slow.", "pain", "The approvals are slow", true},
+        {"No, the approvals queue is a real problem for us.", "pain", "the approvals queue is a real problem", true},
+        {"Invoices aren\u2019t slow, but the approvals are slow.", "pain", "the approvals are slow", true},
+        {"Invoices aren\u2019t slow, but the approvals are slow.", "pain", "Invoices aren\u2019t slow", false},
+    };
+    for (const Case& c : cases) {
+        const MeetingTranscriptSegment s = segment(QString::fromUtf8(c.sentence), 1);
+        MeetingReportExtraction extraction;
+        if (QLatin1String(c.category) == QLatin1String("action"))
+            extraction.actions = {action(s, QString::fromUtf8(c.quote))};
+        else
+            extraction.facts = {MeetingReportExtraction::Fact{QString::fromUtf8(c.category), idOf(s), QString::fromUtf8(c.quote)}};
+        const MeetingGroundedReport report({extraction}, {s});
+        EXPECT_EQ(report.facts.size() + report.actions.size(), c.kept ? 1 : 0) << c.sentence << " / " << c.category << " / " << c.quote;
+    }
+}
+
+TEST(MeetingGroundedReport, FindingsQuoteWholeWordsOfTheirSegment)
+{
+    const MeetingTranscriptSegment s = segment(QStringLiteral("Our finance team processes twelve hundred invoices a month."), 4);
+    const MeetingGroundedReport report({facts({MeetingReportExtraction::Fact{QStringLiteral("volume"), idOf(s),
+                                                                             QStringLiteral("nance team processes twelve hundred")}})},
+                                       {s});
+    ASSERT_EQ(report.facts.size(), 1);
+    EXPECT_EQ(report.facts[0].quote, QStringLiteral("finance team processes twelve hundred"));
 }
 
 TEST(MeetingGroundedReport, NextStepsKeepOnlyTheOwnersAndDatesTheTranscriptAssigns)
