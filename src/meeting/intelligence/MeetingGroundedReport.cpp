@@ -570,10 +570,16 @@ QString MeetingGroundedReport::markdown(const MeetingSession& meeting, const QLo
               << QStringLiteral("  Evidence: \u201C") + markdownEscaped(suggestion.quote) + QStringLiteral("\u201D \u2014 ")
                      + sourceLabel(suggestion.segment);
 
+    // A point is listed by its question, or by its title when it has none; a point with neither
+    // would only be an empty bullet.
     QStringList open;
-    for (const MeetingTopic& topic : meeting.topics)
-        if (topic.status != MeetingTopicStatus::covered)
-            open << QStringLiteral("- ") + markdownEscaped(topic.question);
+    for (const MeetingTopic& topic : meeting.topics) {
+        if (topic.status == MeetingTopicStatus::covered)
+            continue;
+        const QString asked = topic.question.trimmed().isEmpty() ? topic.title : topic.question;
+        if (!asked.trimmed().isEmpty())
+            open << QStringLiteral("- ") + markdownEscaped(asked);
+    }
     if (!open.isEmpty()) {
         appendHeading(lines, QStringLiteral("Open discussion points"));
         lines << open;

@@ -241,7 +241,11 @@ TEST(MeetingGroundedReport, MarkdownOfAReportWithoutFindings)
     MeetingTopic covered;
     covered.question = QStringLiteral("Covered already?");
     covered.status = MeetingTopicStatus::covered;
-    meeting.topics = {pending, covered, inProgress};
+    MeetingTopic headline; // a heading without a question is listed by its title
+    headline.title = QStringLiteral("Budget *owners*");
+    headline.question = QStringLiteral("  ");
+    MeetingTopic blank; // nothing to list
+    meeting.topics = {pending, covered, inProgress, headline, blank};
 
     const QLocale english(QLocale::English, QLocale::UnitedKingdom);
     const QString date = english.toString(QDate(2026, 3, 4), QLocale::LongFormat) + QStringLiteral(", ") + english.toString(QTime(9, 30), QLocale::ShortFormat);
@@ -258,6 +262,7 @@ TEST(MeetingGroundedReport, MarkdownOfAReportWithoutFindings)
         QString(), QStringLiteral("## Next steps mentioned"), QString(), QStringLiteral("Not stated."),
         QString(), QStringLiteral("## Suggestions to explore"), QString(), QStringLiteral("No suggestions generated."),
         QString(), QStringLiteral("## Open discussion points"), QString(), QStringLiteral("- What is the budget?"), QStringLiteral("- Who signs off?"),
+        QStringLiteral("- Budget \\*owners\\*"),
         QString(), QStringLiteral("## Source transcript"), QString(),
         QStringLiteral("The complete timestamped transcript and original audio are saved with this meeting in Quillvoice."),
     }.join(QLatin1Char('\n')) + QLatin1Char('\n');
