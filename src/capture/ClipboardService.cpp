@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 
 ClipboardService::SharedState& ClipboardService::sharedState()
@@ -47,6 +48,7 @@ void ClipboardService::preserveGlobalClipboard()
     state.globalRestoreToken = QUuid::createUuid();
     state.globalRestoreScheduled = false;
     state.deliveredText.reset();
+    state.primaryBackup.reset();
     ClipboardSnapshot snapshot = m_pasteboard.snapshot();
     if (snapshot.isEmpty())
         state.globalClipboardBackup.reset();
@@ -60,6 +62,7 @@ void ClipboardService::clearGlobalClipboardBackup()
     state.globalRestoreToken = QUuid::createUuid();
     state.globalClipboardBackup.reset();
     state.globalRestoreScheduled = false;
+    state.primaryBackup.reset();
 }
 
 bool ClipboardService::copyToClipboard(const QString& text)
@@ -98,10 +101,12 @@ void ClipboardService::performScheduledPaste(qint64 expectedChangeCount, std::fu
         const bool unread = *pasted && !*read;
         const bool kept = self->keepOnClipboard();
         const bool leftOnClipboard = !*pasted || unread || kept;
-        if (leftOnClipboard)
+        if (leftOnClipboard) {
             self->clearGlobalClipboardBackup();
-        else
+        } else {
+            self->restorePrimarySelection();
             restore();
+        }
         if (unread && !kept) {
             qCInfo(lcDelivery) << "The application in front did not read the pasted text; it stays on the clipboard.";
             emit self->textLeftOnClipboard(textLeftOnClipboardMessage);
@@ -142,9 +147,16 @@ std::optional<ClipboardError> ClipboardService::pasteAtCursor()
     const KeystrokeSender::Chord chord = TerminalApplications::pasteChord(m_frontmost.frontmost());
     // Terminals that paste with Shift+Insert paste the primary selection, which gets the text too.
     if (chord == KeystrokeSender::Chord::primaryPaste) {
-        const std::optional<QString> text = sharedState().deliveredText ? sharedState().deliveredText : m_pasteboard.text();
-        if (!text || !m_pasteboard.setPrimaryText(*text))
+        SharedState& state = sharedState();
+        const std::optional<QString> text = state.deliveredText ? state.deliveredText : m_pasteboard.text();
+        if (!text)
             return ClipboardError::pasteOperationFailed;
+        state.primaryBackup = m_pasteboard.primarySnapshot();
+        if (!m_pasteboard.setPrimaryText(*text)) {
+            state.primaryBackup.reset();
+            return ClipboardError::pasteOperationFailed;
+        }
+        state.primaryChangeCount = m_pasteboard.primaryChangeCount();
     }
     if (!m_keystrokes.send(chord))
         return ClipboardError::pasteOperationFailed;
@@ -179,6 +191,29 @@ void ClipboardService::restoreGlobalClipboard(double after)
             if (sharedState().globalRestoreToken == token)
                 sharedState().globalRestoreScheduled = false;
         });
+    });
+}
+
+void ClipboardService::restorePrimarySelection()
+{
+    SharedState& state = sharedState();
+    std::optional<ClipboardSnapshot> backup = std::exchange(state.primaryBackup, std::nullopt);
+    // Nothing was selected before: like an empty clipboard, the selection is left as it is.
+    if (!backup || backup->isEmpty())
+        return;
+    const QUuid token = state.globalRestoreToken;
+    const qint64 changeCount = state.primaryChangeCount;
+    QPointer<ClipboardService> self(this);
+    scheduleAfter(restoreDelay, [self, token, changeCount, backup = std::move(*backup)] {
+        if (!self || sharedState().globalRestoreToken != token)
+            return;
+        // Something selected since the paste is the user's newer selection (a program offering
+        // exactly the delivered text has selected nothing new).
+        Pasteboard& pasteboard = self->m_pasteboard;
+        const std::optional<QString>& delivered = sharedState().deliveredText;
+        const bool ours = pasteboard.primaryChangeCount() == changeCount || (delivered && pasteboard.primarySnapshot().text() == *delivered);
+        if (ours)
+            pasteboard.restorePrimary(backup);
     });
 }
 

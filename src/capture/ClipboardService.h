@@ -19,7 +19,8 @@ class UserDefaults;
 // Delivers a dictation's text: copies it to the clipboard, pastes it at the cursor of the
 // application in front with a synthetic Control+V (terminals get the key they paste with, see
 // TerminalApplications), and puts the user's earlier clipboard back afterwards, every format of
-// it, when nobody has copied anything else in between. A program that takes the clipboard over
+// it, when nobody has copied anything else in between; after a Shift+Insert paste the user's primary
+// selection comes back the same way, unless something else was selected meanwhile. A program that takes the clipboard over
 // with the very text it was pasted (some editors do, right after a paste) has not copied anything:
 // the clipboard still comes back. A target that has not read the text by the time the clipboard
 // would come back keeps it on the clipboard, and the user is told to paste it by hand; so does a
@@ -80,6 +81,10 @@ public:
         bool accessibilityPromptShown = false;
         // The text of the last copy, as written; a new owner offering exactly it is an echo.
         std::optional<QString> deliveredText;
+        // The primary selection as the user had it before a Shift+Insert paste put the text
+        // there, and the selection's change count right after.
+        std::optional<ClipboardSnapshot> primaryBackup;
+        qint64 primaryChangeCount = 0;
     };
     static SharedState& sharedState();
     // A fresh run's state (tests).
@@ -97,6 +102,9 @@ private:
     // The clipboard holds the delivered text still: unchanged since `changeCount`, or taken over
     // by a program that offers the delivered text itself.
     bool holdsDeliveredText(qint64 changeCount);
+    // Puts the user's primary selection back after a Shift+Insert paste, when it still holds the
+    // delivered text.
+    void restorePrimarySelection();
 
     SettingsManager& m_settings;
     Pasteboard& m_pasteboard;

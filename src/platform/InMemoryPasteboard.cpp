@@ -32,3 +32,22 @@ void InMemoryPasteboard::copyFromAnotherApplication(const ClipboardSnapshot& con
     m_content = content;
     emit changed();
 }
+
+bool InMemoryPasteboard::setPrimaryText(const QString& text)
+{
+    ++m_primaryChangeCount;
+    m_primary = {{{QStringLiteral("text/plain"), text.toUtf8()}}};
+    return true;
+}
+
+void InMemoryPasteboard::restorePrimary(const ClipboardSnapshot& snapshot)
+{
+    ++m_primaryChangeCount;
+    m_primary = snapshot;
+}
+
+void InMemoryPasteboard::selectInAnotherApplication(const ClipboardSnapshot& content)
+{
+    ++m_primaryChangeCount;
+    m_primary = content;
+}

@@ -13,22 +13,25 @@ public:
     std::optional<QString> text() override { return m_content.text(); }
     bool setText(const QString& text) override;
     void clearContents() override;
-    bool setPrimaryText(const QString& text) override
-    {
-        primaryText = text;
-        return true;
-    }
+    bool setPrimaryText(const QString& text) override;
     ClipboardSnapshot snapshot() override { return m_content; }
     void restore(const ClipboardSnapshot& snapshot) override;
+    ClipboardSnapshot primarySnapshot() override { return m_primary; }
+    void restorePrimary(const ClipboardSnapshot& snapshot) override;
+    qint64 primaryChangeCount() override { return m_primaryChangeCount; }
 
     int writeFailures = 0;
     int writes = 0;
-    std::optional<QString> primaryText;
+    std::optional<QString> primaryText() const { return m_primary.text(); }
 
     void copyFromAnotherApplication(const ClipboardSnapshot& content);
+    // Another application takes the primary selection (the user selects text there).
+    void selectInAnotherApplication(const ClipboardSnapshot& content);
     void readByAnotherApplication() { emit contentRead(); }
 
 private:
     ClipboardSnapshot m_content;
     qint64 m_changeCount = 0;
+    ClipboardSnapshot m_primary;
+    qint64 m_primaryChangeCount = 0;
 };

@@ -24,6 +24,13 @@ public:
     // Puts the text on the primary selection, the one that X terminals paste with Shift+Insert
     // and the middle button; reads of it count as reads of this process's content.
     virtual bool setPrimaryText(const QString& text) = 0;
+    // Every format the primary selection holds now.
+    virtual ClipboardSnapshot primarySnapshot() = 0;
+    // Puts a snapshot back as the primary selection's whole content.
+    virtual void restorePrimary(const ClipboardSnapshot& snapshot) = 0;
+    // changeCount() of the primary selection: equal counts mean nobody has selected anything in
+    // between.
+    virtual qint64 primaryChangeCount() = 0;
 
     // Every format the clipboard holds now.
     virtual ClipboardSnapshot snapshot() = 0;

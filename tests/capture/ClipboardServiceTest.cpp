@@ -301,12 +301,58 @@ TEST(ClipboardService, TerminalsGetTheKeyTheyPasteWith)
         EXPECT_EQ(f.service.pasteAtCursor(), std::nullopt);
         EXPECT_EQ(f.keystrokes.sent, QList<Chord>{c.chord}) << c.name.toStdString();
         // Shift+Insert pastes the primary selection: it holds the text as well.
-        EXPECT_EQ(f.pasteboard.primaryText, c.chord == Chord::primaryPaste ? std::optional<QString>(QStringLiteral("dictated "))
+        EXPECT_EQ(f.pasteboard.primaryText(), c.chord == Chord::primaryPaste ? std::optional<QString>(QStringLiteral("dictated "))
                                                                            : std::nullopt)
             << c.name.toStdString();
     }
     Fixture nothingInFront;
     EXPECT_FALSE(nothingInFront.service.isTerminalFrontmost());
+}
+
+// xterm pastes the primary selection with Shift+Insert: the user's earlier selection comes back
+// with the clipboard, unless something was selected after the paste, and stays away whenever the
+// text is left on the clipboard.
+TEST(ClipboardService, AShiftInsertPasteGivesThePrimarySelectionBackLikeTheClipboard)
+{
+    const ClipboardSnapshot earlierSelection{{{QStringLiteral("text/plain"), "selected earlier"},
+                                              {QStringLiteral("text/html"), "<i>selected earlier</i>"}}};
+    const ClipboardSnapshot newerSelection{{{QStringLiteral("text/plain"), "selected since"}}};
+    enum class After { nothing, newerSelection, echo, notRead, keepOnClipboard };
+    const struct {
+        const char* name;
+        ClipboardSnapshot before;
+        After after;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"restored", earlierSelection, After::nothing, QStringLiteral("selected earlier")},
+        {"a newer selection stays", earlierSelection, After::newerSelection, QStringLiteral("selected since")},
+        {"the delivered text offered again is no newer selection", earlierSelection, After::echo, QStringLiteral("selected earlier")},
+        {"a text the terminal did not read stays", earlierSelection, After::notRead, QStringLiteral("dictated ")},
+        {"a text kept on the clipboard stays", earlierSelection, After::keepOnClipboard, QStringLiteral("dictated ")},
+        {"nothing selected before: the text stays", {}, After::nothing, QStringLiteral("dictated ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.frontmost.application = FrontmostApplication::Identity{QStringLiteral("XTerm"), QStringLiteral("xterm"), QStringLiteral("XTerm")};
+        f.pasteboard.selectInAnotherApplication(c.before);
+        if (c.after == After::notRead)
+            f.keystrokes.onSend = nullptr;
+        f.defaults.setBool(QLatin1String(UserDefaultsKeys::alsoKeepOnClipboard), c.after == After::keepOnClipboard);
+        ASSERT_TRUE(f.deliverOverUserContent(QStringLiteral("dictated")));
+        f.delays.advance(0);
+        ASSERT_EQ(f.keystrokes.sent, QList<Chord>{Chord::primaryPaste});
+        EXPECT_EQ(f.pasteboard.primaryText(), QStringLiteral("dictated "));
+        if (c.after == After::newerSelection)
+            f.pasteboard.selectInAnotherApplication(newerSelection);
+        if (c.after == After::echo)
+            f.pasteboard.selectInAnotherApplication({{{QStringLiteral("text/plain"), "dictated "}}});
+        f.delays.advance(1);
+        EXPECT_EQ(f.pasteboard.primaryText(), c.expected);
+        if (c.expected == QStringLiteral("selected earlier")) {
+            EXPECT_EQ(f.pasteboard.primarySnapshot(), earlierSelection);
+        }
+    }
 }
 
 TEST(ClipboardService, ADictationThatIsNoLongerCurrentIsNeitherPastedNorRestored)

@@ -1,7 +1,8 @@
 // Delivery against real applications: a text pasted into another process's text field with the
 // user's earlier clipboard (an image among it) back afterwards; xterm and lxterminal pasted with
-// the keys they bind; an editor that takes the clipboard over with the pasted text still gives the
-// user's clipboard back, byte for byte; and a selection in another process captured through the
+// the keys they bind, with the primary selection given back after xterm's Shift+Insert; an editor
+// that takes the clipboard over with the pasted text still gives the user's clipboard back, byte
+// for byte; and a selection in another process captured through the
 // accessibility bus and through its own copy command.
 #include "PasteTargetProcess.h"
 #include "TestSupport.h"
@@ -190,6 +191,9 @@ TEST(DeliveryDesktop, TerminalsArePastedWithTheKeyTheyBind)
         DesktopProgram owner(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf 'earlier words' | xclip -selection clipboard")});
         Delivery d;
         ASSERT_TRUE(waitUntil([&] { return d.pasteboard.text() == QStringLiteral("earlier words"); }));
+        // And words selected in another program, which Shift+Insert would paste.
+        DesktopProgram selector(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf 'selected words' | xclip -selection primary")});
+        ASSERT_TRUE(waitUntil([&] { return d.pasteboard.primarySnapshot().text() == QStringLiteral("selected words"); }));
 
         QStringList arguments;
         for (const QString& argument : terminal.arguments)
@@ -207,6 +211,14 @@ TEST(DeliveryDesktop, TerminalsArePastedWithTheKeyTheyBind)
         EXPECT_EQ(completions, QList<bool>{false});
         ASSERT_TRUE(waitUntil(restoreFinished));
         EXPECT_EQ(d.pasteboard.text(), QStringLiteral("earlier words"));
+        // The selection comes back too, as another program reads it.
+        const auto primaryOffered = [] {
+            return runServing(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
+        };
+        EXPECT_TRUE(waitUntil([&] { return primaryOffered() == QByteArray("selected words"); }, 5000))
+            << primaryOffered().value_or("<unreadable>").toStdString();
+        // xclip serves until another program takes the selection over.
+        d.pasteboard.setPrimaryText(QString());
     }
 }
 

@@ -26,6 +26,9 @@ QtPasteboard::QtPasteboard(QObject* parent)
             ++m_changeCount;
             m_owned = false;
             emit changed();
+        } else if (mode == QClipboard::Selection && !m_clipboard->ownsSelection()) {
+            ++m_primaryChangeCount;
+            m_primaryOwned = false;
         }
     });
 }
@@ -69,9 +72,16 @@ void QtPasteboard::clearContents()
 
 ClipboardSnapshot QtPasteboard::snapshot()
 {
+    return snapshotOf(QClipboard::Clipboard);
+}
+
+ClipboardSnapshot QtPasteboard::snapshotOf(int mode)
+{
     const QScopedValueRollback<bool> local(m_readingLocally, true);
     ClipboardSnapshot snapshot;
-    const QMimeData* data = m_clipboard->mimeData();
+    if (mode == QClipboard::Selection && !m_clipboard->supportsSelection())
+        return snapshot;
+    const QMimeData* data = m_clipboard->mimeData(QClipboard::Mode(mode));
     if (!data)
         return snapshot;
     // Every format as the owner offers it, bytes untouched: an image comes back in exactly the
@@ -98,15 +108,43 @@ ClipboardSnapshot QtPasteboard::snapshot()
 
 void QtPasteboard::restore(const ClipboardSnapshot& snapshot)
 {
+    serve(snapshot, QClipboard::Clipboard);
+    ++m_changeCount;
+    m_owned = m_clipboard->ownsClipboard();
+}
+
+void QtPasteboard::serve(const ClipboardSnapshot& snapshot, int mode)
+{
     // Served as the bytes kept, format for format; no image object, which would add every image
     // format Qt can write.
     auto* data = new ServedMimeData(this);
     for (const ClipboardSnapshot::Item& item : snapshot.items)
         data->setData(item.format, item.data);
-    m_clipboard->setMimeData(data);
-    X11SelectionOwner::confirm(QClipboard::Clipboard);
-    ++m_changeCount;
-    m_owned = m_clipboard->ownsClipboard();
+    m_clipboard->setMimeData(data, QClipboard::Mode(mode));
+    X11SelectionOwner::confirm(QClipboard::Mode(mode));
+}
+
+ClipboardSnapshot QtPasteboard::primarySnapshot()
+{
+    return snapshotOf(QClipboard::Selection);
+}
+
+void QtPasteboard::restorePrimary(const ClipboardSnapshot& snapshot)
+{
+    if (!m_clipboard->supportsSelection())
+        return;
+    serve(snapshot, QClipboard::Selection);
+    ++m_primaryChangeCount;
+    m_primaryOwned = m_clipboard->ownsSelection();
+}
+
+qint64 QtPasteboard::primaryChangeCount()
+{
+    if (m_primaryOwned && !m_clipboard->ownsSelection()) {
+        m_primaryOwned = false;
+        ++m_primaryChangeCount;
+    }
+    return m_primaryChangeCount;
 }
 
 bool QtPasteboard::setPrimaryText(const QString& text)
@@ -117,6 +155,8 @@ bool QtPasteboard::setPrimaryText(const QString& text)
     data->setText(text);
     m_clipboard->setMimeData(data, QClipboard::Selection);
     X11SelectionOwner::confirm(QClipboard::Selection);
+    ++m_primaryChangeCount;
+    m_primaryOwned = m_clipboard->ownsSelection();
     const QScopedValueRollback<bool> local(m_readingLocally, true);
     const QMimeData* current = m_clipboard->mimeData(QClipboard::Selection);
     return current && current->text() == text;

@@ -22,14 +22,21 @@ public:
     ClipboardSnapshot snapshot() override;
     void restore(const ClipboardSnapshot& snapshot) override;
     bool setPrimaryText(const QString& text) override;
+    ClipboardSnapshot primarySnapshot() override;
+    void restorePrimary(const ClipboardSnapshot& snapshot) override;
+    qint64 primaryChangeCount() override;
 
 private:
     friend class ServedMimeData;
 
     void contentRequested();
+    ClipboardSnapshot snapshotOf(int mode);
+    void serve(const ClipboardSnapshot& snapshot, int mode);
 
     QClipboard* m_clipboard;
     qint64 m_changeCount = 0;
     bool m_owned = false;
+    qint64 m_primaryChangeCount = 0;
+    bool m_primaryOwned = false;
     bool m_readingLocally = false;
 };
