@@ -135,6 +135,8 @@ public:
     static const QString parakeetNotReady;
     // The indicator's notice when nothing of a recording was left to paste.
     static const QString noSpeechRecognised;
+    // The indicator's notice when the repetition filter dropped a recognised text.
+    static const QString recognitionLoopNotPasted;
 
     AppCoordinator(Services services, Environment environment, QObject* parent = nullptr);
     ~AppCoordinator() override;
@@ -278,7 +280,8 @@ private:
     void announceTranscription(const QString& text, const std::optional<double>& duration);
     // Answers false when the voice command did not complete: the dictation ends in an error.
     bool finishCreateCommand(const QString& trimmedText, const QString& notSaved, bool captureActive);
-    void finishWithNothingToPaste();
+    // `rawText` is the recogniser's text; `droppedAsLoop` says the repetition filter took it.
+    void finishWithNothingToPaste(const QString& rawText, bool droppedAsLoop, const QString& notSaved);
     void schedulePaste(int expectedGeneration, bool captureActive, const QString& notSaved);
     void showNotCopied(const QString& text, const QString& notSaved);
     void returnToIdleAfterDelivery();
@@ -326,4 +329,6 @@ private:
         QString reason;
     };
     HistorySaveFailure m_historySaveFailure;
+    // The dictation (by generation) whose text the repetition filter dropped.
+    int m_droppedAsLoopGeneration = -1;
 };

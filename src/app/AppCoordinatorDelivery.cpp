@@ -109,6 +109,10 @@ QCoro::Task<> AppCoordinator::postProcess(QString text, std::optional<QString> a
 
     QString processed;
     if (!fastMode) {
+        // The parser answers "" for a known hallucination and for a repetition loop alike; the
+        // user is told which.
+        if (!ParserService::isKnownHallucination(working) && ParserService::isRepetitiveHallucination(TextPatterns::lowerCased(working.trimmed())))
+            m_droppedAsLoopGeneration = expectedGeneration;
         const bool skipPunctuation = isAIEditCaptureActive();
         const QPointer<AppCoordinator> self(this);
         const QString parsed = co_await parseWithCapturedSelection(working);
@@ -178,7 +182,7 @@ void AppCoordinator::deliverResult(const QString& rawText, const QString& text, 
         if (!finishCreateCommand(trimmed, notSaved, captureActive))
             return;
     } else if (trimmed.isEmpty()) {
-        finishWithNothingToPaste();
+        finishWithNothingToPaste(rawText, m_droppedAsLoopGeneration == expectedGeneration, notSaved);
         return;
     } else if (isOutputSessionCurrent(expectedGeneration) && m_services.clipboard.copyToClipboard(text)) {
         schedulePaste(expectedGeneration, captureActive, notSaved);
@@ -242,12 +246,22 @@ bool AppCoordinator::finishCreateCommand(const QString& trimmedText, const QStri
     return false;
 }
 
-void AppCoordinator::finishWithNothingToPaste()
+void AppCoordinator::finishWithNothingToPaste(const QString& rawText, bool droppedAsLoop, const QString& notSaved)
 {
     // Everything was filtered away (a hallucination, say): nothing is pasted, and the indicator
-    // says so before it goes.
+    // says so before it goes. A text dropped as a repetition loop was speech all the same: the
+    // user learns where it is, or reads it in an alert when the history could not keep it.
     setAppState(AppState::error(emptyTranscription));
-    showIndicatorNotice(noSpeechRecognised);
+    if (!droppedAsLoop) {
+        showIndicatorNotice(noSpeechRecognised);
+    } else if (notSaved.isEmpty()) {
+        showIndicatorNotice(recognitionLoopNotPasted);
+    } else {
+        showAlert(QStringLiteral("Transcription Not Saved"),
+                  QStringLiteral("The text looked like a recognition loop, so it was not pasted, and it could not be saved in History "
+                                 "(%1). Your text:\n\n%2")
+                      .arg(notSaved, rawText));
+    }
     m_services.clipboard.restoreGlobalClipboard(inSeconds(clipboardRestoreDelay));
 }
 

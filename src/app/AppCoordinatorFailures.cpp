@@ -18,6 +18,8 @@ const QString AppCoordinator::emptyTranscription = QStringLiteral("Transcription
 const QString AppCoordinator::noSpeechDetected = QStringLiteral("No speech detected in recording. Please try again with audible speech.");
 const QString AppCoordinator::parakeetNotReady = QStringLiteral("Parakeet is not ready. Please restart Quillvoice to complete model setup.");
 const QString AppCoordinator::noSpeechRecognised = QStringLiteral("No speech recognised");
+const QString AppCoordinator::recognitionLoopNotPasted =
+    QStringLiteral("Not pasted: it looked like a recognition loop. It's in History.");
 
 namespace {
 

@@ -170,6 +170,8 @@ TEST(AppCoordinator, CommandsAndTextsThatOnlyLookLikeThem)
         bool pasted;
         AppState::Case finalState;
         QString alert;
+        // What the indicator says when nothing is pasted and no alert explains why.
+        QString notice = {};
     };
     const QList<Case> cases = {
         {"a text beginning with \"Created\" is pasted", QStringLiteral("Created the file yesterday"), false, true, AppState::Case::idle, {}},
@@ -178,7 +180,12 @@ TEST(AppCoordinator, CommandsAndTextsThatOnlyLookLikeThem)
          AppState::Case::idle, {}},
         {"a voice note that could not be stored is a failure", QStringLiteral("Talvo, create note. Buy milk and eggs."), true, false,
          AppState::Case::error, QStringLiteral("Quillvoice Couldn't Complete That")},
-        {"a hallucination leaves nothing to paste", QStringLiteral("Thank you for watching."), false, false, AppState::Case::error, {}},
+        {"a hallucination leaves nothing to paste", QStringLiteral("Thank you for watching."), false, false, AppState::Case::error, {},
+         QStringLiteral("No speech recognised")},
+        {"a text dropped as a recognition loop is said to be in the history",
+         QStringLiteral("So I think we should go over the the the plan for the next quarter and make sure that everybody on the team "
+                        "knows what they are supposed to be doing by the end of March."),
+         false, false, AppState::Case::error, {}, QStringLiteral("Not pasted: it looked like a recognition loop. It's in History.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,9 +206,7 @@ TEST(AppCoordinator, CommandsAndTextsThatOnlyLookLikeThem)
         EXPECT_EQ(!d.keystrokes.sent.isEmpty(), c.pasted);
         EXPECT_EQ(d.state().kind(), c.finalState) << d.state().text().toStdString();
         EXPECT_EQ(d.alerts.titles(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
-        // A hallucination filtered away leaves nothing to paste and no alert: the indicator says so.
-        const bool filteredAway = c.finalState == AppState::Case::error && c.alert.isEmpty();
-        EXPECT_EQ(d.notices, filteredAway ? QStringList{QStringLiteral("No speech recognised")} : QStringList());
+        EXPECT_EQ(d.notices, c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
         if (!c.pasted) {
             EXPECT_EQ(d.pasteboard.text(), QStringLiteral("the user's clipboard"));
         }

@@ -23,8 +23,10 @@ const QColor labelColour = QColor::fromRgbF(1, 1, 1, 0.85f);
 const QColor shadowColour = QColor::fromRgbF(0, 0, 0, 0.25f);
 
 constexpr QRectF pillRect{22, 72, 156, 32};
-// A notice too long for the pill: two lines, as wide as the window allows.
+// A notice too long for the pill: as wide as the window allows, at least two lines high, and
+// higher for as many lines as the notice needs.
 constexpr QRectF widePillRect{8, 60, 184, 44};
+constexpr double noticeLineMargin = 8;
 constexpr double labelPadding = 14;
 constexpr double pillRadius = 16;
 constexpr QRectF bubbleRect{44, 22, 112, 44};
@@ -231,9 +233,12 @@ QFont UnifiedRecordingIndicatorView::labelFont() const
 QRectF UnifiedRecordingIndicatorView::currentPillRect() const
 {
     const QString notice = m_state.notice();
-    if (notice.isEmpty() || QFontMetricsF(labelFont()).horizontalAdvance(notice) + 2 * labelPadding <= pillRect.width())
+    const QFontMetricsF metrics(labelFont());
+    if (notice.isEmpty() || metrics.horizontalAdvance(notice) + 2 * labelPadding <= pillRect.width())
         return pillRect;
-    return widePillRect;
+    const QRectF lines = metrics.boundingRect(QRectF(0, 0, widePillRect.width() - 2 * labelPadding, 1000), Qt::TextWordWrap, notice);
+    const double height = std::max(widePillRect.height(), std::ceil(lines.height()) + 2 * noticeLineMargin);
+    return QRectF(widePillRect.left(), widePillRect.bottom() - height, widePillRect.width(), height);
 }
 
 QPainterPath UnifiedRecordingIndicatorView::visibleShape() const

@@ -47,8 +47,10 @@ public:
     // What the view draws, without the shadows: the pill (or the notice) and the bubble while it
     // shows. A window without a compositor shows only this.
     QPainterPath visibleShape() const;
-    // Where the pill is drawn now: larger for a notice that needs two lines.
+    // Where the pill is drawn now: larger for a notice that needs more than one line.
     QRectF currentPillRect() const;
+    // The font of the pill's labels and notices.
+    QFont labelFont() const;
 
 signals:
     void visibleShapeChanged();
@@ -65,7 +67,6 @@ private:
     void refreshState();
     void setBubbleProgress(double progress);
     void animateBubble(bool open);
-    QFont labelFont() const;
 
     UnifiedRecordingIndicatorState& m_state;
     RecordingLevelSource& m_audioMonitor;

@@ -179,6 +179,24 @@ TEST(UnifiedRecordingIndicatorView, TheLevelMonitorRunsWhileRecording)
     EXPECT_TRUE(monitor.isMonitoring());
 }
 
+// A notice is drawn whole inside its pill, which grows for as many lines as it needs and stays
+// inside the window.
+TEST(UnifiedRecordingIndicatorView, ANoticeFitsItsPillWhateverItsLength)
+{
+    for (const QString& notice : {QStringLiteral("No speech recognised"), QStringLiteral("Text is on the clipboard: paste it with Ctrl+V"),
+                                  QStringLiteral("Not pasted: it looked like a recognition loop. It's in History.")}) {
+        SCOPED_TRACE(notice.toStdString());
+        Fixture f;
+        f.state.setNotice(notice);
+        const QRectF pill = f.view.currentPillRect();
+        EXPECT_TRUE(QRectF(0, 0, 200, 116).contains(pill));
+        const QRectF text = QFontMetricsF(f.view.labelFont())
+                                .boundingRect(pill.adjusted(14, 0, -14, 0), Qt::AlignCenter | Qt::TextWordWrap, notice);
+        EXPECT_TRUE(pill.contains(text)) << text.height() << " in " << pill.height();
+        EXPECT_DOUBLE_EQ(pill.bottom(), 104);
+    }
+}
+
 TEST(UnifiedRecordingIndicatorView, ScreenshotsOfRecordingAndTranscribing)
 {
     Fixture f;
