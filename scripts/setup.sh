@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git lld
   # libraries
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-multimedia-dev qt6-httpserver-dev
-  qcoro-qt6-dev libpoppler-qt6-dev libzip-dev libarchive-dev libyaml-cpp-dev libsecret-1-dev libatspi2.0-dev libxtst-dev libx11-dev
+  qcoro-qt6-dev libpoppler-qt6-dev libzip-dev libarchive-dev libyaml-cpp-dev libsecret-1-dev libatspi2.0-dev libxtst-dev libxfixes-dev libx11-dev
   libssl-dev libsqlite3-dev libsndfile1-dev libsamplerate0-dev libfftw3-dev libopenblas-dev libgl-dev libpulse-dev
   # the image formats a meeting logo may come in beyond PNG and JPEG (TIFF, and more)
   qt6-image-formats-plugins

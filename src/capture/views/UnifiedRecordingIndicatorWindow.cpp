@@ -4,6 +4,7 @@
 #include "capture/RecordingLevelSource.h"
 #include "capture/views/UnifiedRecordingIndicatorView.h"
 #include "platform/NotificationCenter.h"
+#include "platform/linux/X11CompositingWatcher.h"
 #include "platform/linux/X11WindowHints.h"
 #include "names/NotificationNames.h"
 
@@ -69,6 +70,11 @@ void UnifiedRecordingIndicatorWindow::setupWindow()
     m_hostingView->move(0, 0);
     m_hostingView->installEventFilter(this);
     connect(m_hostingView, &UnifiedRecordingIndicatorView::visibleShapeChanged, this, &UnifiedRecordingIndicatorWindow::applyShape);
+    m_compositing = new X11CompositingWatcher(this);
+    connect(m_compositing, &X11CompositingWatcher::compositingChanged, this, [this] {
+        applyShape();
+        m_hostingView->update();
+    });
     resize(windowSize);
     positionWindow();
     // On every virtual desktop, like the always-on-top level.

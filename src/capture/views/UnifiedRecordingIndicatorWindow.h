@@ -12,6 +12,7 @@ class NotificationCenter;
 class QPropertyAnimation;
 class RecordingLevelSource;
 class UnifiedRecordingIndicatorView;
+class X11CompositingWatcher;
 
 // The floating recording indicator: a frameless, always-on-top tool window that never takes the
 // keyboard focus, 200 × 116 at the bottom centre of the primary screen, hosting the indicator view.
@@ -20,7 +21,8 @@ class UnifiedRecordingIndicatorView;
 // recording is shown. While a recording is shown, Escape cancels it from any application, with
 // any modifier keys still held. After a dictation it may show a short notice in the pill for a
 // moment. On a desktop without a compositing manager, where the window's transparent parts would
-// show black, the window is cut to the shape of what it draws.
+// show black, the window is cut to the shape of what it draws; a compositing manager that comes or
+// goes while the indicator shows is followed at once.
 class UnifiedRecordingIndicatorWindow : public QWidget {
     Q_OBJECT
 public:
@@ -97,6 +99,7 @@ private:
     QTimer m_hoverMonitor;
     QTimer m_noticeTimer;
     bool m_shaped = false;
+    X11CompositingWatcher* m_compositing = nullptr;
     UnifiedRecordingIndicatorState m_recordingState;
     bool m_acceptsMouse = false;
     QPropertyAnimation* m_fadeIn = nullptr;

@@ -363,3 +363,43 @@ TEST(UnifiedRecordingIndicatorWindow, WithoutACompositingManagerOnlyThePillShows
     compositor.waitForFinished(5000);
     EXPECT_TRUE(waitUntil([] { return !X11WindowHints::compositingManagerRunning(); }));
 }
+
+// A compositing manager that comes or goes while the indicator shows: the cut follows at once,
+// and without one the backdrop shows around the pill, never a black box.
+TEST(UnifiedRecordingIndicatorWindow, TheShapeFollowsACompositingManagerThatComesAndGoesWhileItShows)
+{
+    QWidget backdrop;
+    backdrop.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    backdrop.setAutoFillBackground(true);
+    QPalette palette = backdrop.palette();
+    palette.setColor(QPalette::Window, QColor(235, 228, 200));
+    backdrop.setPalette(palette);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    backdrop.setGeometry(screen.center().x() - 200, screen.bottom() - 260, 400, 260);
+    backdrop.show();
+
+    Fixture f;
+    ASSERT_FALSE(X11WindowHints::compositingManagerRunning()) << "the test session runs no compositing manager";
+    QCursor::setPos(0, 0);
+    f.window.showIndicator(true, false, Mode::local);
+    ASSERT_TRUE(waitUntil([&] { return f.window.isVisible() && f.window.windowOpacity() > 0.99; }));
+    ASSERT_TRUE(f.window.isShaped());
+
+    QProcess compositor;
+    compositor.start(QStringLiteral("xcompmgr"), {});
+    ASSERT_TRUE(compositor.waitForStarted(5000));
+    EXPECT_TRUE(waitUntil([&] { return !f.window.isShaped() && f.window.mask().isEmpty(); }, 10000));
+
+    compositor.terminate();
+    compositor.waitForFinished(5000);
+    ASSERT_TRUE(waitUntil([&] { return f.window.isShaped(); }, 10000));
+    EXPECT_EQ(f.window.mask().boundingRect(), QRect(22, 72, 156, 32));
+    EXPECT_TRUE(f.window.isVisible());
+    const auto pixel = [&] {
+        const QRect frame = f.window.frameGeometry();
+        return QGuiApplication::primaryScreen()->grabWindow(0, frame.x() + 4, frame.y() + 4, 1, 1).toImage().pixelColor(0, 0);
+    };
+    EXPECT_TRUE(waitUntil([&] { return pixel() == QColor(235, 228, 200); }, 5000)) << pixel().name().toStdString();
+    f.window.hideIndicator();
+    EXPECT_TRUE(waitUntil([&] { return !f.window.isVisible(); }));
+}
