@@ -5,7 +5,7 @@
 // paste target program, with a recogniser that reads and converts the recorded file like the
 // engine and then answers a fixed text, so that the recogniser's own time can be left out. Prints
 // the median of every stage. Run inside the test session:
-//   bash scripts/test-session.sh build/ci/bench/app/qv_dictation_benchmark
+//   bash scripts/test-session.sh build/dev/bench/app/qv_dictation_benchmark
 // With --model=<Parakeet model folder> the engine itself recognises, on --threads (8) compute
 // threads, utterances of 5, 10 and 30 seconds of a speech-like signal, ten times each after one
 // dictation that is not counted. Use a release build; pin fewer threads to as many cores:
