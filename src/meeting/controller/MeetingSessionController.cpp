@@ -1085,15 +1085,17 @@ void MeetingSessionController::refreshFacilitatorGuidance(bool force)
     });
 }
 
-void MeetingSessionController::failFacilitatorGuidanceRequest(const QUuid& requestID, const QString& fingerprint)
+void MeetingSessionController::failFacilitatorGuidanceRequest(const QUuid& requestID, const QString& fingerprint, const QString& reason)
 {
     if (m_facilitatorRequestID != requestID)
         return;
     m_facilitatorFailedFingerprint = fingerprint;
     const std::optional<MeetingTopic> topic = m_session.currentTopic();
-    setFacilitatorGuidanceStatus(topic && topic->facilitatorGuidance
-                                     ? QStringLiteral("AI refresh unavailable · previous brief shown; use Refresh to retry")
-                                     : QStringLiteral("AI notes unavailable · preparation outline shown; use Refresh to retry"));
+    // What is shown instead, then why: the same error text chat, plan and final document show.
+    setFacilitatorGuidanceStatus((topic && topic->facilitatorGuidance
+                                      ? QStringLiteral("AI refresh unavailable · previous brief shown; use Refresh to retry")
+                                      : QStringLiteral("AI notes unavailable · preparation outline shown; use Refresh to retry"))
+                                 + QLatin1Char('\n') + reason);
 }
 
 QCoro::Task<> MeetingSessionController::runFacilitatorGuidanceRequest(QUuid requestID, QString fingerprint, QUuid topicID,
@@ -1157,6 +1159,6 @@ QCoro::Task<> MeetingSessionController::runFacilitatorGuidanceRequest(QUuid requ
     if (!self)
         co_return;
     if (failure)
-        failFacilitatorGuidanceRequest(requestID, fingerprint);
+        failFacilitatorGuidanceRequest(requestID, fingerprint, meetingErrorText(failure));
     finishFacilitatorGuidanceRequest(requestID);
 }

@@ -344,7 +344,7 @@ private:
     void finishFacilitatorGuidanceRequest(const QUuid& requestID);
     QCoro::Task<> runFacilitatorGuidanceRequest(QUuid requestID, QString fingerprint, QUuid topicID,
                                                 MeetingIntelligence::Cancellation cancellation);
-    void failFacilitatorGuidanceRequest(const QUuid& requestID, const QString& fingerprint);
+    void failFacilitatorGuidanceRequest(const QUuid& requestID, const QString& fingerprint, const QString& reason);
 
     QCoro::Task<> runFinalDocumentTask(QUuid operationID, MeetingSession snapshot, MeetingIntelligence::Cancellation cancelled);
     void finishFinalDocumentTask(const QUuid& operationID);

@@ -443,14 +443,16 @@ TEST_F(MeetingControllerGuidanceTest, AFailedReplyIsNotRetriedUntilRefresh)
     capture.scheduler.advance(1200);
     ASSERT_TRUE(settled());
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(controller->facilitatorGuidanceStatus(), QStringLiteral("AI notes unavailable · preparation outline shown; use Refresh to retry"));
+    const QString failed = QStringLiteral("AI notes unavailable · preparation outline shown; use Refresh to retry\n"
+                                          "OpenAI returned an unexpected meeting response (invalid JSON at response). Your meeting is saved; try again.");
+    EXPECT_EQ(controller->facilitatorGuidanceStatus(), failed);
     EXPECT_FALSE(controller->session().topics[0].facilitatorGuidance);
 
     controller->refreshFacilitatorGuidance(false);
     capture.scheduler.advance(1200);
     testsupport::processEvents();
     EXPECT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(controller->facilitatorGuidanceStatus(), QStringLiteral("AI notes unavailable · preparation outline shown; use Refresh to retry"));
+    EXPECT_EQ(controller->facilitatorGuidanceStatus(), failed);
 
     controller->refreshFacilitatorGuidance(true);
     capture.scheduler.advance(1200);
@@ -498,7 +500,9 @@ TEST_F(MeetingControllerGuidanceTest, ABlankTextFailsAndALongOneIsCut)
     controller->refreshFacilitatorGuidance(false);
     capture.scheduler.advance(1200);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(controller->facilitatorGuidanceStatus(), QStringLiteral("AI notes unavailable · preparation outline shown; use Refresh to retry"));
+    EXPECT_EQ(controller->facilitatorGuidanceStatus(),
+              QStringLiteral("AI notes unavailable · preparation outline shown; use Refresh to retry\n"
+                             "OpenAI returned an incomplete meeting response. Your meeting is saved; try again."));
     EXPECT_FALSE(controller->session().topics[0].facilitatorGuidance);
     controller->refreshFacilitatorGuidance(false);
     capture.scheduler.advance(1200);
@@ -509,4 +513,26 @@ TEST_F(MeetingControllerGuidanceTest, ABlankTextFailsAndALongOneIsCut)
     ASSERT_TRUE(settled());
     EXPECT_EQ(controller->session().topics[0].facilitatorGuidance, QString(12000, QLatin1Char('g')));
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(MeetingControllerGuidanceTest, ARefusedRefreshSaysWhy)
+{
+    MeetingSession meeting = plannedMeeting(true);
+    meeting.currentTopicID = meeting.topics[0].id;
+    meeting.topics[0].facilitatorGuidance = QStringLiteral("Ask who approves invoices.");
+    meeting.topics[0].facilitatorGuidanceFingerprint = QStringLiteral("an older context");
+    open(meeting);
+    server.setHandler([](const FakeChatServer::Request&) {
+        FakeChatServer::Response response;
+        response.status = 429;
+        response.body = R"({"error":{"message":"Rate limit reached for requests."}})";
+        return response;
+    });
+    controller->refreshFacilitatorGuidance(true);
+    capture.scheduler.advance(1200);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(controller->facilitatorGuidanceStatus(), QStringLiteral("AI refresh unavailable · previous brief shown; use Refresh to retry\n"
+                                                                      "API Error (429): Rate limit reached for requests."));
+    EXPECT_EQ(controller->facilitatorGuidanceText(), QStringLiteral("Ask who approves invoices."));
 }
