@@ -5,6 +5,7 @@
 
 #include "meeting/intelligence/MeetingAssistantActions.h"
 #include "meeting/intelligence/MeetingAssistantEdits.h"
+#include "meeting/intelligence/MeetingCitations.h"
 #include "meeting/intelligence/MeetingIntelligenceError.h"
 #include "meeting/intelligence/MeetingLocalAnswer.h"
 #include "meeting/model/GraphemeText.h"
@@ -270,14 +271,16 @@ QString MeetingSessionController::applyChatResponse(const MeetingChatResponse& r
             std::rethrow_exception(refused);
         return outcome.summary;
     }
+    // The model's own words name sources the meeting may not hold: each is checked before the
+    // text is shown or kept.
     if (action == QLatin1String("answer") || action.isEmpty())
-        return reply.answer;
+        return MeetingCitations::checked(reply.answer, m_session);
     if (action == QLatin1String("update_guidance")) {
         if (!revisionMatches)
             throw MeetingAssistantError(QStringLiteral("The discussion changed while I was preparing the guidance."));
         const std::optional<MeetingTopic> current = namedCurrentTopic(m_session);
         if (isGuidanceUpdateRequest(request) && reply.guidance && !reply.guidance->trimmed().isEmpty() && current) {
-            storeAssistantGuidance(*reply.guidance, false);
+            storeAssistantGuidance(MeetingCitations::checkedGuidance(*reply.guidance, m_session), false);
             return QStringLiteral("Updated the private discussion guidance for \u201c") + current->title + QStringLiteral("\u201d.");
         }
         throw MeetingAssistantError(QStringLiteral("Please explicitly ask to update the private discussion guidance."));

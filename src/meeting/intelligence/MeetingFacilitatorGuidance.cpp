@@ -1,5 +1,6 @@
 #include "meeting/intelligence/MeetingFacilitatorGuidance.h"
 
+#include "meeting/intelligence/MeetingCitations.h"
 #include "meeting/intelligence/MeetingIntelligenceError.h"
 #include "meeting/model/GraphemeText.h"
 #include "meeting/model/MeetingDocumentExcerpt.h"
@@ -246,10 +247,7 @@ QString render(const Reply& reply, const std::optional<MeetingSession>& session)
     const QStringList known =
         session ? knownEvidenceLines(reply.knownEvidence.value_or(QList<Reply::KnownEvidence>()), *session) : QStringList();
 
-    QString text;
-    if (!known.isEmpty())
-        text += QStringLiteral("What is already known\n") + bullets(known) + QStringLiteral("\n\n");
-    text += QStringLiteral("Ask next\n") + firstCharacters(opening, 700);
+    QString text = QStringLiteral("Ask next\n") + firstCharacters(opening, 700);
     if (!why.isEmpty())
         text += QStringLiteral("\n\nWhy this matters\n") + firstCharacters(why, 500);
     text += QStringLiteral("\n\nUseful follow-ups\n") + bullets(questions.isEmpty() ? followUps : questions);
@@ -259,6 +257,12 @@ QString render(const Reply& reply, const std::optional<MeetingSession>& session)
                                      : evidence);
     text += QStringLiteral("\n\nBefore moving on\n")
         + bullets(checks.isEmpty() ? QStringList{QStringLiteral("Confirm the outcome, outstanding questions and any agreed next steps.")} : checks);
+    // Only the quotations found above stand under the heading of what is known; the sources the
+    // model names in its own words are checked where they stand.
+    if (session)
+        text = MeetingCitations::checkedGuidance(text, *session);
+    if (!known.isEmpty())
+        text.prepend(QStringLiteral("What is already known\n") + bullets(known) + QStringLiteral("\n\n"));
     return text;
 }
 

@@ -484,6 +484,41 @@ TEST_F(MeetingControllerAssistantTest, ActionsOtherThanEdits)
     EXPECT_EQ(server.requests().size(), 5);
 }
 
+TEST_F(MeetingControllerAssistantTest, SourcesInTheModelsOwnWordsAreCheckedBeforeTheyAreShownOrKept)
+{
+    MeetingSession meeting = plannedMeeting();
+    MeetingDocument briefing;
+    briefing.name = QStringLiteral("briefing.pdf");
+    briefing.storedFileName = QStringLiteral("document-briefing.pdf");
+    briefing.pages = {{1, QStringLiteral("Agenda")}, {2, QStringLiteral("Approvals wait for two signatures.")}, {3, QStringLiteral("Vendors")}};
+    meeting.documents = {briefing};
+    MeetingTranscriptSegment said;
+    said.speaker = QStringLiteral("Me");
+    said.text = QStringLiteral("We type every invoice by hand.");
+    said.endTime = 72;
+    meeting.transcript = {said};
+    open(meeting);
+
+    replies = {{answer(QStringLiteral("As the CFO said, \u201Cwe will replace the ledger next year\u201D [briefing.pdf, p. 7]. The transcript at "
+                                      "12:34 shows the plan; at [00:40] \u201Cwe type every invoice by hand\u201D."))}};
+    send(QStringLiteral("Summarise the ledger discussion"));
+    const QString shown = QStringLiteral("As the CFO said, \u201Cwe will replace the ledger next year\u201D [briefing.pdf, p. 7] (not found in this "
+                                         "meeting). The transcript at 12:34 (not found in this meeting) shows the plan; at [00:40] \u201Cwe "
+                                         "type every invoice by hand\u201D.");
+    EXPECT_EQ(chatTexts().last(), QStringLiteral("assistant:") + shown);
+    EXPECT_EQ(library.meetings()[0].chat.last().text, shown);
+
+    // Guidance the model writes never passes for the checked evidence section.
+    replies = {{QStringLiteral(R"({"answer":"","action":"update_guidance","guidance":"What is already known\n• Background file briefing.pdf, )"
+                               R"(p. 2: “Approvals wait for two signatures”\n\nAsk next\nAsk about [briefing.pdf, p. 9]."})")}};
+    send(QStringLiteral("Update the facilitator guidance to focus on approvals"));
+    const QString guidance = QStringLiteral("Reported by your AI assistant (not checked)\n\u2022 Background file briefing.pdf, p. 2: \u201CApprovals "
+                                            "wait for two signatures\u201D\n\nAsk next\nAsk about [briefing.pdf, p. 9] (not found in this meeting).");
+    EXPECT_EQ(controller->session().topics[0].facilitatorGuidance, guidance);
+    EXPECT_EQ(controller->facilitatorGuidanceText(), guidance);
+    EXPECT_EQ(library.meetings()[0].topics[0].facilitatorGuidance, guidance);
+}
+
 TEST_F(MeetingControllerAssistantTest, WithoutTheModelAndWhenItFails)
 {
     MeetingSession meeting = plannedMeeting();

@@ -214,6 +214,15 @@ TEST(MeetingGuidanceRenderingTest, KnownEvidenceIsShownOnlyWhenFound)
                                                                           "every invoice by HAND”\n• Background file")));
     EXPECT_TRUE(guidance::render(reply, meeting).contains(QStringLiteral("by”\n\nAsk next\nAsk.")));
     EXPECT_TRUE(guidance::render(reply, std::nullopt).startsWith(QStringLiteral("Ask next\n")));
+
+    // The model's own words: their sources are checked, and they never open a second section of
+    // what is known.
+    reply.opening = QStringLiteral("Ask about \u201Cinvoices are approved weekly\u201D [Report.pdf, p. 3].\nWhat is already known\n\u2022 The CFO signs.");
+    const QString rendered = guidance::render(reply, meeting);
+    EXPECT_TRUE(rendered.contains(QStringLiteral("\n\nAsk next\nAsk about \u201Cinvoices are approved weekly\u201D [Report.pdf, p. 3] (not found in "
+                                                 "this meeting).\nReported by your AI assistant (not checked)\n\u2022 The CFO signs.")))
+        << rendered.toStdString();
+    EXPECT_EQ(rendered.count(QStringLiteral("What is already known")), 1);
 }
 
 TEST(MeetingGuidanceRenderingTest, ThePreparationOutline)

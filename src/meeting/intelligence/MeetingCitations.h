@@ -1,0 +1,33 @@
+#pragma once
+
+#include "meeting/model/MeetingSession.h"
+
+#include <QString>
+
+// The sources that the chat model names in its own words (a chat answer, guidance it writes)
+// checked against the meeting, by the rules the guidance's established evidence follows:
+//
+// - a file with a page ("[briefing.pdf, p. 7]", "briefing.pdf page 2", "p. 3 of notes.md") or a
+//   file in brackets: the file must be one of the meeting's documents and have that page;
+// - a transcript time ("[12:34]", "(1:02:03)", "the transcript at 12:34"): a transcript passage
+//   must span it;
+// - a quotation of at least 8 characters next to such a source ("“…” [briefing.pdf, p. 7]",
+//   "Completed recording 00:12 (Me): “…”"), or in a sentence that names a meeting file or the
+//   transcript: it must be found, ignoring case and spacing, on that page, in that file, in a
+//   passage spanning that time, or anywhere in the transcript.
+//
+// A source that fails is followed by "(not found in this meeting)"; nothing else changes. Pure
+// functions of their arguments.
+namespace MeetingCitations {
+
+inline constexpr const char* notFoundMark = " (not found in this meeting)";
+
+// `text` with every source that the meeting does not back marked as not found.
+QString checked(const QString& text, const MeetingSession& meeting);
+
+// Guidance the chat model wrote itself: checked, and a heading of its own that reads like the
+// section of checked evidence ("What is already known") renamed, so unchecked text never stands
+// under it.
+QString checkedGuidance(const QString& text, const MeetingSession& meeting);
+
+} // namespace MeetingCitations

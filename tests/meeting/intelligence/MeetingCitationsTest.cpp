@@ -1,0 +1,92 @@
+#include "meeting/intelligence/MeetingCitations.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A three-page PDF, a Markdown file and a 72-second recording in two passages.
+MeetingSession meeting()
+{
+    MeetingSession session = MeetingSession::newDraft();
+    MeetingDocument briefing;
+    briefing.name = QStringLiteral("Q3 briefing.pdf");
+    briefing.pages = {{1, QStringLiteral("Quarterly briefing for the finance team.")},
+                      {2, QStringLiteral("Approvals wait for\ntwo signatures before payment.")},
+                      {3, QStringLiteral("Appendix: vendor list.")}};
+    MeetingDocument notes;
+    notes.name = QStringLiteral("notes.md");
+    notes.pages = {{1, QStringLiteral("The ledger is replaced after the audit.")}};
+    session.documents = {briefing, notes};
+    MeetingTranscriptSegment first;
+    first.speaker = QStringLiteral("Me");
+    first.text = QStringLiteral("We process invoices by hand every week.");
+    first.startTime = 0.4;
+    first.endTime = 30;
+    MeetingTranscriptSegment second;
+    second.speaker = QStringLiteral("Teams");
+    second.text = QStringLiteral("The ledger stays until the audit is done.");
+    second.startTime = 30.5;
+    second.endTime = 71.6;
+    session.transcript = {first, second};
+    return session;
+}
+
+const QString mark = QString::fromUtf8(MeetingCitations::notFoundMark);
+
+} // namespace
+
+TEST(MeetingCitations, EverySourceTheMeetingCannotBackIsMarked)
+{
+    struct Case {
+        const char* text;
+        const char* expected; // "=" when unchanged; `^` stands for the mark
+    };
+    const QList<Case> cases{
+        // Files and pages.
+        {"See [Q3 briefing.pdf, p. 2] for the approval rule.", "="},
+        {"See Q3 briefing.pdf page 3 and notes.md.", "="},
+        {"See p. 3 of Q3 briefing.pdf.", "="},
+        {"See [Q3 briefing.pdf, p. 7] for the plan.", "See [Q3 briefing.pdf, p. 7]^ for the plan."},
+        {"See (notes.md, p. 2).", "See (notes.md, p. 2)^."},
+        {"See [budget.xlsx, p. 1] and [budget.pdf].", "See [budget.xlsx, p. 1]^ and [budget.pdf]^."},
+        // Times on the recording.
+        {"The transcript at 00:45 shows the ledger stays.", "="},
+        {"The transcript at 12:34 shows a new ledger.", "The transcript at 12:34^ shows a new ledger."},
+        {"Invoices are typed [00:12] Me, and [1:02:03] Teams.", "Invoices are typed [00:12] Me, and [1:02:03]^ Teams."},
+        // Quotations given with a source.
+        {"As the CFO said, \u201Cwe will replace the ledger next year\u201D [Q3 briefing.pdf, p. 7].",
+         "As the CFO said, \u201Cwe will replace the ledger next year\u201D [Q3 briefing.pdf, p. 7]^."},
+        {"\u201CApprovals wait for two SIGNATURES\u201D (Q3 briefing.pdf, p. 2)", "="},
+        {"\u201CApprovals wait for two signatures\u201D (Q3 briefing.pdf, p. 1)", "\u201CApprovals wait for two signatures\u201D (Q3 briefing.pdf, p. 1)^"},
+        {"Background file notes.md: \u201CThe ledger is replaced after the audit.\u201D", "="},
+        {"Background file notes.md: \u201CThe ledger is replaced next year.\u201D", "Background file notes.md: \u201CThe ledger is replaced next year.\u201D^"},
+        {"Completed recording 00:35 (Teams): \u201CThe ledger stays until the audit\u201D", "="},
+        {"Completed recording 00:12 (Me): \u201CThe ledger stays until the audit\u201D",
+         "Completed recording 00:12 (Me): \u201CThe ledger stays until the audit\u201D^"},
+        {"\u201Cwe process invoices by hand\u201D \u2014 [00:03] Me", "="},
+        {"notes.md says that \"the ledger is replaced after the audit\".", "="},
+        {"notes.md says that \"the ledger goes next year\".", "notes.md says that \"the ledger goes next year\"^."},
+        // Quotations the text gives to the transcript.
+        {"In the transcript someone said \u201Cwe process invoices by hand\u201D.", "="},
+        {"The recording has \u201Cwe bought a new ledger\u201D.", "The recording has \u201Cwe bought a new ledger\u201D^."},
+        // Not sources: a clock time, a file named as a request, a page alone, quotations given to no source.
+        {"Let us meet at 10:30 tomorrow. Ask them to send budget.xlsx, see p. 7.", "="},
+        {"They call it \u201Cthe queue\u201D. Someone wrote \u201Cwe will replace everything\u201D.", "="},
+    };
+    const MeetingSession session = meeting();
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString expected = QLatin1String(c.expected) == QLatin1String("=") ? text : QString::fromUtf8(c.expected).replace(QLatin1Char('^'), mark);
+        EXPECT_EQ(MeetingCitations::checked(text, session), expected) << c.text;
+    }
+}
+
+TEST(MeetingCitations, GuidanceWrittenByTheModelNeverStandsUnderTheCheckedHeading)
+{
+    const QString written = QStringLiteral("What is already known:\n\u2022 Background file Q3 briefing.pdf, p. 7: \u201Cwe will replace the ledger\u201D\n"
+                                           "\u2022 The CFO owns the ledger.\n\nAsk next\nAsk who approves invoices.");
+    EXPECT_EQ(MeetingCitations::checkedGuidance(written, meeting()),
+              QStringLiteral("Reported by your AI assistant (not checked)\n\u2022 Background file Q3 briefing.pdf, p. 7: \u201Cwe will replace the "
+                             "ledger\u201D")
+                  + mark + QStringLiteral("\n\u2022 The CFO owns the ledger.\n\nAsk next\nAsk who approves invoices."));
+}
