@@ -225,6 +225,8 @@ signals:
     void transcribedTextChanged(const QString& text);
     void pendingCreatePromptTextChanged();
     void pendingCreateTaskTextChanged();
+    // A selection capture begun at a recording start has ended (of this or an older dictation).
+    void selectionCaptureEnded();
 
 private:
     // A local transcription's outcome: the text and duration, or the failure.
@@ -260,6 +262,13 @@ private:
     bool isSpeechModelReady();
     void showModelMissing();
     QCoro::Task<> runRecorderStart();
+    // Reads the selection of the application in front beside the recording of dictation
+    // `generation`; an edit that finds none is given up.
+    QCoro::Task<> captureSelection(bool allowCopyFallback, int generation);
+    // Waits until the selection capture of dictation `generation` has ended, or the dictation is
+    // no longer current.
+    QCoro::Task<> selectionCaptured(int generation);
+    void abandonEditWithoutSelection();
     QCoro::Task<> runRecorderStop();
     QCoro::Task<> showRecorderStartFailure();
     void showNoSelectionAlert();
@@ -329,6 +338,8 @@ private:
         QString reason;
     };
     HistorySaveFailure m_historySaveFailure;
+    // The newest dictation (by generation) whose selection capture has ended.
+    int m_selectionCapturedGeneration = 0;
     // The dictation (by generation) whose text the repetition filter dropped.
     int m_droppedAsLoopGeneration = -1;
 };

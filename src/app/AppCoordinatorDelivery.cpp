@@ -98,6 +98,11 @@ QCoro::Task<> AppCoordinator::postProcess(QString text, std::optional<QString> a
 {
     if (!isOutputSessionCurrent(expectedGeneration))
         co_return;
+    // The selection read at the recording's start may still be on its way.
+    const QPointer<AppCoordinator> alive(this);
+    co_await selectionCaptured(expectedGeneration);
+    if (!alive || !isOutputSessionCurrent(expectedGeneration))
+        co_return;
     m_lockedTranscriptionMode.reset();
     const bool fastMode = isFastModeEnabled();
     QString working = text;

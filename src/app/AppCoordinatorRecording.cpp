@@ -1,5 +1,6 @@
 // Recording control: the toggle request, the toggle with its speech-model check, the start with
-// the clipboard and selection capture, and the stop that hands the recording to the processing.
+// the clipboard backup, the microphone and, beside it, the selection capture, and the stop that
+// hands the recording to the processing.
 #include "app/AppCoordinator.h"
 
 #include "app/DictationRecorder.h"
@@ -17,6 +18,8 @@
 #include "names/NotificationNames.h"
 #include "settings/SettingsManager.h"
 #include "names/UserDefaultsKeys.h"
+
+#include <qcoro/qcorosignal.h>
 
 void AppCoordinator::handleToggleRecordingRequest(bool userCancelled)
 {
@@ -117,29 +120,56 @@ void AppCoordinator::startRecording()
     else
         m_services.clipboard.preserveGlobalClipboard();
 
-    // The selection capture and the recorder's start run in a later turn of the event loop, so
-    // the press or toggle that started them returns first.
+    // The recorder's start and the selection capture run in a later turn of the event loop, so
+    // the press or toggle that started them returns first. The microphone comes first and waits
+    // for nothing: the capture asks other programs, which may be slow to answer or not answer at
+    // all, and the first words must not be lost meanwhile. The capture's result is needed only
+    // once the recording has been transcribed.
     const bool allowCopyFallback = isTalvoEditAvailable() || m_pendingTalvoEdit;
-    runLater([this, allowCopyFallback] {
-        [](QPointer<AppCoordinator> self, bool allowFallback) -> QCoro::Task<> {
-            co_await self->m_services.selection.captureSelectedText(allowFallback);
-            if (!self)
-                co_return;
-            co_await self->runRecorderStart();
-        }(QPointer<AppCoordinator>(this), allowCopyFallback);
+    const int generation = m_outputSession.generation;
+    runLater([this, allowCopyFallback, generation] {
+        runRecorderStart();
+        captureSelection(allowCopyFallback, generation);
     });
+}
+
+QCoro::Task<> AppCoordinator::captureSelection(bool allowCopyFallback, int generation)
+{
+    const QPointer<AppCoordinator> self(this);
+    co_await m_services.selection.captureSelectedText(allowCopyFallback);
+    if (!self)
+        co_return;
+    if (m_outputSession.generation == generation) {
+        m_selectionCapturedGeneration = generation;
+        const std::optional<QString> selected = m_services.selection.capturedSelectedTextForCopy();
+        if (m_pendingTalvoEdit && !m_outputSession.isCancelled && (!selected || selected->isEmpty()))
+            abandonEditWithoutSelection();
+    }
+    emit selectionCaptureEnded();
+}
+
+QCoro::Task<> AppCoordinator::selectionCaptured(int generation)
+{
+    const QPointer<AppCoordinator> self(this);
+    while (self && m_selectionCapturedGeneration < generation && isOutputSessionCurrent(generation))
+        co_await qCoro(this, &AppCoordinator::selectionCaptureEnded);
+}
+
+void AppCoordinator::abandonEditWithoutSelection()
+{
+    // An edit needs a selection: the dictation is given up, its recording with it.
+    m_pendingTalvoEdit = false;
+    m_services.clipboard.clearGlobalClipboardBackup();
+    m_outputSession.isCancelled = true;
+    if (m_appState.is(AppState::Case::recording))
+        stopRecording(true);
+    // Otherwise the recorder's start is still under way and stops the recording once it answers.
+    runLater([this] { showNoSelectionAlert(); });
 }
 
 QCoro::Task<> AppCoordinator::runRecorderStart()
 {
-    const std::optional<QString> selected = m_services.selection.capturedSelectedTextForCopy();
-    if (m_pendingTalvoEdit && (!selected || selected->isEmpty())) {
-        m_pendingTalvoEdit = false;
-        m_services.clipboard.clearGlobalClipboardBackup();
-        runLater([this] { showNoSelectionAlert(); });
-        co_return;
-    }
-
+    const int generation = m_outputSession.generation;
     const TranscriptionMode mode =
         m_services.localTranscription.isLocalTranscriptionReady() ? TranscriptionMode::local : TranscriptionMode::cloud;
     m_lockedTranscriptionMode = mode;
@@ -152,6 +182,14 @@ QCoro::Task<> AppCoordinator::runRecorderStart()
     const bool started = co_await m_services.recorder.startRecording();
     if (!self)
         co_return;
+    if (started && m_outputSession.generation == generation && m_outputSession.isCancelled) {
+        // Given up while the microphone started: stopped at once the usual way, the recording
+        // discarded.
+        settleHoldAfterStart(false);
+        setAppState(AppState::recording());
+        stopRecording(true);
+        co_return;
+    }
     if (started) {
         setAppState(AppState::recording());
         settleHoldAfterStart(true);

@@ -26,16 +26,20 @@ QCoro::Task<> TranscriptionService::captureSelectedText(bool allowClipboardFallb
     m_successfullyCapturedSelectedText = false;
     m_capturedSelectedTextForCopy.reset();
     QPointer<TranscriptionService> self(this);
+    // A capture begun later takes over: this one, still waiting for an answer, leaves its result
+    // to it.
+    const quint64 serial = ++m_captureSerial;
+    const auto superseded = [&self, this, serial] { return !self || m_captureSerial != serial; };
 
     const bool trusted = co_await m_accessibility.isTrusted();
-    if (!self || !trusted)
+    if (superseded() || !trusted)
         co_return;
 
     m_originalClipboardBeforeAIEdit = m_pasteboard.text();
     m_originalClipboardContent = m_pasteboard.snapshot();
 
     const std::optional<QString> selected = co_await readSelectedTextViaAccessibility();
-    if (!self)
+    if (superseded())
         co_return;
     if (selected) {
         m_capturedSelectedTextForCopy = selected;
@@ -52,7 +56,7 @@ QCoro::Task<> TranscriptionService::captureSelectedText(bool allowClipboardFallb
     sendCopyKeystroke();
     if (m_pasteboard.changeCount() == changeCount)
         co_await qCoro(&m_pasteboard, &Pasteboard::changed, copyWaitLimit);
-    if (!self)
+    if (superseded())
         co_return;
     const std::optional<QString> copied = m_pasteboard.text();
 

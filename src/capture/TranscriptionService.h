@@ -53,4 +53,6 @@ private:
     std::optional<QString> m_capturedSelectedTextForCopy;
     // Everything the clipboard held with the text above, so that images and files survive too.
     ClipboardSnapshot m_originalClipboardContent;
+    // Counts the captures begun; only the newest one writes its result.
+    quint64 m_captureSerial = 0;
 };

@@ -312,6 +312,39 @@ TEST(AppCoordinator, AGivenUpDictationLeavesNoRecordingForTheNextStart)
     }
 }
 
+// An application in front that does not answer the accessibility bus: the microphone starts at
+// the press all the same, while the selection is still being asked for; the text waits for the
+// answer before it is processed and pasted.
+TEST(AppCoordinator, TheMicrophoneStartsWhileTheSelectionLookUpStalls)
+{
+    Dictation d;
+    d.accessibility.stalls = true;
+    FocusedTextElement element;
+    element.selectedText = QStringLiteral("selected words");
+    d.accessibility.element = element;
+    d.recognizer->enqueue(QStringLiteral("hello there"));
+    d.start();
+    d.press();
+    ASSERT_TRUE(d.waitForState(AppState::recording()));
+    EXPECT_EQ(d.recorder.starts, 1);
+    EXPECT_TRUE(d.recorder.isRecording());
+    EXPECT_EQ(d.accessibility.stalledCount(), 1) << "the look-up has not answered yet";
+
+    run(d, {"wait 2000", "release"});
+    ASSERT_TRUE(waitUntil([&] {
+        d.advance(10);
+        return d.historyRows() == 1;
+    }));
+    d.advance(1000);
+    EXPECT_TRUE(d.keystrokes.sent.isEmpty()) << "nothing pasted before the selection is known";
+    EXPECT_EQ(d.state(), AppState::processing());
+
+    d.accessibility.answerStalled();
+    ASSERT_TRUE(d.waitForPaste());
+    EXPECT_EQ(d.pasteboard.text(), QStringLiteral("hello there "));
+    EXPECT_EQ(d.coordinator->transcribedText(), QStringLiteral("hello there"));
+}
+
 TEST(AppCoordinator, TheWatchdogFiresOnceAndTheDictationStillDelivers)
 {
     Dictation d;

@@ -1,14 +1,17 @@
 // One whole dictation on the real layers of the desktop session: the hold-to-record shortcut
 // pressed and released with XTest, spoken words played into the sound server's null sink while it
 // is held, recorded from its microphone, recognised, saved to the history in the real database,
-// and pasted into the separate paste-target program in front.
+// and pasted into the separate paste-target program in front; and the microphone started at the
+// press while an application on the accessibility bus does not answer.
 #include "DictationFixture.h"
 #include "PasteTargetProcess.h"
 #include "PocketsphinxSpeechRecognizer.h"
 #include "RealCapture.h"
+#include "StalledPeerDictation.h"
 
 #include "app/AudioRecorderDictationRecorder.h"
 #include "capture/WavFileWriter.h"
+#include "names/NotificationNames.h"
 #include "platform/linux/AtspiFocusedTextReader.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/X11FrontmostApplication.h"
@@ -135,4 +138,27 @@ TEST(DictationDesktop, HeldShortcutSpeechBecomesPastedTextAndAHistoryRow)
     EXPECT_TRUE(waitUntil([&] { return pasteboard.text() == QStringLiteral("earlier text"); }, 5000));
     EXPECT_TRUE(alerts.shown.isEmpty());
     realcapture::run(QStringLiteral("pactl"), {QStringLiteral("remove-sample"), QStringLiteral("qv_dictation_speech")});
+}
+
+// An application on the accessibility bus that has stopped answering: the microphone records
+// from the press on, before the look-up of the selection, which waits for the bus's time-out,
+// has answered.
+TEST(DictationDesktop, TheMicrophoneStartsBeforeAStalledAccessibilityPeerAnswers)
+{
+    stalledpeer::StalledPeer peer;
+    ASSERT_TRUE(peer.start()) << "the paste target did not register on the accessibility bus";
+    testsupport::TempFolder folder;
+    stalledpeer::Dictation d(folder.path());
+    ASSERT_TRUE(d.modelReady);
+    ASSERT_TRUE(waitUntil([&] { return d.microphone->isPreWarmingComplete(); }, 8000)) << "the recorder did not pre-warm";
+
+    d.grabber.press(d.holdToRecord());
+    ASSERT_TRUE(waitUntil([&] { return d.firstSampleRecorded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return d.accessibility.answeredNs->load() != 0; }, 60000)) << "the look-up never answered";
+    EXPECT_FALSE(d.lookUpAnsweredAtStart);
+    EXPECT_LT(d.recordingStartedNs, d.accessibility.answeredNs->load());
+
+    d.stores.env.notifications.post(QLatin1String(NotificationNames::toggleRecordingRequest), {},
+                                    {{QLatin1String(NotificationUserInfoKeys::userCancelled), true}});
+    EXPECT_TRUE(waitUntil([&] { return d.coordinator->appState() == AppState::idle() && !d.microphone->isRecording(); }, 10000));
 }

@@ -25,6 +25,7 @@ public:
     // Waits until the field reports `expected`; answers when it did.
     std::optional<FieldText> waitForFieldText(const QString& expected, int timeoutMs = 5000);
     QString errors() const;
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     std::optional<QString> takeLine(const QString& prefix, int timeoutMs);
