@@ -303,7 +303,11 @@ TEST(AppCoordinator, AGivenUpDictationLeavesNoRecordingForTheNextStart)
         d.advance(3000);
         EXPECT_TRUE(d.keystrokes.sent.isEmpty());
         EXPECT_FALSE(d.microphone->isRecording());
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+        // The recogniser's answer reaches the coordinator from its thread after the history row.
+        EXPECT_TRUE(waitUntil([&] {
+            d.settle();
+            return QDir(folder).entryList(QDir::Files).isEmpty();
+        })) << QDir(folder).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
 
         AudioRecorderService nextStart(d.settings, std::nullopt, true,
                                        AudioRecorderService::Environment{d.permissions, d.inputs, d.microphoneSources, d.wake,
