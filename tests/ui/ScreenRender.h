@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace screenrender {
@@ -168,6 +170,32 @@ inline QStringList unnamedControls(QWidget* root)
             unnamed << QStringLiteral("%1 is not reachable by Tab").arg(control->objectName());
     }
     return unnamed;
+}
+
+// `color` laid over the opaque `under`, by its alpha.
+inline QColor over(const QColor& color, const QColor& under)
+{
+    const qreal alpha = color.alphaF();
+    const auto mix = [alpha](int top, int bottom) { return qRound(top * alpha + bottom * (1.0 - alpha)); };
+    return QColor(mix(color.red(), under.red()), mix(color.green(), under.green()), mix(color.blue(), under.blue()));
+}
+
+// The relative luminance of an opaque sRGB colour.
+inline qreal luminance(const QColor& color)
+{
+    const auto linear = [](int channel) {
+        const qreal c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.red()) + 0.7152 * linear(color.green()) + 0.0722 * linear(color.blue());
+}
+
+// The contrast ratio (1 to 21) of `foreground`, laid over the opaque `background`, against it.
+inline qreal contrast(const QColor& foreground, const QColor& background)
+{
+    const qreal a = luminance(over(foreground, background));
+    const qreal b = luminance(background);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 // A list for a test message: one entry a line.

@@ -118,6 +118,47 @@ private:
     ActivityDailyChart* m_chart;
 };
 
+// The dots of the days, drawn over the plot rather than in it: the chart cuts what it draws at
+// the plot's edges, which would halve the dot of a day at the top of the word axis.
+class ActivityDailyChart::DayDots : public QWidget {
+public:
+    explicit DayDots(ActivityDailyChart* chart)
+        : QWidget(chart)
+        , m_chart(chart)
+    {
+        setObjectName(QStringLiteral("activityDailyChart.dots"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    // Over the plot's view, with room for half a dot on every side.
+    void place()
+    {
+        const int margin = int(std::ceil(m_chart->m_dots->markerSize() / 2)) + 1;
+        setGeometry(m_chart->m_view->geometry().adjusted(-margin, -margin, margin, margin));
+        raise();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(LoftPalette::primaryText().resolve(KitPainter::appearance(this)));
+        const qreal radius = m_chart->m_dots->markerSize() / 2;
+        for (const QPointF& point : m_chart->m_dots->points()) {
+            const QPointF scene = m_chart->m_chart->mapToPosition(point, m_chart->m_line);
+            const QPointF inView = m_chart->m_view->viewportTransform().map(scene);
+            const QPointF centre = inView + QPointF(m_chart->m_view->pos() - pos());
+            painter.drawEllipse(centre, radius, radius);
+        }
+    }
+
+private:
+    ActivityDailyChart* m_chart;
+};
+
 ActivityDailyChart::ActivityDailyChart(const QList<DailyActivityData>& data, int, bool showsLegend, int chartHeight, int,
                                        QWidget* parent)
     : QWidget(parent)
@@ -205,6 +246,10 @@ ActivityDailyChart::ActivityDailyChart(const QList<DailyActivityData>& data, int
     m_labels = new DayLabels(this);
     m_labels->setFont(AppTheme::font(9));
     connect(m_chart, &QChart::plotAreaChanged, m_labels, qOverload<>(&QWidget::update));
+    // The series keeps the points (and the framework's dot size); the overlay draws them.
+    m_dots->setVisible(false);
+    m_dotsOverlay = new DayDots(this);
+    connect(m_chart, &QChart::plotAreaChanged, m_dotsOverlay, &DayDots::place);
     auto* plot = new QVBoxLayout;
     plot->setContentsMargins(0, 15, 0, 15);
     plot->setSpacing(2);
@@ -330,6 +375,12 @@ void ActivityDailyChart::showEvent(QShowEvent* event)
     redraw();
 }
 
+void ActivityDailyChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_dotsOverlay->place();
+}
+
 void ActivityDailyChart::redraw()
 {
     const QList<DailyActivityData> entries = chartData();
@@ -345,6 +396,7 @@ void ActivityDailyChart::redraw()
     m_areaLower->replace(floor);
     m_line->replace(curve);
     m_dots->replace(points);
+    m_dotsOverlay->update();
 
     labelDays(entries);
 
@@ -409,6 +461,7 @@ void ActivityDailyChart::restyle()
     if (m_legendDot)
         m_legendDot->update();
     m_labels->update();
+    m_dotsOverlay->update();
 }
 
 QStringList ActivityDailyChart::shownDayLabels() const

@@ -64,9 +64,11 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class DayLabels;
+    class DayDots;
 
     void redraw();
     void labelDays(const QList<DailyActivityData>& entries);
@@ -89,4 +91,5 @@ private:
     QCategoryAxis* m_dayAxis = nullptr;
     QValueAxis* m_wordAxis = nullptr;
     DayLabels* m_labels = nullptr;
+    DayDots* m_dotsOverlay = nullptr;
 };

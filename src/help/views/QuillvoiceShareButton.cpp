@@ -3,19 +3,19 @@
 #include "help/views/HelpWidgets.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
+#include "ui/kit/ApplicationIconView.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitDivider.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/KitPainter.h"
+#include "ui/kit/PopupPlacement.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -196,8 +196,9 @@ void QuillvoiceShareButton::toggle()
         m_popover = new QuillvoiceSharePopover(*this);
     KitAppearance::apply(m_popover, KitPainter::appearance(this));
     m_popover->adjustSize();
-    const QPoint below = mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height() + 6));
-    m_popover->move(below);
+    // Under the button, 6 points down, and wholly on the screen that holds the button.
+    const QRect anchor(mapToGlobal(QPoint(0, 0)), size());
+    m_popover->move(PopupPlacement::below(m_popover->size(), anchor, PopupPlacement::availableAround(anchor.center()), 6));
     m_popover->show();
 }
 
@@ -292,15 +293,9 @@ QuillvoiceSharePopover::QuillvoiceSharePopover(QuillvoiceShareButton& button)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    auto* icon = new QLabel(this);
-    // The application's own icon; the bundled drawing of it where the application has none set.
-    const QIcon appIcon = QApplication::windowIcon();
-    icon->setPixmap(appIcon.isNull() ? helpSymbolPixmap(QStringLiteral("app"), 44, LoftPalette::primaryText().resolve(KitPainter::appearance(&button)),
-                                                     devicePixelRatioF())
-                                     : appIcon.pixmap(QSize(44, 44), devicePixelRatioF()));
-    icon->setAccessibleName(QString());
-    icon->setFixedSize(44, 44);
-    header->addWidget(icon);
+    m_icon = new ApplicationIconView(44, 10, this);
+    m_icon->setObjectName(QStringLiteral("share.icon"));
+    header->addWidget(m_icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
     titles->addWidget(new KitLabel(QStringLiteral("Share Quillvoice"), AppTheme::font(16, QFont::DemiBold), LoftPalette::primaryText(), this));

@@ -70,6 +70,7 @@ public:
     QList<QAbstractButton*> tiles() const { return m_tiles; }
     QAbstractButton* moreOptions() const { return m_moreOptions; }
     KitLabel* statusLabel() const { return m_status; }
+    QWidget* icon() const { return m_icon; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,6 +80,7 @@ private:
 
     QuillvoiceShareButton& m_button;
     QList<QAbstractButton*> m_tiles;
+    QWidget* m_icon = nullptr;
     QAbstractButton* m_moreOptions;
     KitLabel* m_status;
 };

@@ -8,17 +8,14 @@
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
 #include "ui/kit/AccentSwitchToggleStyle.h"
-#include "ui/kit/Icons.h"
+#include "ui/kit/ApplicationIconView.h"
 #include "ui/kit/KitDivider.h"
 #include "ui/kit/KitLabel.h"
-#include "ui/kit/KitPainter.h"
 #include "ui/kit/LoftGlassCard.h"
 #include "ui/kit/SymbolTile.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLocale>
-#include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -55,35 +52,6 @@ QHBoxLayout* statusLine(QWidget* symbol, KitLabel* title, KitLabel* detail)
     line->addLayout(texts, 1);
     return line;
 }
-
-// The running application's icon, 64 pixels square, in a rounded frame of radius 12; without an
-// icon of its own, the tray symbol on the accent.
-class ApplicationIcon final : public QWidget {
-public:
-    explicit ApplicationIcon(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(64, 64);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = KitPainter::rounded(rect(), 12);
-        painter.setClipPath(shape);
-        const QIcon icon = QApplication::windowIcon();
-        if (!icon.isNull()) {
-            icon.paint(&painter, rect());
-            return;
-        }
-        const Appearance appearance = KitPainter::appearance(this);
-        painter.fillPath(shape, AppAccentColor::provide(appearance));
-        const QColor symbol = appearance == Appearance::dark ? Qt::black : Qt::white;
-        painter.drawPixmap(QPointF(12, 12), Icons::tinted(QStringLiteral("StatusBarIcon"), 40, symbol, devicePixelRatioF()));
-    }
-};
 
 } // namespace
 
@@ -137,7 +105,7 @@ QWidget* UpdatesSettingsView::buildApplicationCard()
     frame->setObjectName(QStringLiteral("updatesSettings.applicationCard"));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(new ApplicationIcon(frame));
+    row->addWidget(new ApplicationIconView(64, 12, frame));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* name = new KitLabel(QStringLiteral("Quillvoice"), AppTheme::font(18, QFont::DemiBold), titleColor(), frame);

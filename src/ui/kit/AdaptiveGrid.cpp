@@ -24,9 +24,19 @@ void AdaptiveGrid::addWidget(QWidget* widget)
     placeItems();
 }
 
+int AdaptiveGrid::columnWidth() const
+{
+    // A column is never narrower than its widest item needs: a long figure takes a row of its own
+    // sooner rather than being cut.
+    int widest = m_minimumWidth;
+    for (QWidget* item : m_items)
+        widest = std::max(widest, item->minimumSizeHint().width());
+    return widest;
+}
+
 int AdaptiveGrid::columnsFor(int width) const
 {
-    const int fit = (width + m_spacing) / (m_minimumWidth + m_spacing);
+    const int fit = (width + m_spacing) / (columnWidth() + m_spacing);
     return std::clamp(fit, 1, std::max(1, static_cast<int>(m_items.size())));
 }
 
@@ -53,7 +63,7 @@ int AdaptiveGrid::heightForWidth(int width) const
 QSize AdaptiveGrid::sizeHint() const
 {
     const int columns = std::max(1, static_cast<int>(m_items.size()));
-    const int width = columns * m_minimumWidth + (columns - 1) * m_spacing;
+    const int width = columns * columnWidth() + (columns - 1) * m_spacing;
     return QSize(width, heightForWidth(width));
 }
 
@@ -61,7 +71,7 @@ QSize AdaptiveGrid::minimumSizeHint() const
 {
     // The height the grid takes at a width comes from heightForWidth(); as a minimum, one row,
     // so that a scroll area around it does not reserve the height of the narrowest layout.
-    return QSize(m_minimumWidth, heightForWidth(sizeHint().width()));
+    return QSize(columnWidth(), heightForWidth(sizeHint().width()));
 }
 
 bool AdaptiveGrid::event(QEvent* event)

@@ -5,6 +5,7 @@
 
 // A grid of as many equal columns as fit at a minimum column width (at least one), which
 // re-flows its items into fewer columns as it narrows; each row is as tall as its tallest item.
+// A column is at least as wide as the widest item's minimum size.
 class AdaptiveGrid : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +23,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int columnWidth() const;
     int columnsFor(int width) const;
     int itemHeight(QWidget* item, int width) const;
     void placeItems();

@@ -2,15 +2,20 @@
 #include "TestSupport.h"
 
 #include "activity/views/ActivityDailyChart.h"
+#include "ui/LoftPalette.h"
 #include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
 
 #include <gtest/gtest.h>
 
 #include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QImage>
 #include <QScatterSeries>
 #include <QTimeZone>
 #include <QValueAxis>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -129,6 +134,42 @@ TEST(ActivityDailyChartView, AlwaysFourteenDaysWithTheLegendWhenAsked)
     ActivityDailyChart plain({}, 14, false, 140, 30);
     EXPECT_EQ(plain.findChild<KitLabel*>(QStringLiteral("activityDailyChart.legend")), nullptr);
     EXPECT_EQ(plain.dots()->count(), 14);
+}
+
+// A day at the top of the word axis keeps its whole dot: the part above the plot's top edge is
+// drawn too, not cut off with the plot.
+TEST(ActivityDailyChartView, TheHighestDayKeepsItsWholeDot)
+{
+    const QDateTime today = QDateTime::currentDateTime();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QWidget backdrop;
+        KitAppearance::apply(&backdrop, appearance);
+        backdrop.setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(&backdrop);
+        // 99 words on the axis of 0 to 100: its dot's centre lies just under the top edge.
+        auto* chart = new ActivityDailyChart({day(today.addDays(-6), 99), day(today, 40)}, 14, false, 140, 30, &backdrop);
+        chart->setClock([today] { return today; });
+        layout->addWidget(chart);
+        backdrop.resize(700, 280);
+        backdrop.show();
+        testsupport::processEvents();
+        ASSERT_EQ(chart->wordAxis()->max(), 100);
+        const QPointF scene = chart->chart()->mapToPosition(QPointF(7, 99));
+        const QPoint centre = chart->chartView()->mapTo(&backdrop, chart->chartView()->mapFromScene(scene));
+        const int plotTop = chart->chartView()->mapTo(&backdrop, chart->chartView()->mapFromScene(chart->chart()->plotArea().topLeft())).y();
+        const QImage picture = backdrop.grab().toImage();
+        const QColor ink = LoftPalette::primaryText().resolve(appearance);
+        const QColor ground = picture.pixelColor(2, 2);
+        // Rows above the plot's top edge, within the dot: drawn in the ink, as the rows below it are.
+        const qreal radius = chart->dots()->markerSize() / 2;
+        ASSERT_LT(centre.y() - plotTop, radius - 2) << "the dot must reach over the edge for this test";
+        int inked = 0;
+        for (int y = int(centre.y() - radius + 1); y < plotTop; ++y) {
+            const QColor shown = picture.pixelColor(centre.x(), y);
+            inked += screenrender::contrast(shown, ground) > screenrender::contrast(ink, ground) * 0.6 ? 1 : 0;
+        }
+        EXPECT_GE(inked, plotTop - int(centre.y() - radius + 1) - 1) << (appearance == Appearance::dark ? "dark" : "light");
+    }
 }
 
 TEST(ActivityDailyChartView, RendersNoneSomeAndEveryDayInLightAndDark)

@@ -132,6 +132,31 @@ TEST_F(DashboardTest, ANarrowPageWrapsTheFiguresAndButtons)
     EXPECT_EQ(screenrender::listed(screenrender::clippedTexts(&page)), "");
 }
 
+// A long-time user's figures keep every digit at every width the page gets: a figure that does
+// not fit beside the others takes a row of its own.
+TEST_F(DashboardTest, LargeFiguresKeepEveryDigitAtEveryWidth)
+{
+    // The time saved first: it makes the statistics row the word count is written to.
+    ActivityStats stats = activity.getStats();
+    TimeSavedBreakdown breakdown = stats.timeSavedBreakdown;
+    breakdown.totalSeconds = 9'876 * 3600;
+    activity.updateTimeSaved(breakdown.totalSeconds, breakdown);
+    stats = activity.getStats();
+    stats.wordCount = 457400;
+    activity.updateStats(stats);
+
+    QuillvoiceDashboard page(model(), {}, {}, {});
+    page.resize(900, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.wordsValue()->text() == QLatin1String("457,400"); }));
+    EXPECT_EQ(page.timeSavedValue()->text(), QStringLiteral("9876h"));
+    for (int width = 420; width <= 1000; width += 10) {
+        page.resize(width, 800);
+        testsupport::processEvents();
+        EXPECT_EQ(screenrender::listed(screenrender::clippedTexts(&page)), "") << width;
+    }
+}
+
 TEST_F(DashboardTest, RendersInLightAndDark)
 {
     for (int day = 0; day < 14; day += 2) {
