@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLayout>
@@ -50,6 +53,12 @@ struct Shell {
                 auto* page = new QWidget;
                 page->setObjectName(QStringLiteral("historyPage"));
                 return page;
+            });
+            pages.setShareButton([](QWidget* parent) {
+                auto* share = new QPushButton(QStringLiteral("Share"), parent);
+                share->setObjectName(QStringLiteral("toolbar.share"));
+                share->setAccessibleName(QStringLiteral("Share Quillvoice"));
+                return share;
             });
             pages.setLegacyPage(SidebarTab::tasks, [this](ContentView&) {
                 built << QStringLiteral("tasks");
@@ -234,6 +243,78 @@ TEST(ShellTest, ToolbarActsOnTheShellAndTheStoredSettings)
     EXPECT_EQ(shell.view->legacyDestination(), SidebarTab::activity);
     EXPECT_EQ(shell.view->selection(), QuillvoiceDestination::settings);
     shell.sheet()->reject();
+}
+
+// Tab walks the toolbar's controls in the order they stand on screen, left to right.
+TEST(ShellTest, TabWalksTheToolbarInScreenOrder)
+{
+    Shell shell;
+    ContentToolbar* toolbar = shell.view->toolbar();
+    processEvents();
+    QList<QWidget*> byPosition;
+    for (QWidget* widget : toolbar->findChildren<QWidget*>()) {
+        if (widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus))
+            byPosition.append(widget);
+    }
+    ASSERT_GE(byPosition.size(), 5);
+    std::sort(byPosition.begin(), byPosition.end(), [toolbar](QWidget* a, QWidget* b) {
+        return a->mapTo(toolbar, QPoint()).x() < b->mapTo(toolbar, QPoint()).x();
+    });
+    QList<QWidget*> byTab;
+    QWidget* widget = byPosition.constFirst();
+    for (qsizetype i = 0; i < byPosition.size(); ++i) {
+        byTab.append(widget);
+        do
+            widget = widget->nextInFocusChain();
+        while (!byPosition.contains(widget) && widget != byPosition.constFirst());
+    }
+    QStringList expected, walked;
+    for (QWidget* each : byPosition)
+        expected << each->objectName();
+    for (QWidget* each : byTab)
+        walked << each->objectName();
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(expected, (QStringList{QStringLiteral("toolbar.sidebar"), QStringLiteral("toolbar.support"), QStringLiteral("toolbar.share"),
+                                     QStringLiteral("toolbar.appearance"), QStringLiteral("toolbar.more")}));
+}
+
+// While the "More" menu is open, screen readers walking down from the window find it under the
+// toolbar, with its entries; closed, it is not there.
+TEST(ShellTest, TheOpenMoreMenuIsInTheAccessibilityTree)
+{
+    Shell shell;
+    ContentToolbar* toolbar = shell.view->toolbar();
+    QMenu* menu = toolbar->moreMenu();
+    const auto findMenu = [&]() -> QAccessibleInterface* {
+        QList<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(shell.view.get())};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface* each = pending.takeFirst();
+            if (!each)
+                continue;
+            if (each->object() == menu)
+                return each;
+            for (int i = 0; i < each->childCount(); ++i)
+                pending.append(each->child(i));
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(findMenu(), nullptr);
+    QTest::mouseClick(toolbar->moreButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QAccessibleInterface* found = findMenu();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->role(), QAccessible::PopupMenu);
+    // The toolbar knows where in its list the menu is.
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(toolbar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->child(bar->indexOfChild(found))->object(), menu);
+    QStringList entries;
+    for (int i = 0; i < found->childCount(); ++i)
+        entries << found->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(entries.contains(QStringLiteral("Transparent Window"))) << entries.join(QLatin1Char(',')).toStdString();
+    menu->close();
+    ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+    EXPECT_EQ(findMenu(), nullptr);
 }
 
 TEST(ShellTest, StoredChoicesSurviveANewShell)

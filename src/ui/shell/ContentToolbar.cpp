@@ -12,12 +12,60 @@
 #include "ui/kit/SymbolToolButton.h"
 #include "ui/shell/ContentView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QUrl>
 
 const char* const ContentToolbar::supportAddress = "https://www.buymeacoffee.com/quillvoice";
+
+namespace {
+
+// The toolbar as screen readers see it: its controls and, while it is open, the "More" menu.
+// A menu is a pop-up window, and pop-up windows are not among the application's windows in the
+// accessibility tree; the menu names the toolbar as its parent, so the toolbar lists it.
+class ToolbarAccessible : public QAccessibleWidget {
+public:
+    explicit ToolbarAccessible(ContentToolbar* toolbar)
+        : QAccessibleWidget(toolbar, QAccessible::ToolBar)
+    {
+    }
+
+    int childCount() const override { return QAccessibleWidget::childCount() + (openMenu() ? 1 : 0); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const int own = QAccessibleWidget::childCount();
+        if (index == own && openMenu())
+            return QAccessible::queryAccessibleInterface(openMenu());
+        return QAccessibleWidget::child(index);
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (child && openMenu() && child->object() == openMenu())
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    QMenu* openMenu() const
+    {
+        QMenu* menu = static_cast<ContentToolbar*>(widget())->moreMenu();
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+};
+
+QAccessibleInterface* toolbarAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("ContentToolbar") && object && object->isWidgetType())
+        return new ToolbarAccessible(static_cast<ContentToolbar*>(object));
+    return nullptr;
+}
+
+} // namespace
 
 ContentToolbar::ContentToolbar(ContentView& shell, const std::function<QWidget*(QWidget*)>& shareButton, QWidget* parent)
     : QWidget(parent)
@@ -30,6 +78,11 @@ ContentToolbar::ContentToolbar(ContentView& shell, const std::function<QWidget*(
     , m_moreMenu(new QMenu(this))
     , m_transparentAction(nullptr)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(toolbarAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("contentToolbar"));
     setMinimumHeight(52);
     m_sidebarButton->setObjectName(QStringLiteral("toolbar.sidebar"));
@@ -88,14 +141,24 @@ ContentToolbar::ContentToolbar(ContentView& shell, const std::function<QWidget*(
     row->addWidget(m_version);
     row->addStretch();
     row->addWidget(m_supportButton);
+    QWidget* share = nullptr;
     if (shareButton) {
         row->addSpacing(8);
-        if (QWidget* share = shareButton(this))
+        share = shareButton(this);
+        if (share)
             row->addWidget(share);
     }
     row->addSpacing(8);
     row->addWidget(m_appearanceButton);
     row->addWidget(m_moreButton);
+    // Tab follows the row from left to right; the share button, made last, would come last.
+    QWidget* previous = m_supportButton;
+    for (QWidget* next : {share, static_cast<QWidget*>(m_appearanceButton), static_cast<QWidget*>(m_moreButton)}) {
+        if (!next)
+            continue;
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
 
     connect(&m_shell, &ContentView::sidebarVisibilityChanged, this, &ContentToolbar::refresh);
     connect(&m_shell, &ContentView::appearanceChanged, this, &ContentToolbar::refresh);
