@@ -25,7 +25,8 @@ QColor hex(const char* text, qreal opacity = 1.0)
 QV_THEME_COLOR(primaryTextDark, hex("FFFFFF", 0.8))
 QV_THEME_COLOR(primaryTextLight, hex("000000", 0.6))
 QV_THEME_COLOR(secondaryTextDark, hex("FFFFFF", 0.6))
-QV_THEME_COLOR(secondaryTextLight, hex("000000", 0.5))
+// 0.58 rather than half black: 4.5:1 on the light window and cards.
+QV_THEME_COLOR(secondaryTextLight, hex("000000", 0.58))
 QV_THEME_COLOR(accentDark, hex("F5F5F5"))
 QV_THEME_COLOR(accentLight, hex("0E0E0E"))
 QV_THEME_COLOR(cardBackgroundDark, hex("131314", 0.34))
@@ -47,10 +48,9 @@ QV_THEME_COLOR(translucentSurfaceLight, hex("FFFFFF", 0.45))
 QV_THEME_COLOR(subtleStroke, withOpacity(Qt::white, 0.08))
 QV_THEME_COLOR(disabledFill, withOpacity(Qt::gray, 0.6))
 QV_THEME_COLOR(mediumAquamarine, hex("66CDAA"))
-// The desktop's usual red, grey for disabled text and for placeholders.
+// The desktop's usual red, and grey for disabled text.
 QV_THEME_COLOR(danger, QColor(255, 59, 48))
 QV_THEME_COLOR(disabledText, QColor(128, 128, 128, 200))
-QV_THEME_COLOR(placeholderText, QColor(128, 128, 128, 170))
 
 #undef QV_THEME_COLOR
 

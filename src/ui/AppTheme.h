@@ -39,7 +39,6 @@ public:
     static QColor mediumAquamarine();
     static QColor danger();
     static QColor disabledText();
-    static QColor placeholderText();
     // The desktop's plain window colour for an appearance (the start-up screen's tint).
     static QColor windowBackground(Appearance appearance);
 

@@ -27,7 +27,8 @@ QColor rgb(int red, int green, int blue, qreal alpha = 1.0)
 
 QV_LOFT_COLOR(primaryText, rgb(245, 245, 245), rgb(14, 14, 14))
 QV_LOFT_COLOR(secondaryText, rgb(245, 245, 245, 0.62), rgb(14, 14, 14, 0.62))
-QV_LOFT_COLOR(tertiaryText, rgb(245, 245, 245, 0.40), rgb(14, 14, 14, 0.36))
+// Faint, but still at 4.5:1 on the window, the cards and the sidebar.
+QV_LOFT_COLOR(tertiaryText, rgb(245, 245, 245, 0.50), rgb(14, 14, 14, 0.58))
 QV_LOFT_COLOR(hairline, rgb(245, 245, 245, 0.14), rgb(14, 14, 14, 0.10))
 QV_LOFT_COLOR(inverseText, rgb(14, 14, 14), rgb(245, 245, 245))
 QV_LOFT_COLOR(windowBase, rgb(18, 18, 18), rgb(250, 250, 250))

@@ -33,7 +33,7 @@ TEST(PaletteTest, NamedColoursResolveByAppearance)
     } cases[] = {
         {"AppAccentColor", rgba(0xF5, 0xF5, 0xF5), rgba(0x0E, 0x0E, 0x0E)},
         {"AppTextPrimary", rgba(255, 255, 255, 0.8), rgba(0, 0, 0, 0.6)},
-        {"AppTextSecondary", rgba(255, 255, 255, 0.6), rgba(0, 0, 0, 0.5)},
+        {"AppTextSecondary", rgba(255, 255, 255, 0.6), rgba(0, 0, 0, 0.58)},
         {"AppCardBackground", rgba(0x13, 0x13, 0x14, 0.34), rgba(255, 255, 255, 0.24)},
         {"AppCardBorder", rgba(255, 255, 255, 0.6), rgba(0xDB, 0xDB, 0xDB, 0.8)},
         {"AppFormBackground", rgba(0x12, 0x12, 0x13, 0.25), rgba(255, 255, 255, 0.24)},
@@ -62,7 +62,7 @@ TEST(PaletteTest, LoftPaletteComponents)
     } cases[] = {
         {"primaryText", LoftPalette::primaryText(), rgba(245, 245, 245), rgba(14, 14, 14)},
         {"secondaryText", LoftPalette::secondaryText(), rgba(245, 245, 245, 0.62), rgba(14, 14, 14, 0.62)},
-        {"tertiaryText", LoftPalette::tertiaryText(), rgba(245, 245, 245, 0.40), rgba(14, 14, 14, 0.36)},
+        {"tertiaryText", LoftPalette::tertiaryText(), rgba(245, 245, 245, 0.50), rgba(14, 14, 14, 0.58)},
         {"hairline", LoftPalette::hairline(), rgba(245, 245, 245, 0.14), rgba(14, 14, 14, 0.10)},
         {"faintHairline", LoftPalette::faintHairline(), rgba(245, 245, 245, 0.07), rgba(14, 14, 14, 0.05)},
         {"inverseText", LoftPalette::inverseText(), rgba(14, 14, 14), rgba(245, 245, 245)},

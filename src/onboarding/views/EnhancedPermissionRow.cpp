@@ -36,13 +36,13 @@ void EnhancedPermissionRow::updateBadge()
         m_badge->showProgress(NamedColor::accent());
         break;
     case PermissionStatus::granted:
-        m_badge->showSymbol(QStringLiteral("checkmark.circle.fill"), AppTheme::withOpacity(green(), 0.9));
+        m_badge->showSymbol(QStringLiteral("checkmark.circle.fill"), statusSymbol(green(), 0.9));
         break;
     case PermissionStatus::denied:
-        m_badge->showSymbol(QStringLiteral("xmark.octagon.fill"), AppTheme::withOpacity(red(), 0.85));
+        m_badge->showSymbol(QStringLiteral("xmark.octagon.fill"), statusSymbol(red(), 0.85));
         break;
     case PermissionStatus::requiresManualSetup:
-        m_badge->showSymbol(QStringLiteral("gearshape.2.fill"), AppTheme::withOpacity(orange(), 0.85));
+        m_badge->showSymbol(QStringLiteral("gearshape.2.fill"), statusSymbol(orange(), 0.85));
         break;
     }
 }

@@ -42,6 +42,13 @@ QColor EnhancedRowCard::orange()
     return QColor(245, 140, 20);
 }
 
+DynamicColor EnhancedRowCard::statusSymbol(const QColor& status, qreal opacity)
+{
+    return DynamicColor(QString(), [status, opacity](Appearance appearance) {
+        return appearance == Appearance::dark ? AppTheme::withOpacity(status, opacity) : status.darker(160);
+    });
+}
+
 EnhancedRowCard::EnhancedRowCard(const QString& icon, const QString& title, const QString& description, int descriptionLines,
                                  QWidget* parent)
     : QWidget(parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/DynamicColor.h"
+
 #include "ui/Appearance.h"
 
 #include <QColor>
@@ -33,6 +35,9 @@ public:
     static QColor green();
     static QColor red();
     static QColor orange();
+    // A status symbol in `status`: as it is, at `opacity`, on the dark cards; darker on the light
+    // cards, whose pale tint of the same colour would leave it at under 3:1.
+    static DynamicColor statusSymbol(const QColor& status, qreal opacity);
 
     EnhancedRowCard(const QString& icon, const QString& title, const QString& description, int descriptionLines, QWidget* parent = nullptr);
 

@@ -10,6 +10,7 @@
 
 StatusBadge::StatusBadge(QWidget* parent)
     : QWidget(parent)
+    , m_symbolColor(NamedColor::accent())
     , m_tint(NamedColor::accent())
     , m_spin(new QVariantAnimation(this))
 {
@@ -46,7 +47,7 @@ void StatusBadge::showProgress(const DynamicColor& tint)
     setKind(Kind::progress);
 }
 
-void StatusBadge::showSymbol(const QString& symbol, const QColor& color)
+void StatusBadge::showSymbol(const QString& symbol, const DynamicColor& color)
 {
     m_symbol = symbol;
     m_symbolColor = color;
@@ -83,7 +84,7 @@ void StatusBadge::paintEvent(QPaintEvent*)
     case Kind::symbol: {
         const int size = 24;
         painter.drawPixmap(QPointF(centre.x() - size / 2.0, centre.y() - size / 2.0),
-                           Icons::tinted(m_symbol, size, m_symbolColor, devicePixelRatioF()));
+                           Icons::tinted(m_symbol, size, m_symbolColor.resolve(appearance), devicePixelRatioF()));
         break;
     }
     }

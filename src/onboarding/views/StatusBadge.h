@@ -19,7 +19,7 @@ public:
 
     void showPending();
     void showProgress(const DynamicColor& tint);
-    void showSymbol(const QString& symbol, const QColor& color);
+    void showSymbol(const QString& symbol, const DynamicColor& color);
 
     Kind kind() const { return m_kind; }
     QString symbol() const { return m_symbol; }
@@ -34,7 +34,7 @@ private:
 
     Kind m_kind = Kind::pending;
     QString m_symbol;
-    QColor m_symbolColor;
+    DynamicColor m_symbolColor;
     DynamicColor m_tint;
     QVariantAnimation* m_spin;
     qreal m_angle = 0;

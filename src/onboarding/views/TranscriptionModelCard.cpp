@@ -165,11 +165,11 @@ void TranscriptionModelCard::setState(ModelDownloadStatus status, const QString&
         m_strips->setCurrentWidget(m_progressStrip);
         break;
     case ModelDownloadStatus::completed:
-        m_badge->showSymbol(QStringLiteral("checkmark.circle.fill"), AppTheme::withOpacity(EnhancedRowCard::green(), 0.9));
+        m_badge->showSymbol(QStringLiteral("checkmark.circle.fill"), EnhancedRowCard::statusSymbol(EnhancedRowCard::green(), 0.9));
         m_strips->setCurrentWidget(m_readyStrip);
         break;
     case ModelDownloadStatus::failed:
-        m_badge->showSymbol(QStringLiteral("xmark.octagon.fill"), AppTheme::withOpacity(EnhancedRowCard::red(), 0.85));
+        m_badge->showSymbol(QStringLiteral("xmark.octagon.fill"), EnhancedRowCard::statusSymbol(EnhancedRowCard::red(), 0.85));
         m_strips->setCurrentWidget(m_retry);
         break;
     }

@@ -10,6 +10,7 @@
 #include "tasks/views/TaskBoardControls.h"
 #include "tasks/views/TaskDeleteSheet.h"
 #include "ui/AppTheme.h"
+#include "ui/LoftPalette.h"
 #include "ui/NamedColor.h"
 #include "ui/kit/AppTextField.h"
 #include "ui/kit/Icons.h"
@@ -285,7 +286,7 @@ TaskEditorPanel::TaskEditorPanel(std::unique_ptr<TaskEditorModel> model, TasksVi
     m_description->setFont(AppTheme::font(13));
     boxLayout->addWidget(m_description);
     m_descriptionPlaceholder = new KitLabel(QStringLiteral("Enter your task description here..."), AppTheme::font(13),
-                                            DynamicColor::fixed(AppTheme::placeholderText()), box);
+                                            LoftPalette::secondaryText(), box);
     m_descriptionPlaceholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_descriptionPlaceholder->adjustSize();
     m_descriptionPlaceholder->move(15, 11);

@@ -54,6 +54,19 @@ QWidget* AccentSwitchToggleStyle::withLabel(const QString& label, AccentSwitchTo
     return row;
 }
 
+QColor AccentSwitchToggleStyle::trackColor(Appearance appearance, bool on)
+{
+    return on ? NamedColor::accent().resolve(appearance) : QColor(142, 142, 147);
+}
+
+QColor AccentSwitchToggleStyle::knobColor(Appearance appearance, bool on)
+{
+    // A white knob would all but vanish on the near-white accent of the dark appearance.
+    if (on && appearance == Appearance::dark)
+        return LoftPalette::windowBase().resolve(appearance);
+    return Qt::white;
+}
+
 bool AccentSwitchToggleStyle::hitButton(const QPoint& position) const
 {
     return rect().contains(position);
@@ -66,13 +79,9 @@ void AccentSwitchToggleStyle::paintEvent(QPaintEvent*)
     const Appearance appearance = KitPainter::appearance(this);
     const QRectF track(0, 0, 54, 24);
     const QPainterPath trackShape = KitPainter::rounded(track, 12);
-    KitPainter::fill(painter, trackShape, isChecked() ? NamedColor::accent().resolve(appearance) : QColor(142, 142, 147));
+    KitPainter::fill(painter, trackShape, trackColor(appearance, isChecked()));
     const QRectF knob(track.center().x() - 15 + m_offset, track.center().y() - 10, 30, 20);
-    QColor knobColor(Qt::white);
-    // The white knob disappears on the near-white accent of the dark appearance: edge it.
-    KitPainter::fill(painter, KitPainter::rounded(knob, 10), knobColor);
-    if (appearance == Appearance::dark && isChecked())
-        KitPainter::centredStroke(painter, KitPainter::rounded(knob, 10), QColor(0, 0, 0, 40));
+    KitPainter::fill(painter, KitPainter::rounded(knob, 10), knobColor(appearance, isChecked()));
     if (hasFocus())
         KitPainter::focusRing(painter, KitPainter::rounded(track.adjusted(1, 1, -1, -1), 11), appearance);
     if (!isEnabled()) {

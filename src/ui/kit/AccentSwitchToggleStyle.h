@@ -1,11 +1,15 @@
 #pragma once
 
+#include "ui/Appearance.h"
+
 #include <QAbstractButton>
+#include <QColor>
 
 class QVariantAnimation;
 
-// The application's switch: a 54 x 24 track (accent when on, grey when off) with a 30 x 20 white
-// knob that springs 8 pixels right when on and 8 left when off. A checkable button: clicking it
+// The application's switch: a 54 x 24 track (accent when on, grey when off) with a 30 x 20 knob
+// that springs 8 pixels right when on and 8 left when off. The knob is white, except on the
+// near-white accent of the dark appearance, where it takes the window's near-black. A checkable button: clicking it
 // or pressing Space flips it (toggled()). It has no text of its own; withLabel() builds the row of
 // a label, a flexible space and the switch, where only the switch flips.
 //
@@ -23,6 +27,10 @@ public:
     qreal knobOffset() const { return m_offset; }
 
     QSize sizeHint() const override { return QSize(54, 24); }
+
+    // The colours of the track and of the knob in an appearance, on or off.
+    static QColor trackColor(Appearance appearance, bool on);
+    static QColor knobColor(Appearance appearance, bool on);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 #include "ui/kit/AppTextEditor.h"
 
 #include "ui/AppTheme.h"
+#include "ui/LoftPalette.h"
 #include "ui/kit/FormFieldFrame.h"
 #include "ui/kit/FormHelpText.h"
 #include "ui/kit/FormLabelText.h"
@@ -15,7 +16,7 @@ AppTextEditor::AppTextEditor(const QString& title, const QString& placeholder, c
     : QWidget(parent)
     , m_frame(new FormFieldFrame(this))
     , m_editor(new StylableTextEditor(m_frame))
-    , m_placeholder(new KitLabel(placeholder, QFont(), DynamicColor::fixed(AppTheme::placeholderText()), m_frame))
+    , m_placeholder(new KitLabel(placeholder, QFont(), LoftPalette::secondaryText(), m_frame))
 {
     const int size = fontSize > 0 ? fontSize : AppTheme::bodyTextSize();
     auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "ui/kit/StylableTextField.h"
 
 #include "ui/AppTheme.h"
+#include "ui/LoftPalette.h"
 #include "ui/NamedColor.h"
 #include "ui/kit/PaletteBinding.h"
 
@@ -12,7 +13,7 @@ StylableTextField::StylableTextField(QWidget* parent)
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     PaletteBinding::bind(this, QPalette::Text, NamedColor::textPrimary());
     PaletteBinding::bind(this, QPalette::Base, DynamicColor::fixed(Qt::transparent));
-    PaletteBinding::bind(this, QPalette::PlaceholderText, DynamicColor::fixed(AppTheme::placeholderText()));
+    PaletteBinding::bind(this, QPalette::PlaceholderText, LoftPalette::secondaryText());
     connect(this, &QLineEdit::textEdited, this, [this] { m_committedSinceEdit = false; });
     connect(this, &QLineEdit::returnPressed, this, [this] {
         m_committedSinceEdit = true;

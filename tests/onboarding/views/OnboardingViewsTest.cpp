@@ -119,6 +119,34 @@ TEST_F(WelcomeViewTest, AFailedDownloadOffersTheRetryOnTheCard)
     EXPECT_EQ(viewModel->modelDownloadStatus(), ModelDownloadStatus::completed);
 }
 
+// A decided permission's symbol stands out at 3:1 from the card tinted in its own colour, as
+// drawn in both appearances.
+TEST(EnhancedPermissionRowTest, StatusSymbolsReadOnTheirTintedCard)
+{
+    for (const PermissionStatus status : {PermissionStatus::granted, PermissionStatus::denied, PermissionStatus::requiresManualSetup}) {
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            QWidget window;
+            window.setAutoFillBackground(true);
+            KitAppearance::apply(&window, appearance);
+            auto* row = new EnhancedPermissionRow(QStringLiteral("mic.fill"), QStringLiteral("Microphone"),
+                                                  QStringLiteral("Required for recording audio"), status, &window);
+            row->resize(560, 96);
+            window.resize(560, 96);
+            window.show();
+            QApplication::processEvents();
+            const QWidget* badge = row->badge();
+            const QImage picture = window.grab(QRect(badge->mapTo(&window, QPoint()), badge->size())).toImage();
+            const QColor card = picture.pixelColor(1, 1);
+            qreal strongest = 1;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x)
+                    strongest = std::max(strongest, screenrender::contrast(picture.pixelColor(x, y), card));
+            }
+            EXPECT_GE(strongest, 3.0) << int(status) << (appearance == Appearance::dark ? " dark" : " light");
+        }
+    }
+}
+
 TEST(LoadingViewTest, ContinueStoresTheTickOnlyWhenGivenAndTheCapsFollowTheShortcut)
 {
     testsupport::TempFolder folder;
