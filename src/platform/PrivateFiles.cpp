@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,4 +76,64 @@ void PrivateFiles::tightenTree(const QString& folder)
             return;
         tighten(QFile::decodeName(QByteArray::fromStdString(walk->path().native())));
     }
+}
+
+PrivateFiles::Entry PrivateFiles::entryAt(const QString& path)
+{
+    struct stat info{};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Entry::absent : Entry::other;
+    if (S_ISLNK(info.st_mode))
+        return Entry::link;
+    if (S_ISDIR(info.st_mode))
+        return Entry::folder;
+    return S_ISREG(info.st_mode) ? Entry::file : Entry::other;
+}
+
+std::optional<QByteArray> PrivateFiles::readWhole(const QString& path, qint64 maxBytes, QString* why)
+{
+    const auto fail = [&](const QString& reason) -> std::optional<QByteArray> {
+        *why = reason;
+        return std::nullopt;
+    };
+    const auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return fail(errno == ELOOP ? QStringLiteral("it is a symbolic link") : systemReason());
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
+
+    struct stat info{};
+    if (::fstat(descriptor, &info) != 0)
+        return fail(systemReason());
+    if (S_ISDIR(info.st_mode))
+        return fail(QStringLiteral("it is a folder"));
+    if (!S_ISREG(info.st_mode))
+        return fail(QStringLiteral("it is not a regular file"));
+    if (info.st_size > maxBytes)
+        return fail(QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+
+    // One byte more than allowed is asked for, so a file that grew since fstat() is caught too.
+    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > maxBytes)
+                return fail(QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+            bytes.resize(std::min<qint64>(maxBytes + 1, bytes.size() * 2));
+        }
+        const ssize_t got = ::read(descriptor, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(systemReason());
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    return bytes;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // Files that hold the user's voice and texts (the data folder, the database, recordings) are for
 // the user alone: folders 0700, files 0600. These helpers create them so and tighten what an
@@ -19,5 +22,14 @@ bool tighten(const QString& path);
 
 // tighten() for `folder` and every folder and regular file beneath it, without following links.
 void tightenTree(const QString& folder);
+
+// What is at `path` itself, a link not followed.
+enum class Entry { absent, file, folder, link, other };
+Entry entryAt(const QString& path);
+
+// The whole of the regular file at `path`, when it holds at most `maxBytes` bytes. A link in its
+// place is not followed, and a FIFO or device is never opened for long or waited on: each of them,
+// a folder, a larger file and a failed read give nothing, with the reason in `why`.
+std::optional<QByteArray> readWhole(const QString& path, qint64 maxBytes, QString* why);
 
 } // namespace PrivateFiles

@@ -6,6 +6,7 @@
 #include "meeting/intelligence/MeetingIntelligenceError.h"
 #include "meeting/model/MeetingDocumentImport.h"
 #include "meeting/model/MeetingJson.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,9 @@ void MeetingSessionController::downloadRecordingAudio(const QString& name)
     if (QDir::cleanPath(QFileInfo(*destination).absoluteFilePath()) == QDir::cleanPath(QFileInfo(source).absoluteFilePath()))
         return;
     try {
+        // A FIFO would hold the window up for ever, a link to a device fill the memory.
+        if (PrivateFiles::entryAt(source) != PrivateFiles::Entry::file)
+            throw std::runtime_error("it is a link or not a regular file");
         QFile input(source);
         if (!input.open(QIODevice::ReadOnly))
             throw std::runtime_error(input.errorString().toStdString());

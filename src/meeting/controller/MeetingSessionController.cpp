@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -521,16 +522,16 @@ void MeetingSessionController::writeRecordingTimeline(const QStringList& names)
 {
     const QString path = QDir(meetingFolder()).filePath(timelineFileName);
     QJsonObject timeline;
-    QFile file(path);
-    if (file.exists()) {
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         bool readable = false;
-        if (file.open(QIODevice::ReadOnly)) {
-            const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-            file.close();
+        try {
+            const QJsonDocument document = QJsonDocument::fromJson(meetingfiles::readAll(path));
             if (document.isObject()) {
                 timeline = document.object();
                 readable = std::all_of(timeline.begin(), timeline.end(), [](const QJsonValueRef& value) { return value.isDouble(); });
             }
+        } catch (const MeetingFileError& error) {
+            qCWarning(lcMeeting) << error.localizedDescription();
         }
         if (!readable) {
             // Kept aside rather than overwritten: it may still tell where earlier runs began.

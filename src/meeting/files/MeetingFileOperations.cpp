@@ -3,7 +3,9 @@
 #include "meeting/files/MeetingRecordingSections.h"
 #include "meeting/model/MeetingAudioError.h"
 #include "meeting/model/MeetingAudioTrackManifest.h"
+#include "meeting/model/MeetingFiles.h"
 #include "meeting/model/MeetingJson.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,10 +34,11 @@ QString freshUuid()
     return meetingjson::uuidText(QUuid::createUuid());
 }
 
+// Empty for a file that cannot be read, a link, a FIFO or an oversized file.
 QByteArray readAll(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QString why;
+    return PrivateFiles::readWhole(path, meetingfiles::smallFileByteLimit, &why).value_or(QByteArray());
 }
 
 void writeText(const QString& path, const QString& text)

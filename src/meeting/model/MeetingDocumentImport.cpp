@@ -159,7 +159,8 @@ MeetingDocument MeetingDocument::importFile(const QString& filePath, const QStri
     QList<MeetingDocumentPage> pages;
     if (*kind == FileKind::text) {
         // Latin 1 takes any bytes, so a text file always decodes.
-        const QString text = meetingdocuments::decodeText(meetingfiles::readAll(filePath));
+        // The chosen file may be a link; its target, checked above, is what is read.
+        const QString text = meetingdocuments::decodeText(meetingfiles::readAll(file.canonicalFilePath(), meetingdocuments::sizeLimit));
         if (!text.trimmed().isEmpty())
             pages.append(MeetingDocumentPage{1, text});
     } else {
@@ -176,6 +177,7 @@ MeetingDocument MeetingDocument::importFile(const QString& filePath, const QStri
         throw MeetingDocumentError(MeetingDocumentError::Kind::noText, name);
 
     meetingfiles::makePrivateFolder(meetingFolder);
+    meetingfiles::requireOwnFolder(meetingFolder);
     const QString storedName =
         QStringLiteral("document-") + meetingjson::uuidText(QUuid::createUuid()) + QLatin1Char('.') + extension;
     const QString storedPath = meetingFolder + QLatin1Char('/') + storedName;

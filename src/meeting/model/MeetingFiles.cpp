@@ -1,6 +1,7 @@
 #include "meeting/model/MeetingFiles.h"
 
 #include "meeting/model/MeetingFileError.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,8 +29,18 @@ void makePrivateFolder(const QString& path)
         throw MeetingFileError(QStringLiteral("The folder “%1” could not be created.").arg(absolute));
 }
 
+void requireOwnFolder(const QString& path)
+{
+    if (PrivateFiles::entryAt(path) != PrivateFiles::Entry::folder)
+        throw MeetingFileError(QStringLiteral("The folder “%1” is a link or not a folder; nothing is written through it.").arg(path));
+}
+
 void writeAtomically(const QString& path, const QByteArray& bytes)
 {
+    // QSaveFile writes to the target of a link in its place.
+    const PrivateFiles::Entry entry = PrivateFiles::entryAt(path);
+    if (entry != PrivateFiles::Entry::absent && entry != PrivateFiles::Entry::file)
+        throw MeetingFileError(QStringLiteral("The file “%1” could not be written: it is a link or not a regular file.").arg(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw MeetingFileError(QStringLiteral("The file “%1” could not be written: %2").arg(path, file.errorString()));
@@ -41,15 +52,13 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
         throw MeetingFileError(QStringLiteral("The permissions of “%1” could not be set.").arg(path));
 }
 
-QByteArray readAll(const QString& path)
+QByteArray readAll(const QString& path, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw MeetingFileError(QStringLiteral("The file “%1” could not be read: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw MeetingFileError(QStringLiteral("The file “%1” could not be read: %2").arg(path, file.errorString()));
-    return bytes;
+    QString why;
+    std::optional<QByteArray> bytes = PrivateFiles::readWhole(path, maxBytes, &why);
+    if (!bytes)
+        throw MeetingFileError(QStringLiteral("The file “%1” could not be read: %2").arg(path, why));
+    return *std::move(bytes);
 }
 
 } // namespace meetingfiles

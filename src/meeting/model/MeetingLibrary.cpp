@@ -5,6 +5,7 @@
 #include "meeting/model/MeetingJson.h"
 #include "meeting/model/MeetingLog.h"
 #include "platform/AppPaths.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -251,12 +252,22 @@ MeetingLibrary::Read MeetingLibrary::readFolder(const QString& rootDirectory)
             continue;
         const QString folder = entry.filePath();
         const QString recordPath = folder + QLatin1Char('/') + meetingFileName();
-        if (!QFileInfo::exists(recordPath))
+        // Nothing is read through a link in a meeting's place or in its record's place: it may
+        // lead anywhere. Such a meeting counts as unreadable and stays as it is.
+        const PrivateFiles::Entry folderEntry = PrivateFiles::entryAt(folder);
+        const PrivateFiles::Entry recordEntry =
+            folderEntry == PrivateFiles::Entry::folder ? PrivateFiles::entryAt(recordPath) : PrivateFiles::Entry::absent;
+        if (folderEntry == PrivateFiles::Entry::link) {
+            qCWarning(lcMeeting) << "Meeting folder left unread, it is a symbolic link:" << folder;
+            read.failedFolders.append(name);
+            continue;
+        }
+        if (recordEntry == PrivateFiles::Entry::absent)
             continue;
 
         std::optional<MeetingSession> session;
         try {
-            session = decodeRecord(meetingfiles::readAll(recordPath));
+            session = decodeRecord(meetingfiles::readAll(recordPath, meetingfiles::recordByteLimit));
         } catch (const MeetingFileError& error) {
             qCWarning(lcMeeting) << error.localizedDescription();
         }
@@ -272,7 +283,7 @@ MeetingLibrary::Read MeetingLibrary::readFolder(const QString& rootDirectory)
             const QString indexPath = folder + QLatin1Char('/') + indexFileName(document.id);
             std::optional<QList<MeetingDocumentPage>> pages;
             try {
-                pages = decodeIndex(meetingfiles::readAll(indexPath));
+                pages = decodeIndex(meetingfiles::readAll(indexPath, meetingfiles::indexByteLimit));
             } catch (const MeetingFileError& error) {
                 qCWarning(lcMeeting) << error.localizedDescription();
             }
@@ -362,10 +373,11 @@ void MeetingLibrary::write(const QString& rootDirectory, const QString& folder, 
 {
     meetingfiles::makePrivateFolder(rootDirectory);
     meetingfiles::makePrivateFolder(folder);
+    meetingfiles::requireOwnFolder(folder);
     MeetingSession stored = session;
     for (MeetingDocument& document : stored.documents) {
         const QString indexPath = folder + QLatin1Char('/') + indexFileName(document.id);
-        if (!document.pages.isEmpty() && !QFileInfo(indexPath).exists() && !QFileInfo(indexPath).isSymLink())
+        if (!document.pages.isEmpty() && PrivateFiles::entryAt(indexPath) == PrivateFiles::Entry::absent)
             meetingfiles::writeAtomically(indexPath, encode(MeetingDocumentPage::listToJson(document.pages)));
         document.pages.clear();
     }

@@ -18,7 +18,9 @@
 // once when it is made, shows meetings that were left recording as "Interrupted" (with the audio
 // files found in their folder), and keeps `meetings` in step with each save and delete. A file it
 // cannot read is never rewritten, moved or deleted: such files are counted and reported once in
-// errorMessage().
+// errorMessage(). Nothing is read or written through a symbolic link in the place of a meeting
+// folder or of a file in it, and only regular files of a bounded size are read: a meeting whose
+// folder or record is anything else counts as unreadable, and a save of it throws.
 //
 // Main thread only; every operation does its file work before it returns, but for the first
 // reading, which may run in the background, and saveInBackground(), whose writes one thread of

@@ -126,8 +126,7 @@ void MeetingPresentationThemeStore::load()
         const QString path = themesFilePath();
         fileExists = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
         if (fileExists) {
-            if (!isDirectChild(path, m_directory))
-                throw PresentationStoreError(PresentationStoreError::Kind::invalidAsset);
+            // Read only as a regular file of its own: a link in its place is refused, not followed.
             const QByteArray bytes = meetingfiles::readAll(path);
             QJsonParseError parseError{};
             const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -197,13 +196,15 @@ void MeetingPresentationThemeStore::save()
     try {
         makeFolders();
         const QString path = themesFilePath();
-        if (!isDirectChild(path, m_directory))
-            throw PresentationStoreError(PresentationStoreError::Kind::invalidAsset);
-        if (m_unreadableFileInPlace && QFileInfo::exists(path)) {
+        // Whatever could not be read goes aside as it is (a link is moved, not followed) before
+        // a design file takes its place.
+        if (m_unreadableFileInPlace && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
             if (!QFile::rename(path, m_unreadableCopyPath))
                 throw MeetingFileError(QStringLiteral("The unreadable file %1 could not be kept as %2.").arg(path, m_unreadableCopyPath));
             qCInfo(lcPresentationDesigns).noquote() << "Kept the unreadable presentation designs as" << m_unreadableCopyPath;
         }
+        if (!isDirectChild(path, m_directory))
+            throw PresentationStoreError(PresentationStoreError::Kind::invalidAsset);
         m_unreadableFileInPlace = false;
         QJsonArray saved;
         for (const MeetingPresentationTheme& theme : std::as_const(m_savedThemes))

@@ -1,10 +1,14 @@
 #include "MeetingFixtures.h"
 #include "TestSupport.h"
 
+#include "meeting/model/MeetingDocumentImport.h"
 #include "meeting/model/MeetingFileError.h"
+#include "meeting/model/MeetingFiles.h"
 #include "meeting/model/MeetingLibrary.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -17,6 +21,8 @@
 #include <algorithm>
 #include <limits>
 #include <utility>
+
+#include <sys/stat.h>
 
 using meetingfixtures::at;
 using meetingfixtures::fullSession;
@@ -430,4 +436,99 @@ TEST_F(MeetingLibraryTest, SavesAndDeletesWhileReadingInTheBackgroundWin)
     EXPECT_EQ(library.meetings()[0].title, QStringLiteral("Changed while reading"));
     ASSERT_TRUE(library.errorMessage());
     EXPECT_TRUE(library.errorMessage()->startsWith(QStringLiteral("1 meeting record(s)"))) << library.errorMessage()->toStdString();
+}
+
+namespace {
+
+// Every file beneath `root` with its bytes and permissions, links not followed.
+QMap<QString, QPair<QByteArray, QFileDevice::Permissions>> snapshot(const QString& root)
+{
+    QMap<QString, QPair<QByteArray, QFileDevice::Permissions>> files;
+    QDirIterator walk(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        files.insert(path, {bytesOf(path), QFileInfo(path).permissions()});
+    }
+    return files;
+}
+
+} // namespace
+
+// A link in a meeting's place, or a link, FIFO, device, folder or oversized file in its record's or
+// a page index's place, is never read or written through: that meeting counts as unreadable, the
+// others are listed, and the files a link leads to stay byte for byte as they were.
+TEST_F(MeetingLibraryTest, LinksAndSpecialFilesAreNeitherReadNorWrittenThrough)
+{
+    enum class Place { folder, record, index };
+    struct Case {
+        const char* name;
+        Place place;
+        std::function<bool(const QString& hostile, const QString& elsewhere)> make;
+    };
+    const auto link = [](const QString& target, const QString& path) { return QFile::link(target, path); };
+    const QList<Case> cases{
+        {"meeting folder linked to a folder elsewhere", Place::folder, [&](const QString& hostile, const QString& elsewhere) { return link(elsewhere, hostile); }},
+        {"record linked to a record elsewhere", Place::record,
+         [&](const QString& hostile, const QString& elsewhere) { return link(elsewhere + QStringLiteral("/meeting.json"), hostile); }},
+        {"record linked to /dev/zero", Place::record, [&](const QString& hostile, const QString&) { return link(QStringLiteral("/dev/zero"), hostile); }},
+        {"record is a FIFO", Place::record, [](const QString& hostile, const QString&) { return ::mkfifo(QFile::encodeName(hostile).constData(), 0600) == 0; }},
+        {"record is a folder", Place::record, [](const QString& hostile, const QString&) { return QDir().mkdir(hostile); }},
+        {"record is larger than any record", Place::record,
+         [](const QString& hostile, const QString&) {
+             QFile file(hostile);
+             return file.open(QIODevice::WriteOnly) && file.resize(meetingfiles::recordByteLimit + 1);
+         }},
+        {"page index linked to an index elsewhere", Place::index,
+         [&](const QString& hostile, const QString& elsewhere) { return link(elsewhere + QLatin1Char('/') + QFileInfo(hostile).fileName(), hostile); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder place;
+        const QString root = place.filePath(QStringLiteral("meetings"));
+        const MeetingSession listed = fullSession();
+        MeetingSession hostile = fullSession();
+        MeetingLibrary(root).save(listed);
+        MeetingLibrary(place.filePath(QStringLiteral("elsewhere"))).save(hostile);
+        const QString elsewhere = place.filePath(QStringLiteral("elsewhere/")) + upper(hostile.id);
+        const QString folderPath = root + QLatin1Char('/') + upper(hostile.id);
+        QString hostilePath = folderPath;
+        if (c.place == Place::record) {
+            ASSERT_TRUE(QDir().mkdir(folderPath));
+            hostilePath = folderPath + QStringLiteral("/meeting.json");
+        } else if (c.place == Place::index) {
+            MeetingLibrary(root).save(hostile);
+            hostilePath = folderPath + QLatin1Char('/') + MeetingLibrary::indexFileName(hostile.documents[0].id);
+            ASSERT_TRUE(QFile::remove(hostilePath));
+        }
+        ASSERT_TRUE(c.make(hostilePath, elsewhere));
+        const auto outside = snapshot(place.filePath(QStringLiteral("elsewhere")));
+
+        MeetingLibrary library(root);
+        ASSERT_TRUE(library.errorMessage());
+        EXPECT_TRUE(library.errorMessage()->startsWith(QStringLiteral("1 meeting record(s)")));
+        QList<QUuid> ids;
+        for (const MeetingSession& session : library.meetings())
+            ids.append(session.id);
+        if (c.place == Place::index) {
+            // The meeting stays listed; the document has no text until it is imported again, and
+            // its next save leaves the link as it is.
+            ASSERT_EQ(ids.size(), 2);
+            ASSERT_TRUE(ids.contains(listed.id) && ids.contains(hostile.id));
+            const MeetingSession& kept = library.meetings()[ids.indexOf(hostile.id)];
+            EXPECT_TRUE(kept.documents[0].pages.isEmpty());
+            EXPECT_NO_THROW(library.save(kept));
+            EXPECT_TRUE(QFileInfo(hostilePath).isSymLink());
+        } else {
+            EXPECT_EQ(ids, QList<QUuid>{listed.id});
+            if (c.place == Place::folder || PrivateFiles::entryAt(hostilePath) != PrivateFiles::Entry::file) {
+                EXPECT_THROW(library.save(hostile), MeetingFileError);
+            }
+        }
+        if (c.place == Place::folder) {
+            const QString text = place.filePath(QStringLiteral("notes.txt"));
+            write(text, "Agenda");
+            EXPECT_THROW(MeetingDocument::importFile(text, folderPath), MeetingFileError);
+        }
+        EXPECT_EQ(snapshot(place.filePath(QStringLiteral("elsewhere"))), outside);
+    }
 }

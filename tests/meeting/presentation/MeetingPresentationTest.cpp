@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 
 #include "meeting/model/MeetingFileError.h"
+#include "meeting/model/MeetingFiles.h"
 #include "meeting/presentation/MeetingPresentationSlide.h"
 #include "meeting/presentation/MeetingPresentationThemeStore.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 using testsupport::TempFolder;
 
@@ -145,6 +149,58 @@ TEST_F(PresentationStoreTest, AnUnreadableFileIsKeptAsideBeforeTheFirstWrite)
         EXPECT_FALSE(store->errorMessage()) << c.name;
         EXPECT_EQ(readFile(store->unreadableCopyPath()), c.bytes) << c.name;
         EXPECT_TRUE(open()->current().name == QStringLiteral("Untitled design")) << c.name;
+    }
+}
+
+// A link, FIFO, device, folder or oversized file in the designs' place is never waited on or read
+// through, and what a link leads to stays as it was: the store starts with the default design,
+// and its first write keeps the unreadable entry aside as for any unreadable file.
+TEST_F(PresentationStoreTest, LinksAndSpecialFilesAreNeitherReadNorWrittenThrough)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& elsewhere)> make;
+        bool keptAside;
+    };
+    const QList<Case> cases{
+        {"designs linked to a file elsewhere", [&](const QString& elsewhere) { return QFile::link(elsewhere + QStringLiteral("/themes.json"), themesFile()); }, true},
+        {"designs linked to /dev/zero", [&](const QString&) { return QFile::link(QStringLiteral("/dev/zero"), themesFile()); }, true},
+        {"designs are a FIFO", [&](const QString&) { return ::mkfifo(QFile::encodeName(themesFile()).constData(), 0600) == 0; }, true},
+        {"designs are a folder", [&](const QString&) { return QDir().mkdir(themesFile()); }, true},
+        {"designs are larger than any design file", [&](const QString&) {
+             QFile file(themesFile());
+             return file.open(QIODevice::WriteOnly) && file.resize(meetingfiles::smallFileByteLimit + 1);
+         }, true},
+        {"images linked to a folder elsewhere", [&](const QString& elsewhere) {
+             return QDir(folder.filePath(QStringLiteral("assets"))).removeRecursively() && QFile::link(elsewhere, folder.filePath(QStringLiteral("assets")));
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.path()).removeRecursively();
+        TempFolder outside;
+        MeetingPresentationTheme elsewhereDesign = MeetingPresentationTheme::monochrome();
+        elsewhereDesign.name = QStringLiteral("Elsewhere");
+        writeFile(outside.filePath(QStringLiteral("themes.json")), state(elsewhereDesign.toJson()));
+        const QByteArray outsideBytes = readFile(outside.filePath(QStringLiteral("themes.json")));
+        QDir().mkpath(folder.filePath(QStringLiteral("assets")));
+        ASSERT_TRUE(c.make(outside.path()));
+
+        auto store = open();
+        ASSERT_TRUE(store->errorMessage());
+        EXPECT_TRUE(store->errorMessage()->startsWith(QStringLiteral("Presentation designs could not be loaded: ")));
+        EXPECT_EQ(store->current().name, QStringLiteral("Monochrome"));
+        store->newTheme();
+        if (c.keptAside) {
+            EXPECT_FALSE(store->errorMessage());
+            EXPECT_EQ(PrivateFiles::entryAt(themesFile()), PrivateFiles::Entry::file);
+            EXPECT_NE(PrivateFiles::entryAt(store->unreadableCopyPath()), PrivateFiles::Entry::absent);
+            EXPECT_EQ(open()->current().name, QStringLiteral("Untitled design"));
+        } else {
+            EXPECT_THROW(store->importImage(outside.filePath(QStringLiteral("themes.json")), true), PresentationStoreError);
+        }
+        EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("themes.json")});
+        EXPECT_EQ(readFile(outside.filePath(QStringLiteral("themes.json"))), outsideBytes);
     }
 }
 
