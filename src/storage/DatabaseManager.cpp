@@ -222,6 +222,9 @@ bool DatabaseManager::moveAside(const QString& aside, QString* error)
             }
         }
     }
+    // It still holds the user's history: as private as the database it was.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        PrivateFiles::tighten(aside + QLatin1String(suffix));
     return true;
 }
 

@@ -316,6 +316,8 @@ TEST(DatabaseManager, ADamagedDatabaseIsMovedAsideWithItsLogsAndAFreshOneTakesIt
         testCase.write(path);
         writeBytes(path + QStringLiteral("-wal"), "its log");
         writeBytes(path + QStringLiteral("-shm"), "its index");
+        for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         const QByteArray original = contentsOf(path);
 
         StandardErrorCapture standardError;
@@ -331,6 +333,9 @@ TEST(DatabaseManager, ADamagedDatabaseIsMovedAsideWithItsLogsAndAFreshOneTakesIt
         EXPECT_EQ(contentsOf(aside + QStringLiteral("-wal")), QByteArray("its log"));
         // The shared-memory file is only an index SQLite rebuilds from the log; it goes along.
         EXPECT_TRUE(QFile::exists(aside + QStringLiteral("-shm")));
+        // They hold the user's history: the user's alone, as the database was.
+        for (const QString& file : {aside, aside + QStringLiteral("-wal"), aside + QStringLiteral("-shm")})
+            EXPECT_EQ(QFileInfo(file).permissions() & 0x0077, QFileDevice::Permissions()) << file.toStdString();
 
         // The user learns where it went.
         EXPECT_TRUE(database.startupProblem().contains(aside)) << database.startupProblem().toStdString();

@@ -236,6 +236,8 @@ MeetingLibrary::Read MeetingLibrary::readFolder(const QString& rootDirectory)
     QFileInfoList entries;
     try {
         meetingfiles::makePrivateFolder(rootDirectory);
+        // An older version or another program may have left them open to others.
+        PrivateFiles::tighten(rootDirectory);
         const QFileInfo root(rootDirectory);
         if (!root.isDir() || !root.isReadable() || !root.isExecutable())
             throw MeetingFileError(QStringLiteral("The folder “%1” cannot be listed.").arg(rootDirectory));
@@ -262,6 +264,8 @@ MeetingLibrary::Read MeetingLibrary::readFolder(const QString& rootDirectory)
             read.failedFolders.append(name);
             continue;
         }
+        if (folderEntry == PrivateFiles::Entry::folder)
+            PrivateFiles::tighten(folder);
         if (recordEntry == PrivateFiles::Entry::absent)
             continue;
 

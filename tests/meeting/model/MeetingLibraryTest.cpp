@@ -78,6 +78,25 @@ TEST_F(MeetingLibraryTest, AMissingRootBecomesAPrivateEmptyLibrary)
     EXPECT_EQ(QFileInfo(root()).permissions(), ownerFolder);
 }
 
+// Folders an older version or another program left open to others are the user's alone after
+// the library has read them; the files in them stay as they are.
+TEST_F(MeetingLibraryTest, OpenFoldersAreMadePrivateAtStart)
+{
+    const MeetingSession session = fullSession();
+    MeetingLibrary(root()).save(session);
+    const QString record = meetingFolder(session.id) + QStringLiteral("/meeting.json");
+    const QFileDevice::Permissions open = ownerFolder | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(root(), open));
+    ASSERT_TRUE(QFile::setPermissions(meetingFolder(session.id), open));
+
+    MeetingLibrary library(root());
+    EXPECT_EQ(library.meetings().size(), 1);
+    EXPECT_EQ(QFileInfo(root()).permissions(), ownerFolder);
+    EXPECT_EQ(QFileInfo(meetingFolder(session.id)).permissions(), ownerFolder);
+    EXPECT_EQ(QFileInfo(record).permissions(), ownerFile);
+}
+
 TEST_F(MeetingLibraryTest, ARootThatCannotBeMadeIsReported)
 {
     write(folder.filePath(QStringLiteral("file")), "not a folder");
