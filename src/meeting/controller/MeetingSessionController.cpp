@@ -99,6 +99,7 @@ MeetingSessionController::MeetingSessionController(MeetingSession session, Meeti
 
 MeetingSessionController::~MeetingSessionController()
 {
+    m_documentImportStop->store(true);
     cancelForegroundTask();
     if (m_chatCancellation)
         m_chatCancellation->store(true);
@@ -850,7 +851,7 @@ QCoro::Task<> MeetingSessionController::importDocuments(QStringList filePaths)
         std::optional<MeetingDocument> document;
         std::exception_ptr failure;
         try {
-            QCoro::Task<MeetingDocument> reading = meetingdocuments::importFileInBackground(path, folder);
+            QCoro::Task<MeetingDocument> reading = meetingdocuments::importFileInBackground(path, folder, m_documentImportStop);
             document = co_await reading;
         } catch (...) {
             failure = std::current_exception();

@@ -439,4 +439,7 @@ private:
     // The one long foreground task's cancellation (transcript rebuild, final document); none when
     // no such task runs.
     MeetingIntelligence::Cancellation m_foregroundTask;
+    // Set when the controller goes: a document's reading ends at once instead of holding up the
+    // closing of the meeting or the quitting of the program.
+    MeetingIntelligence::Cancellation m_documentImportStop = std::make_shared<std::atomic<bool>>(false);
 };

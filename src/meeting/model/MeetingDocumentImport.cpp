@@ -17,9 +17,11 @@
 
 #include <variant>
 
-MeetingDocumentError::MeetingDocumentError(Kind kind, const QString& fileName)
+MeetingDocumentError::MeetingDocumentError(Kind kind, const QString& fileName, std::optional<int> page, qint64 limit)
     : m_kind(kind)
     , m_fileName(fileName)
+    , m_page(page)
+    , m_limit(limit)
     , m_utf8(localizedDescription().toUtf8())
 {
 }
@@ -35,6 +37,22 @@ QString MeetingDocumentError::localizedDescription() const
         return m_fileName + QStringLiteral(" contains no readable text. For scanned PDFs, run OCR first and import the searchable PDF.");
     case Kind::tooLarge:
         return m_fileName + QStringLiteral(" is larger than 50 MB. Split it into smaller meeting documents.");
+    case Kind::tooSlow: {
+        const QString seconds = QString::number(double(m_limit) / 1000.0);
+        if (m_page)
+            return m_fileName + QStringLiteral(" was not imported: reading the text of page %1 took longer than %2 seconds. The file may be damaged, or "
+                                               "made to keep readers busy.").arg(QString::number(*m_page), seconds);
+        return m_fileName + QStringLiteral(" was not imported: reading its text took longer than %1 seconds. Split it into smaller meeting "
+                                           "documents.").arg(seconds);
+    }
+    case Kind::tooMuchText: {
+        const QString characters = QString::number(m_limit);
+        if (m_page)
+            return m_fileName + QStringLiteral(" was not imported: page %1 holds more than %2 characters of text.").arg(QString::number(*m_page), characters);
+        return m_fileName + QStringLiteral(" was not imported: its text is longer than %1 characters. Split it into smaller meeting documents.").arg(characters);
+    }
+    case Kind::stopped:
+        return m_fileName + QStringLiteral(" was not imported: the import was called off.");
     }
     return m_fileName;
 }
@@ -105,6 +123,26 @@ QString extensionOf(const QString& fileName)
     return dot > 0 ? fileName.mid(dot + 1) : QString();
 }
 
+[[noreturn]] void throwFor(PdfText::Failure failure, const QString& name, int page, const PdfText::Limits& limits)
+{
+    using Kind = MeetingDocumentError::Kind;
+    switch (failure) {
+    case PdfText::Failure::documentTime:
+        throw MeetingDocumentError(Kind::tooSlow, name, std::nullopt, limits.documentTime.count());
+    case PdfText::Failure::pageTime:
+        throw MeetingDocumentError(Kind::tooSlow, name, page, limits.pageTime.count());
+    case PdfText::Failure::documentText:
+        throw MeetingDocumentError(Kind::tooMuchText, name, std::nullopt, limits.documentCharacters);
+    case PdfText::Failure::pageText:
+        throw MeetingDocumentError(Kind::tooMuchText, name, page, limits.pageCharacters);
+    case PdfText::Failure::stopped:
+        throw MeetingDocumentError(Kind::stopped, name);
+    case PdfText::Failure::unreadable:
+        break;
+    }
+    throw MeetingDocumentError(Kind::unreadable, name);
+}
+
 } // namespace
 
 QString decodeText(const QByteArray& bytes)
@@ -116,13 +154,14 @@ QString decodeText(const QByteArray& bytes)
     return QString::fromLatin1(bytes);
 }
 
-QCoro::Task<MeetingDocument> importFileInBackground(QString filePath, QString meetingFolder)
+QCoro::Task<MeetingDocument> importFileInBackground(QString filePath, QString meetingFolder, std::shared_ptr<std::atomic<bool>> stop,
+                                                    PdfText::Limits limits)
 {
     using Outcome = std::variant<MeetingDocument, MeetingDocumentError, MeetingFileError>;
     // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-    QFuture<Outcome> work = QtConcurrent::run([filePath, meetingFolder]() -> Outcome {
+    QFuture<Outcome> work = QtConcurrent::run([filePath, meetingFolder, stop, limits]() -> Outcome {
         try {
-            return MeetingDocument::importFile(filePath, meetingFolder);
+            return importFile(filePath, meetingFolder, limits, stop.get());
         } catch (const MeetingDocumentError& error) {
             return error;
         } catch (const MeetingFileError& error) {
@@ -137,11 +176,9 @@ QCoro::Task<MeetingDocument> importFileInBackground(QString filePath, QString me
     co_return std::get<MeetingDocument>(outcome);
 }
 
-} // namespace meetingdocuments
-
-MeetingDocument MeetingDocument::importFile(const QString& filePath, const QString& meetingFolder)
+MeetingDocument importFile(const QString& filePath, const QString& meetingFolder, const PdfText::Limits& limits,
+                           const std::atomic<bool>* stop)
 {
-    using meetingdocuments::FileKind;
     const QFileInfo file(filePath);
     const QString name = file.fileName();
     const QString extension = meetingdocuments::extensionOf(name).toLower();
@@ -164,10 +201,10 @@ MeetingDocument MeetingDocument::importFile(const QString& filePath, const QStri
         if (!text.trimmed().isEmpty())
             pages.append(MeetingDocumentPage{1, text});
     } else {
-        const std::optional<QList<PdfText::Page>> pdfPages = PdfText::readPages(filePath);
-        if (!pdfPages)
-            throw MeetingDocumentError(MeetingDocumentError::Kind::unreadable, name);
-        for (const PdfText::Page& page : *pdfPages) {
+        const PdfText::Result read = PdfText::readPages(filePath, limits, stop);
+        if (read.failure)
+            throwFor(*read.failure, name, read.failedPage + 1, limits);
+        for (const PdfText::Page& page : read.pages) {
             const QString trimmed = page.text.trimmed();
             if (!trimmed.isEmpty())
                 pages.append(MeetingDocumentPage{page.index + 1, trimmed});
@@ -175,6 +212,8 @@ MeetingDocument MeetingDocument::importFile(const QString& filePath, const QStri
     }
     if (pages.isEmpty())
         throw MeetingDocumentError(MeetingDocumentError::Kind::noText, name);
+    if (stop && stop->load())
+        throw MeetingDocumentError(MeetingDocumentError::Kind::stopped, name);
 
     meetingfiles::makePrivateFolder(meetingFolder);
     meetingfiles::requireOwnFolder(meetingFolder);
@@ -195,4 +234,11 @@ MeetingDocument MeetingDocument::importFile(const QString& filePath, const QStri
     meetingfiles::writeAtomically(meetingFolder + QLatin1Char('/') + MeetingLibrary::indexFileName(document.id), index);
     qCInfo(lcMeeting) << "Imported" << name << "with" << pages.size() << "page(s) of text";
     return document;
+}
+
+} // namespace meetingdocuments
+
+MeetingDocument MeetingDocument::importFile(const QString& filePath, const QString& meetingFolder)
+{
+    return meetingdocuments::importFile(filePath, meetingFolder, PdfText::Limits(), nullptr);
 }

@@ -1,21 +1,28 @@
 #pragma once
 
 #include "meeting/model/MeetingRecords.h"
+#include "platform/pdf/PdfText.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <optional>
 
 // Why a picked file could not become a meeting document; the text names the file.
 class MeetingDocumentError : public std::exception {
 public:
-    enum class Kind { unsupported, unreadable, noText, tooLarge };
+    // tooSlow and tooMuchText: a PDF whose reading ran over a limit of PdfText::Limits, for the
+    // whole document or for one page; stopped: the import was called off before it ended.
+    enum class Kind { unsupported, unreadable, noText, tooLarge, tooSlow, tooMuchText, stopped };
 
-    MeetingDocumentError(Kind kind, const QString& fileName);
+    // `page` (one-based) and `limit` (milliseconds for tooSlow, characters for tooMuchText) say
+    // which limit a PDF ran over.
+    MeetingDocumentError(Kind kind, const QString& fileName, std::optional<int> page = std::nullopt, qint64 limit = 0);
 
     Kind kind() const { return m_kind; }
     const QString& fileName() const { return m_fileName; }
@@ -25,6 +32,8 @@ public:
 private:
     Kind m_kind;
     QString m_fileName;
+    std::optional<int> m_page;
+    qint64 m_limit = 0;
     QByteArray m_utf8;
 };
 
@@ -39,8 +48,16 @@ inline constexpr qint64 sizeLimit = 52428800;
 // UTF-16 garbage.
 QString decodeText(const QByteArray& bytes);
 
-// MeetingDocument::importFile() on a worker thread; the document or the error arrives on the
-// calling thread. Reading a 50 MB text or a 500-page PDF never holds up the caller's event loop.
-QCoro::Task<MeetingDocument> importFileInBackground(QString filePath, QString meetingFolder);
+// MeetingDocument::importFile() with the limits of a PDF's reading, and a flag that calls the
+// import off: once it is set the PDF's reading ends within milliseconds and the import throws
+// `stopped` before it writes anything.
+MeetingDocument importFile(const QString& filePath, const QString& meetingFolder, const PdfText::Limits& limits,
+                           const std::atomic<bool>* stop);
+
+// importFile() on a worker thread; the document or the error arrives on the calling thread.
+// Reading a 50 MB text or a 500-page PDF never holds up the caller's event loop. Setting `stop`
+// calls the import off (the caller's quitting or closing the meeting need not wait for it).
+QCoro::Task<MeetingDocument> importFileInBackground(QString filePath, QString meetingFolder,
+                                                    std::shared_ptr<std::atomic<bool>> stop = {}, PdfText::Limits limits = {});
 
 } // namespace meetingdocuments

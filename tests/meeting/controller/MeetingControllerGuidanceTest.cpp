@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,24 @@ TEST_F(MeetingControllerGuidanceTest, ImportingThreeFilesOfWhichTheSecondFails)
     ASSERT_TRUE(waitUntil([&] { return again->finished; }, 20000));
     EXPECT_EQ(controller->statusMessage(), QStringLiteral("3 document(s) ready for this meeting"));
     EXPECT_TRUE(controller->errorMessage()->startsWith(QStringLiteral("empty.txt")));
+}
+
+// Closing the meeting (as quitting does) while a PDF is being read ends the reading at once: the
+// program's thread pool is free again without the pages being read, and nothing is copied.
+TEST_F(MeetingControllerGuidanceTest, ClosingTheMeetingEndsADocumentsReading)
+{
+    const MeetingSession meeting = plannedMeeting(false);
+    open(meeting);
+    const QString slow = capture.folder.filePath(QStringLiteral("slow.pdf"));
+    pdffixtures::writeSlowPdf(slow, 2, qint64(64) << 20);
+    auto importing = testsupport::startTask(controller->importDocuments({slow}));
+    ASSERT_TRUE(waitUntil([] { return pdffixtures::pdfReadersRunning() == 1; }, 60000));
+
+    controller.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(pdffixtures::pdfReadersRunning(), 0);
+    ASSERT_TRUE(waitUntil([&] { return importing->finished; }));
+    EXPECT_TRUE(QDir(library.meetingFolder(meeting.id)).entryList({QStringLiteral("document-*")}).isEmpty());
 }
 
 TEST_F(MeetingControllerGuidanceTest, RemovingADocumentWithItsCitations)

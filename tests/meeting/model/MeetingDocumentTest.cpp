@@ -192,3 +192,75 @@ TEST_F(MeetingDocumentTest, TheSizeLimitAndImportOffTheCallersThread)
     EXPECT_EQ(refused->errorAs<MeetingDocumentError>()->localizedDescription(),
               QStringLiteral("over.txt is larger than 50 MB. Split it into smaller meeting documents."));
 }
+
+namespace {
+
+std::optional<MeetingDocumentError> pdfImportError(const QString& path, const QString& folder, const PdfText::Limits& limits)
+{
+    try {
+        meetingdocuments::importFile(path, folder, limits, nullptr);
+    } catch (const MeetingDocumentError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// A PDF is read within limits of time and text, for the whole document and for each page; one
+// that runs over a limit is refused with a message naming it, and nothing lands in the meeting.
+// The slow file is a few hundred kilobytes whose pages all draw the same 64 MiB of lines, each
+// page far longer to read than the limits here.
+TEST_F(MeetingDocumentTest, APdfOverItsLimitsIsRefusedAndSaysWhich)
+{
+    using std::chrono::hours;
+    using std::chrono::milliseconds;
+    const QString slow = source(QStringLiteral("slow.pdf"));
+    pdffixtures::writeSlowPdf(slow, 40, qint64(64) << 20);
+    const QString text = source(QStringLiteral("text.pdf"));
+    pdffixtures::writeTextPdf(text, {QStringLiteral("Budget"), QStringLiteral("Staffing plan"), QStringLiteral("Risks")});
+    struct Case {
+        QString file;
+        PdfText::Limits limits;
+        MeetingDocumentError::Kind kind;
+        QString description;
+    };
+    const QList<Case> cases{
+        {slow, {hours(1), milliseconds(200), 1000, 1000}, MeetingDocumentError::Kind::tooSlow,
+         QStringLiteral("slow.pdf was not imported: reading the text of page 1 took longer than 0.2 seconds. The file may be damaged, or made "
+                        "to keep readers busy.")},
+        {slow, {milliseconds(300), hours(1), 1000, 1000}, MeetingDocumentError::Kind::tooSlow,
+         QStringLiteral("slow.pdf was not imported: reading its text took longer than 0.3 seconds. Split it into smaller meeting documents.")},
+        {text, {hours(1), hours(1), 1000, 8}, MeetingDocumentError::Kind::tooMuchText,
+         QStringLiteral("text.pdf was not imported: page 2 holds more than 8 characters of text.")},
+        {text, {hours(1), hours(1), 20, 1000}, MeetingDocumentError::Kind::tooMuchText,
+         QStringLiteral("text.pdf was not imported: its text is longer than 20 characters. Split it into smaller meeting documents.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description.toStdString());
+        const std::optional<MeetingDocumentError> error = pdfImportError(c.file, meeting(), c.limits);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), c.kind);
+        EXPECT_EQ(error->localizedDescription(), c.description);
+        EXPECT_EQ(pdffixtures::pdfReadersRunning(), 0);
+        EXPECT_FALSE(QFileInfo::exists(meeting()));
+    }
+}
+
+// Calling an import off ends the PDF's reading process at once, however long its page would
+// take, and the import writes nothing.
+TEST_F(MeetingDocumentTest, CallingAnImportOffEndsTheReadingAtOnce)
+{
+    const QString slow = source(QStringLiteral("slow.pdf"));
+    pdffixtures::writeSlowPdf(slow, 4, qint64(64) << 20);
+    const PdfText::Limits unlimited{std::chrono::hours(24), std::chrono::hours(24), 1000000, 1000000};
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    const auto outcome = testsupport::startTask(meetingdocuments::importFileInBackground(slow, meeting(), stop, unlimited));
+    ASSERT_TRUE(testsupport::waitUntil([] { return pdffixtures::pdfReadersRunning() == 1; }, 60000));
+    stop->store(true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome->finished; }, 600000));
+    ASSERT_TRUE(outcome->errorAs<MeetingDocumentError>());
+    EXPECT_EQ(outcome->errorAs<MeetingDocumentError>()->kind(), MeetingDocumentError::Kind::stopped);
+    EXPECT_EQ(pdffixtures::pdfReadersRunning(), 0);
+    EXPECT_FALSE(QFileInfo::exists(meeting()));
+}

@@ -13,5 +13,11 @@ void writeImagePdf(const QString& path);
 // A copy of `source` that opens only with a password (qpdf, 256-bit AES). Answers whether qpdf
 // made it.
 bool writeLockedCopy(const QString& source, const QString& destination);
+// `pages` pages that all draw one compressed stream which unpacks to `drawingBytes` bytes of
+// lines, then write "Agenda": a file of about 5 MB per gigabyte of drawing, which takes the PDF
+// library seconds or minutes per page to go through.
+void writeSlowPdf(const QString& path, int pages, qint64 drawingBytes);
+// How many PDF reading processes (quillvoice-pdf-text) this process has started that still exist.
+int pdfReadersRunning();
 
 } // namespace pdffixtures
