@@ -3,6 +3,7 @@
 #include "recognition/engine/SpeechRecognizerError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace parakeet {
@@ -10,13 +11,22 @@ namespace parakeet {
 QJsonObject ModelJsonFile::read(const QString& path)
 {
     using Kind = SpeechRecognizerError::Kind;
-    QFile file(path);
-    if (!file.exists())
+    // A model's JSON files hold a few hundred kilobytes; a FIFO, a device or a huge file in their
+    // place is refused before it can block the load or take the memory.
+    constexpr qint64 byteLimit = qint64(16) << 20;
+    const QFileInfo info(path);
+    if (!info.exists())
         throw SpeechRecognizerError(Kind::modelFileMissing, path);
+    if (!info.isFile() || info.size() > byteLimit)
+        throw SpeechRecognizerError(Kind::modelFileUnreadable, path);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SpeechRecognizerError(Kind::modelFileUnreadable, path);
+    const QByteArray bytes = file.read(byteLimit + 1);
+    if (bytes.size() > byteLimit || file.error() != QFileDevice::NoError)
+        throw SpeechRecognizerError(Kind::modelFileUnreadable, path);
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         throw SpeechRecognizerError(Kind::modelFileDamaged, path);
     return document.object();

@@ -34,9 +34,17 @@ public:
         return value.toObject();
     }
 
+    // A key that is not there is named as missing, not as holding a wrong value.
+    QJsonValue present(const QJsonObject& parent, const QString& key) const
+    {
+        if (!parent.contains(key))
+            throw unsupported(key, QStringLiteral("is missing"));
+        return parent.value(key);
+    }
+
     int integer(const QJsonObject& parent, const QString& key, int minimum, int maximum) const
     {
-        return integer(parent.value(key), key, minimum, maximum);
+        return integer(present(parent, key), key, minimum, maximum);
     }
 
     int integer(const QJsonValue& value, const QString& key, int minimum, int maximum) const
@@ -49,7 +57,7 @@ public:
 
     double number(const QJsonObject& parent, const QString& key, double minimum, double maximum) const
     {
-        const QJsonValue value = parent.value(key);
+        const QJsonValue value = present(parent, key);
         const double number = value.toDouble(std::nan(""));
         if (!value.isDouble() || !(number >= minimum && number <= maximum))
             throw unsupported(key, QStringLiteral("must be a number from %1 to %2").arg(minimum).arg(maximum));
@@ -58,7 +66,7 @@ public:
 
     bool boolean(const QJsonObject& parent, const QString& key) const
     {
-        const QJsonValue value = parent.value(key);
+        const QJsonValue value = present(parent, key);
         if (!value.isBool())
             throw unsupported(key, QStringLiteral("must be true or false"));
         return value.toBool();
@@ -66,7 +74,7 @@ public:
 
     void expectText(const QJsonObject& parent, const QString& key, const QString& expected) const
     {
-        if (parent.value(key).toString() != expected)
+        if (present(parent, key).toString() != expected)
             throw unsupported(key, QStringLiteral("must be \"%1\"").arg(expected));
     }
 

@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <sys/stat.h>
+
 using namespace parakeet;
 
 namespace {
@@ -23,6 +25,7 @@ struct BrokenFolder {
     const char* name;
     std::function<void(const QString& folder)> breakIt;
     Kind expected;
+    QString says = QString(); // a part of the error's text, where it matters
 };
 
 void editWeights(const QString& folder, const std::function<void(QJsonObject&)>& edit)
@@ -126,6 +129,22 @@ TEST(ParakeetModelLoadTest, RefusesEachBrokenPieceWithItsOwnError)
                 });
             },
             Kind::unsupportedModel},
+        {"a manifest without the number of heads",
+            [](const QString& f) {
+                editConfig(f, [](QJsonObject& c) {
+                    QJsonObject encoder = c.value(QStringLiteral("encoder")).toObject();
+                    encoder.remove(QStringLiteral("n_heads"));
+                    c.insert(QStringLiteral("encoder"), encoder);
+                });
+            },
+            Kind::unsupportedModel, QStringLiteral("n_heads is missing")},
+        {"a manifest that is a FIFO",
+            [](const QString& f) {
+                const QString path = QDir(f).filePath(ParakeetModel::configFileName);
+                QFile::remove(path);
+                ::mkfifo(QFile::encodeName(path).constData(), 0600);
+            },
+            Kind::modelFileUnreadable},
         {"weights of a layer the manifest does not have",
             [](const QString& f) {
                 editConfig(f, [](QJsonObject& c) {
@@ -147,7 +166,13 @@ TEST(ParakeetModelLoadTest, RefusesEachBrokenPieceWithItsOwnError)
         testsupport::TempFolder temp;
         const QString folder = speechtest::copyTinyModel(temp.filePath(QStringLiteral("model")));
         c.breakIt(folder);
-        EXPECT_EQ(speechtest::errorKind([&] { ParakeetModel::load(folder); }), c.expected);
+        try {
+            ParakeetModel::load(folder);
+            ADD_FAILURE() << "loaded";
+        } catch (const SpeechRecognizerError& error) {
+            EXPECT_EQ(error.kind(), c.expected);
+            EXPECT_TRUE(error.detail().contains(c.says)) << error.what();
+        }
     }
 }
 
