@@ -2,7 +2,8 @@
 // depend on them, only the number of decoding steps does). Transcribes 10 s and 60 s of audio on
 // 2 and 8 threads and reports, per transcription, the front-end, encoder and decoder times, the
 // real-time factor (processing time / audio time), the process's peak resident memory during the
-// transcriptions, which includes the weights, and its resident memory after them (MiB). With
+// transcriptions, which includes the weights, its resident memory after them and, beside them,
+// its peak while the model loaded (MiB). With
 // --hour it also transcribes 60 minutes once on 8 threads, from a 16 kHz 16-bit WAV file written
 // beforehand into a temporary folder and read as the application reads recordings: a window at a
 // time, never held whole. Loading reports its time and memory on stderr.
@@ -45,6 +46,9 @@ using namespace parakeet;
 namespace {
 
 std::shared_ptr<const ParakeetModel> model;
+// VmHWM right after loading: the transcriptions reset the peak, so a tool's maximum over the whole
+// run would hide this one.
+double loadPeakMegabytes = 0;
 
 using benchmemory::resetPeakMemory;
 using benchmemory::statusMegabytes;
@@ -139,6 +143,7 @@ void transcribe(benchmark::State& state, bool fromFile)
     state.counters["rtf"] = processing / seconds;
     state.counters["tokens"] = static_cast<double>(tokens);
     state.counters["peak_MB"] = peakMemoryMegabytes();
+    state.counters["load_peak_MB"] = loadPeakMegabytes;
     state.counters["after_MB"] = statusMegabytes("VmRSS:");
 }
 
@@ -167,9 +172,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
+    loadPeakMegabytes = peakMemoryMegabytes();
     std::fprintf(stderr, "loaded in %.2f s: %.0f MiB resident, %.0f MiB at the peak of loading\n",
         std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count(),
-        statusMegabytes("VmRSS:"), peakMemoryMegabytes());
+        statusMegabytes("VmRSS:"), loadPeakMegabytes);
 
     benchmark::RegisterBenchmark("transcribe", transcribe, false)
         ->ArgNames({"audio_s", "threads"})

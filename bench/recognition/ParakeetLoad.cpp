@@ -1,7 +1,8 @@
 // How long a model folder takes to load and how much of the process it takes: loads it once on
-// N compute threads and prints the time, the resident memory after loading (MiB; the mapped
-// weights included) and how many weight matrices were mapped as stored and how many packed at
-// load. Run it a few times with a warm page cache; pin it with taskset for fewer cores.
+// N compute threads and prints the time, the resident memory after loading and its peak while
+// loading (MiB; the mapped weights included) and how many weight matrices were mapped as stored
+// and how many packed at load. Run it a few times with a warm page cache; pin it with taskset for
+// fewer cores.
 //
 //   qv_parakeet_load --model=FOLDER [--threads=N]
 #include "recognition/engine/ComputeThreads.h"
@@ -21,13 +22,14 @@ using namespace parakeet;
 
 namespace {
 
-double residentMegabytes()
+// A figure of /proc/self/status in MiB: "VmRSS:" (now) or "VmHWM:" (peak).
+double statusMegabytes(const char* key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        if (line.rfind(key, 0) == 0)
+            return std::strtod(line.c_str() + std::strlen(key), nullptr) / 1024.0;
     }
     return 0.0;
 }
@@ -53,8 +55,9 @@ int main(int argc, char** argv)
     try {
         const auto model = ParakeetModel::load(folder);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("loaded in %.3f s on %d threads: %.0f MiB resident; %d matrices as stored, %d packed at load\n",
-            seconds, threads, residentMegabytes(), model->loadReport().storedMatrices,
+        std::printf("loaded in %.3f s on %d threads: %.0f MiB resident, %.0f MiB at the peak of loading; %d matrices as stored, %d "
+                    "packed at load\n",
+            seconds, threads, statusMegabytes("VmRSS:"), statusMegabytes("VmHWM:"), model->loadReport().storedMatrices,
             model->loadReport().packedMatrices);
     } catch (const SpeechRecognizerError& error) {
         std::fprintf(stderr, "%s\n", error.what());

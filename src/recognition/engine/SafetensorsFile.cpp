@@ -75,21 +75,23 @@ std::shared_ptr<const SafetensorsFile> SafetensorsFile::open(const QString& path
         throw SpeechRecognizerError(Kind::modelFileDamaged, path + QStringLiteral(": no header"));
     }
     void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
-    ::close(descriptor);
-    if (mapping == MAP_FAILED)
+    if (mapping == MAP_FAILED) {
+        ::close(descriptor);
         throw SpeechRecognizerError(Kind::modelFileUnreadable, path);
+    }
     // The kernel reads the file ahead into its cache while the tensors are unpacked one by one;
     // only the pages of the tensor being read are in the process at a time.
     if (readAhead)
         ::madvise(mapping, size, MADV_WILLNEED);
     std::shared_ptr<SafetensorsFile> file(
-        new SafetensorsFile(path, static_cast<const unsigned char*>(mapping), size));
+        new SafetensorsFile(path, descriptor, static_cast<const unsigned char*>(mapping), size));
     file->readHeader();
     return file;
 }
 
-SafetensorsFile::SafetensorsFile(QString path, const unsigned char* bytes, std::size_t size)
+SafetensorsFile::SafetensorsFile(QString path, int descriptor, const unsigned char* bytes, std::size_t size)
     : m_path(std::move(path))
+    , m_descriptor(descriptor)
     , m_bytes(bytes)
     , m_size(size)
 {
@@ -98,6 +100,7 @@ SafetensorsFile::SafetensorsFile(QString path, const unsigned char* bytes, std::
 SafetensorsFile::~SafetensorsFile()
 {
     ::munmap(const_cast<unsigned char*>(m_bytes), m_size);
+    ::close(m_descriptor);
 }
 
 void SafetensorsFile::readHeader()
@@ -207,12 +210,14 @@ TensorView SafetensorsFile::view(const std::string& name, const std::vector<std:
 
 void SafetensorsFile::releasePages(const TensorView& view) const
 {
-    const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(view.bytes());
-    const auto first = (begin + pageSize - 1) / pageSize * pageSize;
-    const auto last = (begin + view.byteCount()) / pageSize * pageSize;
+    // Folios lie at multiples of their size in the file, and the mapping starts at its offset 0.
+    // Nothing is ever written through the private mapping, so dropping a page only unmaps it.
+    constexpr std::size_t block = std::size_t(2) << 20;
+    const std::size_t begin = static_cast<std::size_t>(view.bytes() - m_bytes);
+    const std::size_t first = begin / block * block;
+    const std::size_t last = std::min(m_size, (begin + view.byteCount() + block - 1) / block * block);
     if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        ::madvise(const_cast<unsigned char*>(m_bytes) + first, last - first, MADV_DONTNEED);
 }
 
 std::vector<std::string> SafetensorsFile::unreadTensorNames() const
@@ -227,17 +232,35 @@ std::vector<std::string> SafetensorsFile::unreadTensorNames() const
 
 std::uint64_t SafetensorsFile::fingerprint() const
 {
+    // The bytes at [offset, offset + count) of the file, read with pread (the header was checked
+    // to lie within the file when it was opened).
+    std::vector<unsigned char> buffer;
+    const auto read = [&](std::size_t offset, std::size_t count) -> const unsigned char* {
+        buffer.resize(count);
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(m_descriptor, buffer.data() + done, count - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw SpeechRecognizerError(Kind::modelFileUnreadable, m_path);
+            done += static_cast<std::size_t>(got);
+        }
+        return buffer.data();
+    };
     std::uint64_t headerLength = 0;
     for (int index = 7; index >= 0; --index)
         headerLength = (headerLength << 8) | m_bytes[index];
-    std::uint64_t hash = contentHash(m_bytes, 8 + static_cast<std::size_t>(headerLength), m_size);
+    const std::size_t headerEnd = 8 + static_cast<std::size_t>(headerLength);
+    std::uint64_t hash = contentHash(read(0, headerEnd), headerEnd, m_size);
     constexpr std::size_t sample = 64;
     constexpr std::size_t stride = 1u << 20;
     for (const auto& [name, entry] : m_entries) {
         const std::size_t length = entry.end - entry.begin;
         for (std::size_t at = 0; at < length; at += stride)
-            hash = contentHash(m_bytes + entry.begin + at, std::min(sample, length - at), hash);
-        hash = contentHash(m_bytes + entry.end - std::min(sample, length), std::min(sample, length), hash);
+            hash = contentHash(read(entry.begin + at, std::min(sample, length - at)), std::min(sample, length - at), hash);
+        const std::size_t tail = std::min(sample, length);
+        hash = contentHash(read(entry.end - tail, tail), tail, hash);
     }
     return hash;
 }

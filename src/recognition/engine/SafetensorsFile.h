@@ -34,6 +34,9 @@ public:
 
     // The tensor with exactly the expected shape. The mapping's pages of the tensor go back to the
     // kernel, so the weights do not stay in memory twice.
+    // (The page cache may hold the file in folios of up to 2 MiB, each mapped whole at a touch:
+    // releasing hands back the aligned 2 MiB blocks around the tensor, neighbours' pages included,
+    // which a later read maps again.)
     FloatTensor tensor(const std::string& name, const std::vector<std::int64_t>& expectedShape) const;
     // The same tensor where the file holds it; valid while the file is open. Hand its pages back
     // with releasePages once it has been copied.
@@ -46,6 +49,8 @@ public:
 
     // Tells this checkpoint from any other: a hash of the header and of samples of every
     // tensor's data (its first and last bytes and some every megabyte), so that it reads little.
+    // The samples are read from the file, not through the mapping: a page cache of large folios
+    // would map a whole folio into the process for each sample, most of the file in all.
     std::uint64_t fingerprint() const;
 
     // A weight matrix of the checkpoint packed for the engine (`key` names the tensors it is made
@@ -62,11 +67,12 @@ private:
         std::size_t end = 0;
     };
 
-    SafetensorsFile(QString path, const unsigned char* bytes, std::size_t size);
+    SafetensorsFile(QString path, int descriptor, const unsigned char* bytes, std::size_t size);
     void readHeader();
     const Entry& entry(const std::string& name) const;
 
     QString m_path;
+    int m_descriptor = -1;
     const unsigned char* m_bytes = nullptr;
     std::size_t m_size = 0;
     std::map<std::string, Entry> m_entries;
