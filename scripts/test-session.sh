@@ -16,7 +16,10 @@
 # shellcheck disable=SC2317
 set -euo pipefail
 
-readonly startup_timeout_s=10  # the longest any one service may take to come up
+# The longest any one service may take to come up. Each is up in well under a second on an idle
+# machine, but with every core busy (a parallel build beside the tests) Xvfb alone took over 10 s
+# (it compiles its keyboard map at start); a service that is not up within a minute is broken.
+readonly startup_timeout_s=60
 readonly stop_timeout_s=5      # the longest a process may take to stop after SIGTERM
 readonly poll_interval_s=0.05
 
