@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +50,15 @@ QWidget* emptyStateWidget(QWidget* parent)
 
 } // namespace
 
+QString ModesView::subtitle(bool trayShown)
+{
+    if (trayShown)
+        return tr("Auto-format speech with custom AI style prompts for specific apps, or override manually via the tray icon.");
+    // The manual choice lives in the tray icon's quick controls only.
+    return tr("Auto-format speech with custom AI style prompts for specific apps. To override manually you need the tray icon, which "
+              "this desktop does not show: add a system tray (on GNOME, the AppIndicator extension) and start Quillvoice again.");
+}
+
 ModesView::ModesView(const ModeDetailView::Services& services, StylesModuleSwitch& moduleSwitch,
                      std::function<QDialog*(QWidget*)> makeAPIKeySheet, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent)
@@ -61,8 +71,7 @@ ModesView::ModesView(const ModeDetailView::Services& services, StylesModuleSwitc
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(24, 24, 24, 24);
     page->setSpacing(24);
-    page->addWidget(new LoftPageHeader(
-        tr("Styles"), tr("Auto-format speech with custom AI style prompts for specific apps, or override manually via the menu bar icon."), this));
+    page->addWidget(new LoftPageHeader(tr("Styles"), subtitle(QSystemTrayIcon::isSystemTrayAvailable()), this));
 
     auto* body = new QHBoxLayout;
     body->setSpacing(16);

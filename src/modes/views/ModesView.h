@@ -29,6 +29,8 @@ public:
 
     // The symbol of a style in the list, by its whole name in lower case.
     static QString iconName(const Mode& mode);
+    // The page's subtitle: where the style is overridden by hand, with or without a tray icon.
+    static QString subtitle(bool trayShown);
 
     AccentSwitchToggleStyle* moduleToggle() const { return m_toggle; }
     QList<LoftSidebarCard*> rows() const { return m_rows; }

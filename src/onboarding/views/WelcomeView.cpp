@@ -152,7 +152,7 @@ WelcomeView::WelcomeView(WelcomeViewModel& model, QWidget* parent)
         return link;
     };
     m_skipAccessibility = makeLink(QStringLiteral("Continue without auto-paste"), QStringLiteral("welcomeView.skipAccessibility"));
-    m_skipAccessibility->setToolTip(QStringLiteral("You can turn on auto-paste later in Settings > Permissions"));
+    m_skipAccessibility->setToolTip(QStringLiteral("You can turn on auto-paste later in Settings > Privacy & Storage"));
     m_skipMicrophone = makeLink(QStringLiteral("Continue without a microphone"), QStringLiteral("welcomeView.skipMicrophone"));
     m_skipMicrophone->setToolTip(QStringLiteral("Dictation needs a microphone; connect one at any time"));
     // The two links are never offered together: they share one line, and that line keeps its

@@ -73,6 +73,11 @@ void PermissionStatusCard::setGranted(bool granted)
     m_enable->setVisible(!granted);
 }
 
+QString PermissionStatusCard::symbol() const
+{
+    return m_icon->symbol();
+}
+
 QString PermissionStatusCard::statusText() const
 {
     return m_granted ? tr("Granted") : tr("Required");

@@ -21,6 +21,8 @@ public:
     void setGranted(bool granted);
 
     QString statusText() const;
+    // The symbol on the card's tile.
+    QString symbol() const;
     StyledButton* enableButton() const { return m_enable; }
 
 private:

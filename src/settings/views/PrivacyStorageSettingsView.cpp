@@ -147,8 +147,10 @@ QWidget* PrivacyStorageSettingsView::buildSystemAccess()
                                             [this] { m_model.openMicrophoneSettings(); }, cards);
     m_microphone->setObjectName(QStringLiteral("privacyStorageSettings.microphone"));
     column->addWidget(m_microphone);
-    m_accessibility = new PermissionStatusCard(QStringLiteral("command"), tr("Accessibility"), tr("Needed to paste transcriptions automatically"),
-                                               false, [this] { showAccessibilityHelper(); }, cards);
+    // The accessibility figure, as on the welcome screen; not a keyboard key of another platform.
+    m_accessibility = new PermissionStatusCard(QStringLiteral("figure.wave.circle"), tr("Accessibility"),
+                                               tr("Needed to paste transcriptions automatically"), false, [this] { showAccessibilityHelper(); },
+                                               cards);
     m_accessibility->setObjectName(QStringLiteral("privacyStorageSettings.accessibility"));
     column->addWidget(m_accessibility);
     return cards;

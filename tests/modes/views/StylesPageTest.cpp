@@ -29,6 +29,7 @@
 #include "ui/kit/AccentSwitchToggleStyle.h"
 #include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
+#include "ui/kit/LoftPageHeader.h"
 #include "ui/kit/LoftSidebarCard.h"
 #include "ui/kit/StylableTextEditor.h"
 #include "ui/kit/StylableTextField.h"
@@ -39,6 +40,7 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -150,6 +152,20 @@ protected:
     std::unique_ptr<ModesView> page;
     int sheetsOpened = 0;
 };
+
+// The subtitle points to this desktop's tray icon, and says what to do on a desktop without one.
+TEST_F(StylesPageTest, SubtitleNamesTheTrayIconAndWhatToDoWithoutOne)
+{
+    EXPECT_EQ(ModesView::subtitle(true),
+              QStringLiteral("Auto-format speech with custom AI style prompts for specific apps, or override manually via the tray icon."));
+    EXPECT_TRUE(ModesView::subtitle(false).contains(QStringLiteral("add a system tray")));
+    ModesView& view = open();
+    auto* header = view.findChild<LoftPageHeader*>();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->subtitleLabel()->text(), ModesView::subtitle(QSystemTrayIcon::isSystemTrayAvailable()));
+    for (const bool tray : {true, false})
+        EXPECT_FALSE(ModesView::subtitle(tray).contains(QStringLiteral("menu bar"))) << tray;
+}
 
 TEST_F(StylesPageTest, RowsShowNameTriggerAndSymbolAndTheSelectionDrivesTheEditor)
 {

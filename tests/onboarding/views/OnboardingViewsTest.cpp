@@ -90,6 +90,8 @@ TEST_F(WelcomeViewTest, TheScreenShowsEachStepAndItsButtonPerformsIt)
 
     auto* skipAccessibility = child<QPushButton>("welcomeView.skipAccessibility");
     EXPECT_TRUE(skipAccessibility->isVisibleTo(&view));
+    // It names the settings page where auto-paste is turned on later, as the settings call it.
+    EXPECT_EQ(skipAccessibility->toolTip(), QStringLiteral("You can turn on auto-paste later in Settings > Privacy & Storage"));
     testsupport::processEvents();
     EXPECT_EQ(primaryTop(), firstTop);
     EXPECT_EQ(primary()->text(), QStringLiteral("Grant Accessibility Access"));

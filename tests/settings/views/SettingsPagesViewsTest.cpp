@@ -396,6 +396,9 @@ TEST(PrivacyStorageSettingsViewTest, PermissionCardsLoginItemAndStatisticsSwitch
     auto* accessibility = child<PermissionStatusCard>(&view, "privacyStorageSettings.accessibility");
     EXPECT_EQ(microphone->statusText(), QStringLiteral("Required")) << "until the first check answered";
     EXPECT_EQ(accessibility->statusText(), QStringLiteral("Required"));
+    // The symbols this desktop reads as the permissions: a microphone and the accessibility figure.
+    EXPECT_EQ(microphone->symbol(), QStringLiteral("mic.fill"));
+    EXPECT_EQ(accessibility->symbol(), QStringLiteral("figure.wave.circle"));
     view.show();
     ASSERT_TRUE(waitUntil([&] { return accessibility->isGranted(); }));
     EXPECT_EQ(accessibility->statusText(), QStringLiteral("Granted"));
