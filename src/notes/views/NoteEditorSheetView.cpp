@@ -427,6 +427,8 @@ void NoteEditorSheetView::updateState()
     m_bookmark->setAccessibleName(m_isBookmarked ? tr("Remove bookmark") : tr("Add bookmark"));
     m_bookmark->setEnabled(!m_isProcessingAI);
     m_delete->setEnabled(!m_isProcessingAI);
+    // A note being created is not stored yet: there is nothing to delete, Cancel drops it.
+    m_delete->setVisible(!m_isNew);
 
     m_titleField->setDisabled(busy);
     m_voiceKeyField->setDisabled(busy);

@@ -42,6 +42,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,61 @@ TEST_F(MeetingWorkspaceTest, LibraryPageAndAWorkspaceThatCannotSave)
 // The rows of the list: a click, Return or a screen reader's action opens a meeting; the row's
 // button and Shift+F10 give its menu, which reveals and deletes; a screen reader reads each row by
 // its title and detail.
+// While a library of saved meetings is still being read the page says it is loading, and gives no
+// count of meetings; once read, the count and the rows.
+TEST_F(MeetingWorkspaceTest, ThePageSaysItIsLoadingUntilTheLibraryIsRead)
+{
+    savedMeeting(QStringLiteral("Acme kick-off"));
+    savedMeeting(QStringLiteral("Globex review"));
+    MeetingLibrary reading(library.rootDirectory(), MeetingLibrary::Reading::inBackground);
+    ASSERT_TRUE(reading.isLoading());
+    MeetingAgentView page(MeetingAgentView::Services{
+        reading, MeetingWorkspaceHost::Services{workspaces, themes, capture.scheduler, capture.defaults, opener, {}}, [](bool) {}, [](QString) {}});
+    page.resize(820, 600);
+    page.show();
+    auto* count = child<KitLabel>(&page, QStringLiteral("meeting.library.count"));
+    auto* loading = child<KitLabel>(&page, QStringLiteral("meeting.library.loadingText"));
+    ASSERT_NE(loading, nullptr);
+    EXPECT_FALSE(count->isVisible());
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_EQ(loading->text(), QStringLiteral("Loading saved meetings…"));
+    EXPECT_FALSE(child<QWidget>(&page, QStringLiteral("meeting.library.empty"))->isVisible());
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !reading.isLoading(); }, 10000));
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_TRUE(count->text().startsWith(QStringLiteral("2 ")));
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_EQ(page.shownMeetings().size(), 2);
+}
+
+// The search field's placeholder reads at 4.5:1 on its card in both appearances, as drawn.
+TEST_F(MeetingWorkspaceTest, TheSearchPlaceholderReadsInBothAppearances)
+{
+    savedMeeting(QStringLiteral("Acme kick-off"));
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        KitAppearance::apply(&window, appearance);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* page = new MeetingAgentView(pageServices());
+        layout->addWidget(page);
+        window.resize(820, 600);
+        window.show();
+        QApplication::processEvents();
+        auto* search = child<QLineEdit>(page, QStringLiteral("meeting.library.search"));
+        ASSERT_TRUE(search->text().isEmpty());
+        const QImage picture = window.grab(QRect(search->mapTo(&window, QPoint()), search->size())).toImage();
+        const QColor background = picture.pixelColor(1, 1);
+        qreal strongest = 1;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                strongest = std::max(strongest, screenrender::contrast(picture.pixelColor(x, y), background));
+        }
+        EXPECT_GE(strongest, 4.5) << (appearance == Appearance::dark ? "dark" : "light");
+    }
+}
+
 TEST_F(MeetingWorkspaceTest, LibraryRowsOpenAndOfferTheirActionsByMouseAndKeyboard)
 {
     const MeetingSession older = savedMeeting(QStringLiteral("Acme kick-off"));
@@ -524,6 +580,42 @@ TEST_F(MeetingWorkspaceTest, SetupTabDropsAndTheWidthRule)
     ASSERT_EQ(controller.session().documents.size(), 2);
     EXPECT_EQ(controller.session().documents[0].name, QStringLiteral("notes.txt"));
     EXPECT_EQ(tab.findChildren<QWidget*>(QStringLiteral("meeting.documents.row")).size(), 2);
+}
+
+// A title longer than its field shows from its first letter, when the tab opens and when the
+// meeting's title changes from elsewhere; the field being typed in keeps its cursor.
+TEST_F(MeetingWorkspaceTest, SetupFieldsShowALongTitleFromItsFirstLetter)
+{
+    const QString longTitle = QStringLiteral("Discovery call with the operations and finance teams of Acme Industrial Holdings");
+    MeetingSessionController& controller = workspaces.open(savedMeeting(longTitle));
+    MeetingSetupTab tab(controller);
+    tab.resize(820, 900);
+    tab.show();
+    QApplication::processEvents();
+    auto* title = child<QLineEdit>(&tab, QStringLiteral("meeting.session.title"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_GT(title->fontMetrics().horizontalAdvance(longTitle), title->width()) << "the title must not fit for this test";
+    // A field scrolls its text to keep the cursor in view: with the cursor at the start, the
+    // text shows from its first letter.
+    const auto showsStart = [](QLineEdit* field) { return field->cursorPosition() == 0; };
+    EXPECT_TRUE(showsStart(title));
+
+    // Changed from elsewhere while the user types in neither field.
+    title->clearFocus();
+    MeetingSession session = controller.session();
+    session.title = longTitle + QStringLiteral(" (rescheduled)");
+    session.company = QStringLiteral("Acme Industrial Holdings and Globex International Manufacturing");
+    controller.setSession(session);
+    QApplication::processEvents();
+    EXPECT_EQ(title->text(), session.title);
+    EXPECT_TRUE(showsStart(title));
+    EXPECT_TRUE(showsStart(child<QLineEdit>(&tab, QStringLiteral("meeting.session.company"))));
+
+    // Typing at the end of the title leaves the cursor where the typing is.
+    title->setFocus();
+    title->end(false);
+    QTest::keyClicks(title, QStringLiteral("!"));
+    EXPECT_EQ(title->cursorPosition(), title->text().size());
 }
 
 // A citation opens the document's sheet over the workspace at its page; its original goes to the

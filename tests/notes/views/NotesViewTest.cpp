@@ -205,6 +205,8 @@ TEST_F(NotesViewTest, FilterBarLayoutSwitchAndEmptyStates)
     QTest::mouseClick(page->emptyButton(), Qt::LeftButton);
     EXPECT_EQ(editor().currentNote().category, QStringLiteral("Research"));
     EXPECT_TRUE(editor().isNew());
+    // A note not stored yet offers no delete.
+    EXPECT_FALSE(editor().deleteButton()->isVisibleTo(&editor()));
     editor().cancelEdits();
     EXPECT_EQ(page->editor(), nullptr);
     page->viewModel().chooseAll();
@@ -280,6 +282,8 @@ TEST_F(NotesViewTest, CardsAndRowsCopyBookmarkDeleteAndOpen)
     QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, {}, card.center());
     EXPECT_EQ(editor().currentNote().id, first.id);
     EXPECT_EQ(editor().titleLabel()->text(), QStringLiteral("Edit Note"));
+    EXPECT_TRUE(editor().deleteButton()->isVisibleTo(&editor()));
+    EXPECT_TRUE(editor().deleteButton()->isEnabled());
 
     // Delete asks first; confirming deletes the note and closes its open editor.
     page->rows().press(1, NoteRowDelegate::Button::remove);

@@ -447,7 +447,7 @@ QWidget* MeetingDesignView::buildLayoutCard()
     auto* picker = new QComboBox(card);
     picker->setObjectName(controlName(QStringLiteral("headerLayout")));
     picker->setAccessibleName(QStringLiteral("Header layout"));
-    picker->addItem(QStringLiteral("Leading"), QStringLiteral("leading"));
+    picker->addItem(QStringLiteral("Left"), QStringLiteral("leading"));
     picker->addItem(QStringLiteral("Centred"), QStringLiteral("centered"));
     picker->addItem(QStringLiteral("Logo right"), QStringLiteral("logoRight"));
     connect(picker, &QComboBox::activated, this, [this, picker](int index) {

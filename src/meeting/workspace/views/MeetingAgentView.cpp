@@ -18,6 +18,7 @@
 #include "ui/LoftPalette.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/OutlinedCard.h"
+#include "ui/kit/PaletteBinding.h"
 #include "ui/kit/SymbolTile.h"
 
 #include <QHBoxLayout>
@@ -147,6 +148,10 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
     toolbar->addWidget(tray);
     m_count = new KitLabel(QString(), AppTheme::font(13), LoftPalette::secondaryText(), m_onState);
     m_count->setObjectName(QStringLiteral("meeting.library.count"));
+    // Its place stays while the library is read and it is hidden.
+    QSizePolicy countPolicy = m_count->sizePolicy();
+    countPolicy.setRetainSizeWhenHidden(true);
+    m_count->setSizePolicy(countPolicy);
     toolbar->addWidget(m_count);
     toolbar->addStretch(1);
     auto* searchCard = new OutlinedCard(14, 12, m_onState);
@@ -161,7 +166,11 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
     m_search->setFrame(false);
     m_search->setFont(AppTheme::font(14));
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    // On the card's own fill; text and placeholder in the page's colours as its appearance changes.
+    m_search->setAutoFillBackground(false);
+    PaletteBinding::bind(m_search, QPalette::Base, DynamicColor::fixed(Qt::transparent));
+    PaletteBinding::bind(m_search, QPalette::Text, LoftPalette::primaryText());
+    PaletteBinding::bind(m_search, QPalette::PlaceholderText, LoftPalette::secondaryText());
     searchCard->contentLayout()->addWidget(m_search, 1);
     toolbar->addWidget(searchCard, 1);
     on->addLayout(toolbar);
@@ -225,9 +234,17 @@ MeetingAgentView::MeetingAgentView(Services services, QWidget* parent)
                               createFirst, m_content);
     m_emptyState->setObjectName(QStringLiteral("meeting.library.empty"));
     m_content->addWidget(m_emptyState);
-    // While the library is still being read: nothing yet, rather than the empty state.
+    // While the library is still being read: says so, rather than showing the empty state or a
+    // count of none.
     m_loading = new QWidget(m_content);
     m_loading->setObjectName(QStringLiteral("meeting.library.loading"));
+    auto* loadingColumn = new QVBoxLayout(m_loading);
+    loadingColumn->addStretch(1);
+    auto* loadingText = new KitLabel(QStringLiteral("Loading saved meetings…"), AppTheme::font(13), LoftPalette::secondaryText(), m_loading);
+    loadingText->setObjectName(QStringLiteral("meeting.library.loadingText"));
+    loadingText->setAlignment(Qt::AlignCenter);
+    loadingColumn->addWidget(loadingText);
+    loadingColumn->addStretch(2);
     m_content->addWidget(m_loading);
     on->addWidget(m_content, 1);
     column->addWidget(m_onState, 1);
@@ -321,6 +338,7 @@ void MeetingAgentView::refresh()
     m_offState->setVisible(!enabled);
     m_onState->setVisible(enabled);
     m_count->setText(QString::number(m_services.library.meetings().size()) + QStringLiteral(" saved meetings"));
+    m_count->setVisible(!m_services.library.isLoading());
     const std::optional<QString>& error = m_services.library.errorMessage();
     m_notice->setVisible(error.has_value());
     if (error)

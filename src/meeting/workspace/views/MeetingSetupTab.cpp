@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 KitLabel* caption(const QString& text, int size, QWidget* parent)
@@ -291,10 +293,15 @@ void MeetingSetupTab::editSession(const std::function<void(MeetingSession&)>& ch
 void MeetingSetupTab::refresh()
 {
     const MeetingSession& session = m_controller.session();
-    if (m_title->text() != session.title)
-        m_title->setText(session.title);
-    if (m_company->text() != session.company)
-        m_company->setText(session.company);
+    // A text put in from the meeting shows from its first letter: setText leaves the cursor at
+    // the end, which scrolls a long title out of the field on the left.
+    for (const auto& [field, text] : {std::pair{m_title, session.title}, std::pair{m_company, session.company}}) {
+        if (field->text() == text)
+            continue;
+        field->setText(text);
+        if (!field->hasFocus())
+            field->setCursorPosition(0);
+    }
     if (m_objective->toPlainText() != session.objective)
         m_objective->setPlainText(session.objective);
     m_cloud->setChecked(session.cloudGuidanceEnabled);

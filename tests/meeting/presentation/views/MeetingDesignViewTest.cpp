@@ -380,6 +380,14 @@ TEST_F(DesignEditorTest, ControlsWriteAtOnce)
     control<QSlider>(QStringLiteral("headerOpacity"))->setValue(12);
     EXPECT_EQ(text(QStringLiteral("headerOpacity.value")), QStringLiteral("12%"));
     control<QSlider>(QStringLiteral("footerVerticalPadding"))->setValue(80);
+    // The header layouts in the words of this desktop, not a layout direction's.
+    auto* layouts = control<QComboBox>(QStringLiteral("headerLayout"));
+    QStringList layoutNames;
+    for (int i = 0; i < layouts->count(); ++i)
+        layoutNames << layouts->itemText(i);
+    EXPECT_EQ(layoutNames, (QStringList{QStringLiteral("Left"), QStringLiteral("Centred"), QStringLiteral("Logo right")}));
+    pick(QStringLiteral("headerLayout"), QStringLiteral("Left"));
+    EXPECT_EQ(store->current().headerLayout, QStringLiteral("leading"));
     pick(QStringLiteral("headerLayout"), QStringLiteral("Logo right"));
     click(QStringLiteral("textAlignment.right"));
     control<QCheckBox>(QStringLiteral("showFooter"))->click();
