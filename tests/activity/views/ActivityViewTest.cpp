@@ -61,10 +61,15 @@ TEST_F(ActivityViewTest, FadesInWithTheFiguresAndTheChart)
     EXPECT_EQ(view.wordCountLabel()->text(), QStringLiteral("0 words"));
     EXPECT_EQ(view.timeLabel()->text(), QStringLiteral("00h 00m 00s"));
 
+    // The fade runs on the real clock: it is looked at as the view shows, since on a busy machine
+    // it may be over by the time the reads have settled.
+    const auto fadingAtShow = [&] {
+        return view.fadeOverlay()->isVisible() && view.fade()->state() == QAbstractAnimation::Running;
+    };
+    bool fading = false;
     view.resize(900, 640);
-    settle(view.model(), [&] { view.show(); });
-    EXPECT_TRUE(view.fadeOverlay()->isVisible());
-    EXPECT_EQ(view.fade()->state(), QAbstractAnimation::Running);
+    settle(view.model(), [&] { view.show(); fading = fadingAtShow(); });
+    EXPECT_TRUE(fading);
     view.fade()->setCurrentTime(view.fade()->duration());
     EXPECT_FALSE(view.fadeOverlay()->isVisible());
     EXPECT_TRUE(view.chartPlaceholder()->isHidden());
@@ -80,8 +85,9 @@ TEST_F(ActivityViewTest, FadesInWithTheFiguresAndTheChart)
     // Shown again: the fade replays and both reads run again.
     view.hide();
     dictate(words(10), 3.0);
-    settle(view.model(), [&] { view.show(); });
-    EXPECT_TRUE(view.fadeOverlay()->isVisible());
+    fading = false;
+    settle(view.model(), [&] { view.show(); fading = fadingAtShow(); });
+    EXPECT_TRUE(fading);
     EXPECT_EQ(view.wordCountLabel()->text(), QStringLiteral("170 words"));
 }
 
