@@ -13,6 +13,8 @@
 #include "history/TranscribeFileViewModel.h"
 #include "history/views/TranscribeFileView.h"
 #include "meeting/model/MeetingLibrary.h"
+#include "modes/ModesViewModel.h"
+#include "modes/views/ModesView.h"
 #include "meeting/workspace/MeetingWorkspaces.h"
 #include "meeting/files/views/MeetingFilesView.h"
 #include "meeting/workspace/views/MeetingAgentView.h"
@@ -368,4 +370,41 @@ TEST(Layout, MeetingsLibraryAndAnOpenWorkspaceFit)
         EXPECT_FALSE(shell->isMeetingWorkspaceOpen());
         ASSERT_TRUE(testsupport::waitUntil([&] { return !started.services.meetingWorkspaces().isClosing(); }, 10000));
     }
+}
+
+// A home with fifty-one styles, at the smallest window and at a large one: the list of styles
+// scrolls and every row keeps its height; a style created while the list is scrolled to the top
+// comes into view at its end.
+TEST(Layout, FiftyOneStylesScrollAndKeepTheirHeight)
+{
+    KitScrollBarStyle::install();
+    SettingsApplication started(QStringLiteral(""));
+    ContentView* shell = started.shell();
+    ASSERT_NE(shell, nullptr);
+    QWidget* window = &started.app.scene();
+    ModesViewModel& modes = started.services.modesViewModel();
+    while (modes.modes().size() < 51)
+        modes.createMode();
+    shell->select(QuillvoiceDestination::styles);
+    auto* page = qobject_cast<ModesView*>(shell->currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->rows().size(), 51);
+    for (const QSize size : {smallestWindow, QSize(1400, 900)}) {
+        window->resize(size);
+        const QString name = QStringLiteral("styles-51-%1x%2").arg(size.width()).arg(size.height());
+        EXPECT_EQ(inspect(window, name), "") << name.toStdString();
+        int shorter = 0;
+        for (LoftSidebarCard* row : page->rows())
+            shorter += row->height() < row->minimumSizeHint().height() ? 1 : 0;
+        EXPECT_EQ(shorter, 0) << name.toStdString();
+        EXPECT_GT(page->rowsArea()->verticalScrollBar()->maximum(), 0) << name.toStdString();
+    }
+
+    page->rowsArea()->verticalScrollBar()->setValue(0);
+    modes.createMode();
+    testsupport::processEvents();
+    LoftSidebarCard* created = page->rows().last();
+    ASSERT_TRUE(created->isSelected());
+    QWidget* viewport = page->rowsArea()->viewport();
+    EXPECT_TRUE(viewport->rect().contains(QRect(created->mapTo(viewport, QPoint()), created->size())));
 }

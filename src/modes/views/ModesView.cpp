@@ -18,9 +18,11 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -102,12 +104,25 @@ ModesView::ModesView(const ModeDetailView::Services& services, StylesModuleSwitc
     m_toggle->setObjectName(QStringLiteral("styles.toggle"));
     switchLayout->addWidget(m_toggle);
     list->addWidget(switchRow);
-    m_rowsHolder = new QWidget(modeColumn);
+    // However many styles there are, each row keeps its height: the rows scroll between the
+    // switch and "Create", which stays at the bottom of the column.
+    m_rowsScroll = new QScrollArea(modeColumn);
+    m_rowsScroll->setObjectName(QStringLiteral("styles.rows"));
+    m_rowsScroll->setAccessibleName(tr("Styles"));
+    m_rowsScroll->setFrameShape(QFrame::NoFrame);
+    m_rowsScroll->setWidgetResizable(true);
+    m_rowsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows take Tab themselves; the area scrolls to the one that has focus.
+    m_rowsScroll->setFocusPolicy(Qt::NoFocus);
+    m_rowsScroll->viewport()->setAutoFillBackground(false);
+    m_rowsHolder = new QWidget(m_rowsScroll);
+    m_rowsHolder->setAutoFillBackground(false);
     m_rowsLayout = new QVBoxLayout(m_rowsHolder);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(8);
-    list->addWidget(m_rowsHolder);
-    list->addStretch(1);
+    m_rowsLayout->addStretch(1);
+    m_rowsScroll->setWidget(m_rowsHolder);
+    list->addWidget(m_rowsScroll, 1);
     auto* create = new StyleBarButton(tr("Create"), QStringLiteral("plus"),
                                       StyleBarButton::Look{LoftPalette::primaryText(), 1.0, 14, LoftPalette::inverseText(), 10}, modeColumn);
     create->setObjectName(QStringLiteral("styles.create"));
@@ -213,7 +228,8 @@ void ModesView::rebuildRows()
         row->setProperty("modeId", mode.id);
         row->setObjectName(QStringLiteral("styles.mode"));
         connect(row, &QAbstractButton::clicked, this, [this, id = mode.id] { m_modes.setSelectedModeID(id); });
-        m_rowsLayout->addWidget(row);
+        // Before the stretch that keeps a short list at the top.
+        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
         m_rows.append(row);
     }
     for (LoftSidebarCard* row : std::as_const(m_rows))
@@ -234,6 +250,21 @@ void ModesView::selectionChanged()
     if (m_editor->modeId() != *selected)
         m_editor->bind(*selected);
     m_stack->setCurrentWidget(m_editor);
+    if (m_revealed != selected) {
+        m_revealed = selected;
+        // A style chosen or created out of sight comes into view once the rows are laid out.
+        QTimer::singleShot(0, this, &ModesView::revealSelectedRow);
+    }
+}
+
+void ModesView::revealSelectedRow()
+{
+    for (LoftSidebarCard* row : std::as_const(m_rows)) {
+        if (row->isSelected()) {
+            m_rowsScroll->ensureWidgetVisible(row, 0, 0);
+            return;
+        }
+    }
 }
 
 void ModesView::updateToggle()

@@ -2,9 +2,11 @@
 
 #include "modes/views/ModeDetailView.h"
 
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class AccentSwitchToggleStyle;
 class QAbstractButton;
@@ -12,6 +14,7 @@ class GlassRoundedLabel;
 class LoftSidebarCard;
 class QDialog;
 class QMessageBox;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 class StylesModuleSwitch;
@@ -34,6 +37,7 @@ public:
 
     AccentSwitchToggleStyle* moduleToggle() const { return m_toggle; }
     QList<LoftSidebarCard*> rows() const { return m_rows; }
+    QScrollArea* rowsArea() const { return m_rowsScroll; }
     QAbstractButton* createButton() const { return m_create; }
     ModeDetailView* editor() const { return m_editor; }
     QWidget* emptyState() const { return m_empty; }
@@ -49,6 +53,7 @@ protected:
 private:
     void rebuildRows();
     void selectionChanged();
+    void revealSelectedRow();
     void updateToggle();
     void showAPIKeySheet();
     void deleteAlertChanged();
@@ -60,6 +65,7 @@ private:
     std::function<QDialog*(QWidget*)> m_makeSheet;
     std::function<void()> m_onBack;
     AccentSwitchToggleStyle* m_toggle;
+    QScrollArea* m_rowsScroll;
     QWidget* m_rowsHolder;
     QVBoxLayout* m_rowsLayout;
     QList<LoftSidebarCard*> m_rows;
@@ -70,4 +76,6 @@ private:
     QMessageBox* m_deleteAlert = nullptr;
     QDialog* m_sheet = nullptr;
     GlassRoundedLabel* m_toast;
+    // The style the list last scrolled to.
+    std::optional<QUuid> m_revealed;
 };
