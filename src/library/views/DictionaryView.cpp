@@ -3,6 +3,7 @@
 #include "library/DictionaryViewModel.h"
 #include "library/views/TagSheetControls.h"
 #include "library/views/WordListPage.h"
+#include "library/views/WordListRows.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
 #include "ui/kit/KitLabel.h"
@@ -14,10 +15,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int listFirstRow = 1;
-} // namespace
 
 DictionaryView::DictionaryView(UserDefaults& defaults, NotificationCenter& notifications, QWidget* parent)
     : QWidget(parent)
@@ -73,6 +70,12 @@ DictionaryView::DictionaryView(UserDefaults& defaults, NotificationCenter& notif
     m_count->setObjectName(QStringLiteral("dictionaryView.count"));
     headerRow->addWidget(m_count);
     m_list->addWidget(m_header);
+    // Below the header, the message while no word is listed, else the rows.
+    m_message = WordListPage::message(QString(), listCard);
+    m_list->addWidget(m_message);
+    m_rows = new WordListRows(tr("Dictionary Words"), listCard);
+    m_rows->setObjectName(QStringLiteral("dictionaryView.rows"));
+    m_list->addWidget(m_rows);
     column->addWidget(listCard);
     column->addStretch(1);
 
@@ -84,14 +87,14 @@ DictionaryView::DictionaryView(UserDefaults& defaults, NotificationCenter& notif
     connect(m_model, &DictionaryViewModel::inputChanged, this, &DictionaryView::syncForm);
     connect(m_model, &DictionaryViewModel::editingEntryChanged, this, &DictionaryView::syncForm);
     connect(m_model, &DictionaryViewModel::searchTextChanged, this, &DictionaryView::syncSearch);
-    connect(m_model, &DictionaryViewModel::entriesChanged, this, &DictionaryView::rebuildList);
+    connect(m_model, &DictionaryViewModel::entriesChanged, this, &DictionaryView::syncListArea);
+    connect(m_rows, &WordListRows::deleteRequested, m_model, &DictionaryViewModel::deleteEntry);
     auto* toast = new PageToast(12, this);
     const auto syncToast = [this, toast] { toast->setMessage(m_model->showToast(), m_model->toastMessage()); };
     connect(m_model, &DictionaryViewModel::toastChanged, toast, syncToast);
     syncToast();
     syncForm();
     syncSearch();
-    rebuildList();
 }
 
 void DictionaryView::syncForm()
@@ -109,69 +112,38 @@ void DictionaryView::syncSearch()
     if (m_search->text() != m_model->searchText())
         m_search->setText(m_model->searchText());
     m_clearSearch->setVisible(!m_model->searchText().isEmpty());
-    rebuildList();
+    syncListArea();
 }
 
-void DictionaryView::rebuildList()
+void DictionaryView::syncListArea()
 {
-    WordListPage::clearFrom(m_list, listFirstRow);
-    m_rows = nullptr;
     const DictionaryViewModel::ListState state = m_model->listState();
     m_header->setVisible(state != DictionaryViewModel::ListState::empty);
     m_count->setText(m_model->countText());
-    if (state == DictionaryViewModel::ListState::empty) {
-        m_list->addWidget(WordListPage::message(QStringLiteral("No dictionary words added yet."), m_header->parentWidget()));
-        return;
+    if (state == DictionaryViewModel::ListState::rows) {
+        QList<WordListRows::Row> shown;
+        for (const DictionaryWord& entry : m_model->filteredEntries())
+            shown.append(WordListRows::Row{entry.id, {entry.word}, tr("Delete %1").arg(entry.word)});
+        m_rows->setRows(std::move(shown));
+    } else {
+        m_message->setText(state == DictionaryViewModel::ListState::empty ? QStringLiteral("No dictionary words added yet.")
+                                                                          : QStringLiteral("No dictionary words match your search."));
     }
-    if (state == DictionaryViewModel::ListState::noMatch) {
-        m_list->addWidget(WordListPage::message(QStringLiteral("No dictionary words match your search."), m_header->parentWidget()));
-        return;
-    }
-    auto* rows = new QWidget(m_header->parentWidget());
-    m_rows = rows;
-    rows->setObjectName(QStringLiteral("dictionaryView.rows"));
-    auto* rowColumn = new QVBoxLayout(rows);
-    rowColumn->setContentsMargins(0, 0, 0, 0);
-    rowColumn->setSpacing(8);
-    for (const DictionaryWord& entry : m_model->filteredEntries()) {
-        auto* row = new OutlinedCard(14, 12, rows);
-        row->contentLayout()->setSpacing(12);
-        auto* word = new KitLabel(entry.word, AppTheme::font(14), LoftPalette::primaryText(), row);
-        word->setObjectName(QStringLiteral("dictionaryView.word"));
-        word->setElideMode(Qt::ElideRight);
-        row->contentLayout()->addWidget(word, 1);
-        TagSymbolButton* remove = WordListPage::deleteButton(tr("Delete %1").arg(entry.word), row);
-        remove->setObjectName(QStringLiteral("dictionaryView.delete"));
-        const QUuid id = entry.id;
-        // Deleting rebuilds the list, this row included: do it once the click is over.
-        connect(remove, &QAbstractButton::clicked, m_model, [model = m_model, id] { model->deleteEntry(id); }, Qt::QueuedConnection);
-        row->contentLayout()->addWidget(remove, 0, Qt::AlignVCenter);
-        rowColumn->addWidget(row);
-    }
-    m_list->addWidget(rows);
+    m_rows->setVisible(state == DictionaryViewModel::ListState::rows);
+    m_message->setVisible(state != DictionaryViewModel::ListState::rows);
 }
 
 KitLabel* DictionaryView::messageLabel() const
 {
-    if (m_list->count() <= listFirstRow)
-        return nullptr;
-    return qobject_cast<KitLabel*>(m_list->itemAt(listFirstRow)->widget());
+    return m_message->isHidden() ? nullptr : m_message;
 }
 
 QStringList DictionaryView::shownWords() const
 {
     QStringList words;
-    if (!m_rows)
+    if (m_rows->isHidden())
         return words;
-    for (KitLabel* label : m_rows->findChildren<KitLabel*>(QStringLiteral("dictionaryView.word")))
-        words.append(label->text());
+    for (const WordListRows::Row& row : m_rows->rows())
+        words.append(row.texts.value(0));
     return words;
-}
-
-TagSymbolButton* DictionaryView::deleteButton(int index) const
-{
-    if (!m_rows)
-        return nullptr;
-    const QList<TagSymbolButton*> buttons = m_rows->findChildren<TagSymbolButton*>(QStringLiteral("dictionaryView.delete"));
-    return index < buttons.size() ? buttons.at(index) : nullptr;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 class DictionaryViewModel;
@@ -11,12 +10,14 @@ class QLineEdit;
 class QVBoxLayout;
 class TagSymbolButton;
 class UserDefaults;
+class WordListRows;
 
 // The Dictionary page: the words and phrases dictation should spell as written. An add card
 // ("Word or Phrase" and "Add"), a search row, and the list card with a count and one row per
 // word with its delete button. The page makes its own DictionaryViewModel over the settings and
 // the notification centre; every add and delete is stored at once and announced, and every shown
-// Dictionary page (main window, settings window) follows. Named "dictionaryView".
+// Dictionary page (main window, settings window) follows. The rows are one item view, so a search
+// or a change costs the rows on screen. Named "dictionaryView".
 class DictionaryView : public QWidget {
     Q_OBJECT
 public:
@@ -33,13 +34,14 @@ public:
     KitLabel* messageLabel() const;
     // The words the rows show, in order.
     QStringList shownWords() const;
-    // The delete button of the row at `index`.
-    TagSymbolButton* deleteButton(int index) const;
+    // The rows of the list card, one per word the search lets through.
+    WordListRows* rows() const { return m_rows; }
 
 private:
     void syncForm();
     void syncSearch();
-    void rebuildList();
+    // The rows the search lets through, the count, and the rows or the message.
+    void syncListArea();
 
     DictionaryViewModel* m_model;
     QLineEdit* m_word;
@@ -50,5 +52,6 @@ private:
     QWidget* m_header;
     KitLabel* m_count;
     QVBoxLayout* m_list;
-    QPointer<QWidget> m_rows;
+    KitLabel* m_message;
+    WordListRows* m_rows;
 };

@@ -3,6 +3,7 @@
 #include "library/VocabularyReplacementsViewModel.h"
 #include "library/views/TagSheetControls.h"
 #include "library/views/WordListPage.h"
+#include "library/views/WordListRows.h"
 #include "ui/AppTheme.h"
 #include "ui/LoftPalette.h"
 #include "ui/kit/KitLabel.h"
@@ -31,20 +32,6 @@ QVBoxLayout* fieldColumn(const QString& label, QLineEdit* field, QWidget* parent
 KitLabel* arrow(QWidget* parent)
 {
     return new KitLabel(QStringLiteral("→"), AppTheme::font(14), LoftPalette::secondaryText(), parent);
-}
-
-// A cell of a row: the text on one line, cut at the end with the whole text as hover help.
-OutlinedCard* cell(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* card = new OutlinedCard(14, 12, parent);
-    auto* label = new KitLabel(text, AppTheme::font(14), LoftPalette::primaryText(), card);
-    label->setObjectName(name);
-    label->setElideMode(Qt::ElideRight);
-    label->setToolTip(text);
-    label->setMinimumHeight(30);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    card->contentLayout()->addWidget(label, 1);
-    return card;
 }
 
 } // namespace
@@ -94,6 +81,27 @@ VocabularyReplacementsView::VocabularyReplacementsView(UserDefaults& defaults, N
     m_search = search.field;
     m_clearSearch = search.clear;
     m_column->addWidget(search.card);
+
+    // The list area: the message card while no rule is listed, else the list card.
+    m_messageCard = new LoftGlassCard(22, 16, this);
+    m_messageCard->setObjectName(QStringLiteral("replacementsView.messageCard"));
+    m_message = WordListPage::message(QString(), m_messageCard);
+    m_messageCard->contentLayout()->addWidget(m_message);
+    m_column->addWidget(m_messageCard);
+    m_listCard = new LoftSectionCard(std::nullopt, std::nullopt, 22, 24, this);
+    m_listCard->setObjectName(QStringLiteral("replacementsView.listCard"));
+    m_listCard->bodyLayout()->setSpacing(16);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new KitLabel(tr("Replacements"), AppTheme::font(18, QFont::DemiBold), LoftPalette::primaryText(), m_listCard));
+    header->addStretch(1);
+    m_count = new KitLabel(QString(), AppTheme::font(13), LoftPalette::secondaryText(), m_listCard);
+    m_count->setObjectName(QStringLiteral("replacementsView.count"));
+    header->addWidget(m_count);
+    m_listCard->bodyLayout()->addLayout(header);
+    m_rows = new WordListRows(tr("Replacements"), m_listCard);
+    m_rows->setObjectName(QStringLiteral("replacementsView.rows"));
+    m_listCard->bodyLayout()->addWidget(m_rows);
+    m_column->addWidget(m_listCard);
     m_column->addStretch(1);
 
     connect(m_input, &QLineEdit::textEdited, m_model, &VocabularyReplacementsViewModel::setInput);
@@ -106,7 +114,8 @@ VocabularyReplacementsView::VocabularyReplacementsView(UserDefaults& defaults, N
     connect(m_model, &VocabularyReplacementsViewModel::replacementChanged, this, &VocabularyReplacementsView::syncForm);
     connect(m_model, &VocabularyReplacementsViewModel::editingEntryChanged, this, &VocabularyReplacementsView::syncForm);
     connect(m_model, &VocabularyReplacementsViewModel::searchTextChanged, this, &VocabularyReplacementsView::syncSearch);
-    connect(m_model, &VocabularyReplacementsViewModel::entriesChanged, this, &VocabularyReplacementsView::rebuildList);
+    connect(m_model, &VocabularyReplacementsViewModel::entriesChanged, this, &VocabularyReplacementsView::syncListArea);
+    connect(m_rows, &WordListRows::deleteRequested, m_model, &VocabularyReplacementsViewModel::deleteEntry);
     auto* toast = new PageToast(14, this);
     const auto syncToast = [this, toast] { toast->setMessage(m_model->showToast(), m_model->toastMessage()); };
     connect(m_model, &VocabularyReplacementsViewModel::toastChanged, toast, syncToast);
@@ -132,90 +141,48 @@ void VocabularyReplacementsView::syncSearch()
     if (m_search->text() != m_model->searchText())
         m_search->setText(m_model->searchText());
     m_clearSearch->setVisible(!m_model->searchText().isEmpty());
-    rebuildList();
+    syncListArea();
 }
 
-void VocabularyReplacementsView::rebuildList()
+void VocabularyReplacementsView::syncListArea()
 {
-    if (m_listArea) {
-        m_column->removeWidget(m_listArea);
-        m_listArea->hide();
-        m_listArea->deleteLater();
-    }
-    QWidget* content = m_column->parentWidget();
-    // The list card stands after the header, the add card and the search row.
-    constexpr int listIndex = 3;
     const VocabularyReplacementsViewModel::ListState state = m_model->listState();
-    if (state != VocabularyReplacementsViewModel::ListState::rows) {
-        auto* card = new LoftGlassCard(22, 16, content);
-        card->setObjectName(QStringLiteral("replacementsView.messageCard"));
-        card->contentLayout()->addWidget(WordListPage::message(state == VocabularyReplacementsViewModel::ListState::empty
-                                                                   ? QStringLiteral("No replacements added yet.")
-                                                                   : QStringLiteral("No replacements match your search."),
-                                                               card));
-        m_listArea = card;
-        m_column->insertWidget(listIndex, card);
-        return;
+    const bool rows = state == VocabularyReplacementsViewModel::ListState::rows;
+    if (rows) {
+        QList<WordListRows::Row> shown;
+        for (const VocabularyReplacement& rule : m_model->filteredEntries())
+            shown.append(WordListRows::Row{rule.id, {rule.input, rule.replacement}, tr("Delete %1").arg(rule.input)});
+        m_rows->setRows(std::move(shown));
+        m_count->setText(m_model->countText());
+    } else {
+        m_message->setText(state == VocabularyReplacementsViewModel::ListState::empty ? QStringLiteral("No replacements added yet.")
+                                                                                       : QStringLiteral("No replacements match your search."));
     }
-    auto* card = new LoftSectionCard(std::nullopt, std::nullopt, 22, 24, content);
-    card->setObjectName(QStringLiteral("replacementsView.listCard"));
-    card->bodyLayout()->setSpacing(16);
-    auto* header = new QHBoxLayout;
-    header->addWidget(new KitLabel(tr("Replacements"), AppTheme::font(18, QFont::DemiBold), LoftPalette::primaryText(), card));
-    header->addStretch(1);
-    auto* count = new KitLabel(m_model->countText(), AppTheme::font(13), LoftPalette::secondaryText(), card);
-    count->setObjectName(QStringLiteral("replacementsView.count"));
-    header->addWidget(count);
-    card->bodyLayout()->addLayout(header);
-    auto* rows = new QVBoxLayout;
-    rows->setSpacing(8);
-    for (const VocabularyReplacement& rule : m_model->filteredEntries()) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(cell(rule.input, QStringLiteral("replacementsView.input"), card), 1);
-        row->addWidget(arrow(card), 0, Qt::AlignVCenter);
-        row->addWidget(cell(rule.replacement, QStringLiteral("replacementsView.replacement"), card), 1);
-        TagSymbolButton* remove = WordListPage::deleteButton(tr("Delete %1").arg(rule.input), card);
-        remove->setObjectName(QStringLiteral("replacementsView.delete"));
-        const QUuid id = rule.id;
-        // Deleting rebuilds the list, this row included: do it once the click is over.
-        connect(remove, &QAbstractButton::clicked, m_model, [model = m_model, id] { model->deleteEntry(id); }, Qt::QueuedConnection);
-        row->addWidget(remove, 0, Qt::AlignVCenter);
-        rows->addLayout(row);
-    }
-    card->bodyLayout()->addLayout(rows);
-    m_listArea = card;
-    m_column->insertWidget(listIndex, card);
+    m_listCard->setVisible(rows);
+    m_messageCard->setVisible(!rows);
+}
+
+QWidget* VocabularyReplacementsView::listArea() const
+{
+    return m_listCard->isHidden() ? static_cast<QWidget*>(m_messageCard) : m_listCard;
 }
 
 KitLabel* VocabularyReplacementsView::countLabel() const
 {
-    return m_listArea ? m_listArea->findChild<KitLabel*>(QStringLiteral("replacementsView.count")) : nullptr;
+    return m_listCard->isHidden() ? nullptr : m_count;
 }
 
 KitLabel* VocabularyReplacementsView::messageLabel() const
 {
-    if (!m_listArea || m_listArea->objectName() != QStringLiteral("replacementsView.messageCard"))
-        return nullptr;
-    return m_listArea->findChild<KitLabel*>();
+    return m_messageCard->isHidden() ? nullptr : m_message;
 }
 
 QStringList VocabularyReplacementsView::shownRules() const
 {
     QStringList rules;
-    if (!m_listArea)
+    if (m_listCard->isHidden())
         return rules;
-    const QList<KitLabel*> inputs = m_listArea->findChildren<KitLabel*>(QStringLiteral("replacementsView.input"));
-    const QList<KitLabel*> replacements = m_listArea->findChildren<KitLabel*>(QStringLiteral("replacementsView.replacement"));
-    for (int i = 0; i < inputs.size() && i < replacements.size(); ++i)
-        rules.append(inputs.at(i)->text() + QStringLiteral("→") + replacements.at(i)->text());
+    for (const WordListRows::Row& row : m_rows->rows())
+        rules.append(row.texts.join(QStringLiteral("→")));
     return rules;
-}
-
-TagSymbolButton* VocabularyReplacementsView::deleteButton(int index) const
-{
-    if (!m_listArea)
-        return nullptr;
-    const QList<TagSymbolButton*> buttons = m_listArea->findChildren<TagSymbolButton*>(QStringLiteral("replacementsView.delete"));
-    return index < buttons.size() ? buttons.at(index) : nullptr;
 }

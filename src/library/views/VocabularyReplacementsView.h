@@ -3,6 +3,8 @@
 #include <QWidget>
 
 class KitLabel;
+class LoftGlassCard;
+class LoftSectionCard;
 class LoftPillButton;
 class NotificationCenter;
 class QLineEdit;
@@ -10,12 +12,14 @@ class QVBoxLayout;
 class TagSymbolButton;
 class UserDefaults;
 class VocabularyReplacementsViewModel;
+class WordListRows;
 
 // The Replacements page: rules that turn an input phrase into other text in every dictation. An
 // add card ("Input" → "Replace with", "Add"), a search row, and a list card with a count and one
 // row per rule (input → replacement, delete). The page makes its own view-model over the settings
 // and the notification centre; every add and delete is stored at once and announced, and every
-// shown Replacements page follows. Named "replacementsView".
+// shown Replacements page follows. The rows are one item view, so a search or a change costs the
+// rows on screen. Named "replacementsView".
 class VocabularyReplacementsView : public QWidget {
     Q_OBJECT
 public:
@@ -34,14 +38,16 @@ public:
     KitLabel* messageLabel() const;
     // The rules the rows show, as "input→replacement", in order.
     QStringList shownRules() const;
-    TagSymbolButton* deleteButton(int index) const;
+    // The rows of the list card, one per rule the search lets through.
+    WordListRows* rows() const { return m_rows; }
     // The card below the search row: the list or the message.
-    QWidget* listArea() const { return m_listArea; }
+    QWidget* listArea() const;
 
 private:
     void syncForm();
     void syncSearch();
-    void rebuildList();
+    // The rows the search lets through, the count, and the list card or the message.
+    void syncListArea();
 
     VocabularyReplacementsViewModel* m_model;
     QLineEdit* m_input;
@@ -51,5 +57,9 @@ private:
     QLineEdit* m_search;
     TagSymbolButton* m_clearSearch;
     QVBoxLayout* m_column;
-    QWidget* m_listArea = nullptr;
+    LoftGlassCard* m_messageCard;
+    KitLabel* m_message;
+    LoftSectionCard* m_listCard;
+    KitLabel* m_count;
+    WordListRows* m_rows;
 };

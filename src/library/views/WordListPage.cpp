@@ -118,12 +118,6 @@ SearchRow searchRow(const QString& name, const QString& placeholder, int symbolS
     return SearchRow{card, field, clear};
 }
 
-TagSymbolButton* deleteButton(const QString& accessibleName, QWidget* parent)
-{
-    auto* button = new TagSymbolButton(QStringLiteral("trash"), 13, LoftPalette::secondaryText(), QSize(30, 30), accessibleName, parent);
-    return button;
-}
-
 KitLabel* message(const QString& text, QWidget* parent)
 {
     auto* label = new KitLabel(text, AppTheme::font(14), LoftPalette::secondaryText(), parent);
@@ -131,18 +125,6 @@ KitLabel* message(const QString& text, QWidget* parent)
     label->setWordWrap(true);
     label->setContentsMargins(0, 40, 0, 40);
     return label;
-}
-
-void clearFrom(QVBoxLayout* layout, int first)
-{
-    while (layout->count() > first) {
-        QLayoutItem* item = layout->takeAt(first);
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 } // namespace WordListPage

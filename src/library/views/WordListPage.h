@@ -10,8 +10,8 @@ class QVBoxLayout;
 class TagSymbolButton;
 
 // What the Dictionary and Replacements pages share: the scrolling column (24 around and between
-// its parts) over the window's own background, the search row in its outlined card, and the
-// rows' delete buttons.
+// its parts) over the window's own background and the search row in its outlined card (their
+// rows are WordListRows).
 // The page's confirmation message: its text at 14 in the primary colour, padded 12, on clear
 // glass in a rounded rectangle with a soft shadow, centred 40 above the bottom of the page it
 // lies over. Shown only while the page's model asks for it.
@@ -48,13 +48,7 @@ struct SearchRow {
 // button shown only while the field holds text.
 SearchRow searchRow(const QString& name, const QString& placeholder, int symbolSize, int spacing, QWidget* parent);
 
-// A row's delete button: "trash" at 13 medium in the secondary text colour, in a 30 by 30 frame.
-TagSymbolButton* deleteButton(const QString& accessibleName, QWidget* parent);
-
 // A centred message with 40 above and below.
 KitLabel* message(const QString& text, QWidget* parent);
-
-// Deletes the widgets of a layout from `first` on (rows rebuilt after a change).
-void clearFrom(QVBoxLayout* layout, int first);
 
 } // namespace WordListPage

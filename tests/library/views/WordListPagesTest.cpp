@@ -9,19 +9,31 @@
 #include "library/views/DictionaryView.h"
 #include "library/views/TagSheetControls.h"
 #include "library/views/VocabularyReplacementsView.h"
+#include "library/views/WordListRows.h"
 #include "names/UserDefaultsKeys.h"
 #include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftPillButton.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 using testsupport::processEvents;
 
 namespace {
+
+void clickDelete(WordListRows* rows, int row)
+{
+    ASSERT_TRUE(rows->deleteButtonRect(row).isValid()) << row;
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->deleteButtonRect(row).center());
+}
 
 class WordListPagesTest : public ::testing::Test {
 protected:
@@ -77,7 +89,7 @@ TEST_F(WordListPagesTest, DictionaryAddsSearchesAndDeletesWords)
 
     // A second page (the settings window's) follows every change, and the other way round.
     DictionaryView second(env.defaults, env.notifications);
-    QTest::mouseClick(page.deleteButton(0), Qt::LeftButton);
+    clickDelete(page.rows(), 0);
     processEvents();
     EXPECT_EQ(page.shownWords(), (QStringList{"Grafana"}));
     EXPECT_EQ(second.shownWords(), (QStringList{"Grafana"}));
@@ -111,10 +123,14 @@ TEST_F(WordListPagesTest, ReplacementsShowTheirStatesAndCutLongTexts)
     page.viewModel().addEntry();
     EXPECT_EQ(page.countLabel()->text(), "2 replacements");
     render(&page, QStringLiteral("replacements"));
-    auto* cut = page.listArea()->findChildren<KitLabel*>(QStringLiteral("replacementsView.replacement")).at(1);
-    EXPECT_EQ(cut->text(), address);
-    EXPECT_EQ(cut->toolTip(), address);
-    EXPECT_EQ(cut->elideMode(), Qt::ElideRight);
+    // The long text is cut to its cell, with the whole text as hover help.
+    WordListRows* rows = page.rows();
+    EXPECT_LT(rows->textRect(1, 1).width(), rows->fontMetrics().horizontalAdvance(address));
+    const QPoint overCut = rows->textRect(1, 1).center();
+    QHelpEvent hover(QEvent::ToolTip, overCut, rows->viewport()->mapToGlobal(overCut));
+    QCoreApplication::sendEvent(rows->viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), address);
+    QToolTip::hideText();
 
     QTest::keyClicks(page.searchField(), QStringLiteral("--"));
     EXPECT_EQ(page.shownRules(), (QStringList{"dash dash→--"}));
@@ -124,12 +140,97 @@ TEST_F(WordListPagesTest, ReplacementsShowTheirStatesAndCutLongTexts)
     EXPECT_EQ(page.countLabel(), nullptr);
     QTest::mouseClick(page.clearSearchButton(), Qt::LeftButton);
 
-    QTest::mouseClick(page.deleteButton(0), Qt::LeftButton);
+    clickDelete(page.rows(), 0);
     processEvents();
-    QTest::mouseClick(page.deleteButton(0), Qt::LeftButton);
+    clickDelete(page.rows(), 0);
     processEvents();
     EXPECT_EQ(page.messageLabel()->text(), "No replacements added yet.");
     EXPECT_EQ(env.defaults.dataValue(QString::fromLatin1(UserDefaultsKeys::localVocabularyReplacements)), "[]");
+}
+
+// The rows by keyboard and screen reader, on both pages: Tab lands on the first row, Down moves
+// along, Space deletes the row in focus and the keyboard stays on the row that took its place;
+// a change made on another page (the settings window's) leaves it there too. A screen reader
+// reads each row by its texts and can press its delete button.
+TEST_F(WordListPagesTest, RowsServeTheKeyboardAndScreenReaders)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* replacements = new VocabularyReplacementsView(env.defaults, env.notifications);
+    auto* dictionary = new DictionaryView(env.defaults, env.notifications);
+    column->addWidget(replacements);
+    column->addWidget(dictionary);
+    window.resize(640, 1400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const QString& input : {QStringLiteral("addr"), QStringLiteral("phone"), QStringLiteral("sig"), QStringLiteral("web")}) {
+        replacements->viewModel().setInput(input);
+        replacements->viewModel().setReplacement(input.toUpper());
+        replacements->viewModel().addEntry();
+        dictionary->viewModel().setInput(input);
+        dictionary->viewModel().addEntry();
+    }
+    VocabularyReplacementsView otherReplacements(env.defaults, env.notifications);
+    DictionaryView otherDictionary(env.defaults, env.notifications);
+
+    const struct {
+        const char* page;
+        WordListRows* rows;
+        std::function<QStringList()> shown;
+        std::function<void()> addElsewhere;
+        QString firstRowName;
+    } pages[] = {{"replacements", replacements->rows(), [&] { return replacements->shownRules(); },
+                  [&] {
+                      otherReplacements.viewModel().setInput(QStringLiteral("brb"));
+                      otherReplacements.viewModel().addEntry();
+                  },
+                  QStringLiteral("addr → ADDR")},
+                 {"dictionary", dictionary->rows(), [&] { return dictionary->shownWords(); },
+                  [&] {
+                      otherDictionary.viewModel().setInput(QStringLiteral("brb"));
+                      otherDictionary.viewModel().addEntry();
+                  },
+                  QStringLiteral("addr")}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.page);
+        WordListRows* rows = page.rows;
+        rows->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(rows->hasFocus());
+        EXPECT_EQ(rows->currentIndex().row(), 0);
+        QTest::keyClick(rows, Qt::Key_Down);
+        EXPECT_EQ(rows->currentIndex().row(), 1);
+        QTest::keyClick(rows, Qt::Key_Space);
+        processEvents();
+        ASSERT_EQ(page.shown().size(), 3);
+        EXPECT_FALSE(page.shown().join(QLatin1Char(' ')).contains(QStringLiteral("phone")));
+        EXPECT_EQ(rows->currentIndex().row(), 1);
+        EXPECT_EQ(rows->rows().at(1).texts.first(), "sig");
+
+        page.addElsewhere();
+        processEvents();
+        EXPECT_EQ(page.shown().size(), 4);
+        EXPECT_TRUE(rows->hasFocus());
+        EXPECT_EQ(rows->currentIndex().row(), 1);
+
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->role(), QAccessible::List);
+        EXPECT_EQ(list->childCount(), 4);
+        QAccessibleInterface* first = list->child(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->role(), QAccessible::ListItem);
+        EXPECT_EQ(first->text(QAccessible::Name), page.firstRowName);
+        QAccessibleInterface* remove = first->child(0);
+        ASSERT_NE(remove, nullptr);
+        EXPECT_EQ(remove->role(), QAccessible::Button);
+        EXPECT_EQ(remove->text(QAccessible::Name), "Delete addr");
+        EXPECT_EQ(list->focusChild(), list->child(1)->child(0));
+        remove->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        processEvents();
+        EXPECT_EQ(page.shown().size(), 3);
+        EXPECT_EQ(rows->rows().first().texts.first(), "sig");
+    }
 }
 
 } // namespace
