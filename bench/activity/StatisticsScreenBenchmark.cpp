@@ -1,12 +1,13 @@
-// The statistics screen over 10,000 history entries, 14 days of statistics, 500 notes and 500
-// tasks: how long the main thread is held while the screen opens (build, first load, fade) and
-// while it re-reads after a dictation.
+// The statistics screen over 10,000 history entries, 14 days of statistics (or as many as
+// --days=N gives, the history spread over them), 500 notes and 500 tasks: how long the main
+// thread is held while the screen opens (build, first load, fade) and while it re-reads after a
+// dictation.
 //
 // A "frame" is one stretch the main thread spends between two turns of its event loop, measured
 // by a zero-interval timer. The program prints the number of frames and the slowest, per phase,
 // in milliseconds of wall-clock time.
 //
-//   bash scripts/test-session.sh build/release/bench/activity/qv_statistics_screen_benchmark
+//   bash scripts/test-session.sh build/release/bench/activity/qv_statistics_screen_benchmark [--days=400]
 #include "activity/ActivityManager.h"
 #include "activity/statistics/ActivityViewModel.h"
 #include "activity/views/ActivityView.h"
@@ -56,13 +57,20 @@ QString sentence(int i)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    int days = 14;
+    for (const QString& argument : app.arguments().mid(1)) {
+        if (argument.startsWith(QStringLiteral("--days=")))
+            days = std::max(1, argument.mid(7).toInt());
+    }
     QTemporaryDir folder;
     DatabaseManager database(folder.filePath(QStringLiteral("data")));
     DatabaseWorker worker;
     UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
     NotificationCenter notifications;
     NotesManager notes(database, worker, defaults, notifications);
-    ActivityManager activity(database, worker, defaults, notifications, notes);
+    // The day the statistics are recorded on: moved back to fill the days before today.
+    QDateTime recordedAt = QDateTime::currentDateTime();
+    ActivityManager activity(database, worker, defaults, notifications, notes, [&recordedAt] { return recordedAt; });
     TasksManager tasks(database, worker, defaults, notifications, activity);
     LocalTranscriptionDatabase history(database);
     LocalStorageManager storage(history, LocalStorageConfiguration(folder.filePath(QStringLiteral("recordings")),
@@ -76,14 +84,19 @@ int main(int argc, char** argv)
             entry.text = sentence(i);
             entry.duration = 5 + i % 40;
             entry.source = TranscriptionSource::local;
-            entry.createdAt = now.addSecs(-97 * i);
+            // Spread over the days, at least 97 seconds apart.
+            entry.createdAt = now.addSecs(-std::max<qint64>(97, qint64(days) * 86400 / kEntries) * i);
             entry.updatedAt = entry.createdAt;
             history.saveTranscription(entry);
         }
         return true;
     });
-    for (int i = 0; i < 14 * 20; ++i)
-        activity.recordTranscription(sentence(i), 10.0);
+    for (int day = 0; day < days; ++day) {
+        recordedAt = now.addDays(-day);
+        for (int i = 0; i < 20; ++i)
+            activity.recordTranscription(sentence(day * 20 + i), 10.0);
+    }
+    recordedAt = now;
     const QUuid noteList = notes.getActiveList()->id;
     const QUuid taskList = tasks.activeList()->id;
     for (int i = 0; i < 500; ++i) {

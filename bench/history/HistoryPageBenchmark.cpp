@@ -7,7 +7,9 @@
 // on a machine shared with other work the wall-clock figure also counts the time the thread
 // waited for a core, the CPU figure only the work itself.
 //
-//   bash scripts/test-session.sh build/release/bench/history/qv_history_page_benchmark
+//   bash scripts/test-session.sh build/release/bench/history/qv_history_page_benchmark [--entries=N]
+//
+// N is 10,000 unless given (100,000 for a history ten times as long).
 //
 // With QV_BENCH_LONG_FRAMES set, every frame over 8 ms is printed with its times on the monotonic
 // clock, to be found in a profile.
@@ -50,7 +52,8 @@ using benchframes::threadCpuMs;
 
 namespace {
 
-constexpr int kEntries = 10'000;
+// How many history entries the page shows.
+int entryCount = 10'000;
 
 QString sentence(int i)
 {
@@ -159,6 +162,10 @@ void settle(int ms)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    for (const QString& argument : app.arguments().mid(1)) {
+        if (argument.startsWith(QStringLiteral("--entries=")))
+            entryCount = argument.mid(10).toInt();
+    }
     QTemporaryDir folder;
     DatabaseManager database(folder.filePath(QStringLiteral("data")));
     DatabaseWorker worker;
@@ -167,7 +174,7 @@ int main(int argc, char** argv)
 
     const QDateTime now = QDateTime::currentDateTime();
     database.transaction([&] {
-        for (int i = 0; i < kEntries; ++i) {
+        for (int i = 0; i < entryCount; ++i) {
             LocalTranscription entry;
             entry.id = UuidText::make();
             entry.text = sentence(i);
@@ -203,8 +210,8 @@ int main(int argc, char** argv)
     pages->addWidget(&view);
     view.show();
     QAbstractItemView* list = view.list().listView();
-    if (!runUntil([&] { return view.list().model().rowCount() == kEntries; }, 60000)) {
-        std::fprintf(stderr, "the list never showed %d entries\n", kEntries);
+    if (!runUntil([&] { return view.list().model().rowCount() == entryCount; }, 60000)) {
+        std::fprintf(stderr, "the list never showed %d entries\n", entryCount);
         return 1;
     }
     // The list measures its rows a batch at a time; the page is open once the range stops growing.
@@ -223,7 +230,7 @@ int main(int argc, char** argv)
     settle(1200);
     view.searchField().clear();
     viewModel.setSearchText(QString());
-    runUntil([&] { return view.list().model().rowCount() == kEntries; }, 20000);
+    runUntil([&] { return view.list().model().rowCount() == entryCount; }, 20000);
     settle(1200);
     frames.report("search");
     slowest = std::max(slowest, frames.slowest());
