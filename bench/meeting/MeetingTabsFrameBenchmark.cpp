@@ -15,7 +15,8 @@
 // main window and the meetings page, which have loaded the fonts, the style and the symbol
 // renderer already, and prepared in idle turns what the workspace's tabs will first use.
 // "--fresh" or "--warmed" runs only that one way, in this process. QV_BENCH_TRACE=1 lists the
-// frames of each step.
+// frames of each step. "--passages=N" gives the meeting N passages instead of 1,500 (2,500 and
+// 25,000 for a long meeting and one ten times as long).
 
 #include "../MainWindowWarmUp.h"
 #include "../PageFrames.h"
@@ -58,10 +59,13 @@
 
 namespace {
 
+// The passages of the meeting.
+int passageCount = 1500;
+
 MeetingSession twoHourMeeting()
 {
     MeetingSession meeting = benchmeeting::twelvePoints();
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < passageCount; ++i) {
         MeetingTranscriptSegment segment;
         segment.speaker = QStringLiteral("Microphone");
         segment.startTime = i * 4.8;
@@ -80,7 +84,7 @@ MeetingSession twoHourMeeting()
 // passages alternating between them.
 MeetingSession recordedTwoHourMeeting()
 {
-    MeetingSession meeting = benchmeeting::twoHoursOfWords();
+    MeetingSession meeting = benchmeeting::twoHoursOfWords(passageCount);
     meeting.recordingFiles = {QStringLiteral("rec-1.wav"), QStringLiteral("teams-2.wav")};
     QMap<QString, QList<QUuid>> ids;
     for (qsizetype i = 0; i < meeting.transcript.size(); ++i)
@@ -473,7 +477,7 @@ int runEachWay(int argc, char** argv)
         for (const QString& mode : {QStringLiteral("--fresh"), QStringLiteral("--warmed")}) {
             QProcess run;
             run.setProcessChannelMode(QProcess::ForwardedChannels);
-            run.start(QCoreApplication::applicationFilePath(), {tab, mode});
+            run.start(QCoreApplication::applicationFilePath(), {tab, mode, QStringLiteral("--passages=%1").arg(passageCount)});
             if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
                 std::fprintf(stderr, "the run %s %s failed\n", qPrintable(tab), qPrintable(mode));
                 return 1;
@@ -494,6 +498,8 @@ int main(int argc, char** argv)
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument.startsWith(QLatin1String("--tab=")))
             only = argument;
+        if (argument.startsWith(QLatin1String("--passages=")))
+            passageCount = std::max(1, argument.mid(11).toInt());
         fresh = fresh || argument == QLatin1String("--fresh");
         warmed = warmed || argument == QLatin1String("--warmed");
     }

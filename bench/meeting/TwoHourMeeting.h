@@ -26,7 +26,7 @@ inline MeetingSession twelvePoints()
     return meeting;
 }
 
-inline MeetingSession twoHoursOfWords()
+inline MeetingSession twoHoursOfWords(int passages = 1500)
 {
     MeetingSession meeting = twelvePoints();
     QStringList vocabulary;
@@ -38,7 +38,7 @@ inline MeetingSession twoHoursOfWords()
             word += QChar(u'a' + random.bounded(26));
         vocabulary << word;
     }
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < passages; ++i) {
         MeetingTranscriptSegment passage;
         passage.startTime = i * 4.8;
         passage.endTime = passage.startTime + 4.5;
