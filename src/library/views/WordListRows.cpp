@@ -189,6 +189,16 @@ private:
 
 namespace {
 
+// Where the row of `id` stands now; -1 once it (or the view) is gone.
+int rowOf(const WordListRows* view, const QUuid& id)
+{
+    if (!view)
+        return -1;
+    const QList<WordListRows::Row>& rows = view->rows();
+    const auto found = std::find_if(rows.cbegin(), rows.cend(), [&id](const WordListRows::Row& r) { return r.id == id; });
+    return found == rows.cend() ? -1 : static_cast<int>(found - rows.cbegin());
+}
+
 // Screen readers: the list, its rows as list items named by their texts, and each row's delete
 // button. The interfaces of a row are made once per row id and kept by the accessibility cache;
 // they find their row again by that id, so they stay right while the rows change.
@@ -200,14 +210,7 @@ public:
     {
     }
 
-    int row() const
-    {
-        if (!m_view)
-            return -1;
-        const QList<WordListRows::Row>& rows = m_view->rows();
-        const auto found = std::find_if(rows.cbegin(), rows.cend(), [this](const WordListRows::Row& r) { return r.id == m_id; });
-        return found == rows.cend() ? -1 : static_cast<int>(found - rows.cbegin());
-    }
+    int row() const { return rowOf(m_view, m_id); }
 
     bool isValid() const override { return row() >= 0; }
     QObject* object() const override { return nullptr; }
@@ -269,14 +272,7 @@ public:
     {
     }
 
-    int row() const
-    {
-        if (!m_view)
-            return -1;
-        const QList<WordListRows::Row>& rows = m_view->rows();
-        const auto found = std::find_if(rows.cbegin(), rows.cend(), [this](const WordListRows::Row& r) { return r.id == m_id; });
-        return found == rows.cend() ? -1 : static_cast<int>(found - rows.cbegin());
-    }
+    int row() const { return rowOf(m_view, m_id); }
 
     bool isValid() const override { return row() >= 0; }
     QObject* object() const override { return nullptr; }
