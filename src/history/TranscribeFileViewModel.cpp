@@ -212,7 +212,7 @@ void TranscribeFileViewModel::onSelectedModelChanged()
 std::optional<QString> TranscribeFileViewModel::validateDroppedFile(const QUrl& url)
 {
     if (!url.isLocalFile())
-        return QStringLiteral("That doesn't look like a file on your Mac.");
+        return QStringLiteral("That doesn't look like a file on this computer.");
     const QString path = url.toLocalFile();
     const QFileInfo info(path);
     const QString name = info.fileName();

@@ -67,7 +67,7 @@ TEST(ImportIntakeTest, DroppedAndChosenFilesAreCheckedInOrder)
         {QUrl::fromLocalFile(bare), QStringLiteral("noextension isn't a supported audio or video file. Try MP3, WAV, M4A, MP4, MOV, or similar.")},
         {QUrl::fromLocalFile(folder.filePath(QStringLiteral("album.mp3"))), QStringLiteral("album.mp3 is a folder or bundle, not an audio file.")},
         {QUrl::fromLocalFile(folder.filePath(QStringLiteral("gone.mp3"))), QStringLiteral("Can't find gone.mp3 — it may have moved or been deleted.")},
-        {QUrl(QStringLiteral("https://example.com/talk.mp3")), QStringLiteral("That doesn't look like a file on your Mac.")},
+        {QUrl(QStringLiteral("https://example.com/talk.mp3")), QStringLiteral("That doesn't look like a file on this computer.")},
     };
     for (const Case& c : cases) {
         const auto message = TranscribeFileViewModel::validateDroppedFile(c.url);
