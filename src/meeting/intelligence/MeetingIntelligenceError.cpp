@@ -39,8 +39,8 @@ QString MeetingIntelligenceError::localizedDescription() const
         return QStringLiteral("OpenAI returned an unexpected meeting response (") + m_structureDescription
             + QStringLiteral("). Your meeting is saved; try again.");
     case Kind::cloudDisabled:
-        return QStringLiteral("Switch on cloud guidance for this meeting to use OpenAI. Audio stays on your Mac; transcript text and "
-                              "document excerpts are sent for these requests.");
+        return QStringLiteral("Switch on cloud guidance for this meeting to use OpenAI. Audio stays on this computer; transcript text, "
+                              "document excerpts and each point's private notes are sent for these requests.");
     case Kind::invalidResponse:
         return QStringLiteral("OpenAI returned an incomplete meeting response. Your meeting is saved; try again.");
     case Kind::noTranscript:

@@ -240,7 +240,8 @@ MeetingSetupTab::MeetingSetupTab(MeetingSessionController& controller, QWidget* 
     m_cloud->setFont(AppTheme::font(13));
     settings->bodyLayout()->addWidget(m_cloud);
     settings->bodyLayout()->addWidget(caption(QStringLiteral("AI refreshes private guidance as your topics, files and completed transcripts change, "
-                                                             "using relevant text with OpenAI. Audio stays on this computer."),
+                                                             "using relevant text with OpenAI; each point's private notes are sent "
+                                                             "with these requests. Audio stays on this computer."),
                                               12, settings));
     m_consent = new QCheckBox(QStringLiteral("I have informed participants and have permission to record"), settings);
     m_consent->setObjectName(QStringLiteral("meeting.consent"));
