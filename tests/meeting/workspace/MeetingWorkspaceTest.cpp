@@ -408,6 +408,13 @@ TEST_F(MeetingWorkspaceTest, TheSearchPlaceholderReadsInBothAppearances)
     }
 }
 
+TEST_F(MeetingWorkspaceTest, OneSavedMeetingIsCountedInTheSingular)
+{
+    savedMeeting(QStringLiteral("Acme kick-off"));
+    MeetingAgentView page(pageServices());
+    EXPECT_EQ(child<KitLabel>(&page, QStringLiteral("meeting.library.count"))->text(), QStringLiteral("1 saved meeting"));
+}
+
 TEST_F(MeetingWorkspaceTest, LibraryRowsOpenAndOfferTheirActionsByMouseAndKeyboard)
 {
     const MeetingSession older = savedMeeting(QStringLiteral("Acme kick-off"));

@@ -337,7 +337,8 @@ void MeetingAgentView::refresh()
     m_create->setEnabled(enabled);
     m_offState->setVisible(!enabled);
     m_onState->setVisible(enabled);
-    m_count->setText(QString::number(m_services.library.meetings().size()) + QStringLiteral(" saved meetings"));
+    const qsizetype count = m_services.library.meetings().size();
+    m_count->setText(QString::number(count) + (count == 1 ? QStringLiteral(" saved meeting") : QStringLiteral(" saved meetings")));
     m_count->setVisible(!m_services.library.isLoading());
     const std::optional<QString>& error = m_services.library.errorMessage();
     m_notice->setVisible(error.has_value());
