@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -44,6 +45,53 @@ SymbolToolButton* iconButton(const QString& symbol, const QString& name, QWidget
     button->setAutoRaise(true);
     return button;
 }
+
+} // namespace
+
+// The meeting notes as their Markdown reads: headings, bold labels, lists and the table of next
+// steps, selectable, and as tall as the text so the page scrolls rather than the notes.
+class FormattedNotes : public QTextBrowser {
+public:
+    explicit FormattedNotes(QWidget* parent)
+        : QTextBrowser(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        viewport()->setAutoFillBackground(false);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setOpenLinks(false);
+        setTabChangesFocus(true);
+    }
+
+    void setNotes(const QString& markdown)
+    {
+        if (markdown == m_markdown)
+            return;
+        m_markdown = markdown;
+        setMarkdown(markdown);
+        fitHeight();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTextBrowser::resizeEvent(event);
+        fitHeight();
+    }
+
+private:
+    void fitHeight()
+    {
+        document()->setTextWidth(viewport()->width());
+        const QMargins margins = contentsMargins() + viewportMargins();
+        setFixedHeight(int(std::ceil(document()->size().height())) + margins.top() + margins.bottom() + 2 * frameWidth());
+    }
+
+    QString m_markdown;
+};
+
+namespace {
 
 // Runs a controller operation that outlives the press; the tab keeps no hold of it.
 void start(QCoro::Task<> task)
@@ -137,9 +185,10 @@ MeetingFilesView::MeetingFilesView(MeetingSessionController& controller, AudioPl
     m_notesToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_notesToggle->setArrowType(Qt::RightArrow);
     meetingCard->bodyLayout()->addWidget(m_notesToggle, 0, Qt::AlignLeft);
-    m_notesText = new KitLabel(QString(), AppTheme::font(13), LoftPalette::primaryText(), meetingCard);
-    m_notesText->setWordWrap(true);
-    m_notesText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_notesText = new FormattedNotes(meetingCard);
+    m_notesText->setObjectName(QStringLiteral("meeting.files.notes"));
+    m_notesText->setAccessibleName(QStringLiteral("Meeting notes"));
+    m_notesText->setFont(AppTheme::font(13));
     m_notesText->setContentsMargins(0, 10, 0, 0);
     m_notesText->hide();
     meetingCard->bodyLayout()->addWidget(m_notesText);
@@ -455,7 +504,7 @@ void MeetingFilesView::sync()
     m_createNotes->setEnabled(!busy && session.cloudGuidanceEnabled && (!session.transcript.isEmpty() || !session.recordingFiles.isEmpty()));
     m_downloadNotes->setEnabled(!session.finalDocument.isEmpty());
     m_notesToggle->setVisible(!session.finalDocument.isEmpty());
-    m_notesText->setText(session.finalDocument);
+    m_notesText->setNotes(session.finalDocument);
     m_notesText->setVisible(m_notesToggle->isChecked() && !session.finalDocument.isEmpty());
     m_rebuild->setEnabled(!busy && !session.recordingFiles.isEmpty());
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 class AudioPlayerFactory;
+class FormattedNotes;
 class KitLabel;
 class LoftPillButton;
 class MeetingFilePlayer;
@@ -100,7 +101,7 @@ private:
     LoftPillButton* m_createNotes;
     LoftPillButton* m_downloadNotes;
     QToolButton* m_notesToggle;
-    KitLabel* m_notesText;
+    FormattedNotes* m_notesText;
     QComboBox* m_picker;
     SymbolToolButton* m_playRecording;
     SymbolToolButton* m_recordingTranscript;

@@ -18,7 +18,11 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextTable>
+#include <QToolButton>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -70,6 +74,38 @@ TEST_F(MeetingFilesViewTest, AnEmptyMeetingOffersNothingToDownload)
               QStringLiteral("No transcript yet. Stop recording to create it, or use Rebuild transcript to retry saved audio."));
     EXPECT_FALSE(view->playerPanel()->isVisible());
     EXPECT_EQ(MeetingFilesView::recordingPickerLabel(1, QStringLiteral("teams-2.wav")), QStringLiteral("Recording 2 · System audio"));
+}
+
+TEST_F(MeetingFilesViewTest, MeetingNotesReadFormattedAndWhole)
+{
+    MeetingSession meeting = plannedMeeting();
+    meeting.finalDocument = QStringLiteral("# Q3 \\*plan\\*\n\n**Company:** Acme\n\n## Next steps mentioned\n\n"
+                                           "| Next step | Owner | Due date | Source |\n| --- | --- | --- | --- |\n"
+                                           "| We will send a \\| b | Not stated | Friday | [00:01] Me |\n\n## Open discussion points\n\n- Budget\n");
+    open(meeting);
+    auto view = makeView();
+    auto* notes = view->findChild<QTextEdit*>(QStringLiteral("meeting.files.notes"));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_FALSE(notes->isVisible());
+    view->findChild<QToolButton*>(QStringLiteral("meeting.files.read-notes"))->click();
+    testsupport::processEvents();
+    ASSERT_TRUE(notes->isVisible());
+
+    const QString shown = notes->toPlainText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Q3 *plan*\n"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Company: Acme")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("**")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("---")));
+    EXPECT_EQ(notes->document()->firstBlock().blockFormat().headingLevel(), 1);
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : notes->document()->rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable*>(frame);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->columns(), 4);
+    EXPECT_EQ(table->rows(), 2);
+    EXPECT_EQ(table->cellAt(1, 0).firstCursorPosition().block().text(), QStringLiteral("We will send a | b"));
+    // As tall as its text: the page scrolls, the notes do not.
+    EXPECT_EQ(notes->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MeetingFilesViewTest, PassagesPlayPauseSeekAndStopWhenTheTabIsLeft)
