@@ -4,9 +4,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QFontDatabase>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace meetingpanels {
@@ -14,10 +16,17 @@ namespace meetingpanels {
 std::optional<QString> chooseSaveLocation(const QString& name, const QString& nameFilter)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QDir(folder).filePath(name), nameFilter);
-    if (chosen.isEmpty())
+    const QFileInfo suggested(QDir(folder).filePath(name));
+    QFileDialog dialog(QApplication::activeWindow(), QString(), suggested.absolutePath(), nameFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(suggested.fileName());
+    static const QRegularExpression extension(QStringLiteral("\\*\\.(\\w+)"));
+    const QRegularExpressionMatch filterExtension = extension.match(nameFilter);
+    if (filterExtension.hasMatch())
+        dialog.setDefaultSuffix(filterExtension.captured(1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || dialog.selectedFiles().constFirst().isEmpty())
         return std::nullopt;
-    return chosen;
+    return dialog.selectedFiles().constFirst();
 }
 
 std::optional<QString> chooseOpenFile(const QString& title, const QString& nameFilter)

@@ -13,7 +13,9 @@
 // The desktop's file panels and image decoding, as the meeting controller asks for them.
 namespace meetingpanels {
 
-// A modal save panel over the active window, in the Documents folder, suggesting `name`.
+// A modal save panel over the active window, in the Documents folder, suggesting `name`. A name
+// typed without an extension gets the one of the filter ("notes" becomes "notes.md" for
+// "Markdown (*.md)"), before the panel asks whether to replace an existing file.
 std::optional<QString> chooseSaveLocation(const QString& name, const QString& nameFilter);
 // A modal open panel for one existing file.
 std::optional<QString> chooseOpenFile(const QString& title, const QString& nameFilter);

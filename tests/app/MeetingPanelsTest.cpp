@@ -2,7 +2,11 @@
 
 #include "app/MeetingPanels.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QImage>
 #include <QtEndian>
 
@@ -76,4 +80,35 @@ TEST(MeetingPanels, ReadableImagesBecomePngAndOthersAreRefused)
     const MeetingSessionController::EncodedImage refused = meetingpanels::encodePng(bomb);
     EXPECT_TRUE(refused.tooLarge);
     EXPECT_FALSE(refused.png);
+}
+
+TEST(MeetingPanels, ANameTypedWithoutExtensionGetsTheFiltersOne)
+{
+    testsupport::TempFolder folder;
+    struct Case {
+        const char* typed;
+        const char* filter;
+        const char* saved;
+    };
+    const QList<Case> cases{{"notes", "Markdown (*.md)", "notes.md"},
+                            {"notes.txt", "Markdown (*.md)", "notes.txt"},
+                            {"take-1", "Audio (*)", "take-1"}};
+    for (const Case& c : cases) {
+        // Types the name into the panel once it is up, as a user would, and saves.
+        QTimer typing;
+        typing.setInterval(0);
+        QObject::connect(&typing, &QTimer::timeout, [&] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!panel)
+                return;
+            typing.stop();
+            panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromUtf8(c.typed));
+            QMetaObject::invokeMethod(panel, "accept");
+        });
+        typing.start();
+        const std::optional<QString> chosen = meetingpanels::chooseSaveLocation(folder.filePath(QStringLiteral("Meeting-notes.md")),
+                                                                                 QString::fromUtf8(c.filter));
+        ASSERT_TRUE(chosen) << c.typed;
+        EXPECT_EQ(*chosen, folder.filePath(QString::fromUtf8(c.saved))) << c.typed;
+    }
 }
