@@ -2,7 +2,8 @@
 // bus of the desktop session, from outside the process. The sidebar's destinations are page tabs
 // with their names, every control that shows has a name, and pressing a tab through the bus
 // opens its page. In an open meeting's Meeting tab the chat composer and the column handles are
-// named, and a handle moves its column through the bus.
+// named, and a handle moves its column through the bus; the program then quits cleanly with the
+// meeting open.
 #include "platform/linux/AtspiSupport.h"
 
 #include "AppProcess.h"
@@ -308,6 +309,10 @@ TEST(AccessibilityTree, TheMeetingTabsComposerAndHandlesWorkOverTheAccessibility
         EXPECT_EQ(after->x() - before->x(), handle.moved);
     }
 
+    // Quitting with the meeting open (SIGTERM, as a log-out sends it) ends the program cleanly: the
+    // sanitizers end it otherwise, with another status.
     running.process.terminate();
-    EXPECT_TRUE(running.process.waitForFinished(30000));
+    ASSERT_TRUE(running.process.waitForFinished(30000));
+    EXPECT_EQ(running.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.process.exitCode(), 0);
 }

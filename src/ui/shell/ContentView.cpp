@@ -122,8 +122,14 @@ ContentView::~ContentView()
     if (QCoreApplication* application = QCoreApplication::instance())
         application->removeEventFilter(this);
     KitAppearance::releasePopups();
+    // The sheet and the page go while this window is still whole, and it takes no more reports
+    // from them: what they do on their way out (a meeting's workspace closing) must never reach a
+    // window that is half destroyed.
+    m_tearingDown = true;
     if (m_sheet)
         delete m_sheet.data();
+    if (m_page)
+        delete m_page.data();
 }
 
 QWidget* ContentView::buildSidebar()
@@ -288,7 +294,7 @@ void ContentView::setSidebarVisible(bool visible)
 
 void ContentView::setMeetingWorkspaceOpen(bool open)
 {
-    if (m_meetingWorkspaceOpen == open)
+    if (m_tearingDown || m_meetingWorkspaceOpen == open)
         return;
     m_meetingWorkspaceOpen = open;
     updateSidebarColumn(false);

@@ -47,7 +47,8 @@ public:
     // Whether the sidebar column shows now (hidden while a meeting workspace is open).
     bool isSidebarShown() const;
     bool isMeetingWorkspaceOpen() const { return m_meetingWorkspaceOpen; }
-    // Set by the meetings page while a meeting's workspace is open.
+    // Set by the meetings page while a meeting's workspace is open; ignored once the window is
+    // being destroyed.
     void setMeetingWorkspaceOpen(bool open);
 
     bool isDarkMode() const;
@@ -94,6 +95,8 @@ private:
     std::optional<SidebarTab> m_legacyDestination;
     bool m_sidebarVisible = true;
     bool m_meetingWorkspaceOpen = false;
+    // Set once the destructor runs: the pages' last reports change nothing any more.
+    bool m_tearingDown = false;
     qreal m_titlebarHeight = 52;
 
     ContentToolbar* m_toolbar;
