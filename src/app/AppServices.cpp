@@ -351,7 +351,8 @@ std::unique_ptr<MeetingSessionController> AppServices::makeMeetingController(Mee
 
     MeetingSessionController::Settings settings;
     settings.automaticAssistanceEnabled = !AppEnvironment::isRunningUnitTests();
-    settings.transcribeRecording = [storage](QString meetingFolder, QStringList names) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
+    settings.transcribeRecording = [storage](QString meetingFolder, QStringList names,
+                                            MeetingIntelligence::Cancellation cancelled) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
         // The models folder is read at each call: the user may move it meanwhile.
         const QString modelFolder = QDir(storage->storageConfiguration().modelsDirectory).filePath(QString::fromUtf8("parakeet-tdt-0.6b-v3-coreml"));
         // A recogniser of its own for this pass. Its load shares the weights of the dictation's
@@ -359,7 +360,7 @@ std::unique_ptr<MeetingSessionController> AppServices::makeMeetingController(Mee
         // them to the dictation.
         auto recognizer = std::make_shared<ParakeetRecognizer>();
         QCoro::Task<QList<MeetingTranscriptSegment>> work =
-            MeetingRetranscription::retranscribeSavedMeetingAudio(recognizer, meetingFolder, names, modelFolder);
+            MeetingRetranscription::retranscribeSavedMeetingAudio(recognizer, meetingFolder, names, modelFolder, std::move(cancelled));
         co_return co_await work;
     };
     settings.saveHistoryRecording = [history](QUuid id, QString text, QString audioPath, double duration, QString title) -> QCoro::Task<bool> {

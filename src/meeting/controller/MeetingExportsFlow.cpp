@@ -59,8 +59,13 @@ QCoro::Task<> MeetingSessionController::rebuildTranscript()
     m_statusMessage = QStringLiteral("Rebuilding the transcript locally from every saved audio track\u2026");
     logActivity(QStringLiteral("Rebuilding the local transcript"),
                 QStringLiteral("Reading every saved audio track with Parakeet; this step does not send audio to the cloud."));
-    m_foregroundTask = std::make_shared<std::atomic<bool>>(false);
-    co_await runTranscriptRebuildTask(files, m_foregroundTask);
+    const MeetingIntelligence::Cancellation cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_foregroundTask = cancelled;
+    m_endForegroundTask = [this] {
+        m_statusMessage = QStringLiteral("Transcript rebuild cancelled; the previous transcript is preserved");
+        finishTranscriptRebuild();
+    };
+    co_await runTranscriptRebuildTask(files, cancelled);
 }
 
 QCoro::Task<> MeetingSessionController::runTranscriptRebuildTask(QStringList files, MeetingIntelligence::Cancellation cancelled)
@@ -70,7 +75,7 @@ QCoro::Task<> MeetingSessionController::runTranscriptRebuildTask(QStringList fil
     std::exception_ptr failure;
     try {
         RebuiltTranscript rebuilt = co_await rebuildTranscriptSegments(files, cancelled);
-        if (!self)
+        if (!self || m_foregroundTask != cancelled)
             co_return;
         if (cancelled && cancelled->load())
             throw MeetingRequestCancelled();
@@ -92,7 +97,8 @@ QCoro::Task<> MeetingSessionController::runTranscriptRebuildTask(QStringList fil
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    // A task that was cancelled has had its end already.
+    if (!self || m_foregroundTask != cancelled)
         co_return;
     if (wasCancelled) {
         m_statusMessage = QStringLiteral("Transcript rebuild cancelled; the previous transcript is preserved");
@@ -107,6 +113,7 @@ QCoro::Task<> MeetingSessionController::runTranscriptRebuildTask(QStringList fil
 void MeetingSessionController::finishTranscriptRebuild()
 {
     m_foregroundTask.reset();
+    m_endForegroundTask = {};
     setBusy(false);
 }
 

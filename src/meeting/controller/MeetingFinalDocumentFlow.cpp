@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -27,8 +28,19 @@ void sortByStartTime(QList<MeetingTranscriptSegment>& segments)
 
 void MeetingSessionController::cancelForegroundTask()
 {
-    if (m_foregroundTask)
-        m_foregroundTask->store(true);
+    if (!m_foregroundTask)
+        return;
+    m_foregroundTask->store(true);
+    // The task ends now rather than when its wait is over, which for a document request can be
+    // the whole transfer time-out: what arrives later is dropped.
+    if (const std::function<void()> end = std::exchange(m_endForegroundTask, {}))
+        end();
+}
+
+void MeetingSessionController::cancelFinalDocument()
+{
+    if (m_isCreatingFinalDocument)
+        cancelForegroundTask();
 }
 
 void MeetingSessionController::checkForegroundMayGoOn(const MeetingIntelligence::Cancellation& cancelled) const
@@ -64,9 +76,15 @@ QCoro::Task<> MeetingSessionController::createFinalDocument()
     m_statusMessage = QStringLiteral("Creating the final document from the whole transcript\u2026");
     const QUuid operationID = beginAIOperation(QStringLiteral("Preparing the complete meeting document"),
                                                QStringLiteral("Saved audio is retranscribed locally before extracting supported findings."));
-    m_foregroundTask = std::make_shared<std::atomic<bool>>(false);
+    const MeetingIntelligence::Cancellation cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_foregroundTask = cancelled;
+    m_isCreatingFinalDocument = true;
+    m_endForegroundTask = [this, operationID] {
+        m_statusMessage = QStringLiteral("Final document cancelled");
+        finishFinalDocumentTask(operationID);
+    };
     emit changed();
-    co_await runFinalDocumentTask(operationID, snapshot, m_foregroundTask);
+    co_await runFinalDocumentTask(operationID, snapshot, cancelled);
 }
 
 QCoro::Task<> MeetingSessionController::runFinalDocumentTask(QUuid operationID, MeetingSession snapshot, MeetingIntelligence::Cancellation cancelled)
@@ -79,7 +97,7 @@ QCoro::Task<> MeetingSessionController::runFinalDocumentTask(QUuid operationID, 
             m_statusMessage = QStringLiteral("Rebuilding a complete transcript from the saved audio\u2026");
             emit changed();
             RebuiltTranscript rebuilt = co_await rebuildTranscriptSegments(snapshot.recordingFiles, cancelled);
-            if (!self)
+            if (!self || m_foregroundTask != cancelled)
                 co_return;
             checkForegroundMayGoOn(cancelled);
             storeRebuiltTranscript(rebuilt, snapshot.recordingFiles);
@@ -96,7 +114,7 @@ QCoro::Task<> MeetingSessionController::runFinalDocumentTask(QUuid operationID, 
         if (!m_settings.makeFinalDocument)
             throw std::logic_error("This meeting has no way to write its final document.");
         const QString document = co_await m_settings.makeFinalDocument(m_session, std::move(live), cancelled);
-        if (!self)
+        if (!self || m_foregroundTask != cancelled)
             co_return;
         MeetingSession changedSession = m_session;
         changedSession.finalDocument = document;
@@ -111,7 +129,8 @@ QCoro::Task<> MeetingSessionController::runFinalDocumentTask(QUuid operationID, 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    // A task that was cancelled has had its end already.
+    if (!self || m_foregroundTask != cancelled)
         co_return;
     if (wasCancelled || failure) {
         if (wasCancelled) {
@@ -145,8 +164,11 @@ void MeetingSessionController::storeRebuiltTranscript(const RebuiltTranscript& r
 void MeetingSessionController::finishFinalDocumentTask(const QUuid& operationID)
 {
     m_foregroundTask.reset();
+    m_endForegroundTask = {};
+    m_isCreatingFinalDocument = false;
     setBusy(false);
     finishAIOperation(operationID, std::nullopt);
+    emit changed();
 }
 
 QCoro::Task<MeetingSessionController::RebuiltTranscript> MeetingSessionController::rebuildTranscriptSegments(QStringList names,
@@ -159,8 +181,16 @@ QCoro::Task<MeetingSessionController::RebuiltTranscript> MeetingSessionControlle
     for (const QString& name : names) {
         QStringList one;
         one.append(name);
-        QCoro::Task<QList<MeetingTranscriptSegment>> transcribing = transcribe(folder, one);
-        const QList<MeetingTranscriptSegment> segments = co_await std::move(transcribing);
+        QCoro::Task<QList<MeetingTranscriptSegment>> transcribing = transcribe(folder, one, cancelled);
+        QList<MeetingTranscriptSegment> segments;
+        try {
+            segments = co_await std::move(transcribing);
+        } catch (...) {
+            // A recogniser stopped by the cancellation fails in its own way; that is the cancel.
+            if (!self || (cancelled && cancelled->load()))
+                throw MeetingRequestCancelled();
+            throw;
+        }
         if (!self || (cancelled && cancelled->load()))
             throw MeetingRequestCancelled();
         QList<QUuid>& ids = rebuilt.segmentIDs[name];

@@ -37,6 +37,7 @@ const QString pipelineWarningPrefix = QStringLiteral("Original recording is save
 const QString microphoneStoppedText =
     QStringLiteral("The microphone stopped unexpectedly. Captured audio is saved; start a new recording when ready.");
 const QString savedToHistoryText = QStringLiteral("Recording and transcript saved to Files and History");
+const QString retryTranscriptionText = QStringLiteral("Audio is safe in Files; retry transcription when ready");
 
 QString firstCharacters(const QString& text, qsizetype limit)
 {
@@ -100,7 +101,12 @@ MeetingSessionController::MeetingSessionController(MeetingSession session, Meeti
 MeetingSessionController::~MeetingSessionController()
 {
     m_documentImportStop->store(true);
-    cancelForegroundTask();
+    // Only the flags: a task's end would publish changes from an object being destroyed. The
+    // recogniser stops at its next step, so quitting never waits for a whole recording.
+    if (m_foregroundTask)
+        m_foregroundTask->store(true);
+    if (m_pipelineCancellation)
+        m_pipelineCancellation->store(true);
     if (m_chatCancellation)
         m_chatCancellation->store(true);
     ++m_timerRun;
@@ -352,6 +358,10 @@ QCoro::Task<bool> MeetingSessionController::close()
     cancelInitialPlanAttempt();
     cancelDiscussionPlanPreparation();
     cancelForegroundTask();
+    // A pass over saved recordings stops too; the recordings stay saved and untranscribed, and a
+    // rebuild of the transcript takes them up later.
+    if (m_pipelineCancellation)
+        m_pipelineCancellation->store(true);
     cancelChatTask();
     ++m_timerRun;
     emit changed();
@@ -680,6 +690,9 @@ QCoro::Task<> MeetingSessionController::transcribeSavedRecordings(QStringList na
     if (m_errorMessage && m_errorMessage->startsWith(pipelineWarningPrefix))
         m_errorMessage.reset();
     m_isTranscribing = true;
+    // A meeting that is closing books its last run without transcribing it.
+    const MeetingIntelligence::Cancellation cancelled = std::make_shared<std::atomic<bool>>(m_isClosing);
+    m_pipelineCancellation = cancelled;
     emit changed();
 
     QPointer<MeetingSessionController> self(this);
@@ -696,20 +709,26 @@ QCoro::Task<> MeetingSessionController::transcribeSavedRecordings(QStringList na
         timed.durationSeconds = *end;
         assignSession(std::move(timed));
         for (const QString& name : names) {
-            const bool goOn = co_await transcribeRecordingSteps(folder, name);
+            if (cancelled->load()) {
+                m_statusMessage = retryTranscriptionText;
+                break;
+            }
+            const bool goOn = co_await transcribeRecordingSteps(folder, name, cancelled);
             if (!self)
                 co_return;
             if (!goOn)
                 break;
         }
     }
+    if (m_pipelineCancellation == cancelled)
+        m_pipelineCancellation.reset();
     m_isTranscribing = false;
     emit changed();
     refreshFacilitatorGuidance(false);
     scheduleAutomaticDiscussionPlan();
 }
 
-QCoro::Task<bool> MeetingSessionController::transcribeRecordingSteps(QString folder, QString name)
+QCoro::Task<bool> MeetingSessionController::transcribeRecordingSteps(QString folder, QString name, MeetingIntelligence::Cancellation cancelled)
 {
     QPointer<MeetingSessionController> self(this);
     std::exception_ptr failure;
@@ -724,12 +743,19 @@ QCoro::Task<bool> MeetingSessionController::transcribeRecordingSteps(QString fol
         try {
             if (!m_settings.transcribeRecording)
                 throw MeetingAudioError(QString::fromUtf8("On-device transcription is not available."));
-            segments = co_await m_settings.transcribeRecording(folder, QStringList(name));
+            segments = co_await m_settings.transcribeRecording(folder, QStringList(name), cancelled);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self)
             co_return false;
+        // Stopped before its end: the recording stays untranscribed, and the pass ends without a
+        // warning. (A transcript that came in time is kept.)
+        if (failure && cancelled->load()) {
+            m_statusMessage = retryTranscriptionText;
+            emit changed();
+            co_return false;
+        }
         if (!failure) {
             MeetingSession transcribed = m_session;
             transcribed.transcript.append(segments);
@@ -821,7 +847,7 @@ QCoro::Task<bool> MeetingSessionController::transcribeRecordingSteps(QString fol
     }
 
     m_errorMessage = QString::fromUtf8("Original recording is saved. Transcription or History needs attention: ") + meetingErrorText(failure);
-    m_statusMessage = QString::fromUtf8("Audio is safe in Files; retry transcription when ready");
+    m_statusMessage = retryTranscriptionText;
     logRecordingNeedsAttention(*m_errorMessage);
     emit changed();
     save();

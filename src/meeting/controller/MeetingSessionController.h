@@ -66,8 +66,10 @@ struct MeetingActivityEvent {
 class MeetingSessionController : public QObject {
     Q_OBJECT
 public:
-    // (meeting folder, recording names) → their passages, already on the meeting's timeline.
-    using TranscribeRecording = std::function<QCoro::Task<QList<MeetingTranscriptSegment>>(QString, QStringList)>;
+    // (meeting folder, recording names, cancellation) → their passages, already on the meeting's
+    // timeline. Setting the flag stops the recogniser at its next step; the call then throws.
+    using TranscribeRecording =
+        std::function<QCoro::Task<QList<MeetingTranscriptSegment>>(QString, QStringList, MeetingIntelligence::Cancellation)>;
     // (History id, text, audio file, duration in seconds, meeting title) → whether the audio was
     // kept with the entry.
     using SaveHistoryRecording = std::function<QCoro::Task<bool>(QUuid, QString, QString, double, QString)>;
@@ -269,6 +271,11 @@ public:
     // transcript is rebuilt from every saved track, stored and saved, and the document made from
     // it is stored and saved. Reports through the published state only; returns when it ended.
     QCoro::Task<> createFinalDocument();
+    // Whether a final document is being made now.
+    bool isCreatingFinalDocument() const { return m_isCreatingFinalDocument; }
+    // Stops the final document at once: the recogniser stops at its next step, a reply still to
+    // come is dropped, and the meeting keeps its previous document.
+    void cancelFinalDocument();
     // The complete transcript from the named saved tracks, in start-time order, and each file's
     // segment ids in the recogniser's order. Any track's failure, or a cancellation, fails it all.
     struct RebuiltTranscript {
@@ -338,7 +345,7 @@ private:
     void startRecordingTimer();
     void recordingTimerTick(quint64 run);
     void bookRecordingFiles(const QStringList& files);
-    QCoro::Task<bool> transcribeRecordingSteps(QString folder, QString name);
+    QCoro::Task<bool> transcribeRecordingSteps(QString folder, QString name, MeetingIntelligence::Cancellation cancelled);
 
     void setFacilitatorGuidanceStatus(const QString& status);
     void finishFacilitatorGuidanceRequest(const QUuid& requestID);
@@ -356,6 +363,7 @@ private:
     QCoro::Task<> runTranscriptRebuildTask(QStringList files, MeetingIntelligence::Cancellation cancelled);
     void finishTranscriptRebuild();
     void exportText(const QString& text, const QString& defaultName, const QString& nameFilter);
+    // Ends the foreground task now, as cancelled (closing, the AI switch turned off, Cancel).
     void cancelForegroundTask();
 
     void runInitialPlanAttempt(quint64 attempt, MeetingSession snapshot, QString key);
@@ -436,9 +444,14 @@ private:
     double m_recordingOffset = 0;
     QUuid m_aiOperationID = QUuid::createUuid();
     bool m_isClosing = false;
-    // The one long foreground task's cancellation (transcript rebuild, final document); none when
-    // no such task runs.
+    // The one long foreground task's cancellation (transcript rebuild, final document) and its
+    // end as a cancelled task; none when no such task runs. A task whose cancellation is no longer
+    // this one has been ended already and changes nothing when its wait is over.
     MeetingIntelligence::Cancellation m_foregroundTask;
+    std::function<void()> m_endForegroundTask;
+    bool m_isCreatingFinalDocument = false;
+    // The running pass over newly saved recordings; none when none runs.
+    MeetingIntelligence::Cancellation m_pipelineCancellation;
     // Set when the controller goes: a document's reading ends at once instead of holding up the
     // closing of the meeting or the quitting of the program.
     MeetingIntelligence::Cancellation m_documentImportStop = std::make_shared<std::atomic<bool>>(false);

@@ -91,7 +91,7 @@ protected:
             QCoro::Task<QString> preparing = MeetingFacilitatorGuidance::prepare(intelligence, std::move(meeting), std::move(cancelled));
             co_return co_await preparing;
         };
-        settings.transcribeRecording = [this](QString, QStringList) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
+        settings.transcribeRecording = [this](QString, QStringList, MeetingIntelligence::Cancellation) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
             co_await capture.scheduler.pause(100, &gate);
             co_return heldTranscript;
         };

@@ -93,9 +93,10 @@ TEST(MeetingFinalDocumentEndToEnd, ASavedRecordingBecomesAGroundedDocumentAndAnA
     auto recognizer = std::make_shared<PocketsphinxSpeechRecognizer>();
     MeetingSessionController::Settings settings;
     settings.automaticAssistanceEnabled = false;
-    settings.transcribeRecording = [recognizer](QString folder, QStringList names) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
+    settings.transcribeRecording = [recognizer](QString folder, QStringList names,
+                                                MeetingIntelligence::Cancellation cancelled) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
         QCoro::Task<QList<MeetingTranscriptSegment>> work = MeetingRetranscription::retranscribeSavedMeetingAudio(
-            recognizer, folder, names, QString::fromLatin1(PocketsphinxSpeechRecognizer::defaultModelFolder));
+            recognizer, folder, names, QString::fromLatin1(PocketsphinxSpeechRecognizer::defaultModelFolder), std::move(cancelled));
         co_return co_await work;
     };
     settings.makeFinalDocument = [&chat](MeetingSession meeting, MeetingIntelligence::LiveMeeting live,

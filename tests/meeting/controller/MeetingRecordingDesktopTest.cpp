@@ -94,9 +94,10 @@ MeetingSessionController::Settings settingsFor(std::shared_ptr<ScriptedSpeechRec
 {
     MeetingSessionController::Settings settings;
     settings.automaticAssistanceEnabled = false;
-    settings.transcribeRecording = [recognizer, modelFolder](QString meetingFolder, QStringList names) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
+    settings.transcribeRecording = [recognizer, modelFolder](QString meetingFolder, QStringList names,
+                                                             MeetingIntelligence::Cancellation cancelled) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
         QCoro::Task<QList<MeetingTranscriptSegment>> work =
-            MeetingRetranscription::retranscribeSavedMeetingAudio(recognizer, meetingFolder, names, modelFolder);
+            MeetingRetranscription::retranscribeSavedMeetingAudio(recognizer, meetingFolder, names, modelFolder, std::move(cancelled));
         co_return co_await work;
     };
     MeetingRecordingHistory* saver = &history.saver;

@@ -97,9 +97,19 @@ protected:
     {
         MeetingSessionController::Settings settings;
         settings.automaticAssistanceEnabled = false;
-        settings.transcribeRecording = [this](QString folder, QStringList names) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
+        settings.transcribeRecording = [this](QString folder, QStringList names,
+                                              MeetingIntelligence::Cancellation cancelled) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
             transcribed.append(names);
             EXPECT_EQ(folder, controller->meetingFolder());
+            // A long recording: the recogniser works until it is stopped, and then fails in its
+            // own way.
+            if (transcribeUntilStopped) {
+                ++transcriptionsUnderWay;
+                while (!(cancelled && cancelled->load()))
+                    co_await capture.scheduler.pause(10, &gate);
+                --transcriptionsUnderWay;
+                throw MeetingAudioError(QString::fromUtf8("The recogniser was stopped."));
+            }
             if (transcripts.empty())
                 throw MeetingAudioError(QString::fromUtf8("The recogniser failed."));
             QList<MeetingTranscriptSegment> next = transcripts.front();
@@ -119,6 +129,9 @@ protected:
             documentRequests.append(meeting);
             if (whileWritingDocument)
                 whileWritingDocument();
+            // A slow chat service: the answer comes when the test lets it, whatever happened meanwhile.
+            while (holdDocument)
+                co_await capture.scheduler.pause(10, &gate);
             if ((cancelled && cancelled->load()) || live.isClosing())
                 throw MeetingRequestCancelled();
             if (!live.cloudGuidanceEnabled())
@@ -203,6 +216,10 @@ protected:
     bool failNextHistorySave = false;
     QList<MeetingSession> documentRequests;
     std::function<void()> whileWritingDocument;
+    bool holdDocument = false;
+    bool transcribeUntilStopped = false;
+    int transcriptionsUnderWay = 0;
+    QObject gate;
     QStringList panels;
     std::optional<QString> saveDestination;
     std::optional<QString> openedFile;
@@ -707,6 +724,157 @@ TEST_F(MeetingSessionControllerTest, AFailedOrCancelledFinalDocumentKeepsWhatWas
     EXPECT_EQ(controller->statusMessage(), QStringLiteral("Final document cancelled"));
     EXPECT_EQ(controller->aiStatus(), QStringLiteral("Document chat is off"));
     EXPECT_FALSE(controller->isBusy());
+}
+
+// The pass over the saved recordings of "Create meeting notes" or "Rebuild transcript" is stopped
+// while the recogniser works, by each of the ways there are to stop it: the recogniser hears of it,
+// the meeting is free again at once, nothing is saved and the meeting is as it was.
+TEST_F(MeetingSessionControllerTest, AStoppedPassOverTheRecordingsSavesNothingAndLeavesTheMeetingAsItWas)
+{
+    enum class Pass { notes, rebuild };
+    enum class Stop { cancel, aiOff, close };
+    // The status shown afterwards; a closing meeting goes on to its own texts.
+    const struct {
+        Pass pass;
+        Stop stop;
+        std::optional<QString> status;
+    } cases[] = {
+        {Pass::notes, Stop::cancel, QStringLiteral("Final document cancelled")},
+        {Pass::notes, Stop::aiOff, QStringLiteral("Final document cancelled")},
+        {Pass::notes, Stop::close, std::nullopt},
+        {Pass::rebuild, Stop::aiOff, QStringLiteral("Transcript rebuild cancelled; the previous transcript is preserved")},
+        {Pass::rebuild, Stop::close, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.pass) * 10 + int(c.stop));
+        MeetingSession session = consentedMeeting();
+        session.cloudGuidanceEnabled = true;
+        session.recordingFiles = {QStringLiteral("microphone-a.wav"), QStringLiteral("microphone-b.wav")};
+        session.transcript = {segment(QStringLiteral("old"), 0)};
+        session.transcribedRecordingFiles = QList<QString>{QStringLiteral("microphone-a.wav")};
+        session.finalDocument = QStringLiteral("previous");
+        open(session);
+        ASSERT_TRUE(controller->save());
+        const MeetingSession before = controller->session();
+        const QByteArray stored = readFile(pathOf(QStringLiteral("meeting.json")));
+        transcribed.clear();
+        documentRequests.clear();
+        transcribeUntilStopped = true;
+
+        const auto outcome = testsupport::startTask(c.pass == Pass::notes ? controller->createFinalDocument() : controller->rebuildTranscript());
+        settleUntil([&] { return transcriptionsUnderWay == 1; });
+        ASSERT_EQ(transcriptionsUnderWay, 1);
+        ASSERT_TRUE(controller->isBusy());
+        EXPECT_EQ(controller->isCreatingFinalDocument(), c.pass == Pass::notes);
+
+        std::shared_ptr<testsupport::TaskOutcome<bool>> closed;
+        switch (c.stop) {
+        case Stop::cancel:
+            controller->cancelFinalDocument();
+            break;
+        case Stop::aiOff: {
+            MeetingSession off = controller->session();
+            off.cloudGuidanceEnabled = false;
+            controller->setSession(off);
+            break;
+        }
+        case Stop::close:
+            closed = testsupport::startTask(controller->close());
+            break;
+        }
+        // Free at once, with the previous notes.
+        EXPECT_FALSE(controller->isBusy());
+        EXPECT_FALSE(controller->isCreatingFinalDocument());
+        if (c.status) {
+            EXPECT_EQ(controller->statusMessage(), *c.status);
+        }
+        settleUntil([&] { return outcome->finished && transcriptionsUnderWay == 0 && (!closed || closed->finished); });
+        EXPECT_TRUE(outcome->finished);
+        EXPECT_EQ(transcriptionsUnderWay, 0);
+        if (closed) {
+            ASSERT_TRUE(closed->finished);
+            EXPECT_TRUE(closed->value.value_or(false));
+        }
+
+        // Only the first recording was read; the second was never started.
+        EXPECT_EQ(transcribed, (QList<QStringList>{{QStringLiteral("microphone-a.wav")}}));
+        EXPECT_TRUE(documentRequests.isEmpty());
+        EXPECT_EQ(controller->errorMessage(), std::nullopt);
+        if (c.status) {
+            EXPECT_EQ(controller->statusMessage(), *c.status);
+        }
+        MeetingSession kept = controller->session();
+        kept.cloudGuidanceEnabled = before.cloudGuidanceEnabled;
+        EXPECT_TRUE(kept == before);
+        EXPECT_EQ(readFile(pathOf(QStringLiteral("meeting.json"))), stored);
+        EXPECT_FALSE(QFileInfo::exists(pathOf(QStringLiteral("meeting-transcript.txt"))));
+        transcribeUntilStopped = false;
+    }
+}
+
+// "Create meeting notes" waiting for a slow chat service is cancelled: the meeting is free at once,
+// so a recording can start, and the answer that comes later changes nothing.
+TEST_F(MeetingSessionControllerTest, CancelledMeetingNotesFreeTheMeetingAtOnceAndDropTheLateAnswer)
+{
+    MeetingSession session = consentedMeeting();
+    session.cloudGuidanceEnabled = true;
+    session.transcript = {segment(QStringLiteral("We agreed."), 0)};
+    session.finalDocument = QStringLiteral("previous");
+    open(session);
+    holdDocument = true;
+    const auto outcome = testsupport::startTask(controller->createFinalDocument());
+    settleUntil([&] { return documentRequests.size() == 1; });
+    ASSERT_EQ(documentRequests.size(), 1);
+    EXPECT_TRUE(controller->isBusy());
+    EXPECT_TRUE(controller->isAIWorking());
+
+    controller->cancelFinalDocument();
+    EXPECT_FALSE(controller->isBusy());
+    EXPECT_FALSE(controller->isCreatingFinalDocument());
+    EXPECT_FALSE(controller->isAIWorking());
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Final document cancelled"));
+    drive(controller->startRecording());
+    EXPECT_TRUE(controller->isRecording());
+
+    holdDocument = false;
+    settleUntil([&] { return outcome->finished; });
+    EXPECT_TRUE(outcome->finished);
+    EXPECT_EQ(controller->session().finalDocument, QStringLiteral("previous"));
+    EXPECT_TRUE(controller->isRecording());
+    EXPECT_EQ(controller->errorMessage(), std::nullopt);
+    drive(controller->stopRecording(false));
+}
+
+// Closing the meeting while the run just stopped is transcribed stops the transcription: the
+// close ends, the recording is kept and saved untranscribed for a later rebuild, and no warning
+// is left.
+TEST_F(MeetingSessionControllerTest, ClosingStopsTheTranscriptionOfTheLastRun)
+{
+    open(consentedMeeting());
+    transcribeUntilStopped = true;
+    drive(controller->startRecording());
+    ASSERT_TRUE(controller->isRecording());
+    capture.scheduler.advance(800);
+    const auto stopped = testsupport::startTask(controller->stopRecording(false));
+    settleUntil([&] { return transcriptionsUnderWay == 1; });
+    ASSERT_EQ(transcriptionsUnderWay, 1);
+    ASSERT_TRUE(controller->isTranscribing());
+    const QString name = controller->session().recordingFiles.value(0);
+
+    const auto closed = drive(controller->close());
+    EXPECT_TRUE(closed->value.value_or(false));
+    settleUntil([&] { return stopped->finished; });
+    EXPECT_TRUE(stopped->finished);
+    EXPECT_FALSE(controller->isTranscribing());
+    EXPECT_EQ(transcriptionsUnderWay, 0);
+    EXPECT_EQ(controller->errorMessage(), std::nullopt);
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Audio is safe in Files; retry transcription when ready"));
+    const std::optional<MeetingSession> saved = MeetingLibrary::decodeRecord(readFile(pathOf(QStringLiteral("meeting.json"))));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->recordingFiles, QList<QString>{name});
+    EXPECT_FALSE(saved->transcribedRecordingFiles.value_or(QList<QString>()).contains(name));
+    EXPECT_TRUE(saved->transcript.isEmpty());
+    EXPECT_TRUE(historyCalls.isEmpty());
 }
 
 TEST_F(MeetingSessionControllerTest, TheTranscriptIsRebuiltOnlyOnceEveryRecordingIsTranscribedAgain)

@@ -66,9 +66,7 @@ protected:
     {
         MeetingSessionController::Settings settings;
         settings.automaticAssistanceEnabled = false;
-        settings.transcribeRecording = [this](QString, QStringList) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
-            if (transcriptionMs > 0)
-                co_await capture.scheduler.pause(transcriptionMs, &transcriptions);
+        settings.transcribeRecording = [](QString, QStringList, MeetingIntelligence::Cancellation) -> QCoro::Task<QList<MeetingTranscriptSegment>> {
             co_return {};
         };
         settings.saveHistoryRecording = [](QUuid, QString, QString, double, QString) -> QCoro::Task<bool> { co_return true; };
@@ -123,9 +121,6 @@ protected:
     bool workspaceOpen = false;
     QStringList revealed;
     RecordingUrlOpener opener;
-    // How long, in the scheduler's time, a recording takes to transcribe.
-    qint64 transcriptionMs = 0;
-    QObject transcriptions;
 };
 
 } // namespace
@@ -513,7 +508,6 @@ TEST_F(MeetingWorkspaceTest, LibraryRowsOpenAndOfferTheirActionsByMouseAndKeyboa
 // saved) takes up the same controller: there are never two over one meeting folder.
 TEST_F(MeetingWorkspaceTest, ReopeningAMeetingStillClosingKeepsItsOneController)
 {
-    transcriptionMs = 2000;
     MeetingSession meeting = savedMeeting(QStringLiteral("Reopened"));
     meeting.consentAcknowledged = true;
     library.save(meeting);
@@ -521,9 +515,9 @@ TEST_F(MeetingWorkspaceTest, ReopeningAMeetingStillClosingKeepsItsOneController)
     page->openMeeting(library.meetings().first());
     ASSERT_NE(page->workspace(), nullptr);
     QPointer<MeetingSessionController> first(&page->workspace()->controller());
-    ASSERT_TRUE(capture.finish(first->startRecording()));
-    ASSERT_TRUE(first->isRecording());
-    capture.scheduler.advance(1500);
+    // The page goes while the microphone is still opening: the close waits for the start.
+    QCoro::Task<> starting = first->startRecording();
+    ASSERT_TRUE(first->isStarting());
 
     page.reset();
     ASSERT_TRUE(workspaces.isClosing());
@@ -537,8 +531,10 @@ TEST_F(MeetingWorkspaceTest, ReopeningAMeetingStillClosingKeepsItsOneController)
     ASSERT_FALSE(first.isNull());
     EXPECT_FALSE(first->isClosing());
     EXPECT_FALSE(first->isRecording());
-    EXPECT_EQ(first->session().recordingFiles.size(), 1);
+    // A start that the close overtook books no run.
+    EXPECT_TRUE(first->session().recordingFiles.isEmpty());
     EXPECT_EQ(page->workspace()->view()->controller().session().id, meeting.id);
+    EXPECT_TRUE(capture.finish(std::move(starting)));
 
     // Leaving once more closes it for good.
     page.reset();

@@ -168,11 +168,18 @@ MeetingFilesView::MeetingFilesView(MeetingSessionController& controller, AudioPl
     m_createNotes = new LoftPillButton(QStringLiteral("Create meeting notes"), QStringLiteral("sparkles"), false, false, meetingCard);
     m_createNotes->setObjectName(QStringLiteral("meeting.files.create-notes"));
     connect(m_createNotes, &QAbstractButton::clicked, this, [this] { start(m_controller.createFinalDocument()); });
+    // Shown while the notes are being made: stops them at once and keeps the notes made before.
+    m_cancelNotes = new LoftPillButton(QStringLiteral("Cancel"), QStringLiteral("xmark"), false, false, meetingCard);
+    m_cancelNotes->setObjectName(QStringLiteral("meeting.files.cancel-notes"));
+    m_cancelNotes->setAccessibleName(QStringLiteral("Cancel meeting notes"));
+    m_cancelNotes->hide();
+    connect(m_cancelNotes, &QAbstractButton::clicked, this, [this] { m_controller.cancelFinalDocument(); });
     m_downloadNotes = new LoftPillButton(QStringLiteral("Download notes"), QStringLiteral("arrow.down.doc"), false, false, meetingCard);
     m_downloadNotes->setObjectName(QStringLiteral("meeting.files.download-notes"));
     connect(m_downloadNotes, &QAbstractButton::clicked, this, [this] { m_controller.exportMeetingNotes(); });
     m_meetingButtons->addWidget(m_downloadTranscript);
     m_meetingButtons->addWidget(m_createNotes);
+    m_meetingButtons->addWidget(m_cancelNotes);
     m_meetingButtons->addWidget(m_downloadNotes);
     m_meetingButtons->addStretch(1);
     meetingCard->bodyLayout()->addLayout(m_meetingButtons);
@@ -457,11 +464,18 @@ void MeetingFilesView::hideEvent(QHideEvent* event)
 void MeetingFilesView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The three meeting buttons side by side when they fit, else stacked.
+    updateButtonDirection();
+}
+
+void MeetingFilesView::updateButtonDirection()
+{
+    // The meeting buttons side by side when they fit, else stacked.
     int needed = 2 * 24 + 2 * 24 + 20;
     for (QAbstractButton* button : {static_cast<QAbstractButton*>(m_downloadTranscript), static_cast<QAbstractButton*>(m_createNotes),
                                     static_cast<QAbstractButton*>(m_downloadNotes)})
         needed += button->sizeHint().width();
+    if (m_cancelNotes->isVisibleTo(this))
+        needed += 10 + m_cancelNotes->sizeHint().width();
     const int available = std::min(width() - m_scroll->verticalScrollBar()->sizeHint().width(), 1100);
     m_meetingButtons->setDirection(available >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
@@ -502,6 +516,10 @@ void MeetingFilesView::sync()
     m_downloadAll->setEnabled(!busy && !exporting && !nothingToExport);
     m_downloadTranscript->setEnabled(!session.transcript.isEmpty());
     m_createNotes->setEnabled(!busy && session.cloudGuidanceEnabled && (!session.transcript.isEmpty() || !session.recordingFiles.isEmpty()));
+    if (m_cancelNotes->isVisibleTo(this) != m_controller.isCreatingFinalDocument()) {
+        m_cancelNotes->setVisible(m_controller.isCreatingFinalDocument());
+        updateButtonDirection();
+    }
     m_downloadNotes->setEnabled(!session.finalDocument.isEmpty());
     m_notesToggle->setVisible(!session.finalDocument.isEmpty());
     m_notesText->setNotes(session.finalDocument);

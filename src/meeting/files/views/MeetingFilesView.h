@@ -54,6 +54,7 @@ public:
 
     LoftPillButton* downloadAllButton() const { return m_downloadAll; }
     LoftPillButton* createNotesButton() const { return m_createNotes; }
+    LoftPillButton* cancelNotesButton() const { return m_cancelNotes; }
     LoftPillButton* downloadTranscriptButton() const { return m_downloadTranscript; }
     LoftPillButton* downloadNotesButton() const { return m_downloadNotes; }
     LoftPillButton* rebuildButton() const { return m_rebuild; }
@@ -75,6 +76,7 @@ protected:
 
 private:
     void sync();
+    void updateButtonDirection();
     void syncPlayer();
     void syncPicker();
     void syncRows();
@@ -99,6 +101,7 @@ private:
     QBoxLayout* m_meetingButtons;
     LoftPillButton* m_downloadTranscript;
     LoftPillButton* m_createNotes;
+    LoftPillButton* m_cancelNotes;
     LoftPillButton* m_downloadNotes;
     QToolButton* m_notesToggle;
     FormattedNotes* m_notesText;

@@ -108,6 +108,43 @@ TEST_F(MeetingFilesViewTest, MeetingNotesReadFormattedAndWhole)
     EXPECT_EQ(notes->verticalScrollBar()->maximum(), 0);
 }
 
+// While the meeting notes are made, Cancel shows beside "Create meeting notes": it stops them at
+// once, the notes made before stay, and an answer that comes later is not shown.
+TEST_F(MeetingFilesViewTest, CancelStopsTheMeetingNotesAndKeepsTheEarlierOnes)
+{
+    bool answered = false;
+    QObject gate;
+    MeetingSessionController::Settings settings;
+    settings.makeFinalDocument = [&](MeetingSession, MeetingIntelligence::LiveMeeting, MeetingIntelligence::Cancellation) -> QCoro::Task<QString> {
+        while (!answered)
+            co_await capture.scheduler.pause(10, &gate);
+        co_return QStringLiteral("# Later notes\n");
+    };
+    MeetingSession meeting = plannedMeeting();
+    meeting.cloudGuidanceEnabled = true;
+    meeting.transcript = {older};
+    meeting.finalDocument = QStringLiteral("# Earlier notes\n");
+    open(meeting, std::move(settings));
+    auto view = makeView();
+    EXPECT_FALSE(view->cancelNotesButton()->isVisible());
+
+    QTest::mouseClick(view->createNotesButton(), Qt::LeftButton);
+    ASSERT_TRUE(view->cancelNotesButton()->isVisible());
+    EXPECT_EQ(view->cancelNotesButton()->accessibleName(), QStringLiteral("Cancel meeting notes"));
+    EXPECT_FALSE(view->createNotesButton()->isEnabled());
+
+    QTest::mouseClick(view->cancelNotesButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->cancelNotesButton()->isVisible());
+    EXPECT_TRUE(view->createNotesButton()->isEnabled());
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Final document cancelled"));
+
+    answered = true;
+    capture.scheduler.advance(20);
+    testsupport::processEvents();
+    EXPECT_EQ(controller->session().finalDocument, QStringLiteral("# Earlier notes\n"));
+    EXPECT_TRUE(view->createNotesButton()->isEnabled());
+}
+
 TEST_F(MeetingFilesViewTest, PassagesPlayPauseSeekAndStopWhenTheTabIsLeft)
 {
     openRecordedMeeting();
