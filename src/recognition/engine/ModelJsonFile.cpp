@@ -22,8 +22,10 @@ QJsonObject ModelJsonFile::read(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SpeechRecognizerError(Kind::modelFileUnreadable, path);
-    const QByteArray bytes = file.read(byteLimit + 1);
-    if (bytes.size() > byteLimit || file.error() != QFileDevice::NoError)
+    // Asked for by the size found (QIODevice::read sets aside all it is asked for), and one byte
+    // more, so a file that grew since it was looked at is refused rather than read in part.
+    const QByteArray bytes = file.read(info.size() + 1);
+    if (bytes.size() > info.size() || file.error() != QFileDevice::NoError)
         throw SpeechRecognizerError(Kind::modelFileUnreadable, path);
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
