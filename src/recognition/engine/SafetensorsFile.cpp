@@ -213,6 +213,11 @@ void SafetensorsFile::releasePages(const TensorView& view) const
     // Folios lie at multiples of their size in the file, and the mapping starts at its offset 0.
     // Nothing is ever written through the private mapping, so dropping a page only unmaps it.
     constexpr std::size_t block = std::size_t(2) << 20;
+    // A tensor under a block is left mapped: dropping the block around each of many small tensors
+    // would unmap and map the same pages again for every one of them. What such a tensor maps is
+    // handed back with the block of a large neighbour.
+    if (view.byteCount() < block)
+        return;
     const std::size_t begin = static_cast<std::size_t>(view.bytes() - m_bytes);
     const std::size_t first = begin / block * block;
     const std::size_t last = std::min(m_size, (begin + view.byteCount() + block - 1) / block * block);
