@@ -295,19 +295,31 @@ TEST(UnifiedRecordingIndicatorWindow, ANoticeShowsForItsTimeWhateverHidesMeanwhi
     EXPECT_TRUE(waitUntil([&] { return !f.window.isVisible(); }));
 }
 
+namespace {
+
+// A light window behind the indicator, so that what the indicator shows around its pill can be
+// seen in the pictures and read back as `colour`.
+struct Backdrop : QWidget {
+    static inline const QColor colour{235, 228, 200};
+    Backdrop()
+    {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        setAutoFillBackground(true);
+        QPalette light = palette();
+        light.setColor(QPalette::Window, colour);
+        setPalette(light);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        setGeometry(screen.center().x() - 200, screen.bottom() - 260, 400, 260);
+        show();
+    }
+};
+
+} // namespace
+
 TEST(UnifiedRecordingIndicatorWindow, WithoutACompositingManagerOnlyThePillShows)
 {
-    // A light window behind the indicator, so that what the indicator shows around its pill can
-    // be seen in the pictures.
-    QWidget backdrop;
-    backdrop.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-    backdrop.setAutoFillBackground(true);
-    QPalette palette = backdrop.palette();
-    palette.setColor(QPalette::Window, QColor(235, 228, 200));
-    backdrop.setPalette(palette);
+    Backdrop backdrop;
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    backdrop.setGeometry(screen.center().x() - 200, screen.bottom() - 260, 400, 260);
-    backdrop.show();
 
     Fixture f;
     ASSERT_FALSE(X11WindowHints::compositingManagerRunning()) << "the test session runs no compositing manager";
@@ -345,7 +357,7 @@ TEST(UnifiedRecordingIndicatorWindow, WithoutACompositingManagerOnlyThePillShows
     const QImage around = QGuiApplication::primaryScreen()
                               ->grabWindow(0, f.window.frameGeometry().x() + 4, f.window.frameGeometry().y() + 4, 1, 1)
                               .toImage();
-    EXPECT_EQ(around.pixelColor(0, 0), QColor(235, 228, 200));
+    EXPECT_EQ(around.pixelColor(0, 0), Backdrop::colour);
 
     // With a compositing manager the window keeps its translucency and loses the cut.
     QProcess compositor;
@@ -368,15 +380,7 @@ TEST(UnifiedRecordingIndicatorWindow, WithoutACompositingManagerOnlyThePillShows
 // and without one the backdrop shows around the pill, never a black box.
 TEST(UnifiedRecordingIndicatorWindow, TheShapeFollowsACompositingManagerThatComesAndGoesWhileItShows)
 {
-    QWidget backdrop;
-    backdrop.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-    backdrop.setAutoFillBackground(true);
-    QPalette palette = backdrop.palette();
-    palette.setColor(QPalette::Window, QColor(235, 228, 200));
-    backdrop.setPalette(palette);
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    backdrop.setGeometry(screen.center().x() - 200, screen.bottom() - 260, 400, 260);
-    backdrop.show();
+    Backdrop backdrop;
 
     Fixture f;
     ASSERT_FALSE(X11WindowHints::compositingManagerRunning()) << "the test session runs no compositing manager";
@@ -399,7 +403,7 @@ TEST(UnifiedRecordingIndicatorWindow, TheShapeFollowsACompositingManagerThatCome
         const QRect frame = f.window.frameGeometry();
         return QGuiApplication::primaryScreen()->grabWindow(0, frame.x() + 4, frame.y() + 4, 1, 1).toImage().pixelColor(0, 0);
     };
-    EXPECT_TRUE(waitUntil([&] { return pixel() == QColor(235, 228, 200); }, 5000)) << pixel().name().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return pixel() == Backdrop::colour; }, 5000)) << pixel().name().toStdString();
     f.window.hideIndicator();
     EXPECT_TRUE(waitUntil([&] { return !f.window.isVisible(); }));
 }
