@@ -12,7 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "recognition/LocalTranscriptionInitializer.h"
 #include "ui/kit/KitAccessibility.h"
-#include "ui/kit/KitScrollBarStyle.h"
+#include "ui/kit/KitControlStyle.h"
 
 #include <QApplication>
 
@@ -26,8 +26,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // Return presses the focused button in every window, the terms window included.
     KitAccessibility::install();
-    // Scroll bars drawn as the rest of the kit, in both appearances.
-    KitScrollBarStyle::install();
+    // Scroll bars and the plain Qt controls drawn as the rest of the kit, in both appearances.
+    KitControlStyle::install();
 
     // One instance: a later start asks the running one to come forward and ends before it
     // touches the log, the database, the recordings or any window.

@@ -39,7 +39,7 @@
 #include "tasks/views/TaskListDialogs.h"
 #include "app/AppCoordinator.h"
 #include "tasks/views/TasksView.h"
-#include "ui/kit/KitScrollBarStyle.h"
+#include "ui/kit/KitControlStyle.h"
 #include "ui/kit/LoftSidebarCard.h"
 #include "ui/shell/LoftLegacySheet.h"
 #include "ui/shell/QuillvoiceDestination.h"
@@ -87,8 +87,8 @@ std::string inspect(QWidget* window, const QString& name)
 
 TEST(Layout, EveryPageFitsTheSmallestWindowInBothAppearances)
 {
-    // The style the application starts with, so the pictures show its scroll bars.
-    KitScrollBarStyle::install();
+    // The style the application starts with, so the pictures show its scroll bars and controls.
+    KitControlStyle::install();
     SettingsApplication started(QStringLiteral("providers"));
     ContentView* shell = started.shell();
     ASSERT_NE(shell, nullptr);
@@ -321,7 +321,7 @@ TEST(Layout, ReturnPressesTheFocusedButton)
 // the smallest window in both appearances; the sidebar gives way while the workspace is open.
 TEST(Layout, MeetingsLibraryAndAnOpenWorkspaceFit)
 {
-    KitScrollBarStyle::install();
+    KitControlStyle::install();
     SettingsApplication started(QStringLiteral(""));
     ContentView* shell = started.shell();
     ASSERT_NE(shell, nullptr);
