@@ -221,11 +221,14 @@ QCoro::Task<> AppCoordinator::showRecorderStartFailure()
     if (authorised) {
         showAlert(QStringLiteral("Couldn't Start Recording"),
                   QStringLiteral("Quillvoice couldn't open your microphone. Check that an input device is connected and selected in "
-                                 "System Settings → Sound, then try again."));
+                                 "your desktop's sound settings, then try again."));
     } else {
+        // Nothing to switch on for this application alone: without an input device there is no
+        // microphone to use.
         showAlert(QStringLiteral("Microphone Access Is Off"),
-                  QStringLiteral("Quillvoice needs microphone access to dictate. Turn it on in System Settings → Privacy & Security → "
-                                 "Microphone, then try again."));
+                  QStringLiteral("Quillvoice found no microphone to dictate with. Connect an input device, check in your desktop's sound "
+                                 "settings that it is selected and not muted, then try again. Linux has no per-application "
+                                 "microphone switch, so there is nothing to allow for Quillvoice itself."));
     }
 }
 

@@ -454,6 +454,36 @@ TEST(AppCoordinator, RecorderFailuresBecomeErrors)
     ASSERT_TRUE(d.waitForState(AppState::error(QStringLiteral("Failed to set up audio recording."))));
 }
 
+// A microphone that does not open sends the user to this desktop's sound settings; with no input
+// device at all the alert says there is no switch per application to look for.
+TEST(AppCoordinator, MicrophoneAlertsPointToThisDesktopsSettings)
+{
+    const struct {
+        QStringList devices;
+        const char* title;
+        const char* says;
+    } cases[] = {
+        {{QStringLiteral("USB microphone")}, "Couldn't Start Recording", "in your desktop's sound settings"},
+        {{}, "Microphone Access Is Off", "Linux has no per-application microphone switch"},
+    };
+    for (const auto& c : cases) {
+        Dictation d;
+        d.inputs.setInputNames(c.devices);
+        d.recorder.startSucceeds = false;
+        d.start();
+        run(d, {"press"});
+        ASSERT_TRUE(waitUntil([&] {
+            d.settle();
+            return !d.alerts.shown.isEmpty();
+        })) << c.title;
+        const DictationAlert& alert = d.alerts.shown.constFirst();
+        EXPECT_EQ(alert.title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(alert.message.contains(QString::fromUtf8(c.says))) << alert.message.toStdString();
+        EXPECT_FALSE(alert.message.contains(QStringLiteral("System Settings"))) << alert.message.toStdString();
+        run(d, {"release"});
+    }
+}
+
 TEST(AppCoordinator, TheModelIsCheckedWhenARecordingStartsNeverWhenOneStops)
 {
     Dictation d;
