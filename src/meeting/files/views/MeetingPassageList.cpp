@@ -7,6 +7,8 @@
 #include "ui/kit/KitPainter.h"
 #include "ui/kit/PaletteBinding.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -464,6 +466,169 @@ void MeetingPassageDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     painter->restore();
 }
 
+// What a screen reader finds of the list: one item per passage, read out as its heading and
+// text, with the note of a passage without audio as its description. An item of a list that is
+// not shown (its tab is not in front) is invisible; one outside the part of the page in sight is
+// offscreen. Items are made when asked for and forgotten when the rows change.
+
+namespace {
+
+// Whether any of `rect`, in the coordinates of `widget`, lies inside it and inside each widget
+// around it up to the window: the page that scrolls the list clips it.
+bool inSight(const QWidget& widget, QRect rect)
+{
+    for (const QWidget* around = &widget; around; around = around->parentWidget()) {
+        rect &= around->rect();
+        if (rect.isEmpty() || around->isWindow())
+            break;
+        rect.translate(around->pos());
+    }
+    return !rect.isEmpty();
+}
+
+class PassageItemAccessible : public QAccessibleInterface {
+public:
+    PassageItemAccessible(MeetingPassageList& list, int row)
+        : m_list(&list)
+        , m_row(row)
+    {
+    }
+
+    bool isValid() const override { return m_list && m_row < m_list->passages().rowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override
+    {
+        return m_list ? m_list->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override { return m_list ? QAccessible::queryAccessibleInterface(m_list.data()) : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (!isValid())
+            return {};
+        const QModelIndex index = m_list->passages().index(m_row);
+        if (kind == QAccessible::Name)
+            return index.data(Qt::AccessibleTextRole).toString();
+        if (kind == QAccessible::Description)
+            return index.data(Qt::AccessibleDescriptionRole).toString();
+        return {};
+    }
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect item = m_list->visualRect(m_list->passages().index(m_row));
+        return QRect(m_list->viewport()->mapToGlobal(item.topLeft()), item.size());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid())
+            return state;
+        const MeetingPassageList& list = *m_list;
+        state.focusable = list.focusPolicy() != Qt::NoFocus;
+        state.focused = list.hasFocus() && list.currentIndex().row() == m_row;
+        if (!list.isVisible()) {
+            state.invisible = true;
+            state.offscreen = true;
+        } else if (!inSight(*list.viewport(), list.visualRect(list.passages().index(m_row)))) {
+            state.offscreen = true;
+        }
+        return state;
+    }
+
+    int row() const { return m_row; }
+
+private:
+    QPointer<MeetingPassageList> m_list;
+    int m_row;
+};
+
+class PassageListAccessible : public QAccessibleWidget {
+public:
+    explicit PassageListAccessible(MeetingPassageList* list)
+        : QAccessibleWidget(list, QAccessible::List)
+    {
+        const QAbstractItemModel* model = &list->passages();
+        const auto forget = [this] { forgetItems(); };
+        m_connections = {QObject::connect(model, &QAbstractItemModel::modelReset, list, forget),
+                         QObject::connect(model, &QAbstractItemModel::rowsRemoved, list, forget),
+                         QObject::connect(model, &QAbstractItemModel::rowsMoved, list, forget),
+                         QObject::connect(model, &QAbstractItemModel::layoutChanged, list, forget)};
+    }
+
+    ~PassageListAccessible() override
+    {
+        for (const QMetaObject::Connection& connection : m_connections)
+            QObject::disconnect(connection);
+        forgetItems();
+    }
+
+    int childCount() const override
+    {
+        const MeetingPassageList* shown = list();
+        return shown ? shown->passages().rowCount() : 0;
+    }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        MeetingPassageList* shown = list();
+        if (!shown || index < 0 || index >= shown->passages().rowCount())
+            return nullptr;
+        const auto known = m_items.constFind(index);
+        if (known != m_items.constEnd())
+            return QAccessible::accessibleInterface(*known);
+        auto* item = new PassageItemAccessible(*shown, index);
+        m_items.insert(index, QAccessible::registerAccessibleInterface(item));
+        return item;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto* item = dynamic_cast<const PassageItemAccessible*>(child);
+        return item && item->isValid() && item->parent() == this ? item->row() : -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const MeetingPassageList* shown = list();
+        if (!shown)
+            return nullptr;
+        const QModelIndex index = shown->indexAt(shown->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? child(index.row()) : nullptr;
+    }
+
+private:
+    MeetingPassageList* list() const { return qobject_cast<MeetingPassageList*>(object()); }
+
+    void forgetItems()
+    {
+        const QHash<int, QAccessible::Id> items = std::exchange(m_items, {});
+        for (const QAccessible::Id id : items)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    mutable QHash<int, QAccessible::Id> m_items;
+    QList<QMetaObject::Connection> m_connections;
+};
+
+QAccessibleInterface* passageListAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("MeetingPassageList") && object && object->isWidgetType())
+        return new PassageListAccessible(static_cast<MeetingPassageList*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 // The list.
 
 MeetingPassageList::MeetingPassageList(QScrollArea& page, QWidget* parent)
@@ -472,6 +637,8 @@ MeetingPassageList::MeetingPassageList(QScrollArea& page, QWidget* parent)
     , m_model(new MeetingPassageModel(this))
     , m_delegate(new MeetingPassageDelegate(*m_model, this))
 {
+    static const bool accessible = (QAccessible::installFactory(passageListAccessible), true);
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("meeting.files.passages"));
     setAccessibleName(QStringLiteral("Transcript"));
     setModel(m_model);

@@ -17,7 +17,9 @@
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTest>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -327,6 +329,75 @@ TEST_F(MeetingFilesViewTest, PassageRowsByKeyboardMenuAndScreenReader)
     edit([](MeetingSession& s) { s.transcript.removeFirst(); });
     testsupport::processEvents();
     EXPECT_FALSE(list.selectableText()->isVisible());
+}
+
+TEST_F(MeetingFilesViewTest, ScreenReadersFindOnlyThePassagesInSightShowing)
+{
+    openRecordedMeeting();
+    edit([](MeetingSession& s) {
+        for (int i = 0; i < 60; ++i)
+            s.transcript.append({QUuid::createUuid(), QStringLiteral("Microphone"), QStringLiteral("Passage %1 of a long meeting.").arg(i), 200.0 + i * 5,
+                                 204.0 + i * 5});
+    });
+    // The tab as the workspace holds it: one page among others, of which one is in front.
+    QStackedWidget tabs;
+    auto* files = new MeetingFilesView(*controller, players);
+    auto* setup = new QWidget;
+    tabs.addWidget(files);
+    tabs.addWidget(setup);
+    tabs.resize(820, 600);
+    tabs.show();
+    testsupport::processEvents();
+    MeetingPassageList& list = *files->passageList();
+    ASSERT_EQ(list.passages().rowCount(), 62);
+    // The rows are laid out, the list takes their height and the page can scroll through them.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return files->page()->verticalScrollBar()->maximum() > 0; }));
+
+    // Every list item reachable from the window, with whether it reads as showing.
+    const auto items = [&] {
+        QList<QAccessibleInterface*> found;
+        QList<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(&tabs)};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface* next = pending.takeLast();
+            if (next->role() == QAccessible::ListItem && next->parent() && next->parent()->object() == &list)
+                found << next;
+            for (int i = 0; i < next->childCount(); ++i)
+                if (QAccessibleInterface* child = next->child(i))
+                    pending << child;
+        }
+        return found;
+    };
+    const auto showing = [](QAccessibleInterface* item) { return !item->state().invisible && !item->state().offscreen; };
+    const QRect sight(files->page()->viewport()->mapToGlobal(QPoint(0, 0)), files->page()->viewport()->size());
+
+    // In front: the passages the page shows read as showing, the ones below it as offscreen.
+    QList<QAccessibleInterface*> found = items();
+    ASSERT_EQ(found.size(), 62);
+    int inSight = 0;
+    for (QAccessibleInterface* item : found) {
+        EXPECT_EQ(showing(item), sight.intersects(item->rect())) << item->text(QAccessible::Name).toStdString();
+        EXPECT_FALSE(item->state().invisible);
+        inSight += showing(item) ? 1 : 0;
+    }
+    EXPECT_GT(inSight, 0);
+    EXPECT_LT(inSight, 20);
+    // Scrolled to the end, the last passages show and the first no longer do.
+    files->page()->verticalScrollBar()->setValue(files->page()->verticalScrollBar()->maximum());
+    testsupport::processEvents();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&list);
+    EXPECT_FALSE(showing(accessible->child(0)));
+    EXPECT_TRUE(accessible->child(0)->state().offscreen);
+    EXPECT_TRUE(showing(accessible->child(61)));
+
+    // Another tab in front: none of the hidden tab's passages reads as showing.
+    tabs.setCurrentWidget(setup);
+    testsupport::processEvents();
+    found = items();
+    EXPECT_EQ(found.size(), 62);
+    for (QAccessibleInterface* item : found) {
+        EXPECT_TRUE(item->state().invisible) << item->text(QAccessible::Name).toStdString();
+        EXPECT_FALSE(showing(item));
+    }
 }
 
 TEST_F(MeetingFilesViewTest, PassagesAddedWhileOpenJoinTheListAndRowsWrapToTheWidth)
