@@ -12,9 +12,10 @@
 #include "ui/shell/EmptyDestinationPage.h"
 
 #include <QButtonGroup>
+#include <QGraphicsEffect>
 #include <QGridLayout>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -35,6 +36,53 @@ QString pageTitle(SettingsTab tab)
 }
 
 } // namespace
+
+// Draws the page at an opacity from one picture of it, taken the first time it is drawn: the
+// page is rendered once for the whole fade, not again at every step of it (a large page took
+// longer than a frame to render). A page that changes its size while fading is taken again;
+// other changes show when the fade ends and the page draws on its own.
+class SettingsView::PageFade : public QGraphicsEffect {
+public:
+    explicit PageFade(QObject* parent)
+        : QGraphicsEffect(parent)
+    {
+    }
+
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        if (m_opacity <= 0.0)
+            return;
+        const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+        if (m_picture.isNull() || bounds != m_bounds) {
+            m_bounds = bounds;
+            m_picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
+        }
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_opacity);
+        painter->drawPixmap(m_offset, m_picture);
+        painter->restore();
+    }
+
+    void sourceChanged(ChangeFlags flags) override
+    {
+        if (flags & (SourceAttached | SourceDetached | SourceBoundingRectChanged))
+            m_picture = QPixmap();
+    }
+
+private:
+    qreal m_opacity = 0.0;
+    QPixmap m_picture;
+    QPoint m_offset;
+    QRectF m_bounds;
+};
 
 SettingsView::SettingsView(SettingsViewModel& viewModel, Pages pages, QWidget* parent)
     : QWidget(parent)
@@ -67,6 +115,7 @@ SettingsView::SettingsView(SettingsViewModel& viewModel, Pages pages, QWidget* p
     row->addWidget(m_pageArea, 1);
     content->addLayout(row, 1);
 
+    m_fadeAnimation->setObjectName(QStringLiteral("settingsView.pageFade"));
     m_fadeAnimation->setDuration(cardFadeMs);
     m_fadeAnimation->setEasingCurve(QEasingCurve::InOutQuad);
     m_fadeAnimation->setStartValue(0.0);
@@ -182,7 +231,7 @@ void SettingsView::showPage(bool animated)
     m_pageArea->contentLayout()->addWidget(page);
 
     if (animated) {
-        m_fade = new QGraphicsOpacityEffect(page);
+        m_fade = new PageFade(page);
         m_fade->setOpacity(0.0);
         page->setGraphicsEffect(m_fade);
         m_fadeAnimation->start();

@@ -14,7 +14,6 @@ class LoftSidebarCard;
 class QBoxLayout;
 class QButtonGroup;
 class QGridLayout;
-class QGraphicsOpacityEffect;
 class QVariantAnimation;
 class QuillvoiceSettingsBackdrop;
 class SettingsViewModel;
@@ -61,6 +60,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class PageFade;
+
     QWidget* buildSidebar();
     void showPage(bool animated);
     void updateCards();
@@ -79,7 +80,7 @@ private:
     QBoxLayout* m_row = nullptr;
     bool m_stacked = false;
     QPointer<QWidget> m_page;
-    QGraphicsOpacityEffect* m_fade = nullptr;
+    PageFade* m_fade = nullptr;
     QVariantAnimation* m_fadeAnimation;
     bool m_cardClicked = false;
 };

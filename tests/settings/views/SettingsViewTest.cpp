@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,57 @@ TEST_F(SettingsViewTest, ACardClickFadesInItsPageAndLeavesAPageWithoutACard)
     QTest::keyClick(selected, Qt::Key_Down);
     EXPECT_EQ(view->selectedTab(), SettingsTab::privacyStorage);
     EXPECT_EQ(selectedCard(*view), QStringLiteral("permissions"));
+}
+
+TEST_F(SettingsViewTest, AFadingPageIsRenderedOnceForTheWholeFade)
+{
+    // A page that counts how often it is drawn.
+    class CountedPage : public QLabel {
+    public:
+        explicit CountedPage(int& paints)
+            : QLabel(QStringLiteral("preferences"))
+            , m_paints(paints)
+        {
+        }
+
+    protected:
+        void paintEvent(QPaintEvent* event) override
+        {
+            ++m_paints;
+            QLabel::paintEvent(event);
+        }
+
+    private:
+        int& m_paints;
+    };
+    int paints = 0;
+    SettingsView::Pages counted = pages();
+    counted.insert(SettingsTab::preferences, [&paints]() -> QWidget* { return new CountedPage(paints); });
+    model = std::make_unique<SettingsViewModel>(defaults, notifications);
+    SettingsView view(*model, counted);
+    view.resize(1000, 640);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    QTest::mouseClick(view.card(SettingsTab::preferences), Qt::LeftButton);
+    auto* fade = view.findChild<QVariantAnimation*>(QStringLiteral("settingsView.pageFade"));
+    ASSERT_NE(fade, nullptr);
+    ASSERT_TRUE(view.isFading());
+    // The fade is stepped by hand, the whole window drawn at each step.
+    fade->pause();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.currentPage()->isVisible());
+    for (int step = 1; step <= 5; ++step) {
+        fade->setCurrentTime(SettingsView::cardFadeMs * step / 10);
+        view.repaint();
+    }
+    EXPECT_EQ(paints, 1) << "the steps of the fade reuse one picture of the page";
+
+    fade->setCurrentTime(SettingsView::cardFadeMs);
+    EXPECT_FALSE(view.isFading());
+    EXPECT_EQ(view.currentPage()->graphicsEffect(), nullptr);
+    view.repaint();
+    EXPECT_EQ(paints, 2) << "after the fade the page draws on its own";
 }
 
 TEST_F(SettingsViewTest, TheBackdropIsOpaqueOnlyWhileTransparencyIsReduced)
