@@ -7,6 +7,7 @@
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/AppPaths.h"
+#include "platform/ProcessEnd.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignalWatcher.h"
 #include "platform/UserDefaults.h"
@@ -16,7 +17,10 @@
 
 #include <QApplication>
 
-int main(int argc, char** argv)
+namespace {
+
+// The application from start to quit; everything it built has ended when this returns.
+int run(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillvoice"));
@@ -62,4 +66,11 @@ int main(int argc, char** argv)
     services.transcriptionInitializer().initialize();
 
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ProcessEnd::now(run(argc, argv));
 }

@@ -1,6 +1,9 @@
 // Entry point of every test executable. Before anything else it points HOME and the XDG folders at
 // a private temporary folder, so no test can reach the user's real data folder, log, settings or
-// key-chain, and it marks the process as a unit-test run.
+// key-chain, and it marks the process as a unit-test run. It ends the process as the application
+// does, once the application object and the folder are gone.
+#include "platform/ProcessEnd.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +12,9 @@
 
 #include <cstdlib>
 
-int main(int argc, char** argv)
+namespace {
+
+int runTests(int argc, char** argv)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quillvoice-test-home-XXXXXX"));
     if (!home.isValid())
@@ -32,4 +37,11 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ProcessEnd::now(runTests(argc, argv));
 }
