@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QPromise>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -287,7 +288,12 @@ QCoro::Task<QList<LocalTranscription>> LocalTranscriptionManager::filteredTransc
 
 QCoro::Task<QList<LocalTranscription>> LocalTranscriptionManager::finishFiltering(QFuture<QList<LocalTranscription>> work, QString key)
 {
+    // The screen that asked may close, and the manager with it, before the worker answers; the
+    // answer still goes to whoever awaits it.
+    const QPointer<LocalTranscriptionManager> self(this);
     QList<LocalTranscription> result = co_await work;
+    if (!self)
+        co_return result;
     // Kept only while it still answers the current options and entries.
     if (key == filterKey()) {
         BackgroundRelease::letGo(std::exchange(m_cachedFilteredTranscriptions, result));

@@ -175,6 +175,18 @@ TEST(LocalTranscriptionManager, CachesOnlyNonEmptyResults)
     EXPECT_EQ(fixture.filtered(), today);
 }
 
+// A screen may ask for the list and be closed, with the manager, before the worker answers: the
+// answer still reaches the one who asked and touches nothing of the manager.
+TEST(LocalTranscriptionManager, AnAnswerAfterTheManagerIsGoneTouchesNothingOfIt)
+{
+    HistoryFixture fixture;
+    const auto outcome = testsupport::startTask(fixture.manager->filteredTranscriptionsAsync());
+    fixture.manager.reset();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome->finished; }));
+    ASSERT_TRUE(outcome->value.has_value());
+    EXPECT_EQ(outcome->value->size(), 5);
+}
+
 TEST(LocalTranscriptionManager, AnnouncesOptionsAtOnceAndTheSearchOnceSettled)
 {
     HistoryFixture fixture;
