@@ -7,6 +7,8 @@
 #include "platform/FocusedTextReader.h"
 #include "platform/SettingsLauncher.h"
 
+#include <QPointer>
+
 #include <qcoro/qcorofuture.h>
 
 namespace {
@@ -71,8 +73,11 @@ QCoro::Task<bool> PermissionService::refreshMicrophonePermission()
 
 QCoro::Task<bool> PermissionService::refreshAccessibilityPermission()
 {
+    // The page that asked may close, with the services, before the accessibility bus answers.
+    const QPointer<PermissionService> self(this);
     const bool granted = co_await m_accessibility.isTrusted();
-    m_accessibilityAnswer = CachedAnswer{granted, m_scheduler.nowMs()};
+    if (self)
+        m_accessibilityAnswer = CachedAnswer{granted, m_scheduler.nowMs()};
     co_return granted;
 }
 

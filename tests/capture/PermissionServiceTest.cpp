@@ -1,5 +1,6 @@
 // Microphone and accessibility permissions: the 30-second cache, the requests and their guidance
 // alerts.
+#include "AwaitTask.h"
 #include "CaptureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +97,19 @@ TEST(PermissionServiceTest, AccessibilityRequestOpensTheSettingsAndLooksAgainASe
         EXPECT_EQ(env.alerts.shown, c.alerts);
         EXPECT_EQ(env.permissions.checkAccessibilityPermission(), c.answer);
     }
+}
+
+// The settings page may ask again whether the accessibility bus is reachable and be closed, with
+// the services, before the bus answers: the late answer still reaches the page's question and
+// touches nothing of the service.
+TEST(PermissionServiceTest, ALateAccessibilityAnswerAfterTheServiceIsGoneTouchesNothingOfIt)
+{
+    CaptureEnvironment env;
+    env.accessibility.trustStalls = true;
+    auto permissions = std::make_unique<PermissionService>(env.inputs, env.accessibility, env.launcher, env.alerts, env.scheduler);
+    const auto outcome = testsupport::startTask(permissions->refreshAccessibilityPermission());
+    permissions.reset();
+    env.accessibility.answerStalled();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome->finished; }));
+    EXPECT_EQ(outcome->value, std::optional<bool>(true));
 }
