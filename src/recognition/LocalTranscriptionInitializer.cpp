@@ -21,7 +21,10 @@ QCoro::Task<> LocalTranscriptionInitializer::initialize()
     if (m_ensureServices)
         m_ensureServices();
     WhisperModelCatalog::logModelSources();
+    const std::weak_ptr<char> alive = m_lifetime;
     co_await m_bundles.copyBundledModelsIfNeeded();
+    if (alive.expired())
+        co_return;
     bool reconciled = true;
     try {
         co_await m_catalog.updateBundledModelAvailability();
@@ -29,7 +32,7 @@ QCoro::Task<> LocalTranscriptionInitializer::initialize()
         qCWarning(lcRecognition).noquote() << "✗ Failed to initialize model catalog: " + QString::fromUtf8(error.what());
         reconciled = false;
     }
-    if (reconciled)
+    if (reconciled && !alive.expired())
         co_await ensureDefaultModel();
 }
 

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 class LocalTranscriptionDatabase;
 class ModelBundleManager;
@@ -22,7 +23,7 @@ public:
     static LocalTranscriptionInitializer& shared();
 
     // Returns at once; the model work runs as a task on the main thread. The returned task may be
-    // awaited or dropped.
+    // awaited or dropped; when the initializer goes first, the task ends at its next step.
     QCoro::Task<> initialize();
     QCoro::Task<> ensureDefaultModel();
 
@@ -31,4 +32,6 @@ private:
     WhisperModelCatalog& m_catalog;
     ModelBundleManager& m_bundles;
     std::function<void()> m_ensureServices;
+    // Expires with the initializer: a task resuming after it is gone stops there.
+    std::shared_ptr<char> m_lifetime = std::make_shared<char>();
 };

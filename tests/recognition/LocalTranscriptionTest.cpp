@@ -561,4 +561,20 @@ TEST(LocalTranscriptionInitializerTest, NamesADefaultModelWhileNoneIsDownloaded)
     EXPECT_TRUE(fixture.store.loadModels().isEmpty());
 }
 
+// The application may be closed, as tests close it, while the catalog is still being brought in
+// line on a worker: the start-up stops there instead of going on through the initializer left
+// behind.
+TEST(LocalTranscriptionInitializerTest, StopsWhenTheInitializerIsGoneBeforeTheCatalogAnswers)
+{
+    RecognitionFixture fixture([] { return std::make_unique<ParakeetRecognizer>(1); });
+    WhisperModelCatalog catalog(fixture.store, fixture.env.folder.filePath(QStringLiteral("resources")));
+    ModelBundleManager bundles(fixture.modelsFolder(), fixture.env.folder.filePath(QStringLiteral("resources")), fixture.env.notifications,
+                               WhisperModelCatalog::defaultModels());
+    auto initializer = std::make_unique<LocalTranscriptionInitializer>(fixture.store, catalog, bundles);
+    const auto outcome = testsupport::startTask(initializer->initialize());
+    initializer.reset();
+    ASSERT_TRUE(waitUntil([&] { return outcome->finished; }));
+    EXPECT_FALSE(outcome->error);
+}
+
 } // namespace
