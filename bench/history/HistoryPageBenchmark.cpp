@@ -1,5 +1,8 @@
 // The History page over 10,000 history entries: how long the main thread is held while the page
-// opens, while a search is typed and settles, and while the list is scrolled from top to bottom.
+// opens, while a search is typed key by key and cleared, while the list is scrolled with the
+// scroll bar and with the wheel, while the keyboard walks the rows (each step read as a screen
+// reader reads the row in focus), and while the page is left and opened again as the main window
+// does on a change of page (a new page over the loaded history).
 //
 // A "frame" here is one stretch the main thread spends between two turns of its event loop. The
 // program prints, per phase, how many stretches there were and the slowest, 99.9th and 99th
@@ -36,6 +39,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,16 +229,28 @@ int main(int argc, char** argv)
     frames.report("open");
     double slowest = frames.slowest();
 
-    // Search: typed one key at a time, then the results settle; then cleared.
+    // Search: typed one key at a time, each key's results awaited before the next key, as a
+    // slow typist sees them; then cleared with the field's clear button.
+    int refreshes = 0;
+    QObject::connect(&viewModel, &TranscriptionHistoryViewModel::refreshed, [&refreshes] { ++refreshes; });
+    const QString query = QStringLiteral("budget");
     frames.reset();
-    QTest::keyClicks(&view.searchField(), QStringLiteral("budget"), Qt::NoModifier, 60);
-    runUntil([&] { return !viewModel.isRefreshing() && manager.searchText() == QStringLiteral("budget"); }, 20000);
-    settle(1200);
-    view.searchField().clear();
-    viewModel.setSearchText(QString());
-    runUntil([&] { return view.list().model().rowCount() == entryCount; }, 20000);
-    settle(1200);
+    for (const QChar key : query) {
+        const int before = refreshes;
+        QTest::keyClick(&view.searchField(), key.toLatin1());
+        runUntil([&] { return refreshes > before && !viewModel.isRefreshing(); }, 20000);
+        settle(200);
+    }
     frames.report("search");
+    slowest = std::max(slowest, frames.slowest());
+    std::printf("         \"%s\" lists %d entries\n", qPrintable(query), view.list().model().rowCount());
+
+    frames.reset();
+    auto* clearButton = view.findChild<QToolButton*>(QStringLiteral("historyView.clearSearch"));
+    clearButton->click();
+    runUntil([&] { return view.list().model().rowCount() == entryCount && !viewModel.isRefreshing(); }, 20000);
+    settle(1200);
+    frames.report("clear");
     slowest = std::max(slowest, frames.slowest());
 
     // Scroll: page by page through the whole list, each step painted.
@@ -259,7 +277,80 @@ int main(int argc, char** argv)
     frames.report("scroll");
     std::printf("slowest scroll step in CPU time: moving %.2f ms, painting %.2f ms, the events after %.2f ms\n", slowestStep[0], slowestStep[1],
                 slowestStep[2]);
-    std::printf("scrolled %d half-pages (%d pixels); slowest main-thread frame overall: %.2f ms\n", steps, bar->maximum(),
-                std::max(slowest, frames.slowest()));
+    std::printf("         scrolled %d half-pages (%d pixels)\n", steps, bar->maximum());
+    slowest = std::max(slowest, frames.slowest());
+
+    // Wheel: forty notches down from each of eleven places of the list, each step painted.
+    frames.reset();
+    QWidget* viewport = list->viewport();
+    const QPointF middle(viewport->width() / 2.0, viewport->height() / 2.0);
+    for (int place = 0; place <= 10; ++place) {
+        bar->setValue(static_cast<int>(static_cast<qint64>(bar->maximum()) * place / 10));
+        QCoreApplication::processEvents();
+        for (int notch = 0; notch < 40; ++notch) {
+            QWheelEvent wheel(middle, viewport->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+            QCoreApplication::processEvents();
+        }
+    }
+    settle(500);
+    frames.report("wheel");
+    slowest = std::max(slowest, frames.slowest());
+
+    // Keys: the rows in focus, a row at a time and a page at a time, to the end and back; after
+    // each key the row in focus is read as a screen reader reads it (name, state, place, bounds).
+    frames.reset();
+    list->setFocus();
+    bar->setValue(0);
+    settle(200);
+    qint64 spokenCharacters = 0;
+    auto press = [&](Qt::Key key) {
+        QTest::keyClick(list, key);
+        if (QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list)) {
+            if (QAccessibleInterface* focus = rows->focusChild()) {
+                spokenCharacters += focus->text(QAccessible::Name).size();
+                spokenCharacters += focus->state().focused ? 1 : 0;
+                spokenCharacters += rows->indexOfChild(focus) >= 0 ? 1 : 0;
+                spokenCharacters += focus->rect().isEmpty() ? 0 : 1;
+                spokenCharacters += focus->childCount();
+            }
+        }
+        QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 200; ++i)
+        press(Qt::Key_Down);
+    for (int i = 0; i < 40; ++i)
+        press(Qt::Key_PageDown);
+    press(Qt::Key_End);
+    for (int i = 0; i < 40; ++i)
+        press(Qt::Key_Up);
+    press(Qt::Key_Home);
+    settle(500);
+    frames.report("keys");
+    slowest = std::max(slowest, frames.slowest());
+    std::printf("         read %lld characters of rows in focus\n", static_cast<long long>(spokenCharacters));
+
+    // Switch: the main window discards the page when another is chosen and builds it afresh when
+    // History is chosen again; the history store stays loaded.
+    frames.reset();
+    for (int round = 0; round < 5; ++round) {
+        auto* page = new QWidget(&window);
+        auto* pageModel = new TranscriptionHistoryViewModel(manager, {}, page);
+        auto* again = new TranscriptionHistoryView(*pageModel, pasteboard, players, page);
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        pageLayout->addWidget(again);
+        view.hide();
+        pages->addWidget(page);
+        page->show();
+        runUntil([&] { return again->list().model().rowCount() == entryCount && !pageModel->isRefreshing(); }, 20000);
+        settle(800);
+        delete page;
+        view.show();
+        settle(300);
+    }
+    frames.report("switch");
+    slowest = std::max(slowest, frames.slowest());
+    std::printf("slowest main-thread frame overall: %.2f ms\n", slowest);
     return 0;
 }
