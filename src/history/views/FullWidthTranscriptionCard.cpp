@@ -177,6 +177,13 @@ int FullWidthTranscriptionCard::bodyHeight(int row, int width) const
 
 int FullWidthTranscriptionCard::estimatedHeight(int width, int row) const
 {
+    int height = 0;
+    estimateHeights(width, row, row, &height);
+    return height;
+}
+
+void FullWidthTranscriptionCard::estimateHeights(int width, int first, int last, int* heights) const
+{
     if (!m_textMetrics) {
         m_textMetrics.emplace(AppTheme::font(13));
         const QString sample = QStringLiteral("the quick brown fox jumps over the lazy dog and sends the report tomorrow ");
@@ -184,11 +191,16 @@ int FullWidthTranscriptionCard::estimatedHeight(int width, int row) const
     }
     // The widest controls; which ones a row shows needs a look at the disk.
     const int textWidth = std::max(40, width - 2 * padding - iconSize - 2 * spacing - (3 * controlWidth + 2 * controlSpacing));
-    const double textLength = static_cast<double>(m_model.entry(row).text.size()) * m_averageCharacterWidth;
+    const int lineSpacing = m_textMetrics->lineSpacing();
     // Wrapping at word boundaries leaves part of each line empty.
-    const int lines = std::max(1, static_cast<int>(textLength * 1.08 / textWidth) + 1);
-    const int content = std::max(minimumContentHeight, headerHeight + lineGap + lines * m_textMetrics->lineSpacing());
-    return content + 2 * padding;
+    const double widthPerCharacter = m_averageCharacterWidth * 1.08 / textWidth;
+    const QList<LocalTranscription>& entries = m_model.entries();
+    for (int row = first; row <= last; ++row) {
+        const double textLines = static_cast<double>(entries.at(row).text.size()) * widthPerCharacter;
+        const int lines = std::max(1, static_cast<int>(textLines) + 1);
+        const int content = std::max(minimumContentHeight, headerHeight + lineGap + lines * lineSpacing);
+        heights[row - first] = content + 2 * padding;
+    }
 }
 
 void FullWidthTranscriptionCard::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -39,6 +39,9 @@ public:
     // A cheap guess at the row's height for a width, from the length of its text; the list holds
     // it until the row is measured.
     int estimatedHeight(int width, int row) const;
+    // The same guess for rows first to last, written to heights[0] to heights[last - first]: one
+    // pass over the entries with the font's figures looked up once.
+    void estimateHeights(int width, int first, int last, int* heights) const;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override;
 
     // Where a control of the row sits; empty when the row does not show it.

@@ -40,9 +40,9 @@ QUuid TranscriptionRowsView::idOf(int row) const
     return m_model.entry(row).id;
 }
 
-int TranscriptionRowsView::estimate(int row) const
+int TranscriptionRowsView::layoutWidth() const
 {
-    return m_card.estimatedHeight(std::max(1, viewport()->width()), row);
+    return std::max(1, viewport()->width());
 }
 
 int TranscriptionRowsView::rowTop(int row) const
@@ -78,15 +78,24 @@ int TranscriptionRowsView::measure(int row)
 {
     if (m_measured[static_cast<size_t>(row)])
         return 0;
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = QRect(0, 0, std::max(1, viewport()->width()), 0);
-    const int height = m_card.sizeHint(option, m_model.index(row, 0)).height();
+    const int width = layoutWidth();
+    const LocalTranscription& entry = m_model.entry(row);
+    const size_t textHash = qHash(entry.text);
+    int height = 0;
+    if (const auto known = m_knownHeights.constFind(entry.id);
+        known != m_knownHeights.cend() && known->width == width && known->textSize == entry.text.size() && known->textHash == textHash) {
+        height = known->height;
+    } else {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = QRect(0, 0, width, 0);
+        height = m_card.sizeHint(option, m_model.index(row, 0)).height();
+        m_knownHeights.insert(entry.id, KnownHeight{width, height, entry.text.size(), textHash});
+    }
     const int delta = height - m_heights[static_cast<size_t>(row)];
     m_heights[static_cast<size_t>(row)] = height;
     m_measured[static_cast<size_t>(row)] = true;
     --m_unmeasured;
-    m_knownHeights.insert(idOf(row), height);
     if (delta != 0)
         m_topsValid = false;
     return delta;
@@ -97,13 +106,17 @@ void TranscriptionRowsView::measureVisibleRows()
     if (rowCount() == 0)
         return;
     const int offset = verticalOffset();
-    int row = std::max(0, rowAtContent(offset));
-    if (rowAtContent(offset) < 0)
+    int row = rowAtContent(offset);
+    if (row < 0)
         row = rowCount() - 1;
-    // Rows below the first one on screen move nothing that is already on screen.
+    // Rows below the first one on screen move nothing that is already on screen. Each row's top
+    // follows from the one above, so measuring a row does not work out the tops of the whole
+    // list again; that is done once, at the end.
     const int bottom = offset + viewport()->height();
-    for (; row < rowCount() && rowTop(row) < bottom; ++row)
+    for (int top = rowTop(row); row < rowCount() && top < bottom; ++row) {
         measure(row);
+        top += m_heights[static_cast<size_t>(row)];
+    }
     updateScrollRange();
 }
 
@@ -113,7 +126,7 @@ void TranscriptionRowsView::rebuildFromModel()
     m_heights.assign(static_cast<size_t>(count), 0);
     m_measured.assign(static_cast<size_t>(count), false);
     m_unmeasured = 0;
-    takeKnownHeights(0, count - 1);
+    estimateRows(0, count - 1);
     m_topsValid = false;
     m_hovered = QPersistentModelIndex();
     m_idleCursor = 0;
@@ -122,18 +135,13 @@ void TranscriptionRowsView::rebuildFromModel()
     viewport()->update();
 }
 
-void TranscriptionRowsView::takeKnownHeights(int first, int last)
+void TranscriptionRowsView::estimateRows(int first, int last)
 {
-    for (int row = first; row <= last; ++row) {
-        const auto known = m_knownHeights.constFind(idOf(row));
-        if (known != m_knownHeights.cend()) {
-            m_heights[static_cast<size_t>(row)] = *known;
-            m_measured[static_cast<size_t>(row)] = true;
-        } else {
-            m_heights[static_cast<size_t>(row)] = estimate(row);
-            ++m_unmeasured;
-        }
-    }
+    if (last < first)
+        return;
+    m_card.estimateHeights(layoutWidth(), first, last, m_heights.data() + first);
+    std::fill(m_measured.begin() + first, m_measured.begin() + last + 1, false);
+    m_unmeasured += last - first + 1;
 }
 
 void TranscriptionRowsView::forgetHeights()
@@ -141,11 +149,10 @@ void TranscriptionRowsView::forgetHeights()
     const int offset = verticalOffset();
     const int anchor = rowAtContent(offset);
     const int anchorShift = anchor >= 0 ? offset - rowTop(anchor) : 0;
-    m_knownHeights.clear();
-    for (int row = 0; row < rowCount(); ++row)
-        m_heights[static_cast<size_t>(row)] = estimate(row);
-    std::fill(m_measured.begin(), m_measured.end(), false);
-    m_unmeasured = rowCount();
+    // The kept heights are replaced as the rows are measured at the new width rather than dropped
+    // here: letting go of a table of every entry would hold up this frame.
+    m_unmeasured = 0;
+    estimateRows(0, rowCount() - 1);
     m_topsValid = false;
     m_idleCursor = 0;
     scheduleIdleMeasuring();
@@ -328,7 +335,7 @@ void TranscriptionRowsView::rowsInserted(const QModelIndex& parent, int start, i
         const auto at = static_cast<std::ptrdiff_t>(start);
         m_heights.insert(m_heights.begin() + at, static_cast<size_t>(end - start + 1), 0);
         m_measured.insert(m_measured.begin() + at, static_cast<size_t>(end - start + 1), false);
-        takeKnownHeights(start, end);
+        estimateRows(start, end);
         m_topsValid = false;
         m_idleCursor = std::min(m_idleCursor, start);
         scheduleIdleMeasuring();

@@ -12,10 +12,12 @@ class TranscriptionListModel;
 
 // The scrolling rows of the history list, laid out lazily: a row is measured when it comes into
 // view, or a few at a time while the application is idle, and until then holds an estimate made
-// from the length of its text. Scrolling, opening and refreshing therefore cost the rows on screen
-// and never the whole history. Measured heights are kept per entry, so a search that brings an
-// entry back does not measure it again; a change of width measures afresh. The scroll position
-// follows the first row on screen when rows above it turn out taller or shorter than estimated.
+// from the length of its text. Scrolling, opening and refreshing therefore lay out the rows on
+// screen and never the whole history; a fresh list costs one estimate per row. Measured heights
+// are kept per entry with the width and text they were measured for, so a search that brings an
+// entry back takes the kept height instead of laying the text out again; a row takes it when it is
+// measured, like any other. The scroll position follows the first row on screen when rows above
+// it turn out taller or shorter than estimated.
 class TranscriptionRowsView : public QAbstractItemView {
     Q_OBJECT
 
@@ -74,14 +76,15 @@ private:
     // The row at a content position; -1 past the last row.
     int rowAtContent(int y) const;
     QUuid idOf(int row) const;
-    int estimate(int row) const;
     // Measures the row when it still holds an estimate; answers the change of its height.
     int measure(int row);
     // Measures the rows that fill the viewport from the scroll position down.
     void measureVisibleRows();
     void rebuildFromModel();
-    // Rows first to last take their measured height when their entry has one, else an estimate.
-    void takeKnownHeights(int first, int last);
+    // The width rows are laid out at.
+    int layoutWidth() const;
+    // Rows first to last hold an estimate and wait to be measured.
+    void estimateRows(int first, int last);
     void forgetHeights();
     void scheduleIdleMeasuring();
     void updateScrollRange();
@@ -94,8 +97,15 @@ private:
     // The top of every row and, last, the end of the list; rebuilt when a height changed.
     mutable std::vector<int> m_tops;
     mutable bool m_topsValid = false;
-    // Measured heights at m_width by entry.
-    QHash<QUuid, int> m_knownHeights;
+    // Measured heights by entry, with the width and the text each was measured for: an entry
+    // whose text changed while it was not listed is measured again when it comes back.
+    struct KnownHeight {
+        int width = 0;
+        int height = 0;
+        qsizetype textSize = 0;
+        size_t textHash = 0;
+    };
+    QHash<QUuid, KnownHeight> m_knownHeights;
     int m_width = 0;
     int m_idleCursor = 0;
     QBasicTimer m_idleTimer;

@@ -477,4 +477,36 @@ TEST_F(HistoryViewTest, TheRowsFollowASearchAndANewEntryWithoutLosingTheirPlace)
     EXPECT_EQ(view->list().model().entries(), vm->visibleTranscriptions());
 }
 
+TEST_F(HistoryViewTest, AnEntryWhoseTextChangedWhileHiddenIsMeasuredAgainWhenItComesBack)
+{
+    add(QStringLiteral("Short note."), 30, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return view->list().rows().isFullyMeasured(); }));
+    int shortRow = 0;
+    while (view->list().model().entry(shortRow).text != QStringLiteral("Short note."))
+        ++shortRow;
+    LocalTranscription note = view->list().model().entry(shortRow);
+    const int shortHeight = rowRect(shortRow).height();
+
+    // Hidden by a search, the note gets a text of many lines; the search is then cleared.
+    vm->setSearchText(QStringLiteral("budget"));
+    ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 1; }));
+    note.text = QStringLiteral("A long note that wraps. ").repeated(60);
+    const QFuture<void> saved = manager.saveTranscription(note);
+    ASSERT_TRUE(waitUntil([&] { return saved.isFinished() && !manager.isLoading(); }));
+    vm->setSearchText(QString());
+    ASSERT_TRUE(waitUntil([&] { return view->list().model().rowCount() == 4 && view->list().rows().isFullyMeasured(); }));
+
+    const int row = view->list().model().rowOf(note.id);
+    ASSERT_EQ(view->list().model().entry(row).text, note.text);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, view->list().listView()->viewport()->width(), 0);
+    const int measured = view->list().card().sizeHint(option, view->list().model().index(row, 0)).height();
+    EXPECT_GT(measured, shortHeight);
+    EXPECT_EQ(rowRect(row).height(), measured);
+    // The rows still follow one another without a gap.
+    for (int r = 1; r < view->list().model().rowCount(); ++r)
+        EXPECT_EQ(rowRect(r).top(), rowRect(r - 1).bottom() + 1);
+}
+
 } // namespace
