@@ -67,6 +67,13 @@ int TranscriptionListModel::rowOf(const QUuid& id) const
     return -1;
 }
 
+int TranscriptionListModel::rowOf(const QUuid& id, int hint) const
+{
+    if (hint >= 0 && hint < m_entries.size() && m_entries.at(hint).id == id)
+        return hint;
+    return rowOf(id);
+}
+
 int TranscriptionListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_entries.size());

@@ -35,6 +35,9 @@ public:
     // The sizes are read again as the rows are drawn.
     void forgetAudioFileSizes() { m_audioSizes.clear(); }
     int rowOf(const QUuid& id) const;
+    // The same, looking at row `hint` first: a caller that remembers where the entry was finds it
+    // there at once while the list has not moved.
+    int rowOf(const QUuid& id, int hint) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -24,10 +24,11 @@ class RowAccessible;
 
 class ControlAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    ControlAccessible(TranscriptionRowsView* view, const QUuid& id, Control control)
+    ControlAccessible(TranscriptionRowsView* view, const QUuid& id, Control control, int row)
         : m_view(view)
         , m_id(id)
         , m_control(control)
+        , m_row(row)
     {
     }
 
@@ -85,7 +86,9 @@ public:
         m_view->card().press(row(), m_control);
     }
 
-    int row() const { return m_view ? m_view->transcriptions().rowOf(m_id) : -1; }
+    // Where the entry was last found is looked at first: a screen reader asks a row many questions
+    // in a row, and a search through a long history for each would hold up the page.
+    int row() const { return m_row = m_view ? m_view->transcriptions().rowOf(m_id, m_row) : -1; }
     const QUuid& id() const { return m_id; }
     Control control() const { return m_control; }
 
@@ -93,13 +96,15 @@ private:
     QPointer<TranscriptionRowsView> m_view;
     QUuid m_id;
     Control m_control;
+    mutable int m_row = -1;
 };
 
 class RowAccessible : public QAccessibleInterface {
 public:
-    RowAccessible(TranscriptionRowsView* view, const QUuid& id)
+    RowAccessible(TranscriptionRowsView* view, const QUuid& id, int row)
         : m_view(view)
         , m_id(id)
+        , m_row(row)
     {
     }
 
@@ -125,7 +130,7 @@ public:
         const Control control = controls.at(index);
         QAccessible::Id& cached = m_controls[static_cast<int>(control)];
         if (!cached || !QAccessible::accessibleInterface(cached))
-            cached = QAccessible::registerAccessibleInterface(new ControlAccessible(m_view.data(), m_id, control));
+            cached = QAccessible::registerAccessibleInterface(new ControlAccessible(m_view.data(), m_id, control, row()));
         return QAccessible::accessibleInterface(cached);
     }
     int childCount() const override { return isValid() ? static_cast<int>(controlsOf(*m_view, row()).size()) : 0; }
@@ -160,13 +165,16 @@ public:
         return state;
     }
 
-    int row() const { return m_view ? m_view->transcriptions().rowOf(m_id) : -1; }
+    // Where the entry was last found is looked at first: a screen reader asks a row many questions
+    // in a row, and a search through a long history for each would hold up the page.
+    int row() const { return m_row = m_view ? m_view->transcriptions().rowOf(m_id, m_row) : -1; }
     const QUuid& id() const { return m_id; }
 
 private:
     QPointer<TranscriptionRowsView> m_view;
     QUuid m_id;
     mutable QAccessible::Id m_controls[3] = {0, 0, 0};
+    mutable int m_row = -1;
 };
 
 QAccessibleInterface* ControlAccessible::parent() const
@@ -193,7 +201,7 @@ public:
         const QUuid id = view()->transcriptions().entry(index).id;
         QAccessible::Id& cached = m_rows[id];
         if (!cached || !QAccessible::accessibleInterface(cached))
-            cached = QAccessible::registerAccessibleInterface(new RowAccessible(view(), id));
+            cached = QAccessible::registerAccessibleInterface(new RowAccessible(view(), id, index));
         return QAccessible::accessibleInterface(cached);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
