@@ -50,9 +50,8 @@ void TranscriptionListModel::applyTranscriptions(const QList<LocalTranscription>
 std::optional<qint64> TranscriptionListModel::audioFileSize(int row) const
 {
     const LocalTranscription& e = m_entries.at(row);
-    auto found = m_audioSizes.constFind(e.id);
-    if (found != m_audioSizes.cend())
-        return *found;
+    if (const std::optional<qint64>* known = m_audioSizes.find(e.id))
+        return *known;
     const std::optional<qint64> size = TranscriptionRowText::audioFileSize(e);
     m_audioSizes.insert(e.id, size);
     return size;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/HistoryListChange.h"
+#include "history/views/EntryTable.h"
 #include "storage/LocalTranscription.h"
 
 #include <QAbstractListModel>
@@ -44,5 +45,5 @@ public:
 
 private:
     QList<LocalTranscription> m_entries;
-    mutable QHash<QUuid, std::optional<qint64>> m_audioSizes;
+    mutable EntryTable<std::optional<qint64>> m_audioSizes;
 };

@@ -82,8 +82,8 @@ int TranscriptionRowsView::measure(int row)
     const LocalTranscription& entry = m_model.entry(row);
     const size_t textHash = qHash(entry.text);
     int height = 0;
-    if (const auto known = m_knownHeights.constFind(entry.id);
-        known != m_knownHeights.cend() && known->width == width && known->textSize == entry.text.size() && known->textHash == textHash) {
+    if (const KnownHeight* known = m_knownHeights.find(entry.id);
+        known && known->width == width && known->textSize == entry.text.size() && known->textHash == textHash) {
         height = known->height;
     } else {
         QStyleOptionViewItem option;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/views/EntryTable.h"
+
 #include <QAbstractItemView>
 #include <QBasicTimer>
 #include <QHash>
@@ -105,7 +107,7 @@ private:
         qsizetype textSize = 0;
         size_t textHash = 0;
     };
-    QHash<QUuid, KnownHeight> m_knownHeights;
+    EntryTable<KnownHeight> m_knownHeights;
     int m_width = 0;
     int m_idleCursor = 0;
     QBasicTimer m_idleTimer;
