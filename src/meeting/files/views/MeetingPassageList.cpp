@@ -45,12 +45,13 @@ struct MeasuredPassages {
     QHash<QUuid, MeasuredLines> passages;
 };
 
+// Enough for several long meetings; beyond it, the lines are counted afresh.
+constexpr qsizetype keptMeasures = 100000;
+
 QHash<QUuid, MeasuredLines>& measuredPassages(const QString& fontKey)
 {
     static MeasuredPassages measured;
-    // Enough for several long meetings; beyond it, the lines are counted afresh.
-    constexpr qsizetype kept = 20000;
-    if (measured.font != fontKey || measured.passages.size() > kept) {
+    if (measured.font != fontKey) {
         measured.font = fontKey;
         measured.passages.clear();
     }
@@ -373,6 +374,19 @@ int MeetingPassageDelegate::textHeight(int row) const
     return measured.lines * m_textLineSpacing + (measured.lines - 1) * textLineGap;
 }
 
+void MeetingPassageDelegate::makeRoomFor(qsizetype passages)
+{
+    // Only ever between two layouts: the passages of one list, however many, are all kept.
+    QHash<QUuid, MeasuredLines>& measured = measuredPassages(m_textFontKey);
+    if (measured.size() + passages > keptMeasures)
+        measured.clear();
+}
+
+qsizetype MeetingPassageDelegate::measuredPassageCount() const
+{
+    return measuredPassages(m_textFontKey).size();
+}
+
 QRect MeetingPassageDelegate::textRect(const QRect& item, int row) const
 {
     return QRect(item.left(), item.top() + headerHeight + spacing, m_width, textHeight(row));
@@ -660,6 +674,9 @@ MeetingPassageList::MeetingPassageList(QScrollArea& page, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(0);
     setFocusPolicy(Qt::NoFocus);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_delegate->makeRoomFor(m_model->rowCount()); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { m_delegate->makeRoomFor(last - first + 1); });
     // Rows move when the list changes: no button stays lit or pressed under the pointer.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &MeetingPassageList::forgetPointer);
     connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, &MeetingPassageList::forgetPointer);

@@ -131,6 +131,11 @@ public:
     // The passage whose text a selectable text box shows over its row: its text is not painted.
     void setTextShownElsewhere(const QUuid& passage) { m_textShownElsewhere = passage; }
     void setPressed(int row, Part part) { m_pressed = {row, part}; }
+    // Before a layout over `passages` more rows: forgets the counted lines of earlier lists when
+    // keeping them all would grow too large.
+    void makeRoomFor(qsizetype passages);
+    // How many passages' lines are kept counted.
+    qsizetype measuredPassageCount() const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -170,6 +175,7 @@ public:
 
     MeetingPassageModel& passages() { return *m_model; }
     const MeetingPassageModel& passages() const { return *m_model; }
+    const MeetingPassageDelegate& rows() const { return *m_delegate; }
     // In viewport coordinates.
     QRect partRect(int row, Part part) const;
     // The download menu open now, if any.

@@ -453,6 +453,23 @@ TEST_F(MeetingFilesViewTest, RowHeightsFollowAPassageRewrittenInPlaceAndHoldWhen
     EXPECT_EQ(view->passageList()->height(), listHeight);
 }
 
+TEST_F(MeetingFilesViewTest, TheLinesOfAVeryLongMeetingAreCountedOnceForEveryOpening)
+{
+    openRecordedMeeting();
+    constexpr int added = 20500;
+    edit([](MeetingSession& s) {
+        s.transcript.reserve(s.transcript.size() + added);
+        for (int i = 0; i < added; ++i)
+            s.transcript.append({QUuid::createUuid(), QStringLiteral("Microphone"), QStringLiteral("Passage %1.").arg(i), 200.0 + i, 200.5 + i});
+    });
+    auto view = makeView();
+    const MeetingPassageList& list = *view->passageList();
+    ASSERT_EQ(list.passages().rowCount(), added + 2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list.height() > 0; }));
+    // Every row's lines stay counted, so the tab opens again without counting them anew.
+    EXPECT_GE(list.rows().measuredPassageCount(), added + 2);
+}
+
 TEST_F(MeetingFilesViewTest, PreparingTheFirstOpeningLeavesTheHostAsItWas)
 {
     QWidget host;
