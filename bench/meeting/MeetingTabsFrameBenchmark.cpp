@@ -6,7 +6,9 @@
 // CPU time, the saved-transcript section opened, the page and the transcript scrolled through, a
 // passage arriving while the transcript shows, another point selected on its card, and keystrokes
 // in the private notes. "--tab=workspace" opens the meeting from the meetings page and chooses
-// its tabs in turn, as the user does, then another point. "--tab=meeting", "--tab=transcripts"
+// its tabs in turn, as the user does, turns the mouse wheel through the Transcripts tab's page,
+// goes down its passages with the Down key, chooses the Setup tab over it and another point, and
+// closes the meeting. "--tab=meeting", "--tab=transcripts"
 // or "--tab=workspace" runs one of the three.
 //
 // Each tab runs twice, each time in a process of its own: once as the first opening in a fresh
@@ -51,7 +53,9 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +65,8 @@ namespace {
 
 // The passages of the meeting.
 int passageCount = 1500;
+// How far the wheel turns through the workspace's transcript.
+constexpr int wheelNotches = 120;
 
 MeetingSession twoHourMeeting()
 {
@@ -453,11 +459,60 @@ void workspaceFromPage(testsupport::CaptureEnvironment& capture)
     lines << step("Setup chosen", choose(WorkspaceTab::setup));
     lines << step("Meeting chosen", choose(WorkspaceTab::conversation));
     lines << step("Transcripts chosen again", choose(WorkspaceTab::files));
+    // The transcript read with the mouse wheel over its passages: one notch every 16 ms, as a
+    // wheel turned on and on. The list of passages leaves the wheel to the page around it, whose
+    // viewport takes it.
+    auto* files = page.workspace()->findChild<MeetingFilesView*>();
+    QTimer wheel;
+    int notches = 0;
+    wheel.setInterval(16);
+    QObject::connect(&wheel, &QTimer::timeout, [&] {
+        if (++notches > wheelNotches)
+            return wheel.stop();
+        QWidget* viewport = files->page()->viewport();
+        const QPoint centre = viewport->rect().center();
+        QWheelEvent notch(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(viewport, &notch);
+    });
+    lines << step("transcript scrolled by wheel notches", [&] {
+        wheel.start();
+        benchframes::runUntil([&] { return !wheel.isActive(); }, 60000);
+    });
+    const int scrolledTo = files->page()->verticalScrollBar()->value();
+    // Keystrokes on the list of passages: the next passage becomes the current one and the page
+    // follows it.
+    MeetingPassageList* passages = files->passageList();
+    passages->setFocus();
+    passages->setCurrentIndex(passages->indexAt(passages->viewport()->mapFrom(files->page()->viewport(), QPoint(40, 40))));
+    benchframes::settle(100);
+    QTimer keys;
+    int pressed = 0;
+    keys.setInterval(16);
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        if (++pressed > 40)
+            return keys.stop();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(passages, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(passages, &up);
+    });
+    lines << step("Down key on the passages", [&] {
+        keys.start();
+        benchframes::runUntil([&] { return !keys.isActive(); }, 60000);
+    });
+    lines << step("Setup chosen over the read transcript", choose(WorkspaceTab::setup));
     choose(WorkspaceTab::conversation)();
     benchframes::settle(300);
     // Another point chosen on its card: its prompt and guidance come in and the page follows it,
     // over the frames of their motions.
     lines << step("another point chosen", [&] { page.workspace()->findChild<MeetingTopicCard*>(QStringLiteral("meeting.topic.select.1"))->click(); });
+    // Closed with its header's button: saved, the workspace taken down and the meetings page back.
+    lines << step("meeting closed", [&] {
+        page.workspace()->findChild<QAbstractButton*>(QStringLiteral("meeting.session.close"))->click();
+        benchframes::runUntil([&] { return !page.workspace(); }, 60000);
+    });
+    std::printf("Workspace from the meetings page: the wheel moved the transcript's page by %d pixels in %d notches\n", scrolledTo, wheelNotches);
     std::printf("Workspace from the meetings page, %s (%d passages), slowest frames: %s\n", way, int(meeting.transcript.size()),
                 qPrintable(lines.join(QStringLiteral(", "))));
     std::fflush(stdout);
