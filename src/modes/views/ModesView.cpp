@@ -216,6 +216,7 @@ void ModesView::rebuildRows()
             auto* replacement = new LoftSidebarCard(mode.name, subtitle, iconName(mode), m_rowsHolder);
             replacement->setProperty("modeId", mode.id);
             replacement->setObjectName(QStringLiteral("styles.mode"));
+            replacement->setElidesTexts(true);
             replacement->setSelected(row->isSelected());
             connect(replacement, &QAbstractButton::clicked, this, [this, id = mode.id] { m_modes.setSelectedModeID(id); });
             delete m_rowsLayout->replaceWidget(row, replacement);
@@ -227,6 +228,9 @@ void ModesView::rebuildRows()
         auto* row = new LoftSidebarCard(mode.name, subtitle, iconName(mode), m_rowsHolder);
         row->setProperty("modeId", mode.id);
         row->setObjectName(QStringLiteral("styles.mode"));
+        // The column has a fixed width and a style's name is the user's: a long one is cut with
+        // an ellipsis and read whole in the tooltip, rather than widening the rows past the column.
+        row->setElidesTexts(true);
         connect(row, &QAbstractButton::clicked, this, [this, id = mode.id] { m_modes.setSelectedModeID(id); });
         // Before the stretch that keeps a short list at the top.
         m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);

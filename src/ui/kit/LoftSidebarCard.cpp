@@ -43,8 +43,44 @@ QSize LoftSidebarCard::sizeHint() const
 
 QSize LoftSidebarCard::minimumSizeHint() const
 {
-    // The texts are one line each and are meant to be read whole.
-    return sizeHint();
+    // The texts are one line each and are meant to be read whole, unless the card elides them:
+    // then the tile and the start of the title are enough.
+    if (!m_elides)
+        return sizeHint();
+    return QSize(2 * horizontalPadding + tileSize + 12 + QFontMetrics(titleFont()).horizontalAdvance(QStringLiteral("W\u2026")),
+                 sizeHint().height());
+}
+
+void LoftSidebarCard::setElidesTexts(bool elides)
+{
+    if (m_elides == elides)
+        return;
+    m_elides = elides;
+    // What the layout checks read to tell a deliberate ellipsis from a cut text.
+    setProperty("elideMode", elides ? QVariant::fromValue(Qt::ElideRight) : QVariant());
+    updateGeometry();
+    updateToolTip();
+}
+
+qreal LoftSidebarCard::textWidth() const
+{
+    return width() - (horizontalPadding + tileSize + 12) - horizontalPadding;
+}
+
+void LoftSidebarCard::updateToolTip()
+{
+    if (!m_elides)
+        return;
+    const int room = qRound(textWidth());
+    const bool cut = QFontMetrics(titleFont()).horizontalAdvance(text()) > room
+        || QFontMetrics(subtitleFont()).horizontalAdvance(m_subtitle) > room;
+    setToolTip(cut ? text() + QLatin1Char('\n') + m_subtitle : QString());
+}
+
+void LoftSidebarCard::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    updateToolTip();
 }
 
 void LoftSidebarCard::paintEvent(QPaintEvent*)
@@ -82,7 +118,7 @@ void LoftSidebarCard::paintEvent(QPaintEvent*)
     // Title over subtitle, each one line.
     const QColor foreground = (selected ? LoftPalette::inverseText() : LoftPalette::primaryText()).resolve(appearance);
     const qreal textLeft = tile.right() + 12;
-    const qreal textWidth = width() - textLeft - horizontalPadding;
+    const qreal textWidth = this->textWidth();
     const QFontMetrics titleMetrics(titleFont());
     const QFontMetrics subtitleMetrics(subtitleFont());
     const qreal block = titleMetrics.height() + 1 + subtitleMetrics.height();

@@ -16,13 +16,24 @@ public:
     QString subtitle() const { return m_subtitle; }
     QString symbol() const { return m_symbol; }
 
+    // For a list of names the user chose, in a column of a fixed width: a title or subtitle longer
+    // than the card is cut with an ellipsis, and the card's tooltip then reads both whole. Off by
+    // default: the cards of a navigation sidebar keep the width their texts need.
+    void setElidesTexts(bool elides);
+    bool elidesTexts() const { return m_elides; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    qreal textWidth() const;
+    void updateToolTip();
+
+    bool m_elides = false;
     QString m_subtitle;
     QString m_symbol;
 };
