@@ -237,11 +237,15 @@ void NotesCardRow::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         y += metrics.height() + 8;
     }
 
-    // Three lines of the text at most, in a box 45 high.
+    // Three lines of the text at most, in a box about 45 high: as high as those lines need whole
+    // as they are laid out, descenders included, since with the desktop's fonts three lines can
+    // take a little more.
     const QFont textFont = AppTheme::font(13);
     const QFontMetrics textMetrics(textFont);
     const int lines = qMax(1, qMin(3, 45 / qMax(1, textMetrics.lineSpacing())));
-    const QRect preview(content.left(), y, content.width(), qMin(45, textMetrics.lineSpacing() * lines));
+    const QString lineStack = QStringList(lines, QStringLiteral("X")).join(QLatin1Char('\n'));
+    const int previewHeight = textMetrics.boundingRect(QRect(0, 0, content.width(), 1000), Qt::AlignLeft | Qt::AlignTop, lineStack).height();
+    const QRect preview(content.left(), y, content.width(), previewHeight);
     painter->setFont(textFont);
     painter->setPen(secondary);
     painter->setClipRect(preview);
@@ -294,19 +298,27 @@ QRect NotesListRow::buttonRect(const QRect& item, Button button) const
     return QRect(right - place * 32 + (place - 1) * 2, top, 32, 32);
 }
 
+int NotesListRow::textLeft(const QRect& item)
+{
+    return item.left() + padding + 26 + 24 + 8;
+}
+
 int NotesListRow::chipLeft(const QRect& item, int row) const
 {
     const int buttonsLeft = buttonRect(item, Button::copy).left() - 8;
     const QString& voiceKey = m_model.note(row).voiceKey;
     if (voiceKey.isEmpty())
         return buttonsLeft;
-    return buttonsLeft - 2 - chipRect(voiceKey, 0, 0).width();
+    // A long voice key gives way to the description and the text: its chip takes at most two
+    // fifths of the room between the category symbol and the buttons, its text cut short.
+    const int room = qMax(0, buttonsLeft - 2 - textLeft(item));
+    return buttonsLeft - 2 - qMin(chipRect(voiceKey, 0, 0).width(), room * 2 / 5);
 }
 
 QRect NotesListRow::textBlockRect(const QRect& item, int row) const
 {
     const NoteItem& note = m_model.note(row);
-    const int left = item.left() + padding + 26 + 24 + 8;
+    const int left = textLeft(item);
     const int available = qMax(0, chipLeft(item, row) - left - 20);
     const int natural = qMax(QFontMetrics(AppTheme::font(14, QFont::DemiBold)).horizontalAdvance(NotePreview::listDescription(note.description)),
                              QFontMetrics(AppTheme::font(13)).horizontalAdvance(note.noteText.section(QLatin1Char('\n'), 0, 0)));
@@ -358,8 +370,11 @@ void NotesListRow::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->drawText(QRect(block.left(), top + titleMetrics.height() + 2, block.width(), textMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       textMetrics.elidedText(note.noteText.section(QLatin1Char('\n'), 0, 0), Qt::ElideRight, block.width()));
 
-    if (!note.voiceKey.isEmpty())
-        drawChip(painter, chipRect(note.voiceKey, chipLeft(item, row), centre), note.voiceKey, widget);
+    if (!note.voiceKey.isEmpty()) {
+        QRect chip = chipRect(note.voiceKey, chipLeft(item, row), centre);
+        chip.setRight(qMin(chip.right(), buttonRect(item, Button::copy).left() - 8 - 3));
+        drawChip(painter, chip, note.voiceKey, widget);
+    }
     drawButtons(painter, item, row, 15, widget);
 
     if (row < m_model.rowCount() - 1) {

@@ -114,5 +114,7 @@ public:
     QRect textBlockRect(const QRect& item, int row) const;
 
 private:
+    // Where the description and the text start.
+    static int textLeft(const QRect& item);
     int chipLeft(const QRect& item, int row) const;
 };

@@ -22,6 +22,7 @@
 #include "platform/linux/QtPasteboard.h"
 #include "processing/OpenAIService.h"
 #include "processing/TasksAPI.h"
+#include "ui/AppTheme.h"
 #include "ui/kit/AppTextField.h"
 #include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
@@ -30,7 +31,9 @@
 #include "ui/kit/StylableTextField.h"
 
 #include <QLineEdit>
+#include <QImage>
 #include <QListView>
+#include <QPainter>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
@@ -640,6 +643,71 @@ TEST_F(NotesViewTest, ListDialogsCheckNamesAndCloseAsTheirCallersExpect)
     page->tagsMenu()->actions().last()->trigger();
     settle();
     EXPECT_EQ(tagManagersOpened, 1);
+}
+
+// A card shows its text in whole lines: the last line it has room for is as tall as the first,
+// not cut through its descenders by the box around the text.
+TEST_F(NotesViewTest, CardsShowTheirTextInWholeLines)
+{
+    // Letters with a descender and no ascender, so that every line's ink is one band of rows.
+    QString text;
+    for (int word = 0; word < 80; ++word)
+        text += QStringLiteral("gyqp ");
+    addNote(text.trimmed());
+    addNote(QString());
+    open();
+    const QList<NoteItem> notes = page->shownNotes().notes();
+    ASSERT_EQ(notes.size(), 2);
+    const QRect card(0, 0, 420, NotesCardRow::height);
+    const auto render = [&](int row) {
+        QImage image(card.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(page->grid());
+        option.widget = page->grid();
+        option.rect = card;
+        page->cards().paint(&painter, option, page->shownNotes().index(row, 0));
+        return image;
+    };
+    const int withText = notes.first().noteText.isEmpty() ? 1 : 0;
+    const QImage full = render(withText);
+    const QImage empty = render(1 - withText);
+    // The rows where the two cards differ, in bands: one band per line of the text.
+    QList<int> bands;
+    bool inBand = false;
+    for (int y = 0; y < card.height(); ++y) {
+        bool differs = false;
+        for (int x = 0; x < card.width() && !differs; ++x)
+            differs = full.pixel(x, y) != empty.pixel(x, y);
+        if (differs && !inBand)
+            bands.append(0);
+        if (differs)
+            ++bands.last();
+        inBand = differs;
+    }
+    ASSERT_GE(bands.size(), 2) << "the text takes more than one line";
+    EXPECT_EQ(bands.last(), bands.first()) << "the last line is cut";
+}
+
+// In the list layout a long voice key gives way: the description keeps the room it needs and the
+// key's chip stays clear of the category symbol.
+TEST_F(NotesViewTest, ALongVoiceKeyLeavesTheListRowsTextItsRoom)
+{
+    NoteItem note;
+    note.id = QUuid::createUuid();
+    note.listId = list.id;
+    note.description = QStringLiteral("Quarterly numbers");
+    note.noteText = QStringLiteral("Revenue grew in every region.");
+    note.voiceKey = QStringLiteral("customer spreadsheet interdepartmental-synchronisation review of the quarterly numbers");
+    ASSERT_TRUE(store.createNote(note));
+    open();
+    ASSERT_EQ(page->shownNotes().rowCount(), 1);
+    const QRect item(0, 0, 600, NotesListRow::height);
+    const QRect text = page->rows().textBlockRect(item, 0);
+    const int description = QFontMetrics(AppTheme::font(14, QFont::DemiBold)).horizontalAdvance(note.description);
+    EXPECT_GE(text.width() - 20, description) << "the description is cut for the voice key";
+    EXPECT_GT(text.left(), NotesListRow::padding + 26 + 24) << "the text starts after the category symbol";
 }
 
 } // namespace
