@@ -1,13 +1,17 @@
 // Every page of the real application at the smallest window it allows, in both appearances: no
 // text is cut short unless its widget elides it, no page scrolls sideways. The test program runs
 // twice, at 100 % and with QT_SCALE_FACTOR=2, and leaves a PNG of every page for people to look
-// at. It also follows "Format" on the Import page without a key to OpenAI's settings.
+// at. It also follows "Format" on the Import page without a key to OpenAI's settings, and fills a
+// home with a long-time user's data for the pages that list it.
 #include "DemoApplication.h"
+#include "LargeHome.h"
 #include "ScreenRender.h"
 #include "AwaitTask.h"
 #include "TestSupport.h"
 
+#include "activity/DashboardViewModel.h"
 #include "activity/views/ActivityView.h"
+#include "activity/views/QuillvoiceDashboard.h"
 #include "help/HelpViewModel.h"
 #include "help/views/HelpView.h"
 #include "history/TranscribeFileViewModel.h"
@@ -23,6 +27,7 @@
 #include "meeting/workspace/views/MeetingWorkspaceHost.h"
 #include "names/NotificationNames.h"
 #include "notes/views/NotesView.h"
+#include "notes/views/NotesWidgets.h"
 #include "ui/kit/StylableTextEditor.h"
 #include "settings/pages/SettingsTab.h"
 #include "settings/pages/SettingsViewModel.h"
@@ -40,6 +45,7 @@
 #include "app/AppCoordinator.h"
 #include "tasks/views/TasksView.h"
 #include "ui/kit/KitControlStyle.h"
+#include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftSidebarCard.h"
 #include "ui/shell/LoftLegacySheet.h"
 #include "ui/shell/QuillvoiceDestination.h"
@@ -407,4 +413,123 @@ TEST(Layout, FiftyOneStylesScrollAndKeepTheirHeight)
     ASSERT_TRUE(created->isSelected());
     QWidget* viewport = page->rowsArea()->viewport();
     EXPECT_TRUE(viewport->rect().contains(QRect(created->mapTo(viewport, QPoint()), created->size())));
+}
+
+namespace {
+
+// The rows the visible item views of `root` hold, together.
+int listedRows(QWidget* root)
+{
+    int rows = 0;
+    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
+        if (view->isVisibleTo(root) && view->model())
+            rows += view->model()->rowCount(view->rootIndex());
+    }
+    return rows;
+}
+
+// What does not fit in `root` as it is now: cut texts and rows lower than they need.
+std::string cutShort(QWidget* root, const QString& picture)
+{
+    testsupport::processEvents();
+    root->grab();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    testsupport::processEvents();
+    EXPECT_TRUE(screenrender::savePng(root, QStringLiteral("layout-large-%1%2.png").arg(picture, scaleSuffix()), screenScale()));
+    return screenrender::listed(screenrender::clippedTexts(root) + screenrender::shortRows(root));
+}
+
+} // namespace
+
+// The pages that list a long-time user's data, filled with it, at the smallest window (and, in
+// the second run, at 200 %): at the top of their lists, halfway down and at the end, every row on
+// show keeps the height it needs and no text is cut.
+TEST(Layout, PagesOfALargeHomeKeepTheirRowsAndTexts)
+{
+    ASSERT_TRUE(largehome::fill());
+    KitControlStyle::install();
+    SettingsApplication started(QStringLiteral(""));
+    ContentView* shell = started.shell();
+    ASSERT_NE(shell, nullptr);
+    QWidget* window = &started.app.scene();
+    window->resize(smallestWindow);
+    ASSERT_EQ(window->size(), smallestWindow);
+
+    // A page of the window, shown once its list holds at least `rows` rows.
+    const auto destination = [&](QuillvoiceDestination page, int rows) {
+        return [&, page, rows]() -> QWidget* {
+            shell->select(page);
+            return testsupport::waitUntil([&] { return listedRows(window) >= rows; }, 30000) ? window : nullptr;
+        };
+    };
+    // A page in the sheet of the older tabs, at the smallest size the sheet allows.
+    const auto legacySheet = [&](SidebarTab tab, const std::function<bool(QWidget*)>& ready) {
+        return [&, tab, ready]() -> QWidget* {
+            shell->openLegacyTab(tab);
+            LoftLegacySheet* sheet = shell->legacySheet();
+            if (!sheet)
+                return nullptr;
+            sheet->resize(sheet->minimumSize());
+            return testsupport::waitUntil([&] { return ready(sheet); }, 30000) ? sheet : nullptr;
+        };
+    };
+    struct Page {
+        QString name;
+        std::function<QWidget*()> open;
+    };
+    const Page pages[] = {
+        {QStringLiteral("history"), destination(QuillvoiceDestination::history, 1)},
+        {QStringLiteral("notes"), destination(QuillvoiceDestination::notes, 1)},
+        {QStringLiteral("notes-other-layout"),
+         [&]() -> QWidget* {
+             auto* notes = qobject_cast<NotesView*>(shell->currentPage());
+             if (!notes)
+                 return nullptr;
+             notes->layoutSwitch()->click();
+             return testsupport::waitUntil([&] { return listedRows(window) >= 1; }, 30000) ? window : nullptr;
+         }},
+        {QStringLiteral("tasks"), legacySheet(SidebarTab::tasks, [](QWidget* sheet) { return listedRows(sheet) >= 1; })},
+        {QStringLiteral("styles"),
+         [&]() -> QWidget* {
+             shell->select(QuillvoiceDestination::styles);
+             auto* styles = qobject_cast<ModesView*>(shell->currentPage());
+             return styles && testsupport::waitUntil([&] { return styles->rows().size() >= largehome::styles; }, 30000) ? window : nullptr;
+         }},
+        {QStringLiteral("dictionary"), destination(QuillvoiceDestination::dictionary, largehome::dictionaryWords)},
+        {QStringLiteral("replacements"), destination(QuillvoiceDestination::wordReplacements, largehome::replacements)},
+        {QStringLiteral("meetings"), destination(QuillvoiceDestination::meetings, largehome::meetings)},
+        {QStringLiteral("activity"),
+         [&]() -> QWidget* {
+             shell->select(QuillvoiceDestination::activity);
+             auto* dashboard = qobject_cast<QuillvoiceDashboard*>(shell->currentPage());
+             return dashboard && testsupport::waitUntil([&] {
+                        return !dashboard->model().isLoading() && dashboard->transcriptionsValue()->text() != QStringLiteral("0");
+                    }, 30000)
+                        ? window
+                        : nullptr;
+         }},
+        {QStringLiteral("statistics"), legacySheet(SidebarTab::activity, [](QWidget* sheet) {
+             auto* statistics = sheet->findChild<ActivityView*>();
+             if (!statistics || !statistics->model().isDataLoaded() || statistics->model().isBusy())
+                 return false;
+             statistics->fade()->setCurrentTime(statistics->fade()->duration());
+             return true;
+         })},
+    };
+    for (const Page& page : pages) {
+        QWidget* root = page.open();
+        ASSERT_NE(root, nullptr) << page.name.toStdString() << " did not show its data";
+        for (const int percent : {0, 50, 100}) {
+            for (QScrollBar* bar : root->findChildren<QScrollBar*>()) {
+                if (bar->orientation() == Qt::Vertical && bar->isVisibleTo(root))
+                    bar->setValue(bar->minimum() + (bar->maximum() - bar->minimum()) * percent / 100);
+            }
+            const QString where = QStringLiteral("%1-%2").arg(page.name).arg(percent);
+            EXPECT_EQ(cutShort(root, where), "") << where.toStdString();
+        }
+        if (auto* sheet = qobject_cast<LoftLegacySheet*>(root)) {
+            sheet->reject();
+            testsupport::processEvents();
+        }
+    }
 }

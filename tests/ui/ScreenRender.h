@@ -6,14 +6,17 @@
 #include "ui/kit/KitAppearance.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
 #include <QWidget>
@@ -131,6 +134,65 @@ inline QStringList clippedTexts(QWidget* root)
         clipped << QStringLiteral("horizontal scroll bar in %1").arg(owner ? owner->objectName() : QString());
     }
     return clipped;
+}
+
+// The rows on show that are lower than they need to be, which cuts what they hold: a row of an
+// item view lower than its delegate asks for, and a widget in a scroll area's content lower than
+// its layout's minimum (for its width, when its height follows its width) or its own minimum size
+// hint. Labels are clippedTexts()' part.
+inline QStringList shortRows(QWidget* root)
+{
+    QStringList rows;
+    const auto describe = [](const QWidget* widget) {
+        for (const QWidget* named = widget; named; named = named->parentWidget()) {
+            if (named->objectName().isEmpty())
+                continue;
+            if (named == widget)
+                return named->objectName();
+            return QStringLiteral("%1 in %2").arg(QString::fromLatin1(widget->metaObject()->className()), named->objectName());
+        }
+        return QString::fromLatin1(widget->metaObject()->className());
+    };
+    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
+        QAbstractItemModel* model = view->model();
+        if (!view->isVisibleTo(root) || !model)
+            continue;
+        const QRect shown = view->viewport()->rect();
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            const QModelIndex index = model->index(row, 0, view->rootIndex());
+            const QRect rect = view->visualRect(index);
+            if (!rect.isValid() || !rect.intersects(shown))
+                continue;
+            QStyleOptionViewItem option;
+            option.initFrom(view->viewport());
+            option.widget = view;
+            option.font = view->font();
+            option.rect = rect;
+            const int needed = view->itemDelegateForIndex(index)->sizeHint(option, index).height();
+            if (rect.height() < needed)
+                rows << QStringLiteral("row %1 of %2 is %3 high, needs %4").arg(row).arg(describe(view)).arg(rect.height()).arg(needed);
+        }
+    }
+    for (QScrollArea* area : root->findChildren<QScrollArea*>()) {
+        if (!area->isVisibleTo(root) || !area->widget())
+            continue;
+        const QRect shown(QPoint(), area->viewport()->size());
+        for (QWidget* widget : area->widget()->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(area->widget()) || qobject_cast<QLabel*>(widget)
+                || qobject_cast<QAbstractScrollArea*>(widget->parentWidget()))
+                continue;
+            if (!QRect(widget->mapTo(area->viewport(), QPoint()), widget->size()).intersects(shown))
+                continue;
+            int needed = 0;
+            if (QLayout* layout = widget->layout())
+                needed = layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(widget->width()) : layout->totalMinimumSize().height();
+            else
+                needed = widget->minimumSizeHint().height();
+            if (widget->height() < needed)
+                rows << QStringLiteral("%1 is %2 high, needs %3").arg(describe(widget)).arg(widget->height()).arg(needed);
+        }
+    }
+    return rows;
 }
 
 // The visible controls that a keyboard or screen-reader user could not name or reach: buttons,
