@@ -11,7 +11,6 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
-#include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPropertyAnimation>
@@ -243,8 +242,12 @@ protected:
     }
 };
 
-// The flat colour that hides the screen while its figures load, then fades out.
+// The flat colour that hides the screen while its figures load, then fades out. It paints its
+// colour at its own opacity: an opacity effect would render it into a picture of the whole
+// screen at every step of the fade before blending that in.
 class FadeOverlay : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
 public:
     explicit FadeOverlay(QWidget* parent)
         : QWidget(parent)
@@ -253,12 +256,29 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity)
+    {
+        if (qFuzzyCompare(opacity, m_opacity))
+            return;
+        m_opacity = opacity;
+        // Fully opaque, it hides the screen, which then need not be drawn under it.
+        setAttribute(Qt::WA_OpaquePaintEvent, m_opacity >= 1.0);
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (m_opacity <= 0.0)
+            return;
         QPainter painter(this);
+        painter.setOpacity(m_opacity);
         painter.fillRect(rect(), isDark(this) ? hex("19191B") : hex("FEFEFE"));
     }
+
+private:
+    qreal m_opacity = 1.0;
 };
 
 KitLabel* label(const QString& text, int size, QFont::Weight weight, const DynamicColor& color, QWidget* parent)
@@ -320,11 +340,10 @@ ActivityView::ActivityView(std::unique_ptr<ActivityViewModel> model, QWidget* pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
 
-    m_overlay = new FadeOverlay(this);
-    auto* opacity = new QGraphicsOpacityEffect(m_overlay);
-    opacity->setOpacity(1.0);
-    m_overlay->setGraphicsEffect(opacity);
-    m_fade = new QPropertyAnimation(opacity, "opacity", this);
+    auto* overlay = new FadeOverlay(this);
+    overlay->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_overlay = overlay;
+    m_fade = new QPropertyAnimation(overlay, "opacity", this);
     m_fade->setObjectName(QStringLiteral("activityView.fade"));
     m_fade->setDuration(300);
     m_fade->setStartValue(1.0);
@@ -627,7 +646,7 @@ void ActivityView::arrangeTime()
 void ActivityView::startFade()
 {
     m_fade->stop();
-    static_cast<QGraphicsOpacityEffect*>(m_overlay->graphicsEffect())->setOpacity(1.0);
+    static_cast<FadeOverlay*>(m_overlay)->setOpacity(1.0);
     m_overlay->setGeometry(rect());
     m_overlay->show();
     m_overlay->raise();
@@ -691,3 +710,5 @@ void ActivityView::confirmReset()
     connect(reset, &QAbstractButton::clicked, m_model.get(), &ActivityViewModel::performReset);
     m_resetConfirmation->open();
 }
+
+#include "ActivityView.moc"

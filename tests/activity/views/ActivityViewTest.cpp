@@ -10,7 +10,6 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
-#include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -89,6 +88,42 @@ TEST_F(ActivityViewTest, FadesInWithTheFiguresAndTheChart)
     settle(view.model(), [&] { view.show(); fading = fadingAtShow(); });
     EXPECT_TRUE(fading);
     EXPECT_EQ(view.wordCountLabel()->text(), QStringLiteral("170 words"));
+}
+
+TEST_F(ActivityViewTest, TheFadeLaysItsColourOverTheScreenAtItsOpacity)
+{
+    dictate(words(120), 30.0);
+    fillNotesAndTasks();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        const QColor colour = appearance == Appearance::dark ? QColor(0x19, 0x19, 0x1B) : QColor(0xFE, 0xFE, 0xFE);
+        ActivityView view(makeModel());
+        KitAppearance::apply(&view, appearance);
+        showAndLoad(view);
+        // A point on the lifetime card, as the screen shows it once the fade is over.
+        const QPoint spot = view.wordCountLabel()->mapTo(&view, view.wordCountLabel()->rect().center());
+        const QColor shown = view.grab().toImage().pixelColor(spot);
+
+        // Shown again, the screen fades in again; the fade is stepped by hand.
+        view.hide();
+        settle(view.model(), [&] { view.show(); });
+        view.fade()->pause();
+        for (const int time : {0, view.fade()->duration() / 4, view.fade()->duration() / 2}) {
+            view.fade()->setCurrentTime(time);
+            const qreal opacity = view.fadeOverlay()->property("opacity").toReal();
+            const QColor seen = view.grab().toImage().pixelColor(spot);
+            const auto blend = [&](int over, int under) { return qRound(opacity * over + (1 - opacity) * under); };
+            SCOPED_TRACE(time);
+            EXPECT_NEAR(seen.red(), blend(colour.red(), shown.red()), 3);
+            EXPECT_NEAR(seen.green(), blend(colour.green(), shown.green()), 3);
+            EXPECT_NEAR(seen.blue(), blend(colour.blue(), shown.blue()), 3);
+            if (time == 0) {
+                EXPECT_EQ(seen.rgb(), colour.rgb()) << "at first the colour hides the screen";
+            }
+        }
+        view.fade()->setCurrentTime(view.fade()->duration());
+        EXPECT_FALSE(view.fadeOverlay()->isVisible());
+    }
 }
 
 TEST_F(ActivityViewTest, CardsLinkBackUpRestoreAndReset)
