@@ -1,7 +1,7 @@
 // The statistics screen over 10,000 history entries, 14 days of statistics (or as many as
 // --days=N gives, the history spread over them), 500 notes and 500 tasks: how long the main
-// thread is held while the screen opens (build, first load, fade) and while it re-reads after a
-// dictation.
+// thread is held while the screen opens (build, first load, fade), while it re-reads after a
+// dictation, and while it is shown again (load and fade once more).
 //
 // A "frame" is one stretch the main thread spends between two turns of its event loop, measured
 // by a zero-interval timer. The program prints the number of frames and the slowest, per phase,
@@ -147,6 +147,17 @@ int main(int argc, char** argv)
     runUntil([&] { return !state->isBusy(); }, 30000);
     settle(300);
     frames.report("re-read");
+    slowest = std::max(slowest, frames.slowest());
+
+    // Shown again, the screen reads everything again and fades in again.
+    view->hide();
+    settle(300);
+    frames.reset();
+    view->show();
+    settle(50);
+    runUntil([&] { return !state->isBusy(); }, 30000);
+    settle(600);
+    frames.report("open again");
     std::printf("slowest main-thread frame overall: %.2f ms\n", std::max(slowest, frames.slowest()));
     return 0;
 }

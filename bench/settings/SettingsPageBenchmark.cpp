@@ -1,6 +1,7 @@
 // The Settings page of the main window: how long the main thread is held while it opens for the
-// first time in a process (the providers tab in front, as the page starts), and while each tab
-// is chosen in turn from the sidebar and the page of the tab is built and fades in.
+// first time in a process (the providers tab in front, as the page starts), while each tab is
+// chosen in turn from the sidebar and the page of the tab is built and fades in, and while the
+// page opens a second time.
 //
 // A "frame" is one stretch the main thread spends between two turns of its event loop (a timer of
 // zero interval ticks whenever the loop is free). Per phase the program prints the number of
@@ -107,6 +108,19 @@ int main(int argc, char** argv)
         frames.report(QStringLiteral("tab ") + SettingsTabs::rawValue(tab));
         slowest = std::max(slowest, frames.slowest());
     }
+
+    // The page is built afresh each time the Settings destination is entered.
+    delete view;
+    settle(300);
+    frames.reset();
+    SettingsViewModel again(defaults, notifications, SettingsTab::providers);
+    view = new SettingsView(again, pages, &window);
+    column->addWidget(view);
+    view->show();
+    settle(600);
+    frames.report(QStringLiteral("open again"));
+    slowest = std::max(slowest, frames.slowest());
     std::printf("slowest main-thread frame overall: %.2f ms\n", slowest);
+    delete view;
     return 0;
 }
