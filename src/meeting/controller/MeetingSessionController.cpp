@@ -321,6 +321,36 @@ bool MeetingSessionController::save()
     return m_lastWrite && m_lastWrite->ticket == last && m_lastWrite->succeeded;
 }
 
+QCoro::Task<bool> MeetingSessionController::saveAndAwaitWrite()
+{
+    QPointer<MeetingSessionController> self(this);
+    if (!handOverSave())
+        co_return false;
+    if (m_handedWrites.isEmpty())
+        co_return true;
+    // A long meeting takes a while to encode and write: the window goes on meanwhile. The write
+    // is done once its ticket, or a newer one that replaced it, has ended.
+    const quint64 last = m_handedWrites.lastKey();
+    // Woken by the library, which outlives the controller, so that the wait ends even when the
+    // controller goes first.
+    struct NextEndedWrite {
+        MeetingLibrary& library;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle)
+        {
+            QObject::connect(&library, &MeetingLibrary::saveFinished, &library, [handle] { handle.resume(); }, Qt::SingleShotConnection);
+        }
+        void await_resume() const noexcept {}
+    };
+    MeetingLibrary& library = m_library;
+    while (m_handedWrites.contains(last)) {
+        co_await NextEndedWrite{library};
+        if (!self)
+            co_return false;
+    }
+    co_return m_lastWrite && m_lastWrite->ticket >= last && m_lastWrite->succeeded;
+}
+
 void MeetingSessionController::writeEnded(const QUuid& sessionID, quint64 ticket, const QString& error)
 {
     if (sessionID != m_session.id || !m_handedWrites.contains(ticket))
@@ -375,7 +405,9 @@ QCoro::Task<bool> MeetingSessionController::close()
     while (m_isStopping || m_isTranscribing) {
         co_await m_scheduler.pause(closePollMs, this);
     }
-    const bool saved = save();
+    const bool saved = co_await saveAndAwaitWrite();
+    if (!self)
+        co_return false;
     if (!saved) {
         m_isClosing = false;
         emit changed();
@@ -635,7 +667,10 @@ QCoro::Task<> MeetingSessionController::stopRecording(bool interrupted)
         m_statusMessage = interrupted ? QString::fromUtf8("Recording interrupted; captured audio is saved") : QString::fromUtf8("Recording saved");
     }
     emit changed();
-    if (!save())
+    // After a run the transcription goes on from here, so the run's state is on disk first; with
+    // no run there is nothing more to do, and the window goes on while the write runs.
+    const bool saved = runActive ? save() : co_await saveAndAwaitWrite();
+    if (!saved || !self)
         co_return;
 
     if (!files.isEmpty()) {

@@ -176,7 +176,8 @@ public:
     // long meeting's encoding and write never hold up a frame.
     void saveInBackground();
     // Ends all work (waiting for a start or stop under way), stops a run and saves; true when the
-    // meeting is saved. On false the controller stays open with the save warning shown.
+    // meeting is saved. The final write runs on the library's writer thread and close() waits for
+    // it without holding the event loop. On false the controller stays open with the save warning shown.
     QCoro::Task<bool> close();
     // A workspace takes the controller up again after a close that saved: it is no longer closing.
     void reopen();
@@ -332,6 +333,9 @@ private:
     void sessionDidChange(const MeetingSession& old);
     // Hands the meeting to the library's writer when it changed; false when it cannot be written.
     bool handOverSave();
+    // handOverSave(), then the end of that write, with the event loop running meanwhile; true when
+    // it reached the disk.
+    QCoro::Task<bool> saveAndAwaitWrite();
     void writeEnded(const QUuid& sessionID, quint64 ticket, const QString& error);
     void reportSaveFailure(const QString& description);
     void assignSession(MeetingSession session);

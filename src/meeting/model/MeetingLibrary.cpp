@@ -73,6 +73,12 @@ public:
         });
     }
 
+    void setBeforeWrite(std::function<void()> hook)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_beforeWrite = std::move(hook);
+    }
+
     std::deque<Ended> takeEnded()
     {
         const std::lock_guard lock(m_mutex);
@@ -102,7 +108,10 @@ private:
             Job job = std::move(m_queue.front());
             m_queue.pop_front();
             m_writing = job.id;
+            const std::function<void()> beforeWrite = m_beforeWrite;
             lock.unlock();
+            if (beforeWrite)
+                beforeWrite();
             QString error;
             try {
                 write(m_rootDirectory, job.folder, job.session);
@@ -130,6 +139,7 @@ private:
     std::condition_variable m_idle;
     std::deque<Job> m_queue;
     std::optional<QUuid> m_writing;
+    std::function<void()> m_beforeWrite;
     std::deque<Ended> m_ended;
     bool m_stopping = false;
     std::thread m_thread;
@@ -423,6 +433,13 @@ quint64 MeetingLibrary::saveInBackground(const MeetingSession& session)
         m_changedWhileLoading.insert(session.id);
     m_writer->hand(Writer::Job{session.id, ticket, meetingFolder(session.id), session});
     return ticket;
+}
+
+void MeetingLibrary::setBeforeWrite(std::function<void()> hook)
+{
+    if (!m_writer)
+        m_writer = std::make_shared<Writer>(m_rootDirectory, this);
+    m_writer->setBeforeWrite(std::move(hook));
 }
 
 void MeetingLibrary::waitForWrites(const QUuid& sessionID)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,6 +77,9 @@ public:
     // Blocks until no write of the meeting waits or runs, and reports the ended ones (saveFinished())
     // before it returns.
     void waitForWrites(const QUuid& sessionID);
+    // Runs on the writer thread before each write of saveInBackground(), which waits for it: lets
+    // a test hold a write back while it looks at what the main thread does meanwhile.
+    void setBeforeWrite(std::function<void()> hook);
 
     // Removes the meeting's folder, then drops the session from meetings(). A symbolic link in
     // the folder's place is removed itself and never followed, and links inside the folder are

@@ -27,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <semaphore>
 
 using testsupport::CaptureEnvironment;
 
@@ -562,6 +565,60 @@ TEST_F(MeetingSessionControllerTest, BackgroundSavesReportFailuresAndCloseWaitsF
     closed = drive(controller->close());
     EXPECT_EQ(closed->value, true);
     EXPECT_EQ(currentOnDisk(), topics[2].id);
+}
+
+TEST_F(MeetingSessionControllerTest, CloseLetsTheWindowRunWhileItsWriteIsHeld)
+{
+    MeetingSession session = consentedMeeting();
+    session.topics = {MeetingTopic(), MeetingTopic()};
+    open(session);
+    const QList<MeetingTopic> topics = session.topics;
+    const QString record = pathOf(QStringLiteral("meeting.json"));
+    auto currentOnDisk = [&] {
+        const std::optional<MeetingSession> onDisk = MeetingLibrary::decodeRecord(readFile(record));
+        return onDisk ? onDisk->currentTopicID : std::nullopt;
+    };
+    drive(controller->close());
+    controller->reopen();
+
+    // The writer stops before its next write until the test lets it go on. Should the main
+    // thread wait for the write itself, the writer goes on by itself after a long while, and the
+    // close is found to have ended before it was let go.
+    std::atomic<bool> holding = true;
+    std::binary_semaphore letGo(0);
+    library.setBeforeWrite([&] {
+        if (holding)
+            (void)letGo.try_acquire_for(std::chrono::seconds(20));
+    });
+
+    for (const bool releaseFirst : {false, true}) {
+        SCOPED_TRACE(releaseFirst ? "controller released before the write ends" : "controller kept");
+        const QUuid id = controller->session().id;
+        const QUuid chosen = topics[releaseFirst ? 0 : 1].id;
+        controller->selectTopic(chosen, false);
+        holding = true;
+        auto closed = testsupport::startTask(controller->close());
+        capture.scheduler.advance(500);
+        EXPECT_FALSE(closed->finished);
+        EXPECT_TRUE(controller->isClosing());
+
+        if (releaseFirst) {
+            // The workspace is gone; the write it handed over still lands.
+            controller.reset();
+            letGo.release();
+            library.waitForWrites(id);
+            EXPECT_EQ(currentOnDisk(), chosen);
+            break;
+        }
+        letGo.release();
+        settleUntil([&] { return closed->finished; });
+        ASSERT_TRUE(closed->finished);
+        EXPECT_EQ(closed->value, true);
+        EXPECT_EQ(currentOnDisk(), chosen);
+        controller->reopen();
+    }
+    holding = false;
+    library.setBeforeWrite({});
 }
 
 TEST_F(MeetingSessionControllerTest, TheLogTheAISwitchAndTheHeaderTexts)

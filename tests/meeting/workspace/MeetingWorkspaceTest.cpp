@@ -104,8 +104,12 @@ protected:
     template<typename Done>
     void settleUntil(Done done)
     {
-        for (int i = 0; i < 4000 && !done(); ++i)
+        // Saves end on the library's writer thread: each step gives it a little real time too.
+        for (int i = 0; i < 4000 && !done(); ++i) {
             capture.scheduler.advance(5);
+            if (!done())
+                QThread::usleep(100);
+        }
     }
 
     template<typename T>
