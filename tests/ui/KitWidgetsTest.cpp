@@ -496,4 +496,38 @@ TEST(KitWidgetsTest, EverySymbolTheScreensNameIsBundled)
     }
 }
 
+TEST(KitWidgetsTest, ASymbolsShapeIsDrawnOncePerNameAndSize)
+{
+    // A second lookup answers the very picture of the first, whatever colour it is tinted in.
+    const QImage first = Icons::shape(QStringLiteral("clock"), 34);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(Icons::shape(QStringLiteral("clock"), 34).cacheKey(), first.cacheKey());
+    EXPECT_NE(Icons::shape(QStringLiteral("clock"), 17).cacheKey(), first.cacheKey());
+    EXPECT_EQ(Icons::shape(QStringLiteral("clock"), 17).size(), QSize(17, 17));
+
+    // Tinting works on a copy: the shared shape stays as it was drawn.
+    const QImage drawn = first.copy();
+    const QImage red = Icons::tinted(QStringLiteral("clock"), 34, Qt::red).toImage();
+    const QImage blue = Icons::tinted(QStringLiteral("clock"), 34, Qt::blue).toImage();
+    const QImage again = Icons::shape(QStringLiteral("clock"), 34);
+    EXPECT_EQ(again.cacheKey(), first.cacheKey());
+    EXPECT_TRUE(again == drawn);
+    bool checked = false;
+    for (int y = 0; y < again.height(); ++y) {
+        for (int x = 0; x < again.width(); ++x) {
+            const QRgb pixel = again.pixel(x, y);
+            if (qAlpha(pixel) < 255)
+                continue;
+            EXPECT_EQ(QColor(red.pixel(x, y)), QColor(Qt::red));
+            EXPECT_EQ(QColor(blue.pixel(x, y)), QColor(Qt::blue));
+            checked = true;
+        }
+    }
+    EXPECT_TRUE(checked);
+
+    // A name without a drawing is remembered too.
+    EXPECT_TRUE(Icons::shape(QStringLiteral("no.such.symbol"), 16).isNull());
+    EXPECT_TRUE(Icons::tinted(QStringLiteral("no.such.symbol"), 16, Qt::red).isNull());
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
@@ -81,8 +83,9 @@ QString bundledPath(const QString& name)
     return QStringLiteral(":/quillvoice/symbols/") + name + QStringLiteral(".svg");
 }
 
-// The symbol's shape in black on transparent, or a null image.
-QImage shape(const QString& name, int pixels)
+// The symbol's shape in black on transparent, or a null image: drawn from the icon theme or the
+// bundled SVG.
+QImage drawShape(const QString& name, int pixels)
 {
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -103,6 +106,25 @@ QImage shape(const QString& name, int pixels)
 
 } // namespace
 
+QImage Icons::shape(const QString& name, int pixels)
+{
+    // A page asks for the same few symbols in several colours and for every control that shows
+    // one; the theme lookup and the SVG are paid once per name and size. A name with no drawing
+    // is remembered as well, so that it is not looked up again on every paint.
+    static QMutex mutex;
+    static QHash<QPair<QString, int>, QImage> shapes;
+    const QPair<QString, int> key(name, pixels);
+    {
+        QMutexLocker lock(&mutex);
+        const auto found = shapes.constFind(key);
+        if (found != shapes.constEnd())
+            return *found;
+    }
+    const QImage image = drawShape(name, pixels);
+    QMutexLocker lock(&mutex);
+    return *shapes.insert(key, image);
+}
+
 bool Icons::hasBundled(const QString& name)
 {
     return QFile::exists(bundledPath(name));
@@ -120,6 +142,8 @@ QPixmap Icons::tinted(const QString& name, int size, const QColor& color, qreal 
     QImage image = shape(name, pixels);
     if (image.isNull())
         return QPixmap();
+    // The shared shape stays black: the tint goes on a copy of it.
+    image.detach();
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -16,6 +17,9 @@ public:
     static QPixmap tinted(const QString& name, int size, const QColor& color, qreal devicePixelRatio = 1.0);
     // An icon of the tinted symbol.
     static QIcon tintedIcon(const QString& name, int size, const QColor& color);
+    // The symbol's shape `pixels` square in black on transparent, or a null image when there is no
+    // drawing for the name. Drawn once per name and size; later calls answer the same image.
+    static QImage shape(const QString& name, int pixels);
     // Whether a bundled drawing exists for the name.
     static bool hasBundled(const QString& name);
 };
