@@ -385,8 +385,18 @@ void ActivityDailyChart::redraw()
 {
     const QList<DailyActivityData> entries = chartData();
     QList<QPointF> points;
+    points.reserve(entries.size());
     for (qsizetype index = 0; index < entries.size(); ++index)
         points.append(QPointF(static_cast<double>(index), static_cast<double>(entries.at(index).wordCount)));
+    QStringList labels;
+    const QLocale locale;
+    for (const DailyActivityData& entry : entries)
+        labels.append(dayLabel(entry.date, locale));
+    // The page hands the same days again when only its other figures change, and a chart is
+    // redrawn when shown: rebuilding the plot and its axis then would draw the same picture.
+    if (points == m_dots->points() && labels == m_dayAxis->categoriesLabels())
+        return;
+
     const QList<QPointF> curve = smoothCurve(points, samplesPerDay);
     QList<QPointF> floor;
     floor.reserve(curve.size());
@@ -398,22 +408,22 @@ void ActivityDailyChart::redraw()
     m_dots->replace(points);
     m_dotsOverlay->update();
 
-    labelDays(entries);
+    if (labels != m_dayAxis->categoriesLabels())
+        labelDays(labels);
 
     const qint64 maximum = yAxisMaximum(entries);
     m_wordAxis->setTickCount(wordMarks(maximum));
     m_wordAxis->setRange(0, static_cast<double>(maximum));
 }
 
-void ActivityDailyChart::labelDays(const QList<DailyActivityData>& entries)
+void ActivityDailyChart::labelDays(const QStringList& labels)
 {
-    const QLocale locale;
     for (const QString& label : m_dayAxis->categoriesLabels())
         m_dayAxis->remove(label);
     m_dayAxis->setStartValue(0);
-    for (qsizetype index = 0; index < entries.size(); ++index)
-        m_dayAxis->append(dayLabel(entries.at(index).date, locale), static_cast<double>(index));
-    m_dayAxis->setRange(0, std::max<qsizetype>(entries.size(), 2) - 1);
+    for (qsizetype index = 0; index < labels.size(); ++index)
+        m_dayAxis->append(labels.at(index), static_cast<double>(index));
+    m_dayAxis->setRange(0, std::max<qsizetype>(labels.size(), 2) - 1);
     m_labels->update();
 }
 

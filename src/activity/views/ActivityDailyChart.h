@@ -71,7 +71,7 @@ private:
     class DayDots;
 
     void redraw();
-    void labelDays(const QList<DailyActivityData>& entries);
+    void labelDays(const QStringList& labels);
     void restyle();
 
     QList<DailyActivityData> m_data;

@@ -13,6 +13,7 @@
 #include <QChartView>
 #include <QImage>
 #include <QScatterSeries>
+#include <QSignalSpy>
 #include <QTimeZone>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -134,6 +135,44 @@ TEST(ActivityDailyChartView, AlwaysFourteenDaysWithTheLegendWhenAsked)
     ActivityDailyChart plain({}, 14, false, 140, 30);
     EXPECT_EQ(plain.findChild<KitLabel*>(QStringLiteral("activityDailyChart.legend")), nullptr);
     EXPECT_EQ(plain.dots()->count(), 14);
+}
+
+// The page hands the chart the same days again when only its other figures change, and the chart
+// redraws when shown: the plot and the day axis are rebuilt only when what they show changes.
+TEST(ActivityDailyChartView, TheSameDaysAgainLeaveThePlotAlone)
+{
+    QDateTime today = QDateTime::currentDateTime();
+    const QList<DailyActivityData> data{day(today.addDays(-2), 80), day(today, 120)};
+    ActivityDailyChart chart(data, 14, false, 140, 30);
+    chart.setClock([&today] { return today; });
+    chart.resize(640, 260);
+    chart.show();
+    testsupport::processEvents();
+    QSignalSpy dots(chart.dots(), &QXYSeries::pointsReplaced);
+    QSignalSpy days(chart.dayAxis(), &QCategoryAxis::categoriesChanged);
+
+    chart.setData(data);
+    chart.hide();
+    chart.show();
+    testsupport::processEvents();
+    EXPECT_EQ(dots.count(), 0);
+    EXPECT_EQ(days.count(), 0);
+
+    // New counts on the same days: the plot follows, the day labels stay.
+    chart.setData({day(today.addDays(-2), 80), day(today, 450)});
+    EXPECT_EQ(dots.count(), 1);
+    EXPECT_EQ(days.count(), 0);
+    EXPECT_EQ(chart.dots()->at(13), QPointF(13, 450));
+    EXPECT_EQ(chart.wordAxis()->max(), 500);
+
+    // A day later the window moves on.
+    today = today.addDays(1);
+    chart.setData({day(today.addDays(-3), 80), day(today.addDays(-1), 450)});
+    EXPECT_EQ(dots.count(), 2);
+    EXPECT_GE(days.count(), 1);
+    EXPECT_EQ(chart.dayAxis()->categoriesLabels().constLast(), ActivityDailyChart::dayLabel(today, QLocale()));
+    EXPECT_EQ(chart.dots()->at(12), QPointF(12, 450));
+    EXPECT_EQ(chart.dots()->at(13), QPointF(13, 0));
 }
 
 // A day at the top of the word axis keeps its whole dot: the part above the plot's top edge is
