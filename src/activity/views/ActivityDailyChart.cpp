@@ -276,10 +276,13 @@ void ActivityDailyChart::setClock(Clock clock)
 QList<DailyActivityData> ActivityDailyChart::chartData(const QList<DailyActivityData>& data, const QDateTime& now)
 {
     // Days are calendar days where `now` is: an entry belongs to the day its date falls on there.
-    const QTimeZone zone = now.timeZone();
+    // The usual `now` is in local time, whose zone object would be read from the system on every
+    // call: local dates are converted as local time instead.
+    const bool local = now.timeSpec() == Qt::LocalTime;
+    const QTimeZone zone = local ? QTimeZone() : now.timeZone();
     QHash<QDate, DailyActivityData> byDay;
     for (const DailyActivityData& entry : data)
-        byDay.insert(entry.date.toTimeZone(zone).date(), entry);
+        byDay.insert((local ? entry.date.toLocalTime() : entry.date.toTimeZone(zone)).date(), entry);
     QList<DailyActivityData> result;
     result.reserve(shownDays);
     for (int offset = -(shownDays - 1); offset <= 0; ++offset) {
