@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTextBlock>
@@ -263,8 +264,9 @@ void MeetingPassageModel::setRows(const QList<PassageRow>& rows)
             last = i;
         }
     }
+    // Only where the audio lies changed, not whether there is any: no row changes its height.
     if (first >= 0)
-        emit dataChanged(index(int(first)), index(int(last)));
+        emit dataChanged(index(int(first)), index(int(last)), {ListenEnabledRole});
     if (rows.size() > shown) {
         beginInsertRows({}, int(shown), int(rows.size() - 1));
         m_rows.append(rows.mid(shown));
@@ -675,8 +677,11 @@ MeetingPassageList::MeetingPassageList(QScrollArea& page, QWidget* parent)
     setFixedHeight(0);
     setFocusPolicy(Qt::NoFocus);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_delegate->makeRoomFor(m_model->rowCount()); });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { m_delegate->makeRoomFor(last - first + 1); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int) {
+        invalidateFrom(first - 1);
+        updateGeometries();
+        viewport()->update();
+    });
     // Rows move when the list changes: no button stays lit or pressed under the pointer.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &MeetingPassageList::forgetPointer);
     connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, &MeetingPassageList::forgetPointer);
@@ -864,14 +869,137 @@ void MeetingPassageList::resizeEvent(QResizeEvent* event)
     if (std::max(viewport()->width(), 100) != m_delegate->width()) {
         // Rows wrap again at the new width.
         m_delegate->setWidth(std::max(viewport()->width(), 100));
+        invalidateFrom(0);
         doItemsLayout();
+    }
+}
+
+// Layout. The list places its rows itself instead of through the list view's own layout, which
+// takes the height of every row again whenever a row is added or the list is shown.
+
+void MeetingPassageList::ensureLaidOut() const
+{
+    const int rows = m_model->rowCount();
+    if (m_delegate->width() != m_laidOutWidth)
+        m_dirtyFrom = 0;
+    const int from = std::clamp(m_dirtyFrom, 0, std::min(rows, int(m_tops.size()) - 1));
+    if (from == rows && m_tops.size() == rows + 1)
+        return;
+    m_tops.resize(from + 1);
+    m_tops.reserve(rows + 1);
+    const QStyleOptionViewItem option;
+    for (int row = from; row < rows; ++row)
+        m_tops.append(m_tops.last() + m_delegate->sizeHint(option, m_model->index(row)).height());
+    m_laidOutRows += rows - from;
+    m_laidOutWidth = m_delegate->width();
+    m_dirtyFrom = rows;
+}
+
+int MeetingPassageList::rowAtY(int y) const
+{
+    ensureLaidOut();
+    if (y < 0 || y >= m_tops.last())
+        return -1;
+    return int(std::upper_bound(m_tops.cbegin(), m_tops.cend(), y) - m_tops.cbegin()) - 1;
+}
+
+void MeetingPassageList::doItemsLayout()
+{
+    ensureLaidOut();
+    QAbstractItemView::doItemsLayout();
+}
+
+void MeetingPassageList::reset()
+{
+    invalidateFrom(0);
+    QAbstractItemView::reset();
+}
+
+void MeetingPassageList::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    m_delegate->makeRoomFor(end - start + 1);
+    // The row above the new ones may gain its divider.
+    invalidateFrom(start - 1);
+    QAbstractItemView::rowsInserted(parent, start, end);
+    if (isVisible()) {
+        updateGeometries();
+        viewport()->update();
+    } else {
+        // Laid out once shown, at the width it is shown at.
+        scheduleDelayedItemsLayout();
+    }
+}
+
+void MeetingPassageList::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void MeetingPassageList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // Whether a passage has audio decides whether its row shows the note; the listen button's
+    // state and the playing mark change no height.
+    const bool heights = !roles.contains(MeetingPassageModel::ListenEnabledRole) && !roles.contains(MeetingPassageModel::PlayingRole);
+    if (heights && topLeft.isValid()) {
+        invalidateFrom(topLeft.row());
+        updateGeometries();
+    }
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+QRect MeetingPassageList::visualRect(const QModelIndex& index) const
+{
+    const int row = index.isValid() && index.model() == m_model ? index.row() : -1;
+    ensureLaidOut();
+    if (row < 0 || row + 1 >= m_tops.size())
+        return {};
+    return QRect(0, m_tops[row], m_delegate->width(), m_tops[row + 1] - m_tops[row]);
+}
+
+QModelIndex MeetingPassageList::indexAt(const QPoint& point) const
+{
+    if (point.x() < 0 || point.x() >= m_delegate->width())
+        return {};
+    const int row = rowAtY(point.y());
+    return row >= 0 ? m_model->index(row) : QModelIndex();
+}
+
+QRegion MeetingPassageList::visualRegionForSelection(const QItemSelection&) const
+{
+    return {};
+}
+
+void MeetingPassageList::setSelection(const QRect&, QItemSelectionModel::SelectionFlags)
+{
+    // Rows are not selected.
+}
+
+void MeetingPassageList::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    const QModelIndex current = currentIndex();
+    const bool focused = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QRect area = event->rect();
+    ensureLaidOut();
+    const int rows = int(m_tops.size()) - 1;
+    for (int row = std::max(0, rowAtY(std::max(0, area.top()))); row < rows && m_tops[row] <= area.bottom(); ++row) {
+        const QModelIndex index = m_model->index(row);
+        option.rect = visualRect(index);
+        option.state = state;
+        if (focused && index == current)
+            option.state |= QStyle::State_HasFocus;
+        m_delegate->paint(&painter, option, index);
     }
 }
 
 void MeetingPassageList::updateGeometries()
 {
-    QListView::updateGeometries();
-    const int height = m_model->rowCount() > 0 ? contentsSize().height() : 0;
+    QAbstractItemView::updateGeometries();
+    ensureLaidOut();
+    const int height = m_model->rowCount() > 0 ? m_tops.last() : 0;
     if (height != this->height())
         setFixedHeight(height);
     // An empty list takes no turn in the focus chain.
@@ -952,6 +1080,25 @@ QModelIndex MeetingPassageList::moveCursor(CursorAction action, Qt::KeyboardModi
             return target;
         return m_model->index(action == MovePageDown ? m_model->rowCount() - 1 : 0);
     }
-    return QListView::moveCursor(action, modifiers);
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return {};
+    if (!current.isValid())
+        return m_model->index(0);
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        return m_model->index(std::max(0, current.row() - 1));
+    case MoveDown:
+    case MoveNext:
+        return m_model->index(std::min(rows - 1, current.row() + 1));
+    case MoveHome:
+        return m_model->index(0);
+    case MoveEnd:
+        return m_model->index(rows - 1);
+    default:
+        Q_UNUSED(modifiers);
+        return current;
+    }
 }
 

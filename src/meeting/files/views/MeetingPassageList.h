@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -185,6 +186,12 @@ public:
     void openDownloadMenu(int row);
 
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void doItemsLayout() override;
+    // How many rows the list has laid out (taken the height of) since it was made: a passage
+    // added at the end lays out its own row and the one above it, which gains a divider.
+    qsizetype laidOutRows() const { return m_laidOutRows; }
 
 signals:
     void listenRequested(const QUuid& passage);
@@ -201,6 +208,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void paintEvent(QPaintEvent* event) override;
+    void reset() override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = {}) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
 
 private:
     std::pair<int, Part> partAt(const QPoint& point) const;
@@ -212,7 +226,21 @@ private:
     // Keeps the selectable text over its passage, or hides it when the passage is gone.
     void placeSelectableText();
 
+    // Rows from `row` on are laid out again when next asked for.
+    void invalidateFrom(int row) { m_dirtyFrom = std::min(m_dirtyFrom, std::max(0, row)); }
+    // Lays out the rows that changed since the last time, at the delegate's width.
+    void ensureLaidOut() const;
+    // The row whose rectangle holds y, or -1.
+    int rowAtY(int y) const;
+
     QScrollArea& m_page;
+    // Where each row starts, and after the last one, the end of the list: every row at its full
+    // height one under the other, kept by the list itself so that a change lays out only the rows
+    // it touches.
+    mutable QList<int> m_tops{0};
+    mutable int m_dirtyFrom = 0;
+    mutable int m_laidOutWidth = -1;
+    mutable qsizetype m_laidOutRows = 0;
     MeetingPassageModel* m_model;
     MeetingPassageDelegate* m_delegate;
     bool m_pressing = false;

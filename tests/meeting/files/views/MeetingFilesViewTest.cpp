@@ -470,6 +470,42 @@ TEST_F(MeetingFilesViewTest, TheLinesOfAVeryLongMeetingAreCountedOnceForEveryOpe
     EXPECT_GE(list.rows().measuredPassageCount(), added + 2);
 }
 
+TEST_F(MeetingFilesViewTest, APassageAddedLaysOutOnlyItsOwnRowAndTheOneAbove)
+{
+    openRecordedMeeting();
+    constexpr int added = 300;
+    edit([](MeetingSession& s) {
+        for (int i = 0; i < added; ++i)
+            s.transcript.append({QUuid::createUuid(), QStringLiteral("Microphone"), QStringLiteral("Passage %1.").arg(i), 200.0 + i, 200.5 + i});
+    });
+    auto view = makeView();
+    const MeetingPassageList& list = *view->passageList();
+    const MeetingPassageModel& model = list.passages();
+    // The page shows its scroll bar once the list is as tall as its rows: the rows are laid out
+    // again at the narrower width.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->page()->verticalScrollBar()->isVisible(); }));
+    testsupport::processEvents();
+    EXPECT_EQ(list.laidOutRows(), 2 * model.rowCount());
+
+    const qsizetype before = list.laidOutRows();
+    const int lastRow = model.rowCount() - 1;
+    const QRect lastBefore = list.visualRect(model.index(lastRow));
+    edit([](MeetingSession& s) {
+        s.transcript.append({QUuid::createUuid(), QStringLiteral("Microphone"), QStringLiteral("The newest passage."), 900.0, 901.0});
+    });
+    testsupport::processEvents();
+    ASSERT_EQ(model.rowCount(), lastRow + 2);
+    EXPECT_EQ(list.laidOutRows() - before, 2);
+    // The row above gains its divider and the new row lies under it, at the end of the list.
+    const QRect lastAfter = list.visualRect(model.index(lastRow));
+    EXPECT_EQ(lastAfter.top(), lastBefore.top());
+    EXPECT_EQ(lastAfter.height(), lastBefore.height() + 2 * MeetingPassageDelegate::dividerPadding + 1);
+    const QRect newest = list.visualRect(model.index(lastRow + 1));
+    EXPECT_EQ(newest.top(), lastAfter.bottom() + 1);
+    EXPECT_EQ(list.indexAt(newest.center()), model.index(lastRow + 1));
+    EXPECT_EQ(list.height(), newest.bottom() + 1);
+}
+
 TEST_F(MeetingFilesViewTest, PreparingTheFirstOpeningLeavesTheHostAsItWas)
 {
     QWidget host;
