@@ -15,13 +15,15 @@ bash scripts/setup.sh
 python3 scripts/check-layers.py
 
 # -g1 keeps the line tables, so every sanitizer report still gives file:line for each frame, but
-# leaves out the local variables' locations, which cost a fifth of the compile time. The benchmarks
-# are not built here: they are run from a release tree (README), and under the sanitizers their
-# figures would mean nothing.
+# leaves out the local variables' locations, which cost a fifth of the compile time. The unity
+# build compiles the files of a target in groups of eight, so the Qt, standard library and
+# GoogleTest headers and their templates are compiled once a group rather than once a file: less
+# than half the compile time of a cold build. The benchmarks are not built here: they are run from
+# a release tree (README), and under the sanitizers their figures would mean nothing.
 build=build/ci
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-  -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCHMARKS=OFF
+  -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON
 cmake --build "$build" -j "$jobs"
 
 # intercept_strndup=0: with strict_string_checks the strndup check reads up to a terminating NUL,

@@ -12,7 +12,7 @@
 
 namespace {
 
-void setError(QString* error, const QString& message)
+void setBackupError(QString* error, const QString& message)
 {
     if (error)
         *error = message;
@@ -24,16 +24,16 @@ bool BackupFile::write(const QString& path, const QByteArray& data, QString* err
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("Could not open %1 for writing: %2").arg(path, file.errorString()));
+        setBackupError(error, QStringLiteral("Could not open %1 for writing: %2").arg(path, file.errorString()));
         return false;
     }
     if (file.write(data) != data.size()) {
-        setError(error, QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+        setBackupError(error, QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        setError(error, QStringLiteral("Could not save %1: %2").arg(path, file.errorString()));
+        setBackupError(error, QStringLiteral("Could not save %1: %2").arg(path, file.errorString()));
         return false;
     }
     return true;
@@ -46,18 +46,18 @@ std::optional<QByteArray> BackupFile::read(const QString& path, QString* error, 
     const QByteArray name = QFile::encodeName(path);
     const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
-        setError(error, QStringLiteral("Could not open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        setBackupError(error, QStringLiteral("Could not open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         return std::nullopt;
     }
     QFile file;
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
-        setError(error, QStringLiteral("Could not open %1: %2").arg(path, file.errorString()));
+        setBackupError(error, QStringLiteral("Could not open %1: %2").arg(path, file.errorString()));
         return std::nullopt;
     }
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        setError(error, S_ISDIR(status.st_mode) ? QStringLiteral("%1 is a folder, not a backup file.").arg(path)
+        setBackupError(error, S_ISDIR(status.st_mode) ? QStringLiteral("%1 is a folder, not a backup file.").arg(path)
                                                 : QStringLiteral("%1 is not a regular file, so it cannot be a backup file.").arg(path));
         return std::nullopt;
     }
@@ -68,13 +68,13 @@ std::optional<QByteArray> BackupFile::read(const QString& path, QString* error, 
     for (;;) {
         const qint64 count = file.read(buffer, sizeof buffer);
         if (count < 0) {
-            setError(error, QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+            setBackupError(error, QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
             return std::nullopt;
         }
         if (count == 0)
             break;
         if (data.size() + count > limit) {
-            setError(error, QStringLiteral("%1 is too large to be a backup file.").arg(path));
+            setBackupError(error, QStringLiteral("%1 is too large to be a backup file.").arg(path));
             return std::nullopt;
         }
         data.append(buffer, count);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int evidenceBudget = 18000;
+constexpr int chatEvidenceBudget = 18000;
 constexpr int historyMessages = 8;
 constexpr int rememberedNoteCharacters = 2000;
 
@@ -141,7 +141,7 @@ QString MeetingIntelligence::chatPrompt(const QString& message, const MeetingSes
         planText = points.join(QLatin1Char(' '));
     }
     const QString query = message + QLatin1Char(' ') + focus + QLatin1Char(' ') + session.objective + QLatin1Char(' ') + planText;
-    const QList<MeetingDocumentExcerpt> excerpts = MeetingDocumentExcerpt::search(session.documents, query, evidenceBudget);
+    const QList<MeetingDocumentExcerpt> excerpts = MeetingDocumentExcerpt::search(session.documents, query, chatEvidenceBudget);
 
     QList<MeetingPromptJson::Object> memory;
     memory.reserve(session.topics.size());
@@ -150,7 +150,7 @@ QString MeetingIntelligence::chatPrompt(const QString& message, const MeetingSes
     QList<MeetingPromptJson::Object> history;
     for (const MeetingChatMessage& chat : session.chat.mid(std::max<qsizetype>(0, session.chat.size() - historyMessages)))
         history.append({{QStringLiteral("role"), chat.role}, {QStringLiteral("text"), chat.text}});
-    const QString evidence = transcriptEvidence(session.transcript, query, evidenceBudget);
+    const QString evidence = transcriptEvidence(session.transcript, query, chatEvidenceBudget);
 
     MeetingPromptJson::Object point;
     if (current) {

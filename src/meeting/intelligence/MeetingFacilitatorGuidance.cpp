@@ -77,7 +77,7 @@ QString firstCharacters(const QString& text, qsizetype limit)
 }
 
 // Lower case, runs of white space (line breaks included) as single blanks, none at the ends.
-QString folded(const QString& text)
+QString foldedText(const QString& text)
 {
     return text.toLower().simplified();
 }
@@ -198,7 +198,7 @@ QStringList knownEvidenceLines(const QList<Reply::KnownEvidence>& items, const M
         const std::optional<QUuid> sourceID = meetingjson::parseUuid(item.sourceID);
         if (!sourceID)
             continue;
-        const QString key = item.sourceID + QLatin1Char('|') + QString::number(item.page.value_or(-1)) + QLatin1Char('|') + folded(quote);
+        const QString key = item.sourceID + QLatin1Char('|') + QString::number(item.page.value_or(-1)) + QLatin1Char('|') + foldedText(quote);
         if (seen.contains(key))
             continue;
         seen.insert(key);
@@ -214,7 +214,7 @@ QStringList knownEvidenceLines(const QList<Reply::KnownEvidence>& items, const M
                 continue;
             const auto segment = std::find_if(session.transcript.cbegin(), session.transcript.cend(),
                                               [&](const MeetingTranscriptSegment& candidate) { return candidate.id == *sourceID; });
-            if (segment == session.transcript.cend() || !folded(segment->text).contains(folded(quote)))
+            if (segment == session.transcript.cend() || !foldedText(segment->text).contains(foldedText(quote)))
                 continue;
             line = QStringLiteral("Completed recording ") + MeetingIntelligence::minutesAndSeconds(segment->startTime) + QStringLiteral(" (")
                 + segment->speaker + QStringLiteral("): “") + firstCharacters(quote, 220) + QStringLiteral("”");

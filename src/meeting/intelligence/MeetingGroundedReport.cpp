@@ -51,7 +51,7 @@ bool containsAny(const QString& text, const QStringList& phrases)
 }
 
 // \b, \w and \s over every script, as the ICU engine the rules were written for reads them.
-bool matches(const QString& pattern, const QString& text, QRegularExpression::PatternOptions options = {})
+bool matchesPattern(const QString& pattern, const QString& text, QRegularExpression::PatternOptions options = {})
 {
     const QRegularExpression expression(pattern, options | QRegularExpression::UseUnicodePropertiesOption);
     return expression.isValid() && expression.match(text).hasMatch();
@@ -178,7 +178,7 @@ bool isGovernedByNegation(const QString& text, const QString& targets)
     const QStringList stretches = text.split(pause, Qt::SkipEmptyParts);
     const QString pattern = QStringLiteral("\\b") + negation + negationReach + targets;
     return std::any_of(stretches.cbegin(), stretches.cend(),
-                       [&](const QString& stretch) { return matches(pattern, MeetingGroundedReport::normalized(stretch)); });
+                       [&](const QString& stretch) { return matchesPattern(pattern, MeetingGroundedReport::normalized(stretch)); });
 }
 
 QString alternatives(const QStringList& words)
@@ -236,12 +236,12 @@ private:
 };
 
 // Where a quote stands in its segment, grown to whole words: [start, end) of the segment's text.
-struct Span {
+struct QuoteSpan {
     qsizetype start = 0;
     qsizetype end = 0;
 };
 
-std::optional<Span> verbatimSpan(const QString& quote, const QString& segmentText)
+std::optional<QuoteSpan> verbatimSpan(const QString& quote, const QString& segmentText)
 {
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     const QStringList words = quote.split(whiteSpace, Qt::SkipEmptyParts);
@@ -256,7 +256,7 @@ std::optional<Span> verbatimSpan(const QString& quote, const QString& segmentTex
     const QRegularExpressionMatch match = pattern.match(segmentText);
     if (!match.hasMatch())
         return std::nullopt;
-    Span span{match.capturedStart(), match.capturedEnd()};
+    QuoteSpan span{match.capturedStart(), match.capturedEnd()};
     widenToWords(segmentText, span.start, span.end);
     return span;
 }
@@ -272,7 +272,7 @@ std::optional<GroundedQuote> groundedQuote(const QString& quote, const MeetingTr
 {
     if (!isLongEnough(quote))
         return std::nullopt;
-    const std::optional<Span> span = verbatimSpan(quote, segment.text);
+    const std::optional<QuoteSpan> span = verbatimSpan(quote, segment.text);
     if (!span)
         return std::nullopt;
     return GroundedQuote{segment.text.mid(span->start, span->end - span->start), statementAround(segment.text, span->start, span->end)};
@@ -397,7 +397,7 @@ QString MeetingGroundedReport::normalized(const QString& text)
 
 std::optional<QString> MeetingGroundedReport::verbatimMatch(const QString& quote, const QString& segmentText)
 {
-    const std::optional<Span> span = verbatimSpan(quote, segmentText);
+    const std::optional<QuoteSpan> span = verbatimSpan(quote, segmentText);
     if (!span)
         return std::nullopt;
     return segmentText.mid(span->start, span->end - span->start);
@@ -406,7 +406,7 @@ std::optional<QString> MeetingGroundedReport::verbatimMatch(const QString& quote
 bool MeetingGroundedReport::isNegatedDecision(const QString& text)
 {
     const QString words = normalized(text);
-    return containsAny(words, deniedDecisionPhrases) || matches(QStringLiteral("\\bnot(?:\\s+\\w+){0,2}\\s+(?:agreed|decided)\\b"), words)
+    return containsAny(words, deniedDecisionPhrases) || matchesPattern(QStringLiteral("\\bnot(?:\\s+\\w+){0,2}\\s+(?:agreed|decided)\\b"), words)
            || isGovernedByNegation(text, QStringLiteral("(?:agre|decid|decision)"));
 }
 
@@ -455,10 +455,10 @@ bool MeetingGroundedReport::isOwnerGrounded(const QString& owner, const QString&
     const QString escaped = QRegularExpression::escape(name);
     if (escaped.isEmpty())
         return false;
-    return matches(QStringLiteral("\\b") + escaped
+    return matchesPattern(QStringLiteral("\\b") + escaped
                        + QStringLiteral("\\s+(?:will|shall|must|is responsible for|has agreed to|agreed to|is assigned to|is going to|to)\\b"),
                    spoken)
-           || matches(QStringLiteral("\\b(?:assigned to|owner is|owner|responsible person is)\\s+") + escaped + QStringLiteral("\\b"), spoken);
+           || matchesPattern(QStringLiteral("\\b(?:assigned to|owner is|owner|responsible person is)\\s+") + escaped + QStringLiteral("\\b"), spoken);
 }
 
 bool MeetingGroundedReport::isDueDateGrounded(const QString& dueDate, const QString& quote)
@@ -469,7 +469,7 @@ bool MeetingGroundedReport::isDueDateGrounded(const QString& dueDate, const QStr
     const QString spoken = normalized(quote);
     if (containsAny(spoken, deniedDeadlinePhrases))
         return false;
-    return matches(QStringLiteral("\\b(?:by|on|before|due|deadline is)\\s+") + escaped + QStringLiteral("\\b"), spoken);
+    return matchesPattern(QStringLiteral("\\b(?:by|on|before|due|deadline is)\\s+") + escaped + QStringLiteral("\\b"), spoken);
 }
 
 // --- the Markdown document -----------------------------------------------------------------------

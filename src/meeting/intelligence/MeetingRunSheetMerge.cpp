@@ -23,7 +23,7 @@ bool isReadyForInitialPlan(const MeetingSession& session)
 namespace {
 
 // A JSON string value as it stands inside the compact document.
-QByteArray compact(const QString& text)
+QByteArray compactText(const QString& text)
 {
     const QByteArray wrapped = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);
@@ -31,7 +31,7 @@ QByteArray compact(const QString& text)
 
 // The documents in their stored coding with the import date as seconds since 2001-01-01 UTC;
 // nothing when a date has no such value.
-std::optional<QByteArray> documentsJson(const QList<MeetingDocument>& documents)
+std::optional<QByteArray> documentsJsonText(const QList<MeetingDocument>& documents)
 {
     static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
     QJsonArray array;
@@ -52,9 +52,9 @@ QString BriefFingerprinter::fingerprint(const MeetingSession& session)
     // The keys in sorted order: company, documents, objective, title.
     if (!m_prefix || m_prefix->company != session.company || m_prefix->documents != session.documents) {
         Prefix prefix{session.company, session.documents, std::nullopt};
-        if (const std::optional<QByteArray> documents = documentsJson(session.documents)) {
+        if (const std::optional<QByteArray> documents = documentsJsonText(session.documents)) {
             Sha256 state;
-            state.addData(QByteArrayLiteral("{\"company\":") + compact(session.company) + QByteArrayLiteral(",\"documents\":"));
+            state.addData(QByteArrayLiteral("{\"company\":") + compactText(session.company) + QByteArrayLiteral(",\"documents\":"));
             state.addData(*documents);
             prefix.state = state;
         }
@@ -63,7 +63,7 @@ QString BriefFingerprinter::fingerprint(const MeetingSession& session)
     if (!m_prefix->state)
         return SHA256Digest::hexDigest(QByteArray());
     Sha256 state = *m_prefix->state;
-    state.addData(QByteArrayLiteral(",\"objective\":") + compact(session.objective) + QByteArrayLiteral(",\"title\":") + compact(session.title)
+    state.addData(QByteArrayLiteral(",\"objective\":") + compactText(session.objective) + QByteArrayLiteral(",\"title\":") + compactText(session.title)
                   + QByteArrayLiteral("}"));
     return SHA256Digest::hexByteStrings(state.result()).join(QString());
 }

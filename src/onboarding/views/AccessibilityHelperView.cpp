@@ -16,7 +16,7 @@
 
 namespace {
 
-const QColor kNearWhite(245, 245, 245);
+const QColor kHelperNearWhite(245, 245, 245);
 const QColor kDarkGrey(52, 52, 52);
 
 // The card behind the steps: dark grey with a faint near-white rim, the same in both appearances.
@@ -31,7 +31,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF area(rect());
         painter.fillPath(KitPainter::rounded(area, 18), AppTheme::withOpacity(kDarkGrey, 0.5));
-        KitPainter::innerStroke(painter, area, 18, AppTheme::withOpacity(kNearWhite, 0.14));
+        KitPainter::innerStroke(painter, area, 18, AppTheme::withOpacity(kHelperNearWhite, 0.14));
     }
 };
 
@@ -72,12 +72,12 @@ AccessibilityHelperView::AccessibilityHelperView(std::function<void()> onOpenSys
     auto* header = new QVBoxLayout;
     header->setSpacing(12);
     auto* symbol = new QLabel(backdrop);
-    symbol->setPixmap(Icons::tinted(QStringLiteral("exclamationmark.triangle.fill"), 48, kNearWhite, devicePixelRatioF()));
+    symbol->setPixmap(Icons::tinted(QStringLiteral("exclamationmark.triangle.fill"), 48, kHelperNearWhite, devicePixelRatioF()));
     header->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* title = new KitLabel(QStringLiteral("Accessibility Permission Needed"), AppTheme::font(20, QFont::DemiBold), DynamicColor::fixed(kNearWhite), backdrop);
+    auto* title = new KitLabel(QStringLiteral("Accessibility Permission Needed"), AppTheme::font(20, QFont::DemiBold), DynamicColor::fixed(kHelperNearWhite), backdrop);
     header->addWidget(title, 0, Qt::AlignHCenter);
     auto* message = new KitLabel(QStringLiteral("Quillvoice needs accessibility access to paste transcriptions automatically at your cursor position."),
-                                 AppTheme::font(14), DynamicColor::fixed(kNearWhite), backdrop, 0.62);
+                                 AppTheme::font(14), DynamicColor::fixed(kHelperNearWhite), backdrop, 0.62);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignCenter);
     message->setContentsMargins(20, 0, 20, 0);

@@ -11,8 +11,8 @@
 
 namespace {
 constexpr int tileSize = 34;
-constexpr int horizontalPadding = 12;
-constexpr int verticalPadding = 9;
+constexpr int cardHorizontalPadding = 12;
+constexpr int cardVerticalPadding = 9;
 
 QFont titleFont() { return AppTheme::font(14, QFont::DemiBold); }
 QFont subtitleFont() { return AppTheme::font(12); }
@@ -35,8 +35,8 @@ LoftSidebarCard::LoftSidebarCard(const QString& title, const QString& subtitle, 
 QSize LoftSidebarCard::sizeHint() const
 {
     const int texts = QFontMetrics(titleFont()).height() + 1 + QFontMetrics(subtitleFont()).height();
-    const int height = qMax(tileSize, texts) + 2 * verticalPadding;
-    const int width = 2 * horizontalPadding + tileSize + 12
+    const int height = qMax(tileSize, texts) + 2 * cardVerticalPadding;
+    const int width = 2 * cardHorizontalPadding + tileSize + 12
         + qMax(QFontMetrics(titleFont()).horizontalAdvance(text()), QFontMetrics(subtitleFont()).horizontalAdvance(m_subtitle));
     return QSize(width, height);
 }
@@ -47,7 +47,7 @@ QSize LoftSidebarCard::minimumSizeHint() const
     // then the tile and the start of the title are enough.
     if (!m_elides)
         return sizeHint();
-    return QSize(2 * horizontalPadding + tileSize + 12 + QFontMetrics(titleFont()).horizontalAdvance(QStringLiteral("W\u2026")),
+    return QSize(2 * cardHorizontalPadding + tileSize + 12 + QFontMetrics(titleFont()).horizontalAdvance(QStringLiteral("W\u2026")),
                  sizeHint().height());
 }
 
@@ -64,7 +64,7 @@ void LoftSidebarCard::setElidesTexts(bool elides)
 
 qreal LoftSidebarCard::textWidth() const
 {
-    return width() - (horizontalPadding + tileSize + 12) - horizontalPadding;
+    return width() - (cardHorizontalPadding + tileSize + 12) - cardHorizontalPadding;
 }
 
 void LoftSidebarCard::updateToolTip()
@@ -109,7 +109,7 @@ void LoftSidebarCard::paintEvent(QPaintEvent*)
         tileFill = LoftPalette::hairline().resolve(appearance);
         symbolColor = LoftPalette::primaryText().resolve(appearance);
     }
-    const QRectF tile(horizontalPadding, (height() - tileSize) / 2.0, tileSize, tileSize);
+    const QRectF tile(cardHorizontalPadding, (height() - tileSize) / 2.0, tileSize, tileSize);
     KitPainter::fill(painter, KitPainter::rounded(tile, 10), tileFill);
     constexpr int symbolSize = 16;
     painter.drawPixmap(QPointF(tile.center().x() - symbolSize / 2.0, tile.center().y() - symbolSize / 2.0),

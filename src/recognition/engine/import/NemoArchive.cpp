@@ -97,12 +97,6 @@ std::optional<qint64> dataOffset(const QString& path, la_int64_t headerPosition,
     return std::nullopt;
 }
 
-void checkCancelled(const std::atomic_bool* cancelled)
-{
-    if (cancelled && cancelled->load())
-        throw NemoImportError(Kind::cancelled);
-}
-
 } // namespace
 
 NemoArchive NemoArchive::read(const QString& nemoPath, const QString& weightsCopyPath,
@@ -127,7 +121,7 @@ NemoArchive NemoArchive::read(const QString& nemoPath, const QString& weightsCop
     bool haveWeights = false;
     std::vector<char> block;
     for (;;) {
-        checkCancelled(cancelled);
+        NemoImportError::throwIfCancelled(cancelled);
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
@@ -173,7 +167,7 @@ NemoArchive NemoArchive::read(const QString& nemoPath, const QString& weightsCop
 
         la_int64_t received = 0;
         for (;;) {
-            checkCancelled(cancelled);
+            NemoImportError::throwIfCancelled(cancelled);
             const void* data = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;

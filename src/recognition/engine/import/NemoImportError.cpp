@@ -43,3 +43,9 @@ const char* NemoImportError::what() const noexcept
 {
     return m_what.constData();
 }
+
+void NemoImportError::throwIfCancelled(const std::atomic_bool* cancelled)
+{
+    if (cancelled && cancelled->load())
+        throw NemoImportError(Kind::cancelled);
+}

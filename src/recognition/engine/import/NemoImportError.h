@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <exception>
 
 // Why importing a .nemo model failed. Each kind has one user-facing message; `detail` names the
@@ -29,6 +30,8 @@ public:
     const QString& detail() const { return m_detail; }
     QString userMessage() const { return userMessage(m_kind); }
     static QString userMessage(Kind kind);
+    // Throws a `cancelled` error once the flag (if any) is set.
+    static void throwIfCancelled(const std::atomic_bool* cancelled);
     // The message followed by the detail.
     const char* what() const noexcept override;
 

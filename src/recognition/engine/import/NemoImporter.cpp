@@ -71,12 +71,6 @@ private:
     double m_last = -1.0;
 };
 
-void checkCancelled(const std::atomic_bool* cancelled)
-{
-    if (cancelled && cancelled->load())
-        throw NemoImportError(Kind::cancelled);
-}
-
 // Widens a piece of stored elements to float32.
 void widen(TensorElementType type, const unsigned char* bytes, std::size_t count, std::vector<float>& out)
 {
@@ -279,7 +273,7 @@ void importInto(const QString& nemoPath, const QString& destinationFolder, const
 {
     ProgressReporter reporter(progress);
     reporter.report(0.0);
-    checkCancelled(cancelled);
+    NemoImportError::throwIfCancelled(cancelled);
     StagingFolder staging(destinationFolder);
 
     // The weights archive needs random access: in a compressed tar it is copied out first, into
@@ -314,7 +308,7 @@ void importInto(const QString& nemoPath, const QString& destinationFolder, const
             const CheckpointTensor* source = sources[index];
             const bool toBfloat16 = narrowed[index];
             checkpoint->readTensor(*source, [&](const unsigned char* bytes, std::size_t count) {
-                checkCancelled(cancelled);
+                NemoImportError::throwIfCancelled(cancelled);
                 if (toBfloat16 && source->type == TensorElementType::bfloat16) {
                     writer.append(bytes, count);
                 } else if (source->type == TensorElementType::float32 && !toBfloat16) {
@@ -348,7 +342,7 @@ void importInto(const QString& nemoPath, const QString& destinationFolder, const
     try {
         const ParakeetConfig written = ParakeetConfig::read(staging.filePath(ParakeetModel::configFileName));
         TokenVocabulary::read(staging.filePath(ParakeetModel::vocabularyFileName), written.vocabularySize);
-        checkCancelled(cancelled);
+        NemoImportError::throwIfCancelled(cancelled);
         ParakeetModel::writePackedWeights(staging.path());
     } catch (const SpeechRecognizerError& error) {
         throw NemoImportError(Kind::unsupportedModel, QString::fromUtf8(error.what()));
@@ -356,7 +350,7 @@ void importInto(const QString& nemoPath, const QString& destinationFolder, const
         throw NemoImportError(Kind::writeFailed, QString::fromUtf8(error.what()));
     }
 
-    checkCancelled(cancelled);
+    NemoImportError::throwIfCancelled(cancelled);
     staging.commit();
     reporter.report(1.0);
 }

@@ -21,7 +21,7 @@ constexpr std::size_t maximumValues = 1'000'000;
 constexpr std::size_t maximumLineLength = 256;
 constexpr int maximumDimensions = 8;
 
-NemoImportError damaged(const QString& why)
+NemoImportError pickleDamaged(const QString& why)
 {
     return NemoImportError(Kind::checkpointDamaged, QStringLiteral("data.pkl: ") + why);
 }
@@ -125,7 +125,7 @@ unsigned char Reader::byte()
 const unsigned char* Reader::take(std::uint64_t count)
 {
     if (count > m_size - m_position)
-        throw damaged(QStringLiteral("ends in the middle of an instruction"));
+        throw pickleDamaged(QStringLiteral("ends in the middle of an instruction"));
     const unsigned char* start = m_data + m_position;
     m_position += static_cast<std::size_t>(count);
     return start;
@@ -148,7 +148,7 @@ std::string Reader::line()
         if (c == '\n')
             return text;
         if (text.size() >= maximumLineLength)
-            throw damaged(QStringLiteral("a name is too long"));
+            throw pickleDamaged(QStringLiteral("a name is too long"));
         text.push_back(c);
     }
 }
@@ -156,7 +156,7 @@ std::string Reader::line()
 Value* Reader::make(Value::Type type)
 {
     if (m_values.size() >= maximumValues)
-        throw damaged(QStringLiteral("holds more values than a state dict can"));
+        throw pickleDamaged(QStringLiteral("holds more values than a state dict can"));
     Value& value = m_values.emplace_back();
     value.type = type;
     return &value;
@@ -170,7 +170,7 @@ void Reader::push(const Value* value)
 const Value* Reader::pop()
 {
     if (m_stack.empty() || (!m_marks.empty() && m_stack.size() <= m_marks.back()))
-        throw damaged(QStringLiteral("takes a value from an empty stack"));
+        throw pickleDamaged(QStringLiteral("takes a value from an empty stack"));
     const Value* value = m_stack.back();
     m_stack.pop_back();
     return value;
@@ -179,14 +179,14 @@ const Value* Reader::pop()
 const Value* Reader::top() const
 {
     if (m_stack.empty() || (!m_marks.empty() && m_stack.size() <= m_marks.back()))
-        throw damaged(QStringLiteral("reads an empty stack"));
+        throw pickleDamaged(QStringLiteral("reads an empty stack"));
     return m_stack.back();
 }
 
 std::vector<const Value*> Reader::popToMark()
 {
     if (m_marks.empty())
-        throw damaged(QStringLiteral("closes a sequence that was never opened"));
+        throw pickleDamaged(QStringLiteral("closes a sequence that was never opened"));
     const std::size_t mark = m_marks.back();
     m_marks.pop_back();
     std::vector<const Value*> items(m_stack.begin() + static_cast<std::ptrdiff_t>(mark), m_stack.end());
@@ -198,7 +198,7 @@ Value* Reader::mutableTop(Value::Type type, const char* opcode)
 {
     const Value* value = top();
     if (value->type != type)
-        throw damaged(QStringLiteral("%1 on a value of the wrong kind").arg(QLatin1String(opcode)));
+        throw pickleDamaged(QStringLiteral("%1 on a value of the wrong kind").arg(QLatin1String(opcode)));
     // Every value was made by this reader; the stack only hands out read-only views of them.
     return const_cast<Value*>(value);
 }
@@ -225,14 +225,14 @@ void Reader::global(const std::string& module, const std::string& name)
 std::int64_t Reader::integerOf(const Value* value, const char* what) const
 {
     if (value->type != Value::Type::integer)
-        throw damaged(QStringLiteral("%1 is not a whole number").arg(QLatin1String(what)));
+        throw pickleDamaged(QStringLiteral("%1 is not a whole number").arg(QLatin1String(what)));
     return value->integer;
 }
 
 std::vector<std::int64_t> Reader::integerTuple(const Value* value, const char* what) const
 {
     if (value->type != Value::Type::tuple)
-        throw damaged(QStringLiteral("%1 is not a tuple").arg(QLatin1String(what)));
+        throw pickleDamaged(QStringLiteral("%1 is not a tuple").arg(QLatin1String(what)));
     std::vector<std::int64_t> numbers;
     for (const Value* item : value->items)
         numbers.push_back(integerOf(item, what));
@@ -254,16 +254,16 @@ void Reader::persistentId()
     if (key->type != Value::Type::text || !isValidStorageKey(key->text))
         throw NemoImportError(Kind::unsafeArchive, QStringLiteral("data.pkl names a storage outside data/"));
     if (id->items[3]->type != Value::Type::text)
-        throw damaged(QStringLiteral("a storage's location is not text"));
+        throw pickleDamaged(QStringLiteral("a storage's location is not text"));
     const std::int64_t elements = integerOf(id->items[4], "a storage size");
     if (elements < 0)
-        throw damaged(QStringLiteral("a storage has a negative size"));
+        throw pickleDamaged(QStringLiteral("a storage has a negative size"));
 
     // Tensors sharing a storage name it with the same class and size.
     const auto known = m_storages.find(key->text);
     if (known != m_storages.end()) {
         if (known->second->elementType != storageClass->elementType || known->second->storageElements != elements)
-            throw damaged(QStringLiteral("storage %1 is declared twice differently").arg(QString::fromStdString(key->text)));
+            throw pickleDamaged(QStringLiteral("storage %1 is declared twice differently").arg(QString::fromStdString(key->text)));
         push(known->second);
         return;
     }
@@ -279,22 +279,22 @@ void Reader::persistentId()
 const Value* Reader::rebuildTensor(const std::vector<const Value*>& arguments)
 {
     if (arguments.size() != 6 && arguments.size() != 7)
-        throw damaged(QStringLiteral("a tensor is rebuilt with %1 arguments").arg(arguments.size()));
+        throw pickleDamaged(QStringLiteral("a tensor is rebuilt with %1 arguments").arg(arguments.size()));
     const Value* storage = arguments[0];
     if (storage->type != Value::Type::storage)
-        throw damaged(QStringLiteral("a tensor is rebuilt from something that is not a storage"));
+        throw pickleDamaged(QStringLiteral("a tensor is rebuilt from something that is not a storage"));
     const std::int64_t offset = integerOf(arguments[1], "a storage offset");
     const std::vector<std::int64_t> shape = integerTuple(arguments[2], "a tensor size");
     const std::vector<std::int64_t> strides = integerTuple(arguments[3], "a tensor stride");
     if (shape.size() != strides.size() || shape.size() > maximumDimensions)
-        throw damaged(QStringLiteral("a tensor's size and stride disagree"));
+        throw pickleDamaged(QStringLiteral("a tensor's size and stride disagree"));
 
     std::int64_t count = 1;
     for (const std::int64_t extent : shape) {
         if (extent < 0)
-            throw damaged(QStringLiteral("a tensor has a negative size"));
+            throw pickleDamaged(QStringLiteral("a tensor has a negative size"));
         if (extent != 0 && count > std::numeric_limits<std::int64_t>::max() / extent)
-            throw damaged(QStringLiteral("a tensor is too large"));
+            throw pickleDamaged(QStringLiteral("a tensor is too large"));
         count *= extent;
     }
     if (count > 0) {
@@ -308,7 +308,7 @@ const Value* Reader::rebuildTensor(const std::vector<const Value*>& arguments)
         }
     }
     if (offset < 0 || offset > storage->storageElements || count > storage->storageElements - offset) {
-        throw damaged(QStringLiteral("a tensor lies outside its storage %1").arg(QString::fromStdString(storage->text)));
+        throw pickleDamaged(QStringLiteral("a tensor lies outside its storage %1").arg(QString::fromStdString(storage->text)));
     }
 
     Value* tensor = make(Value::Type::tensor);
@@ -325,11 +325,11 @@ void Reader::reduce()
     if (callable->type != Value::Type::callable)
         throw NemoImportError(Kind::unsafeCheckpoint, QStringLiteral("data.pkl calls something that is not a known callable"));
     if (arguments->type != Value::Type::tuple)
-        throw damaged(QStringLiteral("a call's arguments are not a tuple"));
+        throw pickleDamaged(QStringLiteral("a call's arguments are not a tuple"));
     switch (callable->callable) {
     case Callable::orderedDict:
         if (!arguments->items.empty())
-            throw damaged(QStringLiteral("an ordered dict is made with arguments"));
+            throw pickleDamaged(QStringLiteral("an ordered dict is made with arguments"));
         push(make(Value::Type::dict));
         return;
     case Callable::rebuildTensor:
@@ -337,7 +337,7 @@ void Reader::reduce()
         return;
     case Callable::rebuildParameter:
         if (arguments->items.empty() || arguments->items[0]->type != Value::Type::tensor)
-            throw damaged(QStringLiteral("a parameter is made from something that is not a tensor"));
+            throw pickleDamaged(QStringLiteral("a parameter is made from something that is not a tensor"));
         push(arguments->items[0]);
         return;
     case Callable::storageType:
@@ -364,7 +364,7 @@ const Value* Reader::run()
         case 0x80: { // PROTO
             const int protocol = byte();
             if (protocol < 2 || protocol > 5)
-                throw damaged(QStringLiteral("pickle protocol %1").arg(protocol));
+                throw pickleDamaged(QStringLiteral("pickle protocol %1").arg(protocol));
             break;
         }
         case 0x95: // FRAME
@@ -373,7 +373,7 @@ const Value* Reader::run()
         case '.': { // STOP
             const Value* result = pop();
             if (!m_marks.empty())
-                throw damaged(QStringLiteral("ends inside an open sequence"));
+                throw pickleDamaged(QStringLiteral("ends inside an open sequence"));
             return result;
         }
         case '(': // MARK
@@ -405,7 +405,7 @@ const Value* Reader::run()
         case 0x8a: { // LONG1
             const int count = byte();
             if (count > 8)
-                throw damaged(QStringLiteral("a whole number is too large"));
+                throw pickleDamaged(QStringLiteral("a whole number is too large"));
             std::uint64_t bits = count == 0 ? 0 : unsignedLittle(count);
             if (count > 0 && count < 8 && (bits >> (8 * count - 1)) != 0)
                 bits |= ~std::uint64_t(0) << (8 * count); // negative: extend the sign
@@ -469,7 +469,7 @@ const Value* Reader::run()
         case 'd': { // DICT
             std::vector<const Value*> items = popToMark();
             if (items.size() % 2 != 0)
-                throw damaged(QStringLiteral("a dictionary has a key without a value"));
+                throw pickleDamaged(QStringLiteral("a dictionary has a key without a value"));
             Value* value = make(Value::Type::dict);
             value->items = std::move(items);
             push(value);
@@ -497,7 +497,7 @@ const Value* Reader::run()
         case 'u': { // SETITEMS
             const std::vector<const Value*> items = popToMark();
             if (items.size() % 2 != 0)
-                throw damaged(QStringLiteral("a dictionary has a key without a value"));
+                throw pickleDamaged(QStringLiteral("a dictionary has a key without a value"));
             Value* dict = mutableTop(Value::Type::dict, "SETITEMS");
             dict->items.insert(dict->items.end(), items.begin(), items.end());
             break;
@@ -512,7 +512,7 @@ const Value* Reader::run()
             const Value* name = pop();
             const Value* module = pop();
             if (name->type != Value::Type::text || module->type != Value::Type::text)
-                throw damaged(QStringLiteral("a callable is named by something that is not text"));
+                throw pickleDamaged(QStringLiteral("a callable is named by something that is not text"));
             global(module->text, name->text);
             break;
         }
@@ -539,7 +539,7 @@ const Value* Reader::run()
             const auto index = static_cast<std::uint32_t>(unsignedLittle(opcode == 'h' ? 1 : 4));
             const auto found = m_memo.find(index);
             if (found == m_memo.end())
-                throw damaged(QStringLiteral("refers to a value it never stored"));
+                throw pickleDamaged(QStringLiteral("refers to a value it never stored"));
             push(found->second);
             break;
         }
@@ -558,7 +558,7 @@ std::vector<CheckpointTensor> StateDictPickle::read(const QByteArray& pickle)
     Reader reader(pickle);
     const Value* root = reader.run();
     if (root->type != Value::Type::dict)
-        throw damaged(QStringLiteral("holds no dictionary of tensors"));
+        throw pickleDamaged(QStringLiteral("holds no dictionary of tensors"));
 
     std::vector<CheckpointTensor> tensors;
     std::set<std::string> names;
@@ -566,9 +566,9 @@ std::vector<CheckpointTensor> StateDictPickle::read(const QByteArray& pickle)
         const Value* key = root->items[index];
         const Value* value = root->items[index + 1];
         if (key->type != Value::Type::text || value->type != Value::Type::tensor)
-            throw damaged(QStringLiteral("holds an entry that is not a named tensor"));
+            throw pickleDamaged(QStringLiteral("holds an entry that is not a named tensor"));
         if (!names.insert(key->text).second)
-            throw damaged(QStringLiteral("names the tensor %1 twice").arg(QString::fromStdString(key->text)));
+            throw pickleDamaged(QStringLiteral("names the tensor %1 twice").arg(QString::fromStdString(key->text)));
         CheckpointTensor tensor;
         tensor.name = key->text;
         tensor.storageKey = value->storage->text;

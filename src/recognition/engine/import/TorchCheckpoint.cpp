@@ -18,7 +18,7 @@ using Kind = NemoImportError::Kind;
 // The pickle of a state dict is small (a few hundred bytes per tensor).
 constexpr std::uint64_t maximumPickleBytes = 16ull << 20;
 
-NemoImportError damaged(const QString& why)
+NemoImportError checkpointDamaged(const QString& why)
 {
     return NemoImportError(Kind::checkpointDamaged, QStringLiteral("model_weights.ckpt: ") + why);
 }
@@ -59,7 +59,7 @@ std::unique_ptr<TorchCheckpoint> TorchCheckpoint::open(const QString& path, qint
         zip_error_fini(&error);
         if (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_MEMORY)
             throw NemoImportError(Kind::fileUnreadable, QStringLiteral("model_weights.ckpt: ") + text);
-        throw damaged(QStringLiteral("not a zip archive: ") + text);
+        throw checkpointDamaged(QStringLiteral("not a zip archive: ") + text);
     }
     zip_error_fini(&error);
     std::unique_ptr<TorchCheckpoint> checkpoint(new TorchCheckpoint(path, archive));
@@ -76,13 +76,13 @@ std::unique_ptr<TorchCheckpoint> TorchCheckpoint::open(const QString& path, qint
         if (entry.size() > suffix.size() && entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0
             && entry.find('/') == entry.size() - suffix.size()) {
             if (pickleIndex >= 0)
-                throw damaged(QStringLiteral("holds two state dicts"));
+                throw checkpointDamaged(QStringLiteral("holds two state dicts"));
             pickleIndex = index;
             checkpoint->m_prefix = entry.substr(0, entry.size() - suffix.size() + 1);
         }
     }
     if (pickleIndex < 0)
-        throw damaged(QStringLiteral("no data.pkl: not a checkpoint saved by torch.save"));
+        throw checkpointDamaged(QStringLiteral("no data.pkl: not a checkpoint saved by torch.save"));
 
     const zip_int64_t byteOrder = zip_name_locate(archive, (checkpoint->m_prefix + "byteorder").c_str(), ZIP_FL_ENC_RAW);
     if (byteOrder >= 0 && checkpoint->readEntry(byteOrder, 16) != "little")
@@ -94,10 +94,10 @@ std::unique_ptr<TorchCheckpoint> TorchCheckpoint::open(const QString& path, qint
         const std::int64_t index = checkpoint->storageIndex(tensor.storageKey);
         zip_stat_t stat;
         if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-            throw damaged(QStringLiteral("cannot read the size of storage %1").arg(QString::fromStdString(tensor.storageKey)));
+            throw checkpointDamaged(QStringLiteral("cannot read the size of storage %1").arg(QString::fromStdString(tensor.storageKey)));
         const auto size = static_cast<std::uint64_t>(elementSize(tensor.type));
         if (stat.size % size != 0 || stat.size / size != static_cast<std::uint64_t>(tensor.storageElements)) {
-            throw damaged(QStringLiteral("storage %1 holds %2 bytes, not the %3 elements declared")
+            throw checkpointDamaged(QStringLiteral("storage %1 holds %2 bytes, not the %3 elements declared")
                               .arg(QString::fromStdString(tensor.storageKey))
                               .arg(stat.size)
                               .arg(tensor.storageElements));
@@ -121,7 +121,7 @@ std::int64_t TorchCheckpoint::storageIndex(const std::string& key) const
 {
     const zip_int64_t index = zip_name_locate(m_archive, (m_prefix + "data/" + key).c_str(), ZIP_FL_ENC_RAW);
     if (index < 0)
-        throw damaged(QStringLiteral("storage %1 is missing").arg(QString::fromStdString(key)));
+        throw checkpointDamaged(QStringLiteral("storage %1 is missing").arg(QString::fromStdString(key)));
     return index;
 }
 
@@ -129,18 +129,18 @@ QByteArray TorchCheckpoint::readEntry(std::int64_t index, std::uint64_t maximumB
 {
     zip_stat_t stat;
     if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-        throw damaged(QStringLiteral("an entry's size cannot be read"));
+        throw checkpointDamaged(QStringLiteral("an entry's size cannot be read"));
     if (stat.size > maximumBytes)
-        throw damaged(QStringLiteral("%1 is too large").arg(QString::fromUtf8(stat.name)));
+        throw checkpointDamaged(QStringLiteral("%1 is too large").arg(QString::fromUtf8(stat.name)));
     ZipFile file(zip_fopen_index(m_archive, static_cast<zip_uint64_t>(index), 0));
     if (!file.get())
-        throw damaged(QString::fromUtf8(zip_strerror(m_archive)));
+        throw checkpointDamaged(QString::fromUtf8(zip_strerror(m_archive)));
     QByteArray bytes(static_cast<qsizetype>(stat.size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
         const zip_int64_t read = zip_fread(file.get(), bytes.data() + done, static_cast<zip_uint64_t>(bytes.size() - done));
         if (read <= 0)
-            throw damaged(QStringLiteral("%1 cannot be read: %2").arg(QString::fromUtf8(stat.name), QString::fromUtf8(zip_file_strerror(file.get()))));
+            throw checkpointDamaged(QStringLiteral("%1 cannot be read: %2").arg(QString::fromUtf8(stat.name), QString::fromUtf8(zip_file_strerror(file.get()))));
         done += static_cast<qsizetype>(read);
     }
     return bytes;
@@ -153,7 +153,7 @@ void TorchCheckpoint::readTensor(const CheckpointTensor& tensor, const Sink& sin
     std::uint64_t remaining = static_cast<std::uint64_t>(tensor.elementCount()) * size;
     ZipFile file(zip_fopen_index(m_archive, static_cast<zip_uint64_t>(storageIndex(tensor.storageKey)), 0));
     if (!file.get())
-        throw damaged(QString::fromUtf8(zip_strerror(m_archive)));
+        throw checkpointDamaged(QString::fromUtf8(zip_strerror(m_archive)));
     // Pieces are whole elements, so a caller can convert each piece on its own.
     pieceBytes = std::max<std::size_t>(pieceBytes - pieceBytes % size, static_cast<std::size_t>(size));
     std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(pieceBytes, std::max(remaining, skip))));
@@ -162,7 +162,7 @@ void TorchCheckpoint::readTensor(const CheckpointTensor& tensor, const Sink& sin
     while (skip > 0) { // a compressed entry cannot seek: read past the start
         const zip_int64_t read = zip_fread(file.get(), buffer.data(), std::min<std::uint64_t>(skip, buffer.size()));
         if (read <= 0)
-            throw damaged(QStringLiteral("storage %1 ends early").arg(QString::fromStdString(tensor.storageKey)));
+            throw checkpointDamaged(QStringLiteral("storage %1 ends early").arg(QString::fromStdString(tensor.storageKey)));
         skip -= static_cast<std::uint64_t>(read);
     }
     std::size_t filled = 0;
@@ -170,7 +170,7 @@ void TorchCheckpoint::readTensor(const CheckpointTensor& tensor, const Sink& sin
         const std::uint64_t want = std::min<std::uint64_t>(remaining, buffer.size() - filled);
         const zip_int64_t read = zip_fread(file.get(), buffer.data() + filled, want);
         if (read <= 0) {
-            throw damaged(QStringLiteral("storage %1 cannot be read: %2")
+            throw checkpointDamaged(QStringLiteral("storage %1 cannot be read: %2")
                               .arg(QString::fromStdString(tensor.storageKey), QString::fromUtf8(zip_file_strerror(file.get()))));
         }
         filled += static_cast<std::size_t>(read);
