@@ -39,6 +39,16 @@ public:
     {
         pa_threaded_mainloop_lock(m_loop);
         m_stopping = true;
+        // The microphone gets back the volume it had: the recording tests after this one measure
+        // what reaches it.
+        if (m_original.channels > 0) {
+            if (pa_operation* operation = pa_context_set_source_volume_by_name(m_context, "qv_mic", &m_original,
+                                                                                &VolumeChanges::restored, this)) {
+                while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+                    pa_threaded_mainloop_wait(m_loop);
+                pa_operation_unref(operation);
+            }
+        }
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);
         pa_threaded_mainloop_unlock(m_loop);
@@ -53,8 +63,23 @@ public:
 private:
     static void stateChanged(pa_context* context, void* self)
     {
-        if (pa_context_get_state(context) == PA_CONTEXT_READY)
-            static_cast<VolumeChanges*>(self)->next();
+        if (pa_context_get_state(context) != PA_CONTEXT_READY)
+            return;
+        // Keep the volume it starts with, then begin the changes.
+        if (pa_operation* operation = pa_context_get_source_info_by_name(context, "qv_mic", &VolumeChanges::sourceInfo, self))
+            pa_operation_unref(operation);
+    }
+    static void sourceInfo(pa_context*, const pa_source_info* info, int last, void* self)
+    {
+        auto* changes = static_cast<VolumeChanges*>(self);
+        if (info)
+            changes->m_original = info->volume;
+        else if (last)
+            changes->next();
+    }
+    static void restored(pa_context*, int, void* self)
+    {
+        pa_threaded_mainloop_signal(static_cast<VolumeChanges*>(self)->m_loop, 0);
     }
     static void changed(pa_context*, int success, void* self)
     {
@@ -79,6 +104,7 @@ private:
     pa_context* m_context;
     bool m_stopping = false;
     bool m_loud = false;
+    pa_cvolume m_original{};
     std::atomic<int> m_made = 0;
 };
 
