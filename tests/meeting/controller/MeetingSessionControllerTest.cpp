@@ -183,6 +183,13 @@ protected:
     QString folder() const { return controller->meetingFolder(); }
     QString pathOf(const QString& name) const { return QDir(folder()).filePath(name); }
 
+    // The point being discussed as meeting.json on disk has it.
+    std::optional<QUuid> currentTopicOnDisk() const
+    {
+        const std::optional<MeetingSession> onDisk = MeetingLibrary::decodeRecord(readFile(pathOf(QStringLiteral("meeting.json"))));
+        return onDisk ? onDisk->currentTopicID : std::nullopt;
+    }
+
     QMap<QString, double> timeline() const
     {
         QMap<QString, double> result;
@@ -530,17 +537,13 @@ TEST_F(MeetingSessionControllerTest, BackgroundSavesReportFailuresAndCloseWaitsF
     open(session);
     const QList<MeetingTopic> topics = session.topics;
     const QString record = pathOf(QStringLiteral("meeting.json"));
-    auto currentOnDisk = [&] {
-        const std::optional<MeetingSession> onDisk = MeetingLibrary::decodeRecord(readFile(record));
-        return onDisk ? onDisk->currentTopicID : std::nullopt;
-    };
 
     // A burst of selections: what close() leaves on disk is the last one.
     for (int i = 0; i < 30; ++i)
         controller->selectTopic(topics[(i * 2) % 3].id, true);
     auto closed = drive(controller->close());
     ASSERT_EQ(closed->value, true);
-    EXPECT_EQ(currentOnDisk(), topics[(29 * 2) % 3].id);
+    EXPECT_EQ(currentTopicOnDisk(), topics[(29 * 2) % 3].id);
     EXPECT_FALSE(controller->errorMessage());
     controller->reopen();
 
@@ -564,7 +567,7 @@ TEST_F(MeetingSessionControllerTest, BackgroundSavesReportFailuresAndCloseWaitsF
     ASSERT_TRUE(QDir(record).removeRecursively());
     closed = drive(controller->close());
     EXPECT_EQ(closed->value, true);
-    EXPECT_EQ(currentOnDisk(), topics[2].id);
+    EXPECT_EQ(currentTopicOnDisk(), topics[2].id);
 }
 
 TEST_F(MeetingSessionControllerTest, CloseLetsTheWindowRunWhileItsWriteIsHeld)
@@ -573,11 +576,6 @@ TEST_F(MeetingSessionControllerTest, CloseLetsTheWindowRunWhileItsWriteIsHeld)
     session.topics = {MeetingTopic(), MeetingTopic()};
     open(session);
     const QList<MeetingTopic> topics = session.topics;
-    const QString record = pathOf(QStringLiteral("meeting.json"));
-    auto currentOnDisk = [&] {
-        const std::optional<MeetingSession> onDisk = MeetingLibrary::decodeRecord(readFile(record));
-        return onDisk ? onDisk->currentTopicID : std::nullopt;
-    };
     drive(controller->close());
     controller->reopen();
 
@@ -607,14 +605,14 @@ TEST_F(MeetingSessionControllerTest, CloseLetsTheWindowRunWhileItsWriteIsHeld)
             controller.reset();
             letGo.release();
             library.waitForWrites(id);
-            EXPECT_EQ(currentOnDisk(), chosen);
+            EXPECT_EQ(currentTopicOnDisk(), chosen);
             break;
         }
         letGo.release();
         settleUntil([&] { return closed->finished; });
         ASSERT_TRUE(closed->finished);
         EXPECT_EQ(closed->value, true);
-        EXPECT_EQ(currentOnDisk(), chosen);
+        EXPECT_EQ(currentTopicOnDisk(), chosen);
         controller->reopen();
     }
     holding = false;
