@@ -183,10 +183,11 @@ protected:
     QString folder() const { return controller->meetingFolder(); }
     QString pathOf(const QString& name) const { return QDir(folder()).filePath(name); }
 
-    // The point being discussed as meeting.json on disk has it.
-    std::optional<QUuid> currentTopicOnDisk() const
+    // The point being discussed as the meeting record at `record` has it (the path is taken before
+    // a test lets the controller go).
+    static std::optional<QUuid> currentTopicIn(const QString& record)
     {
-        const std::optional<MeetingSession> onDisk = MeetingLibrary::decodeRecord(readFile(pathOf(QStringLiteral("meeting.json"))));
+        const std::optional<MeetingSession> onDisk = MeetingLibrary::decodeRecord(readFile(record));
         return onDisk ? onDisk->currentTopicID : std::nullopt;
     }
 
@@ -543,7 +544,7 @@ TEST_F(MeetingSessionControllerTest, BackgroundSavesReportFailuresAndCloseWaitsF
         controller->selectTopic(topics[(i * 2) % 3].id, true);
     auto closed = drive(controller->close());
     ASSERT_EQ(closed->value, true);
-    EXPECT_EQ(currentTopicOnDisk(), topics[(29 * 2) % 3].id);
+    EXPECT_EQ(currentTopicIn(record), topics[(29 * 2) % 3].id);
     EXPECT_FALSE(controller->errorMessage());
     controller->reopen();
 
@@ -567,7 +568,7 @@ TEST_F(MeetingSessionControllerTest, BackgroundSavesReportFailuresAndCloseWaitsF
     ASSERT_TRUE(QDir(record).removeRecursively());
     closed = drive(controller->close());
     EXPECT_EQ(closed->value, true);
-    EXPECT_EQ(currentTopicOnDisk(), topics[2].id);
+    EXPECT_EQ(currentTopicIn(record), topics[2].id);
 }
 
 TEST_F(MeetingSessionControllerTest, CloseLetsTheWindowRunWhileItsWriteIsHeld)
@@ -576,6 +577,7 @@ TEST_F(MeetingSessionControllerTest, CloseLetsTheWindowRunWhileItsWriteIsHeld)
     session.topics = {MeetingTopic(), MeetingTopic()};
     open(session);
     const QList<MeetingTopic> topics = session.topics;
+    const QString record = pathOf(QStringLiteral("meeting.json"));
     drive(controller->close());
     controller->reopen();
 
@@ -605,14 +607,14 @@ TEST_F(MeetingSessionControllerTest, CloseLetsTheWindowRunWhileItsWriteIsHeld)
             controller.reset();
             letGo.release();
             library.waitForWrites(id);
-            EXPECT_EQ(currentTopicOnDisk(), chosen);
+            EXPECT_EQ(currentTopicIn(record), chosen);
             break;
         }
         letGo.release();
         settleUntil([&] { return closed->finished; });
         ASSERT_TRUE(closed->finished);
         EXPECT_EQ(closed->value, true);
-        EXPECT_EQ(currentTopicOnDisk(), chosen);
+        EXPECT_EQ(currentTopicIn(record), chosen);
         controller->reopen();
     }
     holding = false;
