@@ -320,7 +320,8 @@ void meetingTab(MeetingSessionController& controller, testsupport::CaptureEnviro
         MeetingSession next = controller.session();
         MeetingTranscriptSegment segment;
         segment.speaker = QStringLiteral("Microphone");
-        segment.startTime = 7200 + i * 4.8;
+        // After the last passage, as passages arrive while recording.
+        segment.startTime = (passages + i) * 4.8;
         segment.endTime = segment.startTime + 4.5;
         segment.text = QStringLiteral("A passage that arrived while the column was open, number %1.").arg(i + 1);
         next.transcript.append(segment);
