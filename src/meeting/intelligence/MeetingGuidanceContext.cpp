@@ -248,8 +248,41 @@ QString ContextFingerprinter::fingerprint(const MeetingSession& session)
     return SHA256Digest::hexByteStrings(state.result()).join(QString());
 }
 
+bool ContextFingerprinter::appendTranscript(const QList<MeetingTranscriptSegment>& transcript)
+{
+    // Passages added after the encoded ones, none of them starting before the last encoded one,
+    // sort after all of those (a stable sort keeps the earlier ones first on a tie): only they are
+    // sorted and encoded, and the rest is kept as it is.
+    if (!m_transcript || !m_transcript->encodable)
+        return false;
+    Transcript& kept = *m_transcript;
+    const qsizetype before = kept.segments.size();
+    if (transcript.size() <= before || !std::equal(kept.segments.cbegin(), kept.segments.cend(), transcript.cbegin()))
+        return false;
+    QList<MeetingTranscriptSegment> added = transcript.mid(before);
+    std::stable_sort(added.begin(), added.end(), [](const MeetingTranscriptSegment& left, const MeetingTranscriptSegment& right) {
+        return left.startTime < right.startTime;
+    });
+    for (const MeetingTranscriptSegment& segment : std::as_const(added)) {
+        if (!std::isfinite(segment.startTime) || !std::isfinite(segment.endTime))
+            return false;
+    }
+    if (!kept.encoded.isEmpty() && !(added.first().startTime >= kept.encoded.last().startTime))
+        return false;
+    QByteArray scratch;
+    for (const MeetingTranscriptSegment& segment : std::as_const(added)) {
+        kept.encodedByID.insert(segment.id, kept.encoded.size());
+        kept.encoded.append(EncodedSegment{segment.speaker, segment.text, segment.startTime, segment.endTime, compactPassage(scratch, segment)});
+    }
+    kept.segments = transcript;
+    kept.keptInPlace = before;
+    return true;
+}
+
 void ContextFingerprinter::encodeTranscript(const QList<MeetingTranscriptSegment>& transcript)
 {
+    if (appendTranscript(transcript))
+        return;
     // The passages of compact(transcriptJson(transcript)): a value's compact text does not depend
     // on where it stands in an array, so the passages' objects are kept and joined when hashed.
     QList<MeetingTranscriptSegment> segments = transcript;

@@ -95,6 +95,9 @@ private:
         qsizetype keptInPlace = 0;
     };
     void encodeTranscript(const QList<MeetingTranscriptSegment>& transcript);
+    // encodeTranscript() for passages that arrive after the encoded ones; false, with nothing
+    // changed, for any other change.
+    bool appendTranscript(const QList<MeetingTranscriptSegment>& transcript);
     std::optional<Documents> m_documents;
     std::optional<Transcript> m_transcript;
 };

@@ -227,6 +227,17 @@ TEST(MeetingGuidanceContextTest, TheRunningFingerprintEqualsTheWholeOne)
         [](MeetingSession& m) { m.transcript[0].text = QStringLiteral("first changed"); }, // an early passage after the hashed ones
         [](MeetingSession& m) { m.transcript.removeLast(); },
         [](MeetingSession& m) { m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("last"), 9, 10}); },
+        // Several at once, the later one first; then one tying the last start; then one that is
+        // not a number; then one after the last again.
+        [](MeetingSession& m) {
+            m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("twelve"), 12, 13});
+            m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("eleven"), 11, 12});
+        },
+        [](MeetingSession& m) { m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("tie"), 12, 14}); },
+        [](MeetingSession& m) { m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("nan"), NAN, 15}); },
+        [](MeetingSession& m) { m.transcript.removeLast(); },
+        [](MeetingSession& m) { m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("after"), 20, 21}); },
+        [](MeetingSession& m) { m.transcript.append(MeetingTranscriptSegment{QUuid::createUuid(), QString(), QStringLiteral("before"), 19, 20}); },
     };
     for (const auto& change : changes) {
         change(meeting);
