@@ -1068,9 +1068,19 @@ QString MeetingSessionController::currentFacilitatorFingerprint() const
     return *m_facilitatorContextFingerprint;
 }
 
+std::optional<QString> MeetingSessionController::currentStoredGuidance() const
+{
+    // Only guidance saved with a fingerprint can be current: a point without any needs no
+    // fingerprint of the meeting, which for a long transcript takes a while the first time.
+    const std::optional<MeetingTopic> topic = m_session.currentTopic();
+    if (!topic || !topic->facilitatorGuidanceFingerprint || !topic->facilitatorGuidance || topic->facilitatorGuidance->trimmed().isEmpty())
+        return std::nullopt;
+    return MeetingFacilitatorGuidance::storedGuidance(m_session, currentFacilitatorFingerprint());
+}
+
 QString MeetingSessionController::facilitatorGuidanceText() const
 {
-    if (const std::optional<QString> stored = MeetingFacilitatorGuidance::storedGuidance(m_session, currentFacilitatorFingerprint()))
+    if (const std::optional<QString> stored = currentStoredGuidance())
         return *stored;
     const std::optional<MeetingTopic> topic = m_session.currentTopic();
     if (m_session.cloudGuidanceEnabled && topic && topic->facilitatorGuidance && !topic->facilitatorGuidance->trimmed().isEmpty())
@@ -1112,8 +1122,7 @@ void MeetingSessionController::refreshFacilitatorGuidance(bool force)
         setFacilitatorGuidanceStatus(QStringLiteral("Add a discussion point to prepare its facilitator notes"));
         return;
     }
-    const QString fingerprint = currentFacilitatorFingerprint();
-    if (!force && MeetingFacilitatorGuidance::storedGuidance(m_session, fingerprint)) {
+    if (!force && currentStoredGuidance()) {
         cancelFacilitatorGuidanceRequest();
         setFacilitatorGuidanceStatus(QStringLiteral("Prepared for this discussion point"));
         return;
@@ -1128,6 +1137,7 @@ void MeetingSessionController::refreshFacilitatorGuidance(bool force)
         setFacilitatorGuidanceStatus(QStringLiteral("Notes will refresh after the recording is saved and transcribed"));
         return;
     }
+    const QString fingerprint = currentFacilitatorFingerprint();
     if (!force && (m_facilitatorFailedFingerprint == fingerprint || m_facilitatorRequestedFingerprint == fingerprint))
         return;
 

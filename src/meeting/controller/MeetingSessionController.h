@@ -223,6 +223,8 @@ public:
     QString facilitatorGuidanceText() const;
     // The guidance-context fingerprint of the meeting now, cached until the context changes.
     QString currentFacilitatorFingerprint() const;
+    // The current point's saved guidance while it is current (see storedGuidance()).
+    std::optional<QString> currentStoredGuidance() const;
     // Drops a pending or running request; its result, should it come, changes nothing.
     void cancelFacilitatorGuidanceRequest();
 
