@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSlider>
 #include <QTextBrowser>
 #include <QUrl>
@@ -498,8 +499,13 @@ void MeetingFilesView::sync()
     if (m_hasShownSession && (session.recordingFiles != m_shownRecordingFiles || session.transcript != m_shownTranscript))
         reloadOffsets();
     const bool pickerChanged = !m_hasShownSession || session.recordingFiles != m_shownRecordingFiles;
-    m_rowsStale = m_rowsStale || pickerChanged || session.transcript != m_shownTranscript
-                  || session.recordingTranscriptIDs != m_shownRecordingIDs;
+    // Passages that arrive while recording join the list where they belong; the rows shown stay.
+    const std::optional<QList<MeetingTranscriptSegment>> added = pickerChanged ? std::nullopt : addedPassages(session);
+    m_rowsStale = m_rowsStale
+                  || (!added
+                      && (pickerChanged || session.transcript != m_shownTranscript || session.recordingTranscriptIDs != m_shownRecordingIDs));
+    if (added)
+        insertRows(*added);
     m_shownRecordingFiles = session.recordingFiles;
     m_shownTranscript = session.transcript;
     m_shownRecordingIDs = session.recordingTranscriptIDs;
@@ -559,6 +565,68 @@ void MeetingFilesView::syncPlayer()
     if (symbol != m_playRecording->symbol())
         m_playRecording->setSymbol(symbol);
     m_passages->passages().setPlaying(playing ? active : std::nullopt);
+}
+
+std::optional<QList<MeetingTranscriptSegment>> MeetingFilesView::addedPassages(const MeetingSession& session) const
+{
+    const qsizetype shown = m_shownTranscript.size();
+    if (!m_hasShownSession || m_rowsStale || session.transcript.size() <= shown
+        || !std::equal(m_shownTranscript.cbegin(), m_shownTranscript.cend(), session.transcript.cbegin()))
+        return std::nullopt;
+    const QList<MeetingTranscriptSegment> added = session.transcript.mid(shown);
+    QSet<QUuid> addedIDs;
+    for (const MeetingTranscriptSegment& passage : added) {
+        if (std::isnan(passage.startTime))
+            return std::nullopt;
+        addedIDs.insert(passage.id);
+    }
+    if (addedIDs.size() != added.size())
+        return std::nullopt;
+    // An id that an earlier passage has too gives both the link of the later one.
+    for (const MeetingTranscriptSegment& passage : m_shownTranscript)
+        if (addedIDs.contains(passage.id))
+            return std::nullopt;
+    if (session.recordingTranscriptIDs.has_value() != m_shownRecordingIDs.has_value())
+        return std::nullopt;
+    if (session.recordingTranscriptIDs) {
+        // Each recording keeps the passages it had, in their order, and claims only added ones
+        // besides: the links of the listed passages stay as they are.
+        const QMap<QString, QList<QUuid>>& now = *session.recordingTranscriptIDs;
+        const QMap<QString, QList<QUuid>>& before = *m_shownRecordingIDs;
+        for (auto recording = before.cbegin(); recording != before.cend(); ++recording)
+            if (!now.contains(recording.key()))
+                return std::nullopt;
+        for (auto recording = now.cbegin(); recording != now.cend(); ++recording) {
+            const QList<QUuid> had = before.value(recording.key());
+            const QList<QUuid>& has = recording.value();
+            if (has.size() < had.size() || !std::equal(had.cbegin(), had.cend(), has.cbegin()))
+                return std::nullopt;
+            for (qsizetype i = had.size(); i < has.size(); ++i)
+                if (!addedIDs.contains(has[i]))
+                    return std::nullopt;
+        }
+    }
+    return added;
+}
+
+void MeetingFilesView::insertRows(const QList<MeetingTranscriptSegment>& added)
+{
+    const MeetingSession& session = m_controller.session();
+    const MeetingRecordingSections sections{session, m_offsets};
+    MeetingPassageModel& model = m_passages->passages();
+    // The list of one recording holds its passages by start time, any without a number last.
+    if (m_selectedRecording && model.rowCount() > 0 && std::isnan(model.passageRow(model.rowCount() - 1).passage.startTime)) {
+        m_rowsStale = true;
+        return;
+    }
+    QList<PassageRow> rows;
+    for (const MeetingTranscriptSegment& passage : added) {
+        if (m_selectedRecording
+            && !(session.recordingTranscriptIDs && session.recordingTranscriptIDs->value(*m_selectedRecording).contains(passage.id)))
+            continue;
+        rows.append({passage, sections.audioLink(passage)});
+    }
+    model.insertInOrder(rows);
 }
 
 void MeetingFilesView::syncRows()

@@ -80,6 +80,12 @@ private:
     void syncPlayer();
     void syncPicker();
     void syncRows();
+    // The passages added after the shown transcript when the list has nothing else to show
+    // anew: every recording's passages as shown plus some of the added ones, the same recordings
+    // and a start time for each added passage. None for any other change.
+    std::optional<QList<MeetingTranscriptSegment>> addedPassages(const MeetingSession& session) const;
+    // The rows of the added passages that the list shows, inserted at their places.
+    void insertRows(const QList<MeetingTranscriptSegment>& added);
     QString meetingFolder() const;
     std::optional<QString> resolve(const QString& fileName);
 

@@ -275,6 +275,28 @@ void MeetingPassageModel::setRows(const QList<PassageRow>& rows)
     }
 }
 
+void MeetingPassageModel::insertInOrder(QList<PassageRow> rows)
+{
+    const auto earlier = [](const PassageRow& a, const PassageRow& b) { return a.passage.startTime < b.passage.startTime; };
+    std::stable_sort(rows.begin(), rows.end(), earlier);
+    // Passages arriving in time order go to the end of the list together.
+    if (!rows.isEmpty() && (m_rows.isEmpty() || !earlier(rows.first(), m_rows.last()))) {
+        const qsizetype shown = m_rows.size();
+        beginInsertRows({}, int(shown), int(shown + rows.size() - 1));
+        m_rows.append(rows);
+        reindex(int(shown));
+        endInsertRows();
+        return;
+    }
+    for (const PassageRow& row : std::as_const(rows)) {
+        const int place = int(std::upper_bound(m_rows.cbegin(), m_rows.cend(), row, earlier) - m_rows.cbegin());
+        beginInsertRows({}, place, place);
+        m_rows.insert(place, row);
+        reindex(place);
+        endInsertRows();
+    }
+}
+
 void MeetingPassageModel::reindex(int from)
 {
     for (int i = from; i < m_rows.size(); ++i)

@@ -80,6 +80,10 @@ public:
     // Shows these passages: new ones after the current list are inserted, a list that differs
     // otherwise replaces it.
     void setRows(const QList<PassageRow>& rows);
+    // Inserts rows of passages that came after every listed one in the transcript, each at its
+    // place by start time (after the listed rows that start at the same time): the order a stable
+    // sort of the whole list gives. Their start times are numbers, as are those of the list.
+    void insertInOrder(QList<PassageRow> rows);
     void setBusy(bool busy);
     // The id (upper-case UUID text) of the passage that is playing, or none.
     void setPlaying(const std::optional<QString>& id);

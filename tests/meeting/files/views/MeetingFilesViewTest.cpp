@@ -426,6 +426,61 @@ TEST_F(MeetingFilesViewTest, PassagesAddedWhileOpenJoinTheListAndRowsWrapToTheWi
     EXPECT_EQ(list.height(), list.visualRect(list.passages().index(2)).bottom() + 1);
 }
 
+TEST_F(MeetingFilesViewTest, PassagesArrivingOutOfOrderAreInsertedAtTheirPlace)
+{
+    // Passages arriving while recording, some starting before ones already listed: each joins the
+    // list where the order by start time puts it, without the list being made anew.
+    const auto passage = [](const char* text, double start) {
+        return MeetingTranscriptSegment{QUuid::createUuid(), QStringLiteral("Microphone"), QString::fromLatin1(text), start, start + 0.4};
+    };
+    const QString recording = QStringLiteral("rec-1.wav");
+    struct Case {
+        const char* name;
+        std::optional<QString> shown;
+        QList<MeetingTranscriptSegment> arriving;
+        QStringList claimed; // of the arriving passages, those the recording lists
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"between two listed", std::nullopt, {passage("between", 97)}, {}, {"An older passage.", "between", "The linked passage."}},
+        {"on the start of the last", std::nullopt, {passage("tie", 100.5)}, {"tie"}, {"An older passage.", "The linked passage.", "tie"}},
+        {"two at once, the later first", std::nullopt, {passage("second", 101.6), passage("first", 101.2)}, {"first", "second"},
+         {"An older passage.", "The linked passage.", "first", "second"}},
+        {"the recording's own, early", recording, {passage("early", 96), passage("elsewhere", 97)}, {"early"}, {"early", "The linked passage."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openRecordedMeeting();
+        auto view = makeView();
+        view->selectRecording(c.shown);
+        const MeetingPassageModel& model = view->passageList()->passages();
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        edit([&](MeetingSession& s) {
+            for (const MeetingTranscriptSegment& arriving : c.arriving) {
+                s.transcript.append(arriving);
+                if (c.claimed.contains(arriving.text))
+                    (*s.recordingTranscriptIDs)[recording].append(arriving.id);
+            }
+        });
+        testsupport::processEvents();
+        EXPECT_EQ(reset.size(), 0);
+        EXPECT_GE(inserted.size(), 1);
+        QStringList texts;
+        for (int row = 0; row < model.rowCount(); ++row)
+            texts << model.passageRow(row).passage.text;
+        EXPECT_EQ(texts, c.expected);
+        const QList<MeetingTranscriptSegment> visible = view->visibleSegments();
+        ASSERT_EQ(visible.size(), model.rowCount());
+        for (int row = 0; row < model.rowCount(); ++row) {
+            EXPECT_EQ(model.passageRow(row).passage, visible[row]);
+            EXPECT_EQ(model.passageRow(row).link, view->audioLink(visible[row])) << row;
+            EXPECT_EQ(model.rowOf(visible[row].id), row);
+        }
+        EXPECT_EQ(view->passageList()->height(), view->passageList()->visualRect(model.index(model.rowCount() - 1)).bottom() + 1);
+    }
+}
+
 TEST_F(MeetingFilesViewTest, RowHeightsFollowAPassageRewrittenInPlaceAndHoldWhenTheTabOpensAgain)
 {
     openRecordedMeeting();
