@@ -642,5 +642,5 @@ void MeetingFilesView::syncRows()
         const auto link = links.constFind(passage.id);
         rows.append({passage, link == links.constEnd() ? std::nullopt : std::optional(*link)});
     }
-    m_passages->passages().setRows(rows);
+    m_passages->passages().setRows(std::move(rows));
 }

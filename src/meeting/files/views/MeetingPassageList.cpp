@@ -238,7 +238,7 @@ QString MeetingPassageModel::heading(const MeetingTranscriptSegment& passage)
            + QStringLiteral(" · ") + passage.speaker;
 }
 
-void MeetingPassageModel::setRows(const QList<PassageRow>& rows)
+void MeetingPassageModel::setRows(QList<PassageRow> rows)
 {
     const qsizetype shown = m_rows.size();
     // The list grows in place when it keeps every passage shown, and each keeps or lacks audio
@@ -248,7 +248,7 @@ void MeetingPassageModel::setRows(const QList<PassageRow>& rows)
         grows = rows[i].passage == m_rows[i].passage && rows[i].link.has_value() == m_rows[i].link.has_value();
     if (!grows) {
         beginResetModel();
-        m_rows = rows;
+        m_rows = std::move(rows);
         m_index.clear();
         m_index.reserve(m_rows.size());
         reindex(0);
@@ -269,7 +269,12 @@ void MeetingPassageModel::setRows(const QList<PassageRow>& rows)
         emit dataChanged(index(int(first)), index(int(last)), {ListenEnabledRole});
     if (rows.size() > shown) {
         beginInsertRows({}, int(shown), int(rows.size() - 1));
-        m_rows.append(rows.mid(shown));
+        m_index.reserve(rows.size());
+        // An empty list takes the rows whole, without copying each.
+        if (shown == 0)
+            m_rows = std::move(rows);
+        else
+            m_rows.append(rows.mid(shown));
         reindex(int(shown));
         endInsertRows();
     }

@@ -79,7 +79,7 @@ public:
 
     // Shows these passages: new ones after the current list are inserted, a list that differs
     // otherwise replaces it.
-    void setRows(const QList<PassageRow>& rows);
+    void setRows(QList<PassageRow> rows);
     // Inserts rows of passages that came after every listed one in the transcript, each at its
     // place by start time (after the listed rows that start at the same time): the order a stable
     // sort of the whole list gives. Their start times are numbers, as are those of the list.
