@@ -835,7 +835,7 @@ void MeetingGuidanceView::syncTranscript()
     const qsizetype shown = m_shownTranscript.size();
     bool appends = m_transcriptBuilt && shown > 0 && transcript.size() > shown;
     for (qsizetype i = 0; appends && i < transcript.size(); ++i)
-        appends = i < shown ? transcript[i] == m_shownTranscript[i] : transcript[i].startTime >= m_lastQueuedStart;
+        appends = i < shown ? transcript.at(i) == m_shownTranscript.at(i) : transcript.at(i).startTime >= m_lastQueuedStart;
     if (!appends) {
         m_listQueue.clear();
         m_transcriptList->clear();
@@ -885,7 +885,12 @@ void MeetingGuidanceView::listQueuedPassages(qsizetype count)
             cursor.insertText(segment.text, body);
         }
         cursor.endEditBlock();
-        m_listQueue.remove(0, taken);
+        // An emptied queue lets its room go: the next passage queued then needs room for itself,
+        // not for the whole transcript the queue once held.
+        if (taken == m_listQueue.size())
+            m_listQueue = {};
+        else
+            m_listQueue.remove(0, taken);
         if (wasEmpty)
             m_transcriptList->moveCursor(QTextCursor::Start);
     }
