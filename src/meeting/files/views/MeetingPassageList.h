@@ -64,6 +64,9 @@ struct PassageRow {
 
     bool operator==(const PassageRow&) const = default;
 };
+// Moved in memory as a whole when the list of rows grows: a passage arriving at the end of a long
+// transcript then costs no copy of every row.
+Q_DECLARE_TYPEINFO(PassageRow, Q_RELOCATABLE_TYPE);
 
 // The passages the Transcripts tab lists, with what their rows show of the player and the
 // controller: whether the passage can be listened to now and whether it is the one playing.
