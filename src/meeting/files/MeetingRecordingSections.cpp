@@ -34,9 +34,9 @@ std::optional<PassageAudioLink> MeetingRecordingSections::audioLink(const Meetin
     return linkIn(claiming.first(), passage);
 }
 
-QHash<QUuid, PassageAudioLink> MeetingRecordingSections::audioLinks() const
+QList<std::optional<PassageAudioLink>> MeetingRecordingSections::audioLinks(const QList<MeetingTranscriptSegment>& passages) const
 {
-    QHash<QUuid, PassageAudioLink> links;
+    QList<std::optional<PassageAudioLink>> links(passages.size());
     if (!session.recordingTranscriptIDs)
         return links;
     // The place in recordingFiles of the one recording that claims each passage; -1 once a
@@ -55,13 +55,10 @@ QHash<QUuid, PassageAudioLink> MeetingRecordingSections::audioLinks() const
                 *known = -1;
         }
     }
-    links.reserve(session.transcript.size());
-    for (const MeetingTranscriptSegment& passage : session.transcript) {
-        const qsizetype file = claimedBy.value(passage.id, -1);
-        if (file < 0)
-            continue;
-        if (const std::optional<PassageAudioLink> link = linkIn(session.recordingFiles[file], passage))
-            links.insert(passage.id, *link);
+    for (qsizetype i = 0; i < passages.size(); ++i) {
+        const qsizetype file = claimedBy.value(passages[i].id, -1);
+        if (file >= 0)
+            links[i] = linkIn(session.recordingFiles[file], passages[i]);
     }
     return links;
 }

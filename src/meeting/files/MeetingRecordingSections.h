@@ -30,9 +30,9 @@ struct MeetingRecordingSections {
     // The passage's place in its recording: only for a passage claimed by exactly one recording
     // whose start is known, lying after that start, with finite times that run forwards.
     std::optional<PassageAudioLink> audioLink(const MeetingTranscriptSegment& passage) const;
-    // The links of every passage of the transcript that has one, by passage id: what audioLink()
-    // answers for each, in one pass over the recordings.
-    QHash<QUuid, PassageAudioLink> audioLinks() const;
+    // What audioLink() answers for each of the passages, in their order, in one pass over the
+    // recordings.
+    QList<std::optional<PassageAudioLink>> audioLinks(const QList<MeetingTranscriptSegment>& passages) const;
 
 private:
     std::optional<PassageAudioLink> linkIn(const QString& file, const MeetingTranscriptSegment& passage) const;

@@ -13,6 +13,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -117,10 +118,12 @@ TEST(MeetingRecordingSections, PassagesBelongToOneRecordingAndLieWithinIt)
     EXPECT_FALSE(sections.audioLink(unknown));   // its recording's start is not a number
 
     // The links of the whole transcript at once are the same, passage by passage.
-    const QHash<QUuid, PassageAudioLink> links = sections.audioLinks();
-    for (const MeetingTranscriptSegment& s : sections.session.transcript)
-        EXPECT_EQ(links.contains(s.id) ? std::optional(links.value(s.id)) : std::nullopt, sections.audioLink(s)) << s.text.toStdString();
-    EXPECT_EQ(links.size(), 2); // early and late
+    const QList<MeetingTranscriptSegment>& transcript = sections.session.transcript;
+    const QList<std::optional<PassageAudioLink>> links = sections.audioLinks(transcript);
+    ASSERT_EQ(links.size(), transcript.size());
+    for (qsizetype i = 0; i < transcript.size(); ++i)
+        EXPECT_EQ(links[i], sections.audioLink(transcript[i])) << transcript[i].text.toStdString();
+    EXPECT_EQ(std::count_if(links.cbegin(), links.cend(), [](const auto& link) { return link.has_value(); }), 2); // early and late
 }
 
 TEST(MeetingFileOperations, OffsetsNamesAndTexts)

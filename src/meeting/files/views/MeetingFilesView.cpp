@@ -582,7 +582,7 @@ std::optional<QList<MeetingTranscriptSegment>> MeetingFilesView::addedPassages(c
     }
     if (addedIDs.size() != added.size())
         return std::nullopt;
-    // An id that an earlier passage has too gives both the link of the later one.
+    // A passage sharing its id with an earlier one, as only a damaged record has, lists them anew.
     for (const MeetingTranscriptSegment& passage : m_shownTranscript)
         if (addedIDs.contains(passage.id))
             return std::nullopt;
@@ -634,13 +634,11 @@ void MeetingFilesView::syncRows()
     if (!m_rowsStale)
         return;
     m_rowsStale = false;
-    const QHash<QUuid, PassageAudioLink> links = MeetingRecordingSections{m_controller.session(), m_offsets}.audioLinks();
     const QList<MeetingTranscriptSegment> passages = visibleSegments();
+    const QList<std::optional<PassageAudioLink>> links = MeetingRecordingSections{m_controller.session(), m_offsets}.audioLinks(passages);
     QList<PassageRow> rows;
     rows.reserve(passages.size());
-    for (const MeetingTranscriptSegment& passage : passages) {
-        const auto link = links.constFind(passage.id);
-        rows.append({passage, link == links.constEnd() ? std::nullopt : std::optional(*link)});
-    }
+    for (qsizetype i = 0; i < passages.size(); ++i)
+        rows.append({passages[i], links[i]});
     m_passages->passages().setRows(std::move(rows));
 }
