@@ -153,10 +153,19 @@ QString HelpButton::symbol() const
     }
 }
 
+QMarginsF HelpButton::textOverhang(const QFontMetricsF& metrics) const
+{
+    const QRectF ink = metrics.tightBoundingRect(text());
+    if (ink.isEmpty())
+        return {};
+    return QMarginsF(std::max<qreal>(0, -ink.left()), 0, std::max<qreal>(0, ink.right() - metrics.horizontalAdvance(text())), 0);
+}
+
 QSize HelpButton::sizeHint() const
 {
     const QFontMetricsF metrics(textFont());
-    qreal width = metrics.horizontalAdvance(text());
+    const QMarginsF overhang = textOverhang(metrics);
+    qreal width = overhang.left() + metrics.horizontalAdvance(text()) + overhang.right();
     if (symbolSize() > 0)
         width += 4 + symbolSize();
     const QMargins pad = padding();
@@ -188,8 +197,10 @@ void HelpButton::paintEvent(QPaintEvent*)
         drawSymbol();
     painter.setFont(font);
     painter.setPen(color);
+    const QMarginsF overhang = textOverhang(metrics);
+    x += overhang.left();
     painter.drawText(QPointF(x, centreY - metrics.height() / 2 + metrics.ascent()), text());
-    x += metrics.horizontalAdvance(text()) + 4;
+    x += metrics.horizontalAdvance(text()) + overhang.right() + 4;
     if (m_look == Look::link)
         drawSymbol();
     if (hasFocus())

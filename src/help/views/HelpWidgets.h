@@ -62,6 +62,9 @@ private:
     QMargins padding() const;
     int symbolSize() const;
     QString symbol() const;
+    // How far the text's ink reaches past its advance on the left and on the right: the desktop's
+    // font may hook or slant a first or last glyph beyond its box (a slanted "f", a "j").
+    QMarginsF textOverhang(const QFontMetricsF& metrics) const;
 
     Look m_look;
     int m_trailing;
