@@ -24,6 +24,12 @@ set(QV_PCH_QT_CORE_HEADERS
 set(QV_PCH_QT_WIDGETS_HEADERS ${QV_PCH_QT_CORE_HEADERS}
   <QApplication> <QHBoxLayout> <QLabel> <QPainter> <QPushButton> <QVBoxLayout> <QWidget>)
 
+# Extra compile options for the Qt Widgets areas (the screens) alone, and for the prepared header
+# they share. The sanitized test tree compiles them without optimisation (scripts/test.sh): their
+# tests spend their time in Qt's own drawing and layout, not in the screens' code.
+set(QV_SCREEN_CODE_FLAGS "" CACHE STRING "Extra compile options for the Qt Widgets areas of src/")
+separate_arguments(QV_SCREEN_CODE_OPTIONS UNIX_COMMAND "${QV_SCREEN_CODE_FLAGS}")
+
 # qv_add_precompiled_headers(<kind> HEADERS ... LINK ...): the target qv_pch_<kind> that builds the
 # prepared header with the options of the targets that reuse it.
 function(qv_add_precompiled_headers kind)
@@ -47,6 +53,9 @@ endfunction()
 
 qv_add_precompiled_headers(qt_core HEADERS ${QV_PCH_QT_CORE_HEADERS} LINK Qt6::Core)
 qv_add_precompiled_headers(qt_widgets HEADERS ${QV_PCH_QT_WIDGETS_HEADERS} LINK Qt6::Widgets)
+if(QV_PRECOMPILED_HEADERS)
+  target_compile_options(qv_pch_qt_widgets PRIVATE ${QV_SCREEN_CODE_OPTIONS})
+endif()
 
 # qv_add_library(<name> SOURCES ... [DEPS public deps...] [PRIVATE_DEPS ...])
 function(qv_add_library name)
@@ -56,6 +65,7 @@ function(qv_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   qv_project_warnings(${name})
   if("Qt6::Widgets" IN_LIST ARG_DEPS OR "Qt6::Widgets" IN_LIST ARG_PRIVATE_DEPS)
+    target_compile_options(${name} PRIVATE ${QV_SCREEN_CODE_OPTIONS})
     qv_use_precompiled_headers(${name} qt_widgets)
   else()
     qv_use_precompiled_headers(${name} qt_core)

@@ -21,11 +21,14 @@ python3 scripts/check-layers.py
 # than half the compile time of a cold build. The benchmarks are not built here: they are run from
 # a release tree (README), and under the sanitizers their figures would mean nothing. The tests'
 # own code is compiled without optimisation, which saves a fifth of its compile time and none of
-# the run time: the tests spend it in the code under test, which keeps -O1.
+# the run time: the tests spend it in the code under test. The screens (the Qt Widgets areas) are
+# compiled the same way, a third less compile time for 6 % more run time of the heaviest screen
+# tests, which spend it in Qt's drawing and layout; the engine, storage and services keep -O1.
 build=build/ci
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-  -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON -DQV_TEST_CODE_FLAGS=-O0
+  -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON -DQV_TEST_CODE_FLAGS=-O0 \
+  -DQV_SCREEN_CODE_FLAGS=-O0
 cmake --build "$build" -j "$jobs"
 
 # intercept_strndup=0: with strict_string_checks the strndup check reads up to a terminating NUL,
