@@ -68,3 +68,5 @@ void DashboardViewModel::finishOne()
     if (--m_pending == 0)
         emit loaded();
 }
+
+#include "moc_DashboardViewModel.cpp"

@@ -236,3 +236,5 @@ void AppCoordinator::handleAppStateChange()
     }
     }
 }
+
+#include "moc_AppCoordinator.cpp"

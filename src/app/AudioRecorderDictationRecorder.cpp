@@ -43,3 +43,5 @@ std::optional<AudioRecorderError> AudioRecorderDictationRecorder::recordingError
 {
     return m_recorder.recordingError();
 }
+
+#include "moc_AudioRecorderDictationRecorder.cpp"

@@ -134,3 +134,5 @@ QCoro::Task<> InterruptedDictationRecovery::run()
     }
     emit finished();
 }
+
+#include "moc_InterruptedDictationRecovery.cpp"

@@ -263,3 +263,5 @@ void MainSceneWindow::openOrFocus()
     // In the taskbar while it comes forward; then back to the user's setting.
     m_scheduler.callAfter(300, this, [this] { m_delegate.applyDockVisibility(); });
 }
+
+#include "moc_MainSceneWindow.cpp"

@@ -114,3 +114,5 @@ QMenuBar* QuillvoiceApp::buildMainMenu(AppDelegate& delegate, QWidget* window)
     view->setObjectName(QStringLiteral("mainMenu.view"));
     return bar;
 }
+
+#include "moc_QuillvoiceApp.cpp"

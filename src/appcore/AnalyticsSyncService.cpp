@@ -148,3 +148,5 @@ QCoro::Task<> AnalyticsSyncService::syncIfNeeded()
     }
     finish();
 }
+
+#include "moc_AnalyticsSyncService.cpp"

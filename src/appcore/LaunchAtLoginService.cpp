@@ -137,3 +137,5 @@ void LaunchAtLoginService::disable()
     setEnabled(false);
     logLine(QStringLiteral("Successfully disabled"));
 }
+
+#include "moc_LaunchAtLoginService.cpp"

@@ -158,3 +158,5 @@ QCoro::Task<bool> QuillvoiceTelemetryService::postJSON(QString path, QJsonObject
         co_return false;
     co_return isAcknowledged(reply->readAll());
 }
+
+#include "moc_QuillvoiceTelemetryService.cpp"

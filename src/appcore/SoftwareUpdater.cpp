@@ -173,3 +173,5 @@ void SoftwareUpdater::finishCheck()
             emit noUpdateFound(m_configuration.currentVersion, true);
     }
 }
+
+#include "moc_SoftwareUpdater.cpp"

@@ -35,3 +35,5 @@ void UpdateManager::startUsageSyncUnlessQuiet()
         return;
     m_startUsageSync();
 }
+
+#include "moc_UpdateManager.cpp"

@@ -169,3 +169,5 @@ void AudioFileRecorder::end()
     m_recording = false;
     m_writer.close();
 }
+
+#include "moc_AudioFileRecorder.cpp"

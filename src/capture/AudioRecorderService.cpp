@@ -276,3 +276,5 @@ std::optional<QString> AudioRecorderService::validateRecordingFile() const
         return std::nullopt;
     return m_tempFilePath;
 }
+
+#include "moc_AudioRecorderService.cpp"

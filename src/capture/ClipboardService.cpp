@@ -256,3 +256,5 @@ void ClipboardService::requestAccessibility()
         m_isCheckingPermission = false;
     });
 }
+
+#include "moc_ClipboardService.cpp"

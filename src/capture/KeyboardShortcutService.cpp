@@ -158,3 +158,5 @@ void KeyboardShortcutService::unregisterRecordingShortcuts()
     m_cancelRecordingRegistered = false;
     m_holdToRecordRegistered = false;
 }
+
+#include "moc_KeyboardShortcutService.cpp"

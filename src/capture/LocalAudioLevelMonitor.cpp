@@ -79,3 +79,5 @@ void LocalAudioLevelMonitor::publish(float level, float peak)
     m_peakLevel = peak;
     emit peakLevelChanged(peak);
 }
+
+#include "moc_LocalAudioLevelMonitor.cpp"

@@ -25,3 +25,5 @@ void ManualRecordingLevelSource::setLevel(float level)
     m_level = level;
     emit currentLevelChanged(level);
 }
+
+#include "moc_ManualRecordingLevelSource.cpp"

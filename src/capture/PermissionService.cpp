@@ -116,3 +116,5 @@ QCoro::Task<> PermissionService::showAccessibilityAlert()
     if (co_await m_alerts.present(alert))
         m_settings.open(alert.page);
 }
+
+#include "moc_PermissionService.cpp"

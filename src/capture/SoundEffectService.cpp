@@ -112,3 +112,5 @@ void SoundEffectService::soundDidFinishPlaying(SoundEffect* sound)
     else if (sound == m_stopRecordingSound.get())
         m_isPlayingStop = false;
 }
+
+#include "moc_SoundEffectService.cpp"

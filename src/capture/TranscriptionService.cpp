@@ -121,3 +121,5 @@ void TranscriptionService::forgetOriginalClipboard()
     m_originalClipboardBeforeAIEdit.reset();
     m_originalClipboardContent = {};
 }
+
+#include "moc_TranscriptionService.cpp"

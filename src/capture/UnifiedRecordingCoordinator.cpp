@@ -24,3 +24,5 @@ void UnifiedRecordingCoordinator::applyMode(TranscriptionMode mode)
     m_transcriptionMode = mode;
     emit transcriptionModeChanged(mode);
 }
+
+#include "moc_UnifiedRecordingCoordinator.cpp"

@@ -31,3 +31,5 @@ void UnifiedRecordingIndicatorState::setNotice(const QString& notice)
     m_notice = notice;
     emit noticeChanged(notice);
 }
+
+#include "moc_UnifiedRecordingIndicatorState.cpp"

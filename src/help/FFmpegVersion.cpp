@@ -89,3 +89,5 @@ QString FFmpegVersion::opusNoticeText()
     return QStringLiteral("Quillvoice encodes the compressed audio archives for History storage and downloads with the libopus library of "
                           "this system, through the FFmpeg program. libopus is licensed under the BSD 3-Clause License.");
 }
+
+#include "moc_FFmpegVersion.cpp"

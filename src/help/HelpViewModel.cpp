@@ -88,3 +88,5 @@ void HelpViewModel::refreshHotkey()
     m_holdToRecordHotkey = text;
     emit changed();
 }
+
+#include "moc_HelpViewModel.cpp"

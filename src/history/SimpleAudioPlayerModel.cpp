@@ -80,3 +80,5 @@ void SimpleAudioPlayerModel::setAudioError(const std::optional<QString>& error)
     m_audioError = error;
     emit audioErrorChanged();
 }
+
+#include "moc_SimpleAudioPlayerModel.cpp"

@@ -564,3 +564,5 @@ void TranscribeFileViewModel::viewHistory()
 {
     m_services.notifications.post(QString::fromLatin1(NotificationNames::navigateToTab), QVariant::fromValue(SidebarTab::history));
 }
+
+#include "moc_TranscribeFileViewModel.cpp"

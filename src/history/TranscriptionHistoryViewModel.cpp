@@ -120,3 +120,5 @@ QCoro::Task<> TranscriptionHistoryViewModel::deleteAllTranscriptions()
     const QList<LocalTranscription> everything = m_manager.transcriptions();
     co_await m_manager.deleteTranscriptions(everything);
 }
+
+#include "moc_TranscriptionHistoryViewModel.cpp"

@@ -119,3 +119,5 @@ void DictionaryViewModel::saveEntries(const QList<DictionaryWord>& entries)
         return;
     m_notifications.post(QString::fromLatin1(NotificationNames::dictionaryChanged));
 }
+
+#include "moc_DictionaryViewModel.cpp"

@@ -37,3 +37,5 @@ void TagDraft::reset()
     setIcon(QLatin1String(startIcon));
     setColor(QLatin1String(startColor));
 }
+
+#include "moc_TagDraft.cpp"

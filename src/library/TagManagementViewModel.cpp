@@ -111,3 +111,5 @@ void TagManagementViewModel::setEditingTag(const std::optional<Tag>& tag)
     m_editingTag = tag;
     emit editingTagChanged();
 }
+
+#include "moc_TagManagementViewModel.cpp"

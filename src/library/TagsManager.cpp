@@ -307,3 +307,5 @@ bool TagsManager::removeAllTagsFromTask(const QUuid& taskId)
 {
     return executeStatement("DELETE FROM task_tags WHERE task_id = ?", taskId);
 }
+
+#include "moc_TagsManager.cpp"

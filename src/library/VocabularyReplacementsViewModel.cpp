@@ -134,3 +134,5 @@ void VocabularyReplacementsViewModel::saveEntries(const QList<VocabularyReplacem
         return;
     m_notifications.post(QString::fromLatin1(NotificationNames::snippetsChanged));
 }
+
+#include "moc_VocabularyReplacementsViewModel.cpp"

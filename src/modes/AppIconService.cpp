@@ -66,3 +66,5 @@ void AppIconService::cacheIcon(const QString& iconFile, const QString& app)
     m_cache.insert(app, iconFile);
     emit cacheChanged(app);
 }
+
+#include "moc_AppIconService.cpp"

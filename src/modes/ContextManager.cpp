@@ -98,3 +98,5 @@ void ContextManager::publish(const ModeContext& context)
     m_currentWebsite = context.website;
     emit contextChanged();
 }
+
+#include "moc_ContextManager.cpp"

@@ -136,3 +136,5 @@ void FaviconService::storeOnDisk(const QString& host, const QByteArray& image) c
     }
     QFile::setPermissions(diskFile(host), QFile::ReadOwner | QFile::WriteOwner);
 }
+
+#include "moc_FaviconService.cpp"

@@ -161,3 +161,5 @@ void ModeSelectionCoordinator::setSelectedIndex(int index)
     m_selectedIndex = index;
     emit selectedIndexChanged();
 }
+
+#include "moc_ModeSelectionCoordinator.cpp"

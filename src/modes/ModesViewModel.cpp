@@ -232,3 +232,5 @@ void ModesViewModel::setModes(QList<Mode> modes)
     m_modes = std::move(modes);
     emit modesChanged();
 }
+
+#include "moc_ModesViewModel.cpp"

@@ -88,3 +88,5 @@ void StylesModuleSwitch::setOn(bool on)
             emit changed();
     });
 }
+
+#include "moc_StylesModuleSwitch.cpp"

@@ -54,3 +54,5 @@ void UnifiedSearchService::setLoading(bool loading)
     m_isLoading = loading;
     emit isLoadingChanged();
 }
+
+#include "moc_UnifiedSearchService.cpp"

@@ -358,3 +358,5 @@ NotesViewModel::SaveResult NotesViewModel::saveNote(const NoteItem& note)
     refreshData();
     return SaveResult::stored;
 }
+
+#include "moc_NotesViewModel.cpp"

@@ -242,3 +242,5 @@ void DemoDataManager::addExampleReplacements()
         replacements.append(VocabularyReplacement{QUuid::createUuid(), input, replacement});
     m_defaults.setData(key, VocabularyReplacement::encodeList(replacements));
 }
+
+#include "moc_DemoDataManager.cpp"

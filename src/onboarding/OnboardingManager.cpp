@@ -67,3 +67,5 @@ QCoro::Task<> OnboardingManager::completeOnboarding()
         co_await m_scheduler.pause(modelSwitchSettleMs, this);
     m_demoData.createDemoDataIfNeeded();
 }
+
+#include "moc_OnboardingManager.cpp"

@@ -372,3 +372,5 @@ void WelcomeViewModel::selectDefaultModel()
         return;
     m_services.modelManager.selectModel(m_speechModels.first());
 }
+
+#include "moc_WelcomeViewModel.cpp"

@@ -29,3 +29,5 @@ qint64 BlockedNetworkReply::readData(char*, qint64)
 {
     return -1;
 }
+
+#include "moc_BlockedNetworkReply.cpp"

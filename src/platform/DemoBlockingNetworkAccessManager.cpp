@@ -21,3 +21,5 @@ QNetworkReply* DemoBlockingNetworkAccessManager::createRequest(Operation operati
         return new BlockedNetworkReply(operation, request, this);
     return QNetworkAccessManager::createRequest(operation, request, outgoingData);
 }
+
+#include "moc_DemoBlockingNetworkAccessManager.cpp"

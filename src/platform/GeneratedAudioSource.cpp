@@ -135,3 +135,5 @@ GeneratedAudioSource* GeneratedAudioSourceFactory::lastSource() const
 {
     return m_created.empty() ? nullptr : m_created.back().data();
 }
+
+#include "moc_GeneratedAudioSource.cpp"

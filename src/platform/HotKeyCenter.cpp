@@ -124,3 +124,5 @@ bool HotKeyCenter::isUsedByAnotherName(const QString& name, const GlobalShortcut
     }
     return false;
 }
+
+#include "moc_HotKeyCenter.cpp"

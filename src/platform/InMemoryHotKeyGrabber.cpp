@@ -37,3 +37,5 @@ void InMemoryHotKeyGrabber::release(const GlobalShortcut& shortcut)
     if (const std::optional<GlobalShortcut> grabbed = grabbedFor(shortcut))
         emit released(*grabbed);
 }
+
+#include "moc_InMemoryHotKeyGrabber.cpp"

@@ -51,3 +51,5 @@ void InMemoryPasteboard::selectInAnotherApplication(const ClipboardSnapshot& con
     ++m_primaryChangeCount;
     m_primary = content;
 }
+
+#include "moc_InMemoryPasteboard.cpp"

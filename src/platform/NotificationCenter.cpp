@@ -58,3 +58,5 @@ void NotificationCenter::deliver(const Notification& notification)
         observer.handler(notification);
     }
 }
+
+#include "moc_NotificationCenter.cpp"

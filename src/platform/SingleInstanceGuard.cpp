@@ -93,3 +93,5 @@ void SingleInstanceGuard::notifyRunningInstance()
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(1000);
 }
+
+#include "moc_SingleInstanceGuard.cpp"

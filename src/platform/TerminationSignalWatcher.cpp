@@ -64,3 +64,5 @@ TerminationSignalWatcher::~TerminationSignalWatcher()
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
 }
+
+#include "moc_TerminationSignalWatcher.cpp"

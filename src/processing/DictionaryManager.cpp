@@ -178,3 +178,5 @@ QString DictionaryManager::correctDictionaryWords(const QString& text, const Use
 {
     return DictionaryMatcher(dictionaryWords(defaults)).correct(text);
 }
+
+#include "moc_DictionaryManager.cpp"

@@ -59,3 +59,5 @@ QCoro::Task<QString> ParserService::parse(QString text)
     capturedSelectedText.reset();
     co_return result;
 }
+
+#include "moc_ParserService.cpp"

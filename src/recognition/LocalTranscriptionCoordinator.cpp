@@ -208,3 +208,5 @@ QCoro::Task<> LocalTranscriptionCoordinator::saveTranscription(QString text, std
     if (!AppEnvironment::isDemoMode() && !AppEnvironment::isRunningUnitTests() && m_usageSync)
         QMetaObject::invokeMethod(this, [this] { m_usageSync(); }, Qt::QueuedConnection);
 }
+
+#include "moc_LocalTranscriptionCoordinator.cpp"

@@ -421,3 +421,5 @@ QString ModelDownloader::destinationFor(const WhisperModel& model) const
 {
     return QDir(m_configuration.modelsDirectory).filePath(model.fileName);
 }
+
+#include "moc_ModelDownloader.cpp"

@@ -397,3 +397,5 @@ void UnifiedModelManager::setSelectionError(const QString& message)
     m_modelSelectionError = message;
     emit modelSelectionErrorChanged();
 }
+
+#include "moc_UnifiedModelManager.cpp"

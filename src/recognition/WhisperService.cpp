@@ -356,3 +356,5 @@ void WhisperService::setLastError(std::exception_ptr error)
     m_lastError = std::move(error);
     emit lastErrorChanged();
 }
+
+#include "moc_WhisperService.cpp"

@@ -62,3 +62,5 @@ void SettingsManager::setMinimumRecordingDuration(double value)
     emit minimumRecordingDurationChanged(value);
     m_defaults.setDouble(QString::fromLatin1(UserDefaultsKeys::minimumRecordingDuration), m_minimumRecordingDuration);
 }
+
+#include "moc_SettingsManager.cpp"

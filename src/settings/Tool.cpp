@@ -52,3 +52,5 @@ void Tool::setIncludeSources(bool value)
     m_includeSources = value;
     emit changed();
 }
+
+#include "moc_Tool.cpp"

@@ -28,3 +28,5 @@ void ToolSettingsStore::setAiEditEnabled(bool enabled)
     if (changed)
         emit aiEditEnabledChanged(enabled);
 }
+
+#include "moc_ToolSettingsStore.cpp"

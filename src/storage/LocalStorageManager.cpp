@@ -408,3 +408,5 @@ LocalStorageManager::RemovalReport LocalStorageManager::deleteAllRecordings()
     }
     return report;
 }
+
+#include "moc_LocalStorageManager.cpp"

@@ -551,3 +551,5 @@ void LocalTranscriptionManager::deleteBatch(QList<LocalTranscription> remaining,
         deleteBatch(std::move(remaining), std::move(promise));
     });
 }
+
+#include "moc_LocalTranscriptionManager.cpp"

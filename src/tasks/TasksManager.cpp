@@ -716,3 +716,5 @@ bool TasksManager::importSimpleTasks(const QByteArray& data)
     emit changed();
     return true;
 }
+
+#include "moc_TasksManager.cpp"

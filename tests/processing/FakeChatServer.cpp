@@ -122,3 +122,5 @@ void FakeChatServer::send(QTcpSocket* socket, const Response& response)
     socket->flush();
     socket->disconnectFromHost();
 }
+
+#include "moc_FakeChatServer.cpp"

@@ -51,3 +51,5 @@ void ModelFileServer::onReadyRead(QTcpSocket* socket)
     socket->write(head + response.body);
     socket->disconnectFromHost();
 }
+
+#include "moc_ModelFileServer.cpp"

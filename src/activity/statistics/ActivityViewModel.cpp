@@ -265,3 +265,5 @@ void ActivityViewModel::finishOne()
     if (--m_pending == 0 && !m_resetting)
         emit settled();
 }
+
+#include "moc_ActivityViewModel.cpp"

@@ -484,3 +484,5 @@ QStringList ActivityDailyChart::shownDayLabels() const
         texts.append(label.text);
     return texts;
 }
+
+#include "moc_ActivityDailyChart.cpp"

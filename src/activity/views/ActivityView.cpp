@@ -712,3 +712,5 @@ void ActivityView::confirmReset()
 }
 
 #include "ActivityView.moc"
+
+#include "moc_ActivityView.cpp"

@@ -136,3 +136,5 @@ void QuillvoiceDashboard::refresh()
     m_timeSaved->setText(m_model->timeSavedText());
     m_chart->setData(m_model->dailyActivityData());
 }
+
+#include "moc_QuillvoiceDashboard.cpp"

@@ -111,3 +111,5 @@ void LicenceAgreementDialog::keyPressEvent(QKeyEvent* event)
     }
     QDialog::keyPressEvent(event);
 }
+
+#include "moc_LicenceAgreementDialog.cpp"

@@ -82,3 +82,5 @@ void UpdateAlertPresenter::showFailure(const QString& message)
     alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     alert->open();
 }
+
+#include "moc_UpdateAlertPresenter.cpp"

@@ -20,3 +20,5 @@ void ClipboardAccessibilityAlert::show(const QString& messageText, const QString
     m_box->setAttribute(Qt::WA_DeleteOnClose);
     m_box->open();
 }
+
+#include "moc_ClipboardAccessibilityAlert.cpp"

@@ -143,3 +143,5 @@ void RecorderBubbleButton::paintEvent(QPaintEvent*)
     painter.drawLine(QPointF(-arm, -arm), QPointF(arm, arm));
     painter.drawLine(QPointF(-arm, arm), QPointF(arm, -arm));
 }
+
+#include "moc_RecorderBubbleButton.cpp"

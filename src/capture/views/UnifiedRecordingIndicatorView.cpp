@@ -347,3 +347,5 @@ void UnifiedRecordingIndicatorView::paintEvent(QPaintEvent*)
     }
     painter.restore();
 }
+
+#include "moc_UnifiedRecordingIndicatorView.cpp"

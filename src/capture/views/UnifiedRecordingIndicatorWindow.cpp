@@ -321,3 +321,5 @@ bool UnifiedRecordingIndicatorWindow::eventFilter(QObject* watched, QEvent* even
         updateHoverState();
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_UnifiedRecordingIndicatorWindow.cpp"

@@ -10,3 +10,5 @@ APIService::APIService(const NetworkFactory& network, QObject* parent)
 }
 
 APIService::~APIService() = default;
+
+#include "moc_APIService.cpp"

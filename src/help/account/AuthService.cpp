@@ -287,3 +287,5 @@ void AuthService::setError(const QString& error)
     m_error = error;
     emit changed();
 }
+
+#include "moc_AuthService.cpp"

@@ -609,3 +609,5 @@ void HelpView::openInWorkspace(const QUrl& url)
     if (url.isValid())
         (void)m_services.opener.open(url);
 }
+
+#include "moc_HelpView.cpp"

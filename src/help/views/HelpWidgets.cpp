@@ -267,3 +267,5 @@ void HelpSearchField::paintEvent(QPaintEvent*)
     KitPainter::fill(painter, KitPainter::rounded(shape, 8), NamedColor::formBackground().resolve(appearance));
     KitPainter::centredStroke(painter, KitPainter::rounded(shape, 8), AppTheme::withOpacity(Qt::white, 0.08));
 }
+
+#include "moc_HelpWidgets.cpp"

@@ -367,3 +367,5 @@ void QuillvoiceSharePopover::paintEvent(QPaintEvent*)
     KitPainter::fill(painter, KitPainter::rounded(shape, 12), LoftPalette::windowBase().resolve(appearance));
     KitPainter::centredStroke(painter, KitPainter::rounded(shape, 12), LoftPalette::hairline().resolve(appearance));
 }
+
+#include "moc_QuillvoiceShareButton.cpp"

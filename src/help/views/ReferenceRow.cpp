@@ -482,3 +482,5 @@ void ReferenceRowList::paintEvent(QPaintEvent* event)
         QMetaObject::invokeMethod(this, [this] { updateGeometry(); update(); }, Qt::QueuedConnection);
     }
 }
+
+#include "moc_ReferenceRow.cpp"

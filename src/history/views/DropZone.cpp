@@ -97,3 +97,5 @@ void DropZone::paintEvent(QPaintEvent*)
     painter.setPen(pen);
     painter.drawPath(KitPainter::rounded(zone, 18));
 }
+
+#include "moc_DropZone.cpp"

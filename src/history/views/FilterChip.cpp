@@ -62,3 +62,5 @@ void FilterChip::paintEvent(QPaintEvent*)
     painter.setPen(m_isActive ? ink : AppTheme::withOpacity(ink, 0.6));
     painter.drawText(QRectF(x, chip.top(), chip.right() - x, chip.height()), Qt::AlignVCenter | Qt::AlignLeft, m_title);
 }
+
+#include "moc_FilterChip.cpp"

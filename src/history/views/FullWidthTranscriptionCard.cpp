@@ -283,3 +283,5 @@ void FullWidthTranscriptionCard::press(int row, Control control)
         break;
     }
 }
+
+#include "moc_FullWidthTranscriptionCard.cpp"

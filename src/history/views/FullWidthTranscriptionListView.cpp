@@ -181,3 +181,5 @@ void FullWidthTranscriptionListView::hideEvent(QHideEvent* event)
     }
     QWidget::hideEvent(event);
 }
+
+#include "moc_FullWidthTranscriptionListView.cpp"

@@ -43,3 +43,5 @@ void ProgressBar::paintEvent(QPaintEvent*)
         KitPainter::fill(painter, KitPainter::rounded(QRectF(0, 0, filled, height()), 4), LoftPalette::primaryText().resolve(appearance));
     }
 }
+
+#include "moc_ProgressBar.cpp"

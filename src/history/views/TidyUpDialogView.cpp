@@ -84,3 +84,5 @@ TidyUpDialogView::TidyUpDialogView(const QStringList& speakers, TranscribeFileVi
     connect(apply, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+#include "moc_TidyUpDialogView.cpp"

@@ -444,3 +444,5 @@ QLabel& TranscribeFileView::errorLabel() const
 {
     return *m_errorText;
 }
+
+#include "moc_TranscribeFileView.cpp"

@@ -165,3 +165,5 @@ void TranscriptionHistoryView::changeEvent(QEvent* event)
         m_clearSearch->setIcon(Icons::tintedIcon(QStringLiteral("xmark.circle.fill"), 14, LoftPalette::secondaryText().resolve(KitPainter::appearance(this))));
     QWidget::changeEvent(event);
 }
+
+#include "moc_TranscriptionHistoryView.cpp"

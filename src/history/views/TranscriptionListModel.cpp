@@ -86,3 +86,5 @@ QVariant TranscriptionListModel::data(const QModelIndex& index, int role) const
         return m_entries.at(index.row()).text;
     return {};
 }
+
+#include "moc_TranscriptionListModel.cpp"

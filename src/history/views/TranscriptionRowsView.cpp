@@ -527,3 +527,5 @@ bool TranscriptionRowsView::viewportEvent(QEvent* event)
     }
     return QAbstractItemView::viewportEvent(event);
 }
+
+#include "moc_TranscriptionRowsView.cpp"

@@ -48,3 +48,5 @@ bool ColorPickerView::isChecked(const QString& colorName) const
     TagPlainButton* button = cell(colorName);
     return button && button->isChecked();
 }
+
+#include "moc_ColorPickerView.cpp"

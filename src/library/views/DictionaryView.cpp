@@ -147,3 +147,5 @@ QStringList DictionaryView::shownWords() const
         words.append(row.texts.value(0));
     return words;
 }
+
+#include "moc_DictionaryView.cpp"

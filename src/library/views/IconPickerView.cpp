@@ -38,3 +38,5 @@ bool IconPickerView::isHighlighted(const QString& icon) const
     TagPlainButton* button = cell(icon);
     return button && button->isChecked();
 }
+
+#include "moc_IconPickerView.cpp"

@@ -219,3 +219,5 @@ void TagEditView::paintEvent(QPaintEvent*)
 {
     TagSheetSurface::paint(this, 12);
 }
+
+#include "moc_TagEditView.cpp"

@@ -165,3 +165,5 @@ void TagManagementView::paintEvent(QPaintEvent*)
 {
     TagSheetSurface::paint(this, 12);
 }
+
+#include "moc_TagManagementView.cpp"

@@ -62,3 +62,5 @@ void TagPickerSheet::paintEvent(QPaintEvent*)
 {
     TagSheetSurface::paint(this, 12);
 }
+
+#include "moc_TagPickerSheet.cpp"

@@ -60,3 +60,5 @@ void TagRowView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(KitPainter::rounded(rect(), 8), gradient);
 }
+
+#include "moc_TagRowView.cpp"

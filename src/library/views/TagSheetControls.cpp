@@ -209,3 +209,5 @@ TagSymbolButton::TagSymbolButton(const QString& symbol, int symbolSize, const Dy
     setAccessibleName(accessibleName);
     setToolTip(accessibleName);
 }
+
+#include "moc_TagSheetControls.cpp"

@@ -186,3 +186,5 @@ QStringList VocabularyReplacementsView::shownRules() const
         rules.append(row.texts.join(QStringLiteral("→")));
     return rules;
 }
+
+#include "moc_VocabularyReplacementsView.cpp"

@@ -128,3 +128,5 @@ KitLabel* message(const QString& text, QWidget* parent)
 }
 
 } // namespace WordListPage
+
+#include "moc_WordListPage.cpp"

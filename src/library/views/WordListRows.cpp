@@ -555,3 +555,5 @@ void WordListRows::focusOutEvent(QFocusEvent* event)
     QListView::focusOutEvent(event);
     viewport()->update();
 }
+
+#include "moc_WordListRows.cpp"

@@ -212,3 +212,5 @@ void MeetingAudioService::handleApplicationWillTerminate()
     qCInfo(lcMeeting) << "Quitting during a meeting recording: the file is closed";
     stopFileRecorderNow();
 }
+
+#include "moc_MeetingAudioService.cpp"

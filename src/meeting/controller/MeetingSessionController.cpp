@@ -1235,3 +1235,5 @@ QCoro::Task<> MeetingSessionController::runFacilitatorGuidanceRequest(QUuid requ
         failFacilitatorGuidanceRequest(requestID, fingerprint, meetingErrorText(failure));
     finishFacilitatorGuidanceRequest(requestID);
 }
+
+#include "moc_MeetingSessionController.cpp"

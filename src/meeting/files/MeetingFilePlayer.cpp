@@ -119,3 +119,5 @@ void MeetingFilePlayer::fail(const QString& message)
     m_isPlaying = false;
     emit changed();
 }
+
+#include "moc_MeetingFilePlayer.cpp"

@@ -106,3 +106,5 @@ QCoro::Task<> MeetingFilesDownloads::downloadAllFiles()
     m_isExporting = false;
     emit exportingChanged();
 }
+
+#include "moc_MeetingFilesDownloads.cpp"

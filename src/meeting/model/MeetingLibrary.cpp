@@ -481,3 +481,5 @@ void MeetingLibrary::deleteMeeting(const QUuid& sessionID)
     if (m_meetings.size() != before)
         emit meetingsChanged();
 }
+
+#include "moc_MeetingLibrary.cpp"

@@ -188,3 +188,5 @@ void MeetingDesignViewModel::removeImage(bool isLogo)
         edit([](MeetingPresentationTheme& theme) { theme.backgroundImageFileName.reset(); });
     }
 }
+
+#include "moc_MeetingDesignViewModel.cpp"

@@ -317,3 +317,5 @@ std::optional<QString> MeetingPresentationThemeStore::imagePath(const std::optio
         return std::nullopt;
     return path;
 }
+
+#include "moc_MeetingPresentationThemeStore.cpp"

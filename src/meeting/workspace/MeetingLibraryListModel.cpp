@@ -112,3 +112,5 @@ QHash<int, QByteArray> MeetingLibraryListModel::roleNames() const
     names.insert(StatusRole, "status");
     return names;
 }
+
+#include "moc_MeetingLibraryListModel.cpp"

@@ -124,3 +124,5 @@ void MeetingWorkspaceAutosave::leave()
     ++m_generation;
     m_pending = false;
 }
+
+#include "moc_MeetingWorkspaceState.cpp"

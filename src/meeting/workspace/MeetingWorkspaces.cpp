@@ -117,3 +117,5 @@ void MeetingWorkspaces::applicationWillTerminate()
         controller->save();
     }
 }
+
+#include "moc_MeetingWorkspaces.cpp"

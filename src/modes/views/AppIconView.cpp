@@ -40,3 +40,5 @@ void AppIconView::updateIcon()
         icon = QIcon::fromTheme(QStringLiteral("application-x-executable"), style()->standardIcon(QStyle::SP_FileIcon));
     setPixmap(icon.pixmap(m_size, m_size));
 }
+
+#include "moc_AppIconView.cpp"

@@ -431,3 +431,5 @@ void ModeDetailView::setCopyFeedback(bool shown)
     else
         m_copy->setLabel(tr("Copy Output"), QStringLiteral("doc.on.doc"));
 }
+
+#include "moc_ModeDetailView.cpp"

@@ -331,3 +331,5 @@ void ModesView::placeToast()
     m_toast->move((width() - m_toast->width()) / 2, height() - 40 - m_toast->height());
     m_toast->raise();
 }
+
+#include "moc_ModesView.cpp"

@@ -89,3 +89,5 @@ void StyleBarButton::paintEvent(QPaintEvent*)
     if (hasFocus())
         KitPainter::focusRing(painter, KitPainter::rounded(rect(), m_look.radius), appearance);
 }
+
+#include "moc_StyleControls.cpp"

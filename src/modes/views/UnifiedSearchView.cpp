@@ -180,3 +180,5 @@ void UnifiedSearchView::choose(const QString& name)
     m_service.search(QString());
     updateVisibility();
 }
+
+#include "moc_UnifiedSearchView.cpp"

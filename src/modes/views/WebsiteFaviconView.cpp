@@ -45,3 +45,5 @@ void WebsiteFaviconView::updateIcon()
     const QIcon globe = QIcon::fromTheme(QStringLiteral("applications-internet"), style()->standardIcon(QStyle::SP_DriveNetIcon));
     setPixmap(globe.pixmap(m_size, m_size));
 }
+
+#include "moc_WebsiteFaviconView.cpp"

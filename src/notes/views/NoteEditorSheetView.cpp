@@ -485,3 +485,5 @@ bool NoteEditorSheetView::eventFilter(QObject* watched, QEvent* event)
         m_cover->setGeometry(m_commandSection->rect());
     return QDialog::eventFilter(watched, event);
 }
+
+#include "moc_NoteEditorSheetView.cpp"

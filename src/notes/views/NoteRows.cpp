@@ -383,3 +383,5 @@ void NotesListRow::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     }
     painter->restore();
 }
+
+#include "moc_NoteRows.cpp"

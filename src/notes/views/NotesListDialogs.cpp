@@ -309,3 +309,5 @@ void NoteDeleteConfirmationView::keyPressEvent(QKeyEvent* event)
     }
     NotesDialog::keyPressEvent(event);
 }
+
+#include "moc_NotesListDialogs.cpp"

@@ -60,3 +60,5 @@ bool NotesListModel::moveRows(const QModelIndex& sourceParent, int sourceRow, in
     emit rowsMovedByUser(offsets, destinationChild);
     return true;
 }
+
+#include "moc_NotesListModel.cpp"

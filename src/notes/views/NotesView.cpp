@@ -667,3 +667,5 @@ void NotesView::syncSheets()
     if (model.showingTagManager() && !m_tagManager)
         openTagManager(this, false);
 }
+
+#include "moc_NotesView.cpp"

@@ -161,3 +161,5 @@ void NoteTextButton::paintEvent(QPaintEvent*)
     if (hasFocus())
         KitPainter::focusRing(painter, shape, appearance);
 }
+
+#include "moc_NotesWidgets.cpp"

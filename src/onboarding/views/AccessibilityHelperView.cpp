@@ -121,3 +121,5 @@ AccessibilityHelperView::AccessibilityHelperView(std::function<void()> onOpenSys
             m_onOpenSystemSettings();
     });
 }
+
+#include "moc_AccessibilityHelperView.cpp"

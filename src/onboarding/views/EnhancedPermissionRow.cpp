@@ -89,3 +89,5 @@ EnhancedRowCard::Look EnhancedPermissionRow::look(Appearance appearance) const
     }
     return look;
 }
+
+#include "moc_EnhancedPermissionRow.cpp"

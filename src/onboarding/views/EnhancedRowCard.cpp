@@ -140,3 +140,5 @@ void EnhancedRowCard::paintEvent(QPaintEvent*)
     painter.drawPixmap(QPointF(tile.center().x() - symbolSize / 2.0, tile.center().y() - symbolSize / 2.0),
                        Icons::tinted(m_icon, symbolSize, colours.symbol, devicePixelRatioF()));
 }
+
+#include "moc_EnhancedRowCard.cpp"

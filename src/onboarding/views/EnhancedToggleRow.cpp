@@ -52,3 +52,5 @@ EnhancedRowCard::Look EnhancedToggleRow::look(Appearance appearance) const
                           : AppTheme::withOpacity(orange(), 0.85);
     return look;
 }
+
+#include "moc_EnhancedToggleRow.cpp"

@@ -54,3 +54,5 @@ InstructionStep::InstructionStep(int number, const QString& text, QWidget* paren
     label->setWordWrap(true);
     row->addWidget(label, 1);
 }
+
+#include "moc_InstructionStep.cpp"

@@ -260,3 +260,5 @@ void LoadingView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), dark ? AppTheme::withOpacity(HexColor::fromHex(QStringLiteral("19191B")), 0.22)
                                   : AppTheme::withOpacity(HexColor::fromHex(QStringLiteral("FEFEFE")), 0.18));
 }
+
+#include "moc_LoadingView.cpp"

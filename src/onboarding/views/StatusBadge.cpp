@@ -89,3 +89,5 @@ void StatusBadge::paintEvent(QPaintEvent*)
     }
     }
 }
+
+#include "moc_StatusBadge.cpp"

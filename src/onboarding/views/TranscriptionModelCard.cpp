@@ -243,3 +243,5 @@ void TranscriptionModelCard::paintEvent(QPaintEvent*)
     painter.drawPixmap(QPointF(tile.center().x() - 10, tile.center().y() - 10),
                        Icons::tinted(symbol, 20, pending ? AppTheme::withOpacity(Qt::white, 0.92) : QColor(Qt::white), devicePixelRatioF()));
 }
+
+#include "moc_TranscriptionModelCard.cpp"

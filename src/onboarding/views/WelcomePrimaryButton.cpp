@@ -67,3 +67,5 @@ void WelcomePrimaryButton::paintEvent(QPaintEvent*)
     if (hasFocus())
         KitPainter::focusRing(painter, KitPainter::rounded(body.adjusted(1, 1, -1, -1), 24), KitPainter::appearance(this));
 }
+
+#include "moc_WelcomePrimaryButton.cpp"

@@ -244,3 +244,5 @@ void WelcomeView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.fillRect(rect(), tint);
 }
+
+#include "moc_WelcomeView.cpp"

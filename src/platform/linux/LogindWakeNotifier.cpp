@@ -21,3 +21,5 @@ void LogindWakeNotifier::prepareForSleep(bool starting)
     if (!starting)
         emit didWake();
 }
+
+#include "moc_LogindWakeNotifier.cpp"

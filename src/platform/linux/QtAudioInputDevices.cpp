@@ -22,3 +22,5 @@ QStringList QtAudioInputDevices::inputNames() const
     }
     return names;
 }
+
+#include "moc_QtAudioInputDevices.cpp"

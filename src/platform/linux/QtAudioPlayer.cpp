@@ -79,3 +79,5 @@ std::unique_ptr<AudioPlayer> QtAudioPlayerFactory::makePlayer(const QString& fil
 {
     return std::make_unique<QtAudioPlayer>(filePath);
 }
+
+#include "moc_QtAudioPlayer.cpp"

@@ -123,3 +123,5 @@ std::unique_ptr<AudioSampleSource> QtAudioSampleSourceFactory::create(int sample
     format.setSampleFormat(QAudioFormat::Int16);
     return std::make_unique<QtAudioSampleSource>(device, format);
 }
+
+#include "moc_QtAudioSampleSource.cpp"

@@ -168,3 +168,5 @@ void QtPasteboard::contentRequested()
         return;
     emit contentRead();
 }
+
+#include "moc_QtPasteboard.cpp"

@@ -13,3 +13,5 @@ QVariant ServedMimeData::retrieveData(const QString& mimeType, QMetaType type) c
         m_pasteboard->contentRequested();
     return QMimeData::retrieveData(mimeType, type);
 }
+
+#include "moc_ServedMimeData.cpp"

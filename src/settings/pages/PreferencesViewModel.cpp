@@ -86,3 +86,5 @@ void PreferencesViewModel::setHideDockIcon(bool value)
         m_applyDockVisibility();
     emit changed();
 }
+
+#include "moc_PreferencesViewModel.cpp"

@@ -237,3 +237,5 @@ void PrivacyStorageViewModel::setStatsEnabled(bool enabled)
     if (!AppEnvironment::isDemoMode() && !AppEnvironment::isRunningUnitTests() && m_stats.syncUsage)
         m_stats.syncUsage();
 }
+
+#include "moc_PrivacyStorageViewModel.cpp"

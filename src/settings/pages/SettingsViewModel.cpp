@@ -66,3 +66,5 @@ void SettingsViewModel::setSelectedTab(SettingsTab tab)
     m_selectedTab = tab;
     emit selectedTabChanged(tab);
 }
+
+#include "moc_SettingsViewModel.cpp"

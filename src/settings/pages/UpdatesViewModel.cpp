@@ -120,3 +120,5 @@ void UpdatesViewModel::finishCheck()
     m_lastCheckDate = m_clock();
     emit statusChanged();
 }
+
+#include "moc_UpdatesViewModel.cpp"

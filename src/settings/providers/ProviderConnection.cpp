@@ -225,3 +225,5 @@ QCoro::Task<bool> ProviderConnection::restoreKey()
     setFlag(true);
     co_return true;
 }
+
+#include "moc_ProviderConnection.cpp"

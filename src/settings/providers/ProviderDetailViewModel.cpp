@@ -169,3 +169,5 @@ QCoro::Task<> ProviderDetailViewModel::deleteKey()
     m_showingDeleteConfirmation = false;
     emit stateChanged();
 }
+
+#include "moc_ProviderDetailViewModel.cpp"

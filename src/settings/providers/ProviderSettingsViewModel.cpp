@@ -92,3 +92,5 @@ QCoro::Task<> ProviderSettingsViewModel::restoreOpenAIKey()
     if (self && found)
         setConfigured(true);
 }
+
+#include "moc_ProviderSettingsViewModel.cpp"

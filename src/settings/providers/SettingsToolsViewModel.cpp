@@ -71,3 +71,5 @@ void SettingsToolsViewModel::toolChanged(Tool* tool, const QString&, bool)
     if (isAIEdit(tool))
         m_toolSettings.setAiEditEnabled(tool->isEnabled());
 }
+
+#include "moc_SettingsToolsViewModel.cpp"

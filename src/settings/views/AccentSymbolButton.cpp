@@ -98,3 +98,5 @@ void AccentSymbolButton::paintEvent(QPaintEvent*)
     if (hasFocus())
         KitPainter::focusRing(painter, KitPainter::rounded(rect(), radius), appearance);
 }
+
+#include "moc_AccentSymbolButton.cpp"

@@ -230,3 +230,5 @@ void MainView::applyAppearance()
                                                "QPushButton:focus { outline: 2px solid %2; }")
                                     .arg(accent.name(QColor::HexArgb), title.name()));
 }
+
+#include "moc_MainView.cpp"

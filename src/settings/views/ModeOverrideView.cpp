@@ -117,3 +117,5 @@ void ModeOverrideView::refresh()
     m_current->setAccessibleName(QStringLiteral("Current Mode: ") + m_current->text());
     rebuildMenu();
 }
+
+#include "moc_ModeOverrideView.cpp"

@@ -82,3 +82,5 @@ QString PermissionStatusCard::statusText() const
 {
     return m_granted ? tr("Granted") : tr("Required");
 }
+
+#include "moc_PermissionStatusCard.cpp"

@@ -195,3 +195,5 @@ void PreferencesSettingsView::showLanguage()
     // A stored code the list does not offer shows no choice.
     m_language->setCurrentIndex(m_language->findData(m_model.secondaryLanguage()));
 }
+
+#include "moc_PreferencesSettingsView.cpp"

@@ -415,3 +415,5 @@ void PrivacyStorageSettingsView::refreshStats()
 {
     m_stats->setChecked(m_model.statsEnabled());
 }
+
+#include "moc_PrivacyStorageSettingsView.cpp"

@@ -70,3 +70,5 @@ void ProgressSpinner::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     m_animation->stop();
 }
+
+#include "moc_ProgressSpinner.cpp"

@@ -33,3 +33,5 @@ void QuillvoiceSettingsBackdrop::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), fillColor());
 }
+
+#include "moc_QuillvoiceSettingsBackdrop.cpp"

@@ -63,3 +63,5 @@ void SettingsToggle::showEvent(QShowEvent* event)
     refresh();
     QWidget::showEvent(event);
 }
+
+#include "moc_SettingsToggle.cpp"

@@ -279,3 +279,5 @@ void SettingsView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     m_model.disappear();
 }
+
+#include "moc_SettingsView.cpp"

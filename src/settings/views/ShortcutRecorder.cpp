@@ -108,3 +108,5 @@ void ShortcutRecorder::paintEvent(QPaintEvent*)
     painter.setPen((m_recording ? LoftPalette::secondaryText() : LoftPalette::primaryText()).resolve(appearance));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
+
+#include "moc_ShortcutRecorder.cpp"

@@ -266,3 +266,5 @@ void UpdatesSettingsView::refreshStatus()
     m_checkButton->setAccessibleName(m_checkButton->text());
     m_checkButton->setBusy(checking);
 }
+
+#include "moc_UpdatesSettingsView.cpp"

@@ -294,3 +294,5 @@ void TaskEditorModel::applyGeneratedTitle(const QString& title)
     m_isTitleLoading = false;
     emit changed();
 }
+
+#include "moc_TaskEditorModel.cpp"

@@ -184,3 +184,5 @@ std::optional<TaskList> AISpecificationsModel::saveChanges() const
     list.updatedAt = QDateTime::currentDateTime();
     return list;
 }
+
+#include "moc_TaskListDialogModels.cpp"

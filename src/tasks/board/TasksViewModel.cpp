@@ -766,3 +766,5 @@ void TasksViewModel::prepareTags()
     readTaskTags();
     emit tasksChanged();
 }
+
+#include "moc_TasksViewModel.cpp"

@@ -276,3 +276,5 @@ void BoardSymbol::paintEvent(QPaintEvent*)
     painter.drawPixmap(QRect(0, 0, m_size, m_size),
                        Icons::tinted(m_symbol, m_size, m_color.resolve(KitPainter::appearance(this)), devicePixelRatioF()));
 }
+
+#include "moc_TaskBoardControls.cpp"

@@ -277,3 +277,5 @@ void TaskBoardFilters::rebuildTagMenu()
     QAction* manage = m_menu->addAction(Icons::symbol(QStringLiteral("tag")), QStringLiteral("Manage"));
     connect(manage, &QAction::triggered, this, [this] { m_board.setShowingTagManager(true); });
 }
+
+#include "moc_TaskBoardHeader.cpp"

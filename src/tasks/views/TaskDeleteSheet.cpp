@@ -100,3 +100,5 @@ void TaskDeleteSheet::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     m_backdrop->setGeometry(rect());
 }
+
+#include "moc_TaskDeleteSheet.cpp"

@@ -471,3 +471,5 @@ void TaskEditorPanel::keyPressEvent(QKeyEvent* event)
     }
     QWidget::keyPressEvent(event);
 }
+
+#include "moc_TaskEditorPanel.cpp"

@@ -676,3 +676,5 @@ void TaskListSheets::openSpecifications()
     connect(sheet, &AISpecificationsDialog::saved, this, [this](const TaskList& list) { m_board.updateTaskList(list); });
     sheet->open();
 }
+
+#include "moc_TaskListDialogs.cpp"

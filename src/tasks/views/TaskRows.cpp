@@ -443,3 +443,5 @@ void TaskListView::paintEvent(QPaintEvent* event)
     painter.setPen(QPen(NamedColor::accent().resolve(KitPainter::appearance(this)), 2));
     painter.drawLine(QPoint(8, y), QPoint(viewport()->width() - 8, y));
 }
+
+#include "moc_TaskRows.cpp"

@@ -371,3 +371,5 @@ void TasksView::takePendingText()
     if (m_handOver.clear)
         m_handOver.clear();
 }
+
+#include "moc_TasksView.cpp"

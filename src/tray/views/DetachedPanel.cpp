@@ -34,3 +34,5 @@ void DetachedPanel::closeEvent(QCloseEvent* event)
     emit closing(geometry());
     QWidget::closeEvent(event);
 }
+
+#include "moc_DetachedPanel.cpp"

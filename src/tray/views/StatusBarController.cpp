@@ -233,3 +233,5 @@ void StatusBarController::panelClosing(const QRect& frame)
     m_panel.clear();
     m_isDetached = false;
 }
+
+#include "moc_StatusBarController.cpp"

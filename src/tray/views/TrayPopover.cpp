@@ -100,3 +100,5 @@ void TrayPopover::hideEvent(QHideEvent* event)
     QFrame::hideEvent(event);
     emit hidden();
 }
+
+#include "moc_TrayPopover.cpp"

@@ -89,3 +89,5 @@ void AccentSwitchToggleStyle::paintEvent(QPaintEvent*)
         painter.fillPath(trackShape, AppTheme::withOpacity(LoftPalette::windowBase().resolve(appearance), 0.4));
     }
 }
+
+#include "moc_AccentSwitchToggleStyle.cpp"

@@ -105,3 +105,5 @@ void AdaptiveGrid::placeItems()
         y += rowHeight + m_spacing;
     }
 }
+
+#include "moc_AdaptiveGrid.cpp"

@@ -27,3 +27,5 @@ AppSection::AppSection(const QString& title, QWidget* content, QWidget* headerCo
         m_content->addWidget(content);
     layout->addLayout(m_content);
 }
+
+#include "moc_AppSection.cpp"

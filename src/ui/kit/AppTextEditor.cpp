@@ -72,3 +72,5 @@ void AppTextEditor::updatePlaceholder()
 {
     m_placeholder->setVisible(m_editor->document()->isEmpty());
 }
+
+#include "moc_AppTextEditor.cpp"

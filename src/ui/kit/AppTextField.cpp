@@ -72,3 +72,5 @@ void AppTextField::setDisabled(bool disabled)
     m_disabled = disabled;
     m_input->setEditable(!disabled);
 }
+
+#include "moc_AppTextField.cpp"

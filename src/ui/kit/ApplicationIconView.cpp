@@ -33,3 +33,5 @@ void ApplicationIconView::paintEvent(QPaintEvent*)
     const qreal inset = (width() - symbol) / 2.0;
     painter.drawPixmap(QPointF(inset, inset), Icons::tinted(QStringLiteral("StatusBarIcon"), symbol, ink, devicePixelRatioF()));
 }
+
+#include "moc_ApplicationIconView.cpp"

@@ -48,3 +48,5 @@ void ContentVisualEffectView::paintEvent(QPaintEvent*)
     }
     painter.fillRect(rect(), surface);
 }
+
+#include "moc_ContentVisualEffectView.cpp"

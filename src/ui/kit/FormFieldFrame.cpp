@@ -36,3 +36,5 @@ void FormFieldFrame::paintEvent(QPaintEvent*)
     if (hasFocus() || (focusProxy() && focusProxy()->hasFocus()))
         KitPainter::focusRing(painter, shape, appearance);
 }
+
+#include "moc_FormFieldFrame.cpp"

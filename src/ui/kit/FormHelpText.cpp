@@ -9,3 +9,5 @@ FormHelpText::FormHelpText(const QString& text, QWidget* parent)
     setWordWrap(true);
     setContentsMargins(3, 2, 0, 0);
 }
+
+#include "moc_FormHelpText.cpp"

@@ -8,3 +8,5 @@ FormLabelText::FormLabelText(const QString& text, QWidget* parent)
 {
     setContentsMargins(0, 0, 0, 2);
 }
+
+#include "moc_FormLabelText.cpp"

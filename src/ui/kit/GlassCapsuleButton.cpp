@@ -4,3 +4,5 @@ GlassCapsuleButton::GlassCapsuleButton(const QString& title, const QString& symb
     : LoftPillButton(title, symbol, false, true, parent)
 {
 }
+
+#include "moc_GlassCapsuleButton.cpp"

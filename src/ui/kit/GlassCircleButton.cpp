@@ -36,3 +36,5 @@ void GlassCircleButton::paintEvent(QPaintEvent*)
     painter.drawPixmap(QPointF((width() - size) / 2.0, (height() - size) / 2.0),
                        Icons::tinted(m_symbol, size, LoftPalette::primaryText().resolve(appearance), devicePixelRatioF()));
 }
+
+#include "moc_GlassCircleButton.cpp"

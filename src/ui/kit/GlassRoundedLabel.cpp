@@ -22,3 +22,5 @@ void GlassRoundedLabel::paintEvent(QPaintEvent* event)
     }
     KitLabel::paintEvent(event);
 }
+
+#include "moc_GlassRoundedLabel.cpp"

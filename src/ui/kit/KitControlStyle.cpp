@@ -291,3 +291,5 @@ void KitControlStyle::drawComplexControl(ComplexControl control, const QStyleOpt
     }
     KitScrollBarStyle::drawComplexControl(control, option, painter, widget);
 }
+
+#include "moc_KitControlStyle.cpp"

@@ -21,3 +21,5 @@ void KitDivider::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), AppTheme::withOpacity(m_color.resolve(KitPainter::appearance(this)), m_opacity));
 }
+
+#include "moc_KitDivider.cpp"

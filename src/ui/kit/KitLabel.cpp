@@ -122,3 +122,5 @@ void KitLabel::updateToolTip()
         m_ownToolTip = false;
     }
 }
+
+#include "moc_KitLabel.cpp"

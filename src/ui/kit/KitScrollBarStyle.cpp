@@ -123,3 +123,5 @@ void KitScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleO
     KitPainter::fill(*painter, KitPainter::capsule(handle), colour);
     painter->restore();
 }
+
+#include "moc_KitScrollBarStyle.cpp"

@@ -67,3 +67,5 @@ LoftDialogChrome::LoftDialogChrome(const QString& title, const std::optional<QSt
     m_content->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_content, 1);
 }
+
+#include "moc_LoftDialogChrome.cpp"

@@ -33,3 +33,5 @@ void LoftGlassCard::paintEvent(QPaintEvent* event)
     KitPainter::fill(painter, KitPainter::rounded(shape, m_radius), LoftPalette::cardFill().resolve(appearance));
     KitPainter::innerStroke(painter, shape, m_radius, LoftPalette::hairline().resolve(appearance));
 }
+
+#include "moc_LoftGlassCard.cpp"

@@ -19,3 +19,5 @@ LoftPageHeader::LoftPageHeader(const QString& title, const QString& subtitle, QW
     layout->addWidget(m_title);
     layout->addWidget(m_subtitle);
 }
+
+#include "moc_LoftPageHeader.cpp"

@@ -149,3 +149,5 @@ void LoftPillButton::paintEvent(QPaintEvent*)
     else
         painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
+
+#include "moc_LoftPillButton.cpp"

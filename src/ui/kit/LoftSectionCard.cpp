@@ -30,3 +30,5 @@ LoftSectionCard::LoftSectionCard(const std::optional<QString>& title, const std:
     m_body->setSpacing(0);
     contentLayout()->addLayout(m_body);
 }
+
+#include "moc_LoftSectionCard.cpp"

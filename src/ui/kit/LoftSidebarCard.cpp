@@ -133,3 +133,5 @@ void LoftSidebarCard::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(textLeft, y, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, qRound(textWidth)));
 }
+
+#include "moc_LoftSidebarCard.cpp"

@@ -83,3 +83,5 @@ bool LoftTitlebarHeightReader::eventFilter(QObject* watched, QEvent* event)
         measure();
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_LoftTitlebarHeightReader.cpp"

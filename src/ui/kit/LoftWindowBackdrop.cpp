@@ -57,3 +57,5 @@ void LoftWindowBackdrop::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), baseLayerColor());
     painter.fillRect(rect(), tintColor());
 }
+
+#include "moc_LoftWindowBackdrop.cpp"

@@ -39,3 +39,5 @@ void OutlinedCard::paintEvent(QPaintEvent*)
     KitPainter::fill(painter, KitPainter::rounded(rect(), m_radius), AppTheme::withOpacity(LoftPalette::windowBase().resolve(appearance), 0.55));
     KitPainter::innerStroke(painter, rect(), m_radius, LoftPalette::hairline().resolve(appearance));
 }
+
+#include "moc_OutlinedCard.cpp"

@@ -59,3 +59,5 @@ void PaletteBinding::apply()
     m_widget->setPalette(palette);
     m_applying = false;
 }
+
+#include "moc_PaletteBinding.cpp"

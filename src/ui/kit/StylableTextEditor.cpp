@@ -41,3 +41,5 @@ void StylableTextEditor::focusOutEvent(QFocusEvent* event)
     if (parentWidget())
         parentWidget()->update();
 }
+
+#include "moc_StylableTextEditor.cpp"

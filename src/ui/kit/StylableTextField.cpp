@@ -45,3 +45,5 @@ void StylableTextField::focusOutEvent(QFocusEvent* event)
         emit committed();
     }
 }
+
+#include "moc_StylableTextField.cpp"

@@ -91,3 +91,5 @@ void StyledButton::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
+
+#include "moc_StyledButton.cpp"

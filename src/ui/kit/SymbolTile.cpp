@@ -42,3 +42,5 @@ void SymbolTile::paintEvent(QPaintEvent*)
     const QPointF origin((width() - m_symbolSize) / 2.0, (height() - m_symbolSize) / 2.0);
     painter.drawPixmap(origin, pixmap);
 }
+
+#include "moc_SymbolTile.cpp"

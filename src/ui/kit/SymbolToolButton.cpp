@@ -37,3 +37,5 @@ void SymbolToolButton::retint()
 {
     setIcon(Icons::tintedIcon(m_symbol, iconSize().width(), LoftPalette::primaryText().resolve(KitPainter::appearance(this))));
 }
+
+#include "moc_SymbolToolButton.cpp"

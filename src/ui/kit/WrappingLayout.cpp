@@ -170,3 +170,5 @@ int WrappingLayout::arrange(const QRect& rect, bool apply, int* lineCount) const
         *lineCount = lines;
     return lines == 0 ? 0 : top - m_verticalSpacing - rect.y();
 }
+
+#include "moc_WrappingLayout.cpp"

@@ -181,3 +181,5 @@ void ContentToolbar::refresh()
     const QSignalBlocker blocker(m_transparentAction);
     m_transparentAction->setChecked(m_shell.isTransparentWindow());
 }
+
+#include "moc_ContentToolbar.cpp"

@@ -406,3 +406,5 @@ QString ContentView::appVersionText()
         return appVersionText(version.left(lastDot), version.mid(lastDot + 1));
     return appVersionText(version, QString());
 }
+
+#include "moc_ContentView.cpp"

@@ -31,3 +31,5 @@ EmptyDestinationPage::EmptyDestinationPage(const QString& name, const QString& t
     layout->addWidget(card);
     layout->addStretch();
 }
+
+#include "moc_EmptyDestinationPage.cpp"

@@ -23,3 +23,5 @@ LoftLegacySheet::LoftLegacySheet(SidebarTab destination, QWidget* page, QWidget*
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_chrome);
 }
+
+#include "moc_LoftLegacySheet.cpp"

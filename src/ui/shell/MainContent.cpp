@@ -12,3 +12,5 @@ MainContent::MainContent(SidebarTab selectedTab, QWidget* page, QWidget* parent)
     layout->setContentsMargins(10, 12, 10, 22);
     layout->addWidget(page);
 }
+
+#include "moc_MainContent.cpp"

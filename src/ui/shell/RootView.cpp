@@ -13,3 +13,5 @@ RootView::RootView(ContentView* content, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
 }
+
+#include "moc_RootView.cpp"

@@ -642,3 +642,5 @@ void MeetingFilesView::syncRows()
         rows.append({passages[i], links[i]});
     m_passages->passages().setRows(std::move(rows));
 }
+
+#include "moc_MeetingFilesView.cpp"

@@ -907,3 +907,5 @@ void MeetingGuidanceView::syncDocument()
     if (m_documentText->text() != document)
         m_documentText->setText(document);
 }
+
+#include "moc_MeetingGuidanceView.cpp"

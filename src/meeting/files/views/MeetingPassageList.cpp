@@ -1129,3 +1129,5 @@ QModelIndex MeetingPassageList::moveCursor(CursorAction action, Qt::KeyboardModi
     }
 }
 
+
+#include "moc_MeetingPassageList.cpp"

@@ -711,3 +711,5 @@ void MeetingDesignView::refresh()
     m_error->setText(error.value_or(QString()));
     m_errorRow->setVisible(error.has_value());
 }
+
+#include "moc_MeetingDesignView.cpp"

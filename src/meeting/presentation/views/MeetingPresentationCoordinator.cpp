@@ -73,3 +73,5 @@ void MeetingPresentationCoordinator::windowWillClose()
     if (wasOpen)
         emit openChanged(false);
 }
+
+#include "moc_MeetingPresentationCoordinator.cpp"

@@ -392,3 +392,5 @@ void MeetingPresentationView::refresh()
     m_shownTheme = theme;
     m_canvas->setContent(theme, slide);
 }
+
+#include "moc_MeetingPresentationView.cpp"

@@ -460,3 +460,5 @@ void MeetingAgentView::askToDelete(const MeetingSession& session)
     }
     m_deleteAlert->open();
 }
+
+#include "moc_MeetingAgentView.cpp"

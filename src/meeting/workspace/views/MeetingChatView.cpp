@@ -360,3 +360,5 @@ void MeetingChatView::scrollToBottom()
     // After the new row or the thinking line is laid out.
     QTimer::singleShot(0, this, [this] { m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum()); });
 }
+
+#include "moc_MeetingChatView.cpp"

@@ -481,3 +481,5 @@ MeetingTopicCard* MeetingConversationTab::makeCard(const MeetingTopic& topic, in
     });
     return card;
 }
+
+#include "moc_MeetingConversationTab.cpp"

@@ -198,3 +198,5 @@ void MeetingDocumentPreviewView::openOriginal()
     if (m_storedPath)
         m_opener.open(QUrl::fromLocalFile(*m_storedPath));
 }
+
+#include "moc_MeetingDocumentPreviewView.cpp"

@@ -367,3 +367,5 @@ void MeetingLibraryList::contextMenuEvent(QContextMenuEvent* event)
         showMenu(row);
     event->accept();
 }
+
+#include "moc_MeetingLibraryList.cpp"

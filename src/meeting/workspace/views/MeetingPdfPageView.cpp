@@ -214,3 +214,5 @@ void MeetingPdfPageView::forgetDistantImages()
             ++it;
     }
 }
+
+#include "moc_MeetingPdfPageView.cpp"

@@ -157,3 +157,5 @@ void MeetingResizeHandle::keyPressEvent(QKeyEvent* event)
     else
         QWidget::keyPressEvent(event);
 }
+
+#include "moc_MeetingResizeHandle.cpp"

@@ -442,3 +442,5 @@ void MeetingSetupTab::resizeEvent(QResizeEvent* event)
     if (needed > 0 && needed != minimumHeight())
         setMinimumHeight(needed);
 }
+
+#include "moc_MeetingSetupTab.cpp"

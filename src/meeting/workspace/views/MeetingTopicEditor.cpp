@@ -187,3 +187,5 @@ void MeetingTopicEditor::deletePoint()
     m_controller.saveInBackground();
     accept();
 }
+
+#include "moc_MeetingTopicEditor.cpp"

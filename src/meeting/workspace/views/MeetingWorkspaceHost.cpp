@@ -31,3 +31,5 @@ MeetingWorkspaceHost::~MeetingWorkspaceHost()
     m_view = nullptr;
     m_workspaces.leave(m_controller);
 }
+
+#include "moc_MeetingWorkspaceHost.cpp"

@@ -494,3 +494,5 @@ void MeetingWorkspaceView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     applyCompact();
 }
+
+#include "moc_MeetingWorkspaceView.cpp"

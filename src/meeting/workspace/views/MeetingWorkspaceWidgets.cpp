@@ -193,3 +193,5 @@ void MeetingPrepareButton::refresh()
     setLabel(preparing ? QStringLiteral("Preparing discussion points…") : QStringLiteral("Prepare discussion points"), QStringLiteral("sparkles"));
     setEnabled(m_controller.session().cloudGuidanceEnabled && !m_controller.isBusy() && !m_controller.isRecording() && !preparing);
 }
+
+#include "moc_MeetingWorkspaceWidgets.cpp"

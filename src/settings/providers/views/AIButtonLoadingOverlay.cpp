@@ -31,3 +31,5 @@ void AIButtonLoadingOverlay::setLoading(bool loading)
     m_isLoading = loading;
     setVisible(loading);
 }
+
+#include "moc_AIButtonLoadingOverlay.cpp"

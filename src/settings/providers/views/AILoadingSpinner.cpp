@@ -93,3 +93,5 @@ void AILoadingSpinner::paintEvent(QPaintEvent*)
     // From the right-hand point, three quarters of the way round, clockwise.
     painter.drawArc(circle, 0, -270 * 16);
 }
+
+#include "moc_AILoadingSpinner.cpp"

@@ -78,3 +78,5 @@ APIKeyRequiredView::APIKeyRequiredView(const QString& providerName, const QStrin
         ProviderDeepLink::openProviderSettings(defaults, notifications, providerId);
     });
 }
+
+#include "moc_APIKeyRequiredView.cpp"

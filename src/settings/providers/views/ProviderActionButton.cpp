@@ -84,3 +84,5 @@ void ProviderActionButton::paintEvent(QPaintEvent*)
         textArea.setLeft(textArea.left() + kSpinnerSide + kSpinnerGap);
     painter.drawText(textArea, Qt::AlignCenter, text());
 }
+
+#include "moc_ProviderActionButton.cpp"

@@ -38,3 +38,5 @@ void ProviderCard::paintEvent(QPaintEvent*)
     if (m_border)
         KitPainter::innerStroke(painter, rect(), m_radius, AppTheme::withOpacity(m_border->resolve(appearance), m_borderOpacity));
 }
+
+#include "moc_ProviderCard.cpp"

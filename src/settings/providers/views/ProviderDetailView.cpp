@@ -352,3 +352,5 @@ void ProviderDetailView::showDeleteSheet(bool show)
         [this] { m_model->setShowingDeleteConfirmation(false); }, this);
     m_deleteSheet->open();
 }
+
+#include "moc_ProviderDetailView.cpp"

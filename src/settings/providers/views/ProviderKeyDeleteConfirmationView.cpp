@@ -107,3 +107,5 @@ void ProviderKeyDeleteConfirmationView::paintEvent(QPaintEvent*)
         KitPainter::fill(painter, shape, AppTheme::withOpacity(Qt::white, 0.3));
     }
 }
+
+#include "moc_ProviderKeyDeleteConfirmationView.cpp"

@@ -32,3 +32,5 @@ void ProviderLinkButton::tint()
 {
     setIcon(Icons::tintedIcon(m_symbol, 12, m_color.resolve(KitPainter::appearance(this))));
 }
+
+#include "moc_ProviderLinkButton.cpp"

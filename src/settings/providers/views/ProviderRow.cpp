@@ -87,3 +87,5 @@ void ProviderRow::paintEvent(QPaintEvent*)
     if (hasFocus())
         KitPainter::focusRing(painter, KitPainter::rounded(QRectF(rect()).adjusted(1, 1, -1, -1), 10), appearance);
 }
+
+#include "moc_ProviderRow.cpp"

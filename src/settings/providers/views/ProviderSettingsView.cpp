@@ -152,3 +152,5 @@ void ProviderSettingsView::navigate(bool toDetail)
         m_detail = nullptr;
     }
 }
+
+#include "moc_ProviderSettingsView.cpp"

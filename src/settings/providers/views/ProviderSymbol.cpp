@@ -33,3 +33,5 @@ void ProviderSymbol::render()
 {
     setPixmap(Icons::tinted(m_symbol, m_size, m_color.resolve(KitPainter::appearance(this)), devicePixelRatioF()));
 }
+
+#include "moc_ProviderSymbol.cpp"

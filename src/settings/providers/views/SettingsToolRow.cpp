@@ -90,3 +90,5 @@ void SettingsToolRow::refresh()
     m_toggle->setChecked(m_tool.isEnabled());
     m_opacity->setOpacity(m_tool.isEnabled() ? 1.0 : 0.7);
 }
+
+#include "moc_SettingsToolRow.cpp"

@@ -74,3 +74,5 @@ void SettingsToolsView::showAPIKeySheet(const QString& providerName, const QStri
     });
     m_sheet->open();
 }
+
+#include "moc_SettingsToolsView.cpp"
