@@ -49,6 +49,10 @@ struct MeasuredPassages {
 // Enough for several long meetings; beyond it, the lines are counted afresh.
 constexpr qsizetype keptMeasures = 100000;
 
+// The rows whose text stays laid out for painting: several screens of rows in sight at the
+// smallest window; beyond it, the rows are laid out afresh as they are painted.
+constexpr qsizetype keptLaidOutRows = 400;
+
 QHash<QUuid, MeasuredLines>& measuredPassages(const QString& fontKey)
 {
     static MeasuredPassages measured;
@@ -426,6 +430,34 @@ QList<WrappedTextMetrics::Line> MeetingPassageDelegate::textLines(int row) const
     return m_wrap.lines(m_model.passageRow(row).passage.text, m_width);
 }
 
+const MeetingPassageDelegate::LaidOutRow& MeetingPassageDelegate::laidOut(const PassageRow& passage) const
+{
+    const QString heading = MeetingPassageModel::heading(passage.passage);
+    auto known = m_laidOut.find(passage.passage.id);
+    if (known != m_laidOut.end() && known->width == m_width && known->text == passage.passage.text && known->heading == heading)
+        return *known;
+    if (known == m_laidOut.end() && m_laidOut.size() >= keptLaidOutRows) {
+        m_laidOut.clear();
+        known = m_laidOut.end();
+    }
+    if (known == m_laidOut.end())
+        known = m_laidOut.insert(passage.passage.id, {});
+    LaidOutRow& row = *known;
+    row.text = passage.passage.text;
+    row.heading = heading;
+    row.width = m_width;
+    row.lines.clear();
+    for (const WrappedTextMetrics::Line& line : m_wrap.lines(row.text, m_width)) {
+        QStaticText shaped(row.text.mid(line.start, line.length));
+        shaped.setTextFormat(Qt::PlainText);
+        row.lines.append(shaped);
+    }
+    const int headingWidth = std::max(0, partRect(QRect(0, 0, m_width, headerHeight), Part::listen).left() - 8);
+    row.shownHeading = QFontMetrics(m_headingFont).elidedText(heading, Qt::ElideRight, headingWidth);
+    ++m_textLayouts;
+    return row;
+}
+
 QSize MeetingPassageDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const int row = index.row();
@@ -468,11 +500,11 @@ void MeetingPassageDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 
     const QRect listen = partRect(item, Part::listen);
     const QRect download = partRect(item, Part::download);
+    const LaidOutRow& laid = laidOut(passage);
     painter->setFont(m_headingFont);
     painter->setPen(colour(LoftPalette::secondaryText(), widget));
     const QRect heading(item.left(), item.top(), std::max(0, listen.left() - 8 - item.left()), headerHeight);
-    painter->drawText(heading, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(m_headingFont).elidedText(MeetingPassageModel::heading(passage.passage), Qt::ElideRight, heading.width()));
+    painter->drawText(heading, Qt::AlignLeft | Qt::AlignVCenter, laid.shownHeading);
     drawButton(painter, listen, m_model.isPlaying(row) ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), m_model.canListen(row),
                m_hovered == std::pair{row, Part::listen}, m_pressed == std::pair{row, Part::listen}, widget);
     drawButton(painter, download, QStringLiteral("arrow.down.to.line"), true, m_hovered == std::pair{row, Part::download},
@@ -482,10 +514,12 @@ void MeetingPassageDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     if (passage.passage.id != m_textShownElsewhere) {
         painter->setFont(m_textFont);
         painter->setPen(colour(LoftPalette::primaryText(), widget));
-        const int ascent = QFontMetrics(m_textFont).ascent();
+        // A laid-out line is placed by its top: its baseline lies at the font's exact ascent
+        // below, where the whole pixels of the rounded ascent put each line's baseline.
+        const qreal top = QFontMetrics(m_textFont).ascent() - QFontMetricsF(m_textFont).ascent();
         int y = text.top();
-        for (const WrappedTextMetrics::Line& line : textLines(row)) {
-            painter->drawText(QPointF(text.left(), y + ascent), passage.passage.text.mid(line.start, line.length));
+        for (const QStaticText& line : laid.lines) {
+            painter->drawStaticText(QPointF(text.left(), y + top), line);
             y += m_textLineSpacing + textLineGap;
         }
     }
@@ -494,9 +528,12 @@ void MeetingPassageDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         painter->setFont(m_noteFont);
         painter->setPen(colour(LoftPalette::secondaryText(), widget));
         const QRect note(item.left(), bottom + spacing, m_width, m_noteHeight);
-        painter->drawText(note, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(m_noteFont).elidedText(QStringLiteral("Audio link unavailable for this older passage."), Qt::ElideRight,
-                                                              m_width));
+        if (m_shownNoteWidth != m_width) {
+            m_shownNote = QFontMetrics(m_noteFont).elidedText(QStringLiteral("Audio link unavailable for this older passage."), Qt::ElideRight,
+                                                              m_width);
+            m_shownNoteWidth = m_width;
+        }
+        painter->drawText(note, Qt::AlignLeft | Qt::AlignVCenter, m_shownNote);
         bottom = note.bottom() + 1;
     }
     if (option.state & QStyle::State_HasFocus)

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -113,7 +114,9 @@ private:
 // button), the wrapped text, the note of a passage without audio, and the divider under every
 // row but the last. The lines of each passage's text are counted once for a width and kept for
 // the process, so the tab, which is built afresh each time it is chosen, opens again without
-// wrapping the whole transcript anew.
+// wrapping the whole transcript anew. The rows painted lately keep their text laid out (its
+// lines shaped, the heading cut to fit) until their width or text changes, so that a scrolled
+// view paints its rows without laying their text out again.
 class MeetingPassageDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -144,12 +147,25 @@ public:
     void makeRoomFor(qsizetype passages);
     // How many passages' lines are kept counted.
     qsizetype measuredPassageCount() const;
+    // How many times a row's text has been laid out for painting since the delegate was made.
+    qsizetype textLayoutCount() const { return m_textLayouts; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // A row's text as painted: its lines and its heading, for the text, heading and width they
+    // were laid out for.
+    struct LaidOutRow {
+        QString text;
+        QString heading;
+        int width = -1;
+        QList<QStaticText> lines;
+        QString shownHeading;
+    };
+
     int textHeight(int row) const;
+    const LaidOutRow& laidOut(const PassageRow& passage) const;
     void drawSymbol(QPainter* painter, const QString& name, const QRect& frame, const QColor& color) const;
     void drawButton(QPainter* painter, const QRect& frame, const QString& symbol, bool enabled, bool hovered, bool pressed,
                     const QWidget* widget) const;
@@ -167,6 +183,10 @@ private:
     std::pair<int, Part> m_pressed{-1, Part::none};
     QUuid m_textShownElsewhere;
     mutable QHash<QString, QPixmap> m_symbols;
+    mutable QHash<QUuid, LaidOutRow> m_laidOut;
+    mutable qsizetype m_textLayouts = 0;
+    mutable QString m_shownNote;
+    mutable int m_shownNoteWidth = -1;
 };
 
 // The list of passages of the Transcripts tab. It shows every row at its full height inside the

@@ -561,6 +561,38 @@ TEST_F(MeetingFilesViewTest, APassageAddedLaysOutOnlyItsOwnRowAndTheOneAbove)
     EXPECT_EQ(list.height(), newest.bottom() + 1);
 }
 
+TEST_F(MeetingFilesViewTest, ARowsTextIsLaidOutOnceForEachWidthAndText)
+{
+    openRecordedMeeting();
+    auto view = makeView();
+    MeetingPassageList& list = *view->passageList();
+    const MeetingPassageDelegate& rows = list.rows();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rows.textLayoutCount() >= 2; }));
+    testsupport::processEvents();
+    const qsizetype shown = rows.textLayoutCount();
+    // Painted again, as when the page scrolls over them: the rows keep their text laid out.
+    for (int i = 0; i < 3; ++i)
+        list.viewport()->repaint();
+    EXPECT_EQ(rows.textLayoutCount(), shown);
+
+    // At another width each row is laid out again, once.
+    const int wideWidth = list.width();
+    view->resize(420, 600);
+    testsupport::processEvents();
+    ASSERT_LT(list.width(), wideWidth);
+    list.viewport()->repaint();
+    list.viewport()->repaint();
+    EXPECT_EQ(rows.textLayoutCount(), shown + 2);
+
+    // A passage rewritten in place is laid out again with its new text, and painted with it.
+    edit([&](MeetingSession& s) { s.transcript[0].text = QStringLiteral("The linked passage, rewritten."); });
+    testsupport::processEvents();
+    list.viewport()->repaint();
+    EXPECT_EQ(rows.textLayoutCount(), shown + 3);
+    list.viewport()->repaint();
+    EXPECT_EQ(rows.textLayoutCount(), shown + 3);
+}
+
 TEST_F(MeetingFilesViewTest, PreparingTheFirstOpeningLeavesTheHostAsItWas)
 {
     QWidget host;
