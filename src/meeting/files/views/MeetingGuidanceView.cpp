@@ -38,7 +38,7 @@ namespace {
 // Passages listed as soon as the transcript shows (more than fill the box), then per turn of the
 // event loop until all are listed.
 constexpr qsizetype listedAtOnce = 100;
-constexpr qsizetype listedPerTurn = 250;
+constexpr qsizetype listedPerTurn = 100;
 // How far below its place a new point's prompt starts as it comes in.
 constexpr int promptOffset = 8;
 

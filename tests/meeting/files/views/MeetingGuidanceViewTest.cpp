@@ -262,7 +262,7 @@ TEST_F(MeetingGuidanceViewTest, ANewPointAndItsGuidanceComeInUnlessMotionIsReduc
     EXPECT_EQ(view->guidanceText()->text(), firstGuidance);
 }
 
-// A long transcript is listed a few hundred passages at a time; passages that arrive later are
+// A long transcript is listed some passages at a time; passages that arrive later are
 // appended in time order, and one that starts before those listed puts it in order anew.
 TEST_F(MeetingGuidanceViewTest, TranscriptListsLongMeetingsAndFollowsNewPassages)
 {
