@@ -25,6 +25,8 @@
 
 namespace {
 
+std::optional<qint64> g_downloaderFreeSpaceOverride;
+
 const QString kPrimary = QStringLiteral("primary");
 const QString kFallback = QStringLiteral("fallback");
 
@@ -77,6 +79,11 @@ void ModelDownloader::removeLeftovers()
             ModelFileInstaller::removePath(models.filePath(name));
         }
     }
+}
+
+void ModelDownloader::setFreeSpaceOverride(std::optional<qint64> bytes)
+{
+    g_downloaderFreeSpaceOverride = bytes;
 }
 
 ModelDownloader::~ModelDownloader()
@@ -189,10 +196,13 @@ void ModelDownloader::startDownload(const WhisperModel& model, bool fromPrimary)
     // The download and what is made of it sit side by side until the download is deleted.
     const qint64 needed = 2 * model.size;
     const QStorageInfo storage(m_configuration.modelsDirectory);
-    if (model.size > 0 && storage.isValid() && storage.bytesAvailable() < needed) {
+    const std::optional<qint64> available =
+        g_downloaderFreeSpaceOverride ? g_downloaderFreeSpaceOverride
+                                      : (storage.isValid() ? std::optional<qint64>(storage.bytesAvailable()) : std::nullopt);
+    if (model.size > 0 && available && *available < needed) {
         failDownload(modelId, ModelDownloadError::downloader(
                                   -4, QStringLiteral("Not enough free disk space to download %1: it needs %2, and %3 are free.")
-                                          .arg(model.name, byteCount(needed), byteCount(storage.bytesAvailable()))));
+                                          .arg(model.name, byteCount(needed), byteCount(*available))));
         return;
     }
 

@@ -64,6 +64,11 @@ public:
     // src/app/ calls it.
     static ModelDownloader& shared();
 
+    // The free bytes every downloader sees in place of its models folder's disk: tests set it, so
+    // that the space a model needs (twice its size, 5 GB for the default model) is not asked of the
+    // machine they run on. nullopt reads the disk again.
+    static void setFreeSpaceOverride(std::optional<qint64> bytes);
+
     // Ends the downloads in flight (without a retry, removing their partial files) and asks the
     // running installations to stop soon. The destructor does the same and then waits for them.
     void shutDown();

@@ -69,6 +69,7 @@ struct RunningApplication {
 
 TEST(FirstStart, WalksFromTheWelcomeScreenToTheShellAndSeedsTheExamplesOnce)
 {
+    const recognitiontest::PlentyOfFreeSpace freeSpace;
     ModelFileServer server;
     const QString nemo = QStringLiteral("/nvidia/parakeet-tdt-0.6b-v3.nemo");
     server.serve(nemo, {{200, tinyNemo()}});

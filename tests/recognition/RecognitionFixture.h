@@ -12,6 +12,7 @@
 #include "activity/ActivityManager.h"
 #include "notes/NotesManager.h"
 #include "platform/UuidText.h"
+#include "recognition/ModelDownloader.h"
 #include "recognition/engine/SpeechRecognizer.h"
 #include "recognition/ParakeetTranscriptionService.h"
 #include "recognition/WhisperService.h"
@@ -55,6 +56,15 @@ inline WhisperModel parakeetModel(const QString& downloadURL = QStringLiteral("h
     model.downloadURL = downloadURL;
     return model;
 }
+
+// Downloads see a disk with room for any model while it lives, whatever the machine's disk holds:
+// the default model asks for 5 GB free.
+struct PlentyOfFreeSpace {
+    PlentyOfFreeSpace() { ModelDownloader::setFreeSpaceOverride(qint64(1) << 50); }
+    ~PlentyOfFreeSpace() { ModelDownloader::setFreeSpaceOverride(std::nullopt); }
+    PlentyOfFreeSpace(const PlentyOfFreeSpace&) = delete;
+    PlentyOfFreeSpace& operator=(const PlentyOfFreeSpace&) = delete;
+};
 
 struct RecognitionFixture {
     using Factory = ParakeetTranscriptionService::RecognizerFactory;
@@ -103,6 +113,7 @@ struct RecognitionFixture {
         return names;
     }
 
+    PlentyOfFreeSpace freeSpace;
     testsupport::StoreEnvironment env;
     LocalTranscriptionDatabase store;
     LocalStorageManager storage;
