@@ -167,6 +167,34 @@ TEST(KitWidgetsTest, TextFieldLayoutTextAndCommit)
     EXPECT_EQ(withHelp->text(), QStringLiteral("xyz"));
 }
 
+// A long name put in from outside, as when another style is chosen, reads from its first letter in
+// a field too narrow for it; while the field has focus the caret stays where typing leaves it.
+TEST(KitWidgetsTest, ATextPutInFromOutsideShowsItsStart)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new AppTextField(QStringLiteral("Name"), QString(), std::nullopt);
+    auto* other = new AppTextField(QStringLiteral("Other"), QString(), std::nullopt);
+    layout->addWidget(field);
+    layout->addWidget(other);
+    window.resize(160, 120);
+    activate(window);
+    other->input()->setFocus();
+    processEvents();
+
+    const QString name = QStringLiteral("Formal client correspondence for procurement 0");
+    field->setText(name);
+    processEvents();
+    EXPECT_EQ(field->input()->cursorPosition(), 0);
+    // The first letter lies inside the field.
+    EXPECT_LT(field->input()->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), field->input()->width() / 4);
+
+    field->input()->setFocus();
+    processEvents();
+    field->setText(name + QStringLiteral(" draft"));
+    EXPECT_EQ(field->input()->cursorPosition(), name.size() + 6);
+}
+
 TEST(KitWidgetsTest, EditorPlaceholderFollowsTheText)
 {
     AppTextEditor editor(QString(), QStringLiteral("Describe the list"), std::nullopt);

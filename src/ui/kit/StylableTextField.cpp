@@ -23,8 +23,13 @@ StylableTextField::StylableTextField(QWidget* parent)
 
 void StylableTextField::setBoundText(const QString& text)
 {
-    if (this->text() != text)
-        setText(text);
+    if (this->text() == text)
+        return;
+    setText(text);
+    // setText leaves the caret at the end, which scrolls a long text out on the left: a value
+    // shown from outside reads from its first letter, while one being typed keeps its caret.
+    if (!hasFocus())
+        setCursorPosition(0);
 }
 
 void StylableTextField::focusInEvent(QFocusEvent* event)

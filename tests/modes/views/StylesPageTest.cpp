@@ -127,6 +127,14 @@ protected:
         QTest::keyClicks(widget, text);
         processEvents();
     }
+    // Types at the end of a field's text, as after a click behind it: a value shown from outside
+    // has its caret at the start.
+    void append(QWidget* field, const QString& text)
+    {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        type(field, text);
+    }
     std::optional<Mode> stored(const QUuid& id)
     {
         ModeDatabase reopened(*env.database, env.defaults, env.time.clock());
@@ -204,10 +212,10 @@ TEST_F(StylesPageTest, EditsAreStoredAtOnceOnTheirStyleAndSurviveARestart)
     QTest::mouseClick(view.rows()[1], Qt::LeftButton);
     processEvents();
 
-    type(editor().nameField(), QStringLiteral(" 2"));
+    append(editor().nameField(), QStringLiteral(" 2"));
     EXPECT_EQ(stored(second.id)->name, QStringLiteral("Chat 2")) << "each keystroke is stored";
     EXPECT_EQ(view.rows()[1]->text(), QStringLiteral("Chat 2"));
-    type(editor().triggerField(), QStringLiteral("  casual"));
+    append(editor().triggerField(), QStringLiteral("  casual"));
     EXPECT_EQ(view.rows()[1]->subtitle(), QStringLiteral("  casual"));
     editor().promptEditor()->selectAll();
     type(editor().promptEditor(), QStringLiteral("Keep it short"));
@@ -237,6 +245,7 @@ TEST_F(StylesPageTest, ClearingTheTriggerRemovesItAndAnEditForADeletedStyleGoesN
     ASSERT_TRUE(store.saveMode(second, 1));
     open();
     editor().triggerField()->setFocus();
+    QTest::keyClick(editor().triggerField(), Qt::Key_End);
     QTest::keyClick(editor().triggerField(), Qt::Key_Backspace);
     processEvents();
     EXPECT_FALSE(stored(first.id)->voiceTrigger);
