@@ -17,7 +17,8 @@
 // main window and the meetings page, which have loaded the fonts, the style and the symbol
 // renderer already, and prepared in idle turns what the workspace's tabs will first use.
 // "--fresh" or "--warmed" runs only that one way, in this process. QV_BENCH_TRACE=1 lists the
-// frames of each step. "--passages=N" gives the meeting N passages instead of 1,500 (2,500 and
+// frames of each step. The Transcripts tab's steps last until its list has taken in every
+// passage. "--passages=N" gives the meeting N passages instead of 1,500 (2,500 and
 // 25,000 for a long meeting and one ten times as long).
 
 #include "../MainWindowWarmUp.h"
@@ -178,6 +179,17 @@ Frame settle(Work work)
     return worst;
 }
 
+// A change to the Transcripts tab and the frames after it until the tab is still: a long
+// transcript's passages are listed a part each turn after the first.
+template<typename Work>
+Frame settleListing(const MeetingFilesView& tab, Work work)
+{
+    Frame worst = settle(work);
+    while (tab.isListingPassages())
+        worst = slowest(worst, timed([] {}));
+    return slowest(worst, settle([] {}));
+}
+
 Frame scrollTranscripts(QScrollArea& area)
 {
     Frame worst;
@@ -215,7 +227,7 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
         tab->show();
         QApplication::processEvents();
         const Frame first{wall.nsecsElapsed(), threadCpuNs() - cpu};
-        return slowest(first, settle([] {}));
+        return slowest(first, settleListing(*tab, [] {}));
     };
     std::unique_ptr<MeetingFilesView> tab;
     // The first time in the process, and again as the application opens it: after other screens
@@ -244,11 +256,11 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
         controller.setSession(changed);
     });
     files.page()->verticalScrollBar()->setValue(0);
-    const Frame recording = settle([&] { files.selectRecording(QStringLiteral("rec-1.wav")); });
+    const Frame recording = settleListing(files, [&] { files.selectRecording(QStringLiteral("rec-1.wav")); });
     const int recordingRows = files.passageList()->passages().rowCount();
-    const Frame otherRecording = settle([&] { files.selectRecording(QStringLiteral("teams-2.wav")); });
-    const Frame all = settle([&] { files.selectRecording(std::nullopt); });
-    const Frame narrower = settle([&] { files.resize(900, 800); });
+    const Frame otherRecording = settleListing(files, [&] { files.selectRecording(QStringLiteral("teams-2.wav")); });
+    const Frame all = settleListing(files, [&] { files.selectRecording(std::nullopt); });
+    const Frame narrower = settleListing(files, [&] { files.resize(900, 800); });
     const Frame scrollNarrow = scrollTranscripts(*files.page());
     std::printf("Transcripts tab, %s (%d passages): open %s, open again %s, slowest scroll frame %s, passage added %s, one recording (%d passages) %s, "
                 "the other %s, all again %s, narrower window %s, slowest scroll frame there %s\n",

@@ -36,12 +36,17 @@ std::optional<PassageAudioLink> MeetingRecordingSections::audioLink(const Meetin
 
 QList<std::optional<PassageAudioLink>> MeetingRecordingSections::audioLinks(const QList<MeetingTranscriptSegment>& passages) const
 {
-    QList<std::optional<PassageAudioLink>> links(passages.size());
     if (!session.recordingTranscriptIDs)
-        return links;
-    // The place in recordingFiles of the one recording that claims each passage; -1 once a
-    // second one claims it too (a recording that lists a passage twice claims it once).
+        return QList<std::optional<PassageAudioLink>>(passages.size());
+    return audioLinks(passages, 0, passages.size(), claimingRecordings());
+}
+
+QHash<QUuid, qsizetype> MeetingRecordingSections::claimingRecordings() const
+{
     QHash<QUuid, qsizetype> claimedBy;
+    if (!session.recordingTranscriptIDs)
+        return claimedBy;
+    // A recording that lists a passage twice claims it once.
     claimedBy.reserve(session.transcript.size());
     for (qsizetype i = 0; i < session.recordingFiles.size(); ++i) {
         const auto listed = session.recordingTranscriptIDs->constFind(session.recordingFiles[i]);
@@ -55,10 +60,22 @@ QList<std::optional<PassageAudioLink>> MeetingRecordingSections::audioLinks(cons
                 *known = -1;
         }
     }
-    for (qsizetype i = 0; i < passages.size(); ++i) {
-        const qsizetype file = claimedBy.value(passages[i].id, -1);
+    return claimedBy;
+}
+
+QList<std::optional<PassageAudioLink>> MeetingRecordingSections::audioLinks(const QList<MeetingTranscriptSegment>& passages, qsizetype from,
+                                                                            qsizetype count, const QHash<QUuid, qsizetype>& claims) const
+{
+    from = std::clamp<qsizetype>(from, 0, passages.size());
+    count = std::clamp<qsizetype>(count, 0, passages.size() - from);
+    QList<std::optional<PassageAudioLink>> links(count);
+    if (!session.recordingTranscriptIDs)
+        return links;
+    for (qsizetype i = 0; i < count; ++i) {
+        const MeetingTranscriptSegment& passage = passages[from + i];
+        const qsizetype file = claims.value(passage.id, -1);
         if (file >= 0)
-            links[i] = linkIn(session.recordingFiles[file], passages[i]);
+            links[i] = linkIn(session.recordingFiles[file], passage);
     }
     return links;
 }

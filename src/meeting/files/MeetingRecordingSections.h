@@ -33,6 +33,12 @@ struct MeetingRecordingSections {
     // What audioLink() answers for each of the passages, in their order, in one pass over the
     // recordings.
     QList<std::optional<PassageAudioLink>> audioLinks(const QList<MeetingTranscriptSegment>& passages) const;
+    // The place in recordingFiles of the one recording that claims each passage, or -1 for a
+    // passage that more than one claims: what the links of any part of a list are found with.
+    QHash<QUuid, qsizetype> claimingRecordings() const;
+    // What audioLink() answers for `count` of the passages from `from` on, with the claims above.
+    QList<std::optional<PassageAudioLink>> audioLinks(const QList<MeetingTranscriptSegment>& passages, qsizetype from, qsizetype count,
+                                                      const QHash<QUuid, qsizetype>& claims) const;
 
 private:
     std::optional<PassageAudioLink> linkIn(const QString& file, const MeetingTranscriptSegment& passage) const;

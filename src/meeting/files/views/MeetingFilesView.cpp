@@ -47,6 +47,11 @@ SymbolToolButton* iconButton(const QString& symbol, const QString& name, QWidget
     return button;
 }
 
+// A long transcript is listed a part at a time: the first part shows at once, and each later
+// turn of the event loop adds the next, so that no turn lays out a whole long meeting.
+constexpr qsizetype filesViewFirstListed = 200;
+constexpr qsizetype filesViewListedPerTurn = 2000;
+
 } // namespace
 
 // The meeting notes as their Markdown reads: headings, bold labels, lists and the table of next
@@ -626,6 +631,26 @@ void MeetingFilesView::insertRows(const QList<MeetingTranscriptSegment>& added)
             continue;
         rows.append({passage, sections.audioLink(passage)});
     }
+    if (m_listing) {
+        // The list is still taking in the shown passages: the added ones join those still to
+        // come, each at its place by start time, or the list starts again when one belongs
+        // among the rows listed already.
+        Listing& listing = *m_listing;
+        listing.sections = sections;
+        listing.claims = sections.claimingRecordings();
+        const auto earlier = [](const MeetingTranscriptSegment& a, const MeetingTranscriptSegment& b) { return a.startTime < b.startTime; };
+        for (const PassageRow& row : std::as_const(rows)) {
+            if (listing.listed > 0 && earlier(row.passage, std::as_const(listing.passages)[listing.listed - 1])) {
+                m_rowsStale = true;
+                return;
+            }
+        }
+        for (const PassageRow& row : std::as_const(rows)) {
+            const auto place = std::upper_bound(listing.passages.cbegin() + listing.listed, listing.passages.cend(), row.passage, earlier);
+            listing.passages.insert(place - listing.passages.cbegin(), row.passage);
+        }
+        return;
+    }
     model.insertInOrder(rows);
 }
 
@@ -634,13 +659,61 @@ void MeetingFilesView::syncRows()
     if (!m_rowsStale)
         return;
     m_rowsStale = false;
-    const QList<MeetingTranscriptSegment> passages = visibleSegments();
-    const QList<std::optional<PassageAudioLink>> links = MeetingRecordingSections{m_controller.session(), m_offsets}.audioLinks(passages);
+    Listing listing{visibleSegments(), MeetingRecordingSections{m_controller.session(), m_offsets}, {}, 0};
+    listing.claims = listing.sections.claimingRecordings();
+    // The rows listed already that begin the new list are given again at once: they stay as they
+    // are, with only their links brought up to date.
+    const MeetingPassageModel& model = m_passages->passages();
+    // (Read through a constant list: the passages are the session's own, shared, not copied.)
+    const QList<MeetingTranscriptSegment>& passages = listing.passages;
+    qsizetype kept = std::min<qsizetype>(model.rowCount(), passages.size());
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (model.passageRow(int(i)).passage != passages[i]) {
+            kept = 0;
+            break;
+        }
+    }
+    m_listing = std::move(listing);
+    listMorePassages(std::max(kept, filesViewFirstListed));
+}
+
+void MeetingFilesView::listMorePassages(qsizetype count)
+{
+    Listing& listing = *m_listing;
+    const QList<MeetingTranscriptSegment>& passages = listing.passages;
+    const qsizetype from = listing.listed;
+    const qsizetype taken = std::min(count, passages.size() - from);
+    const QList<std::optional<PassageAudioLink>> links = listing.sections.audioLinks(passages, from, taken, listing.claims);
     QList<PassageRow> rows;
-    rows.reserve(passages.size());
-    for (qsizetype i = 0; i < passages.size(); ++i)
-        rows.append({passages[i], links[i]});
-    m_passages->passages().setRows(std::move(rows));
+    rows.reserve(taken);
+    for (qsizetype i = 0; i < taken; ++i)
+        rows.append({passages[from + i], links[i]});
+    MeetingPassageModel& model = m_passages->passages();
+    if (from == 0) {
+        model.setRows(std::move(rows));
+        // Room for the whole list and for passages that arrive later, so that neither moves the
+        // rows listed.
+        model.reserve(listing.passages.size() + listing.passages.size() / 4 + 64);
+    } else {
+        model.appendRows(std::move(rows));
+    }
+    listing.listed = from + taken;
+    if (listing.listed < listing.passages.size()) {
+        // The next part on the next turn, after what this one painted and any input waiting:
+        // an event posted now is handled on the event loop's next pass.
+        if (!std::exchange(m_listingQueued, true)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_listingQueued = false;
+                    if (m_listing)
+                        listMorePassages(filesViewListedPerTurn);
+                },
+                Qt::QueuedConnection);
+        }
+    } else {
+        m_listing.reset();
+    }
 }
 
 #include "moc_MeetingFilesView.cpp"

@@ -67,6 +67,9 @@ public:
     KitLabel* playerError() const { return m_playerError; }
     // The passages of visibleSegments(), one painted row each.
     MeetingPassageList* passageList() const { return m_passages; }
+    // Whether the list is still taking in the passages shown: a long transcript is listed a
+    // part at a time, the first part at once and the rest in the turns after.
+    bool isListingPassages() const { return m_listing.has_value(); }
     QScrollArea* page() const { return m_scroll; }
 
 protected:
@@ -80,6 +83,8 @@ private:
     void syncPlayer();
     void syncPicker();
     void syncRows();
+    // Lists up to `count` more of the passages being listed.
+    void listMorePassages(qsizetype count);
     // The passages added after the shown transcript when the list has nothing else to show
     // anew: every recording's passages as shown plus some of the added ones, the same recordings
     // and a start time for each added passage. None for any other change.
@@ -100,6 +105,15 @@ private:
     bool m_hasShownSession = false;
     // The list shows passages of an older session or selection, or older offsets.
     bool m_rowsStale = true;
+    // The passages the list is being given, while it takes them in over several turns.
+    struct Listing {
+        QList<MeetingTranscriptSegment> passages;
+        MeetingRecordingSections sections;
+        QHash<QUuid, qsizetype> claims;
+        qsizetype listed = 0;
+    };
+    std::optional<Listing> m_listing;
+    bool m_listingQueued = false;
 
     QScrollArea* m_scroll;
     KitLabel* m_subtitle;

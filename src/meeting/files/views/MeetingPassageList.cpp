@@ -306,6 +306,25 @@ void MeetingPassageModel::insertInOrder(QList<PassageRow> rows)
     }
 }
 
+void MeetingPassageModel::appendRows(QList<PassageRow> rows)
+{
+    if (rows.isEmpty())
+        return;
+    const qsizetype shown = m_rows.size();
+    beginInsertRows({}, int(shown), int(shown + rows.size() - 1));
+    m_rows.append(std::move(rows));
+    reindex(int(shown));
+    endInsertRows();
+}
+
+void MeetingPassageModel::reserve(qsizetype rows)
+{
+    if (rows <= m_rows.capacity())
+        return;
+    m_rows.reserve(rows);
+    m_index.reserve(rows);
+}
+
 void MeetingPassageModel::reindex(int from)
 {
     for (int i = from; i < m_rows.size(); ++i)
@@ -987,7 +1006,9 @@ void MeetingPassageList::rowsInserted(const QModelIndex& parent, int start, int 
     QAbstractItemView::rowsInserted(parent, start, end);
     if (isVisible()) {
         updateGeometries();
-        viewport()->update();
+        // What lies under the row above the new ones moved; the rows over it did not.
+        const int top = m_tops[std::clamp(start - 1, 0, int(m_tops.size()) - 1)];
+        viewport()->update(QRect(0, top, viewport()->width(), std::max(0, viewport()->height() - top)));
     } else {
         // Laid out once shown, at the width it is shown at.
         scheduleDelayedItemsLayout();

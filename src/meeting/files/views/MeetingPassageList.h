@@ -88,6 +88,10 @@ public:
     // place by start time (after the listed rows that start at the same time): the order a stable
     // sort of the whole list gives. Their start times are numbers, as are those of the list.
     void insertInOrder(QList<PassageRow> rows);
+    // Adds rows after the listed ones, as they are: for a list given a part at a time.
+    void appendRows(QList<PassageRow> rows);
+    // Makes room for this many rows, so that the list grows to them without moving its rows.
+    void reserve(qsizetype rows);
     void setBusy(bool busy);
     // The id (upper-case UUID text) of the passage that is playing, or none.
     void setPlaying(const std::optional<QString>& id);

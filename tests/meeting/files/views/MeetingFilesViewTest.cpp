@@ -519,16 +519,87 @@ TEST_F(MeetingFilesViewTest, TheLinesOfAVeryLongMeetingAreCountedOnceForEveryOpe
     });
     auto view = makeView();
     const MeetingPassageList& list = *view->passageList();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view->isListingPassages(); }));
     ASSERT_EQ(list.passages().rowCount(), added + 2);
     ASSERT_TRUE(testsupport::waitUntil([&] { return list.height() > 0; }));
     // Every row's lines stay counted, so the tab opens again without counting them anew.
     EXPECT_GE(list.rows().measuredPassageCount(), added + 2);
 }
 
+// A long transcript is listed a part each turn: the first rows show at once and no turn lays out
+// more than a part of the list. Passages that arrive meanwhile take their places, before or
+// among the rows still to come or among those listed already, and the list ends as the passages
+// shown, each with its link.
+TEST_F(MeetingFilesViewTest, ALongTranscriptIsListedAPartEachTurnAndArrivalsTakeTheirPlaces)
+{
+    constexpr int added = 10000;
+    const auto passage = [](const QString& text, double start) {
+        return MeetingTranscriptSegment{QUuid::createUuid(), QStringLiteral("Microphone"), text, start, start + 0.5};
+    };
+    struct Case {
+        const char* name;
+        QList<MeetingTranscriptSegment> arriving;
+        QStringList claimed; // of the arriving passages, those the recording lists
+    };
+    const Case cases[] = {
+        {"after every passage", {passage(QStringLiteral("last"), 200.0 + added)}, {QStringLiteral("last")}},
+        {"among those to come", {passage(QStringLiteral("late"), 200.0 + added - 10.2), passage(QStringLiteral("later"), 200.0 + added - 3.7)},
+         {QStringLiteral("later")}},
+        {"among those listed", {passage(QStringLiteral("early"), 97), passage(QStringLiteral("last"), 200.0 + added)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openRecordedMeeting();
+        edit([](MeetingSession& s) {
+            for (int i = 0; i < added; ++i)
+                s.transcript.append({QUuid::createUuid(), QStringLiteral("Microphone"), QStringLiteral("Passage %1.").arg(i), 200.0 + i, 200.5 + i});
+        });
+        auto view = makeView();
+        const MeetingPassageList& list = *view->passageList();
+        const MeetingPassageModel& model = list.passages();
+        ASSERT_TRUE(view->isListingPassages());
+        EXPECT_GT(model.rowCount(), 0);
+        EXPECT_LT(list.laidOutRows(), added / 2);
+        EXPECT_FALSE(view->emptyNote()->isVisible());
+        edit([&](MeetingSession& s) {
+            for (const MeetingTranscriptSegment& arriving : c.arriving) {
+                s.transcript.append(arriving);
+                if (c.claimed.contains(arriving.text))
+                    (*s.recordingTranscriptIDs)[QStringLiteral("rec-1.wav")].append(arriving.id);
+            }
+        });
+        // Apart from a turn in which the list's width changes (the page's scroll bar comes), which
+        // lays out every row listed so far again.
+        qsizetype mostInATurn = 0;
+        for (int turn = 0; turn < 200 && view->isListingPassages(); ++turn) {
+            const qsizetype before = list.laidOutRows();
+            const int width = list.width();
+            testsupport::processEvents();
+            if (list.width() == width)
+                mostInATurn = std::max(mostInATurn, list.laidOutRows() - before);
+        }
+        ASSERT_FALSE(view->isListingPassages());
+        EXPECT_LT(mostInATurn, added / 2);
+        const QList<MeetingTranscriptSegment> visible = view->visibleSegments();
+        ASSERT_EQ(model.rowCount(), added + 2 + c.arriving.size());
+        ASSERT_EQ(visible.size(), model.rowCount());
+        for (int row = 0; row < model.rowCount(); ++row) {
+            ASSERT_EQ(model.passageRow(row).passage, visible[row]) << row;
+            ASSERT_EQ(model.passageRow(row).link, view->audioLink(visible[row])) << row;
+            ASSERT_EQ(model.rowOf(visible[row].id), row);
+        }
+        // The links of passages claimed after the listing began are found too.
+        for (const MeetingTranscriptSegment& arriving : c.arriving)
+            EXPECT_EQ(model.passageRow(model.rowOf(arriving.id)).link.has_value(), c.claimed.contains(arriving.text)) << arriving.text.toStdString();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return list.height() == list.visualRect(model.index(model.rowCount() - 1)).bottom() + 1; }));
+    }
+}
+
 TEST_F(MeetingFilesViewTest, APassageAddedLaysOutOnlyItsOwnRowAndTheOneAbove)
 {
     openRecordedMeeting();
-    constexpr int added = 300;
+    // Few enough to be listed at once.
+    constexpr int added = 150;
     edit([](MeetingSession& s) {
         for (int i = 0; i < added; ++i)
             s.transcript.append({QUuid::createUuid(), QStringLiteral("Microphone"), QStringLiteral("Passage %1.").arg(i), 200.0 + i, 200.5 + i});
