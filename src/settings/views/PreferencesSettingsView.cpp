@@ -47,7 +47,13 @@ PreferencesSettingsView::PreferencesSettingsView(PreferencesViewModel& viewModel
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
 
+    // The scroll area takes the page while it is still empty: given a filled page, it would
+    // size the page to its contents at once, laying out every wrapped text for a width the
+    // page never has, before it is shown at its own.
     auto* page = new QWidget(m_scroll);
+    m_scroll->setWidget(page);
+    // The card behind the page shows through.
+    page->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);
     // The header and the cards are 16 from the sides; the last 16 keep a gap below the cards.
     column->setContentsMargins(16, 16, 16, 16);
@@ -56,9 +62,6 @@ PreferencesSettingsView::PreferencesSettingsView(PreferencesViewModel& viewModel
     column->addWidget(buildShortcutCard(page, hotKeys));
     column->addWidget(buildOutputCard(page));
     column->addStretch();
-    m_scroll->setWidget(page);
-    // The card behind the page shows through.
-    page->setAutoFillBackground(false);
 
     connect(&m_model, &PreferencesViewModel::changed, this, &PreferencesSettingsView::showLanguage);
     showLanguage();

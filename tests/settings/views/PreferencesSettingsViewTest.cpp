@@ -153,6 +153,24 @@ TEST_F(PreferencesSettingsViewTest, AShortWindowScrollsAndKeepsTheGapBelowTheOut
     EXPECT_GE(content->height() - output->geometry().bottom() - 1, 16);
 }
 
+TEST_F(PreferencesSettingsViewTest, BuildingThePageLeavesItsLayoutToItsFirstShowing)
+{
+    // Sizing the filled page while it is built lays out every wrapped text for a width the page
+    // never has; the page is laid out once it stands at its own width.
+    model = std::make_unique<PreferencesViewModel>(defaults, [] {});
+    PreferencesSettingsView page(*model, hotKeys);
+    QWidget* content = page.scrollArea()->widget();
+    QWidget* output = page.findChild<QWidget*>(QStringLiteral("preferencesSettings.output"));
+    ASSERT_NE(output, nullptr);
+    EXPECT_LT(content->height(), output->minimumSizeHint().height()) << "the page was sized to its contents while built";
+
+    page.resize(720, 900);
+    page.show();
+    testsupport::processEvents();
+    EXPECT_EQ(content->width(), page.scrollArea()->viewport()->width());
+    EXPECT_GE(content->height(), output->geometry().bottom() + 1 + 16);
+}
+
 TEST_F(PreferencesSettingsViewTest, RendersInLightAndDarkWithEveryTextWhole)
 {
     defaults.setBool(key(UserDefaultsKeys::cleanUpDictation), true);
