@@ -15,7 +15,9 @@
 #include <QGraphicsEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -41,10 +43,16 @@ QString pageTitle(SettingsTab tab)
 // page is rendered once for the whole fade, not again at every step of it (a large page took
 // longer than a frame to render). A page that changes its size while fading is taken again;
 // other changes show when the fade ends and the page draws on its own.
+//
+// The picture is drawn into the view's buffer, which every fade reuses: a picture the size of
+// the page is megabytes of fresh memory, and touching it for the first time in the middle of a
+// click cost more than the rendering itself.
 class SettingsView::PageFade : public QGraphicsEffect {
 public:
-    explicit PageFade(QObject* parent)
+    PageFade(QWidget* page, QImage& picture, QObject* parent)
         : QGraphicsEffect(parent)
+        , m_page(page)
+        , m_picture(picture)
     {
     }
 
@@ -61,28 +69,52 @@ protected:
         if (m_opacity <= 0.0)
             return;
         const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
-        if (m_picture.isNull() || bounds != m_bounds) {
+        if (!m_taken || bounds != m_bounds) {
             m_bounds = bounds;
-            m_picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
+            m_taken = true;
+            SettingsView::fitPicture(m_picture, bounds.size().toSize(), m_page->devicePixelRatioF());
+            m_picture.fill(Qt::transparent);
+            // Drawn from within the effect, the page draws itself as it is, effect aside.
+            m_page->render(&m_picture, QPoint(), QRegion(), QWidget::DrawChildren);
         }
         painter->save();
         painter->setOpacity(painter->opacity() * m_opacity);
-        painter->drawPixmap(m_offset, m_picture);
+        painter->drawImage(bounds.topLeft(), m_picture);
         painter->restore();
     }
 
     void sourceChanged(ChangeFlags flags) override
     {
         if (flags & (SourceAttached | SourceDetached | SourceBoundingRectChanged))
-            m_picture = QPixmap();
+            m_taken = false;
     }
 
 private:
+    QWidget* m_page;
+    QImage& m_picture;
     qreal m_opacity = 0.0;
-    QPixmap m_picture;
-    QPoint m_offset;
+    bool m_taken = false;
     QRectF m_bounds;
 };
+
+void SettingsView::fitPicture(QImage& picture, QSize size, qreal ratio)
+{
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    if (picture.size() != pixels || picture.format() != QImage::Format_ARGB32_Premultiplied) {
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        // Touches every page of the new memory now rather than during a later fade.
+        picture.fill(Qt::transparent);
+    }
+    picture.setDevicePixelRatio(ratio);
+}
+
+void SettingsView::preparePicture()
+{
+    if (!isVisible() || !m_page)
+        return;
+    // The size the current page has is the size the next page will have.
+    fitPicture(m_picture, m_page->size(), m_page->devicePixelRatioF());
+}
 
 SettingsView::SettingsView(SettingsViewModel& viewModel, Pages pages, QWidget* parent)
     : QWidget(parent)
@@ -231,7 +263,7 @@ void SettingsView::showPage(bool animated)
     m_pageArea->contentLayout()->addWidget(page);
 
     if (animated) {
-        m_fade = new PageFade(page);
+        m_fade = new PageFade(page, m_picture, page);
         m_fade->setOpacity(0.0);
         page->setGraphicsEffect(m_fade);
         m_fadeAnimation->start();
@@ -272,6 +304,9 @@ void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_model.appear();
+    // The picture a fade draws from is made ready in a turn of its own, a moment after the view
+    // has drawn its first frame, so that the first card click finds it.
+    QTimer::singleShot(picturePreparationDelayMs, this, &SettingsView::preparePicture);
 }
 
 void SettingsView::hideEvent(QHideEvent* event)

@@ -3,6 +3,7 @@
 #include "settings/pages/SettingsTab.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -38,6 +39,8 @@ public:
     // the page instead of beside it.
     static constexpr int minimumPageWidth = 440;
     static constexpr int cardFadeMs = 200;
+    // How long after coming on screen the view makes the fade's picture ready.
+    static constexpr int picturePreparationDelayMs = 100;
 
     SettingsView(SettingsViewModel& viewModel, Pages pages, QWidget* parent = nullptr);
 
@@ -53,6 +56,9 @@ public:
     bool isFading() const;
     // Whether the cards stand above the page (a narrow window) rather than beside it.
     bool isStacked() const { return m_stacked; }
+    // The buffer a fading page is drawn from, the same for every fade; made ready the size of
+    // the page shortly after the view comes on screen.
+    const QImage& fadePicture() const { return m_picture; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,6 +68,10 @@ protected:
 private:
     class PageFade;
 
+    // Gives `picture` the size `size` at `ratio` device pixels a point, reusing its memory when
+    // the size is the same.
+    static void fitPicture(QImage& picture, QSize size, qreal ratio);
+    void preparePicture();
     QWidget* buildSidebar();
     void showPage(bool animated);
     void updateCards();
@@ -81,6 +91,7 @@ private:
     bool m_stacked = false;
     QPointer<QWidget> m_page;
     PageFade* m_fade = nullptr;
+    QImage m_picture;
     QVariantAnimation* m_fadeAnimation;
     bool m_cardClicked = false;
 };

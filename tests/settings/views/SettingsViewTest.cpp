@@ -242,6 +242,41 @@ TEST_F(SettingsViewTest, AFadingPageIsRenderedOnceForTheWholeFade)
     EXPECT_EQ(paints, 2) << "after the fade the page draws on its own";
 }
 
+TEST_F(SettingsViewTest, EveryFadeDrawsFromOnePictureMadeReadyBeforeTheFirstClick)
+{
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    // A moment after the view comes on screen the picture stands ready at the page's size, its
+    // memory already touched: the first click allocates nothing the size of the page.
+    const qreal ratio = view->currentPage()->devicePixelRatioF();
+    const QSize pageSize = (QSizeF(view->currentPage()->size()) * ratio).toSize();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->fadePicture().isNull(); }, 2000));
+    EXPECT_EQ(view->fadePicture().size(), pageSize);
+    const uchar* memory = view->fadePicture().constBits();
+
+    auto* fade = view->findChild<QVariantAnimation*>(QStringLiteral("settingsView.pageFade"));
+    ASSERT_NE(fade, nullptr);
+    for (const SettingsTab tab : {SettingsTab::preferences, SettingsTab::updates, SettingsTab::providers}) {
+        QTest::mouseClick(view->card(tab), Qt::LeftButton);
+        ASSERT_TRUE(view->isFading());
+        fade->pause();
+        QCoreApplication::processEvents();
+        fade->setCurrentTime(SettingsView::cardFadeMs / 2);
+        view->repaint();
+        EXPECT_EQ(view->fadePicture().constBits(), memory) << SettingsTabs::rawValue(tab).toStdString();
+        // The picture holds the page: its text is drawn into it.
+        const QImage& picture = view->fadePicture();
+        bool drawn = false;
+        for (int y = 0; y < picture.height() && !drawn; ++y)
+            for (int x = 0; x < picture.width() && !drawn; ++x)
+                drawn = qAlpha(picture.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << SettingsTabs::rawValue(tab).toStdString();
+        fade->setCurrentTime(SettingsView::cardFadeMs);
+        EXPECT_FALSE(view->isFading());
+    }
+}
+
 TEST_F(SettingsViewTest, TheBackdropIsOpaqueOnlyWhileTransparencyIsReduced)
 {
     auto view = makeView();
