@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -49,10 +51,10 @@ QString pageTitle(SettingsTab tab)
 // click cost more than the rendering itself.
 class SettingsView::PageFade : public QGraphicsEffect {
 public:
-    PageFade(QWidget* page, QImage& picture, QObject* parent)
+    PageFade(QWidget* page, SettingsView& view, QObject* parent)
         : QGraphicsEffect(parent)
         , m_page(page)
-        , m_picture(picture)
+        , m_view(view)
     {
     }
 
@@ -72,14 +74,14 @@ protected:
         if (!m_taken || bounds != m_bounds) {
             m_bounds = bounds;
             m_taken = true;
-            SettingsView::fitPicture(m_picture, bounds.size().toSize(), m_page->devicePixelRatioF());
-            m_picture.fill(Qt::transparent);
+            QImage& picture = m_view.fitPicture(bounds.size().toSize(), m_page->devicePixelRatioF(), false);
+            picture.fill(Qt::transparent);
             // Drawn from within the effect, the page draws itself as it is, effect aside.
-            m_page->render(&m_picture, QPoint(), QRegion(), QWidget::DrawChildren);
+            m_page->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
         }
         painter->save();
         painter->setOpacity(painter->opacity() * m_opacity);
-        painter->drawImage(bounds.topLeft(), m_picture);
+        painter->drawImage(bounds.topLeft(), m_view.m_picture);
         painter->restore();
     }
 
@@ -91,21 +93,27 @@ protected:
 
 private:
     QWidget* m_page;
-    QImage& m_picture;
+    SettingsView& m_view;
     qreal m_opacity = 0.0;
     bool m_taken = false;
     QRectF m_bounds;
 };
 
-void SettingsView::fitPicture(QImage& picture, QSize size, qreal ratio)
+QImage& SettingsView::fitPicture(QSize size, qreal ratio, bool inParts)
 {
     const QSize pixels = (QSizeF(size) * ratio).toSize();
-    if (picture.size() != pixels || picture.format() != QImage::Format_ARGB32_Premultiplied) {
-        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        // Touches every page of the new memory now rather than during a later fade.
-        picture.fill(Qt::transparent);
+    if (m_picture.size() != pixels || m_picture.format() != QImage::Format_ARGB32_Premultiplied) {
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_preparedRows = 0;
     }
-    picture.setDevicePixelRatio(ratio);
+    m_picture.setDevicePixelRatio(ratio);
+    if (inParts) {
+        prepareNextPart();
+    } else if (m_preparedRows < m_picture.height()) {
+        m_picture.fill(Qt::transparent);
+        m_preparedRows = m_picture.height();
+    }
+    return m_picture;
 }
 
 void SettingsView::preparePicture()
@@ -113,7 +121,23 @@ void SettingsView::preparePicture()
     if (!isVisible() || !m_page)
         return;
     // The size the current page has is the size the next page will have.
-    fitPicture(m_picture, m_page->size(), m_page->devicePixelRatioF());
+    fitPicture(m_page->size(), m_page->devicePixelRatioF(), true);
+}
+
+// The new memory is touched a part a turn: at twice the scale the picture is several megabytes,
+// more than one turn should spend on it.
+void SettingsView::prepareNextPart()
+{
+    const int height = m_picture.height();
+    if (m_picture.isNull() || m_preparedRows >= height)
+        return;
+    const qsizetype line = m_picture.bytesPerLine();
+    const int rows = int(std::max<qsizetype>(1, picturePartBytes / line));
+    const int end = std::min(height, m_preparedRows + rows);
+    std::memset(m_picture.scanLine(m_preparedRows), 0, size_t(line) * size_t(end - m_preparedRows));
+    m_preparedRows = end;
+    if (end < height)
+        QTimer::singleShot(0, this, &SettingsView::prepareNextPart);
 }
 
 SettingsView::SettingsView(SettingsViewModel& viewModel, Pages pages, QWidget* parent)
@@ -263,7 +287,7 @@ void SettingsView::showPage(bool animated)
     m_pageArea->contentLayout()->addWidget(page);
 
     if (animated) {
-        m_fade = new PageFade(page, m_picture, page);
+        m_fade = new PageFade(page, *this, page);
         m_fade->setOpacity(0.0);
         page->setGraphicsEffect(m_fade);
         m_fadeAnimation->start();

@@ -41,6 +41,8 @@ public:
     static constexpr int cardFadeMs = 200;
     // How long after coming on screen the view makes the fade's picture ready.
     static constexpr int picturePreparationDelayMs = 100;
+    // How much of the picture's new memory one turn of the event loop touches.
+    static constexpr int picturePartBytes = 1 << 20;
 
     SettingsView(SettingsViewModel& viewModel, Pages pages, QWidget* parent = nullptr);
 
@@ -59,6 +61,8 @@ public:
     // The buffer a fading page is drawn from, the same for every fade; made ready the size of
     // the page shortly after the view comes on screen.
     const QImage& fadePicture() const { return m_picture; }
+    // Whether all of that buffer's memory has been touched, so that no fade waits for it.
+    bool isFadePictureReady() const { return !m_picture.isNull() && m_preparedRows >= m_picture.height(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,10 +72,11 @@ protected:
 private:
     class PageFade;
 
-    // Gives `picture` the size `size` at `ratio` device pixels a point, reusing its memory when
-    // the size is the same.
-    static void fitPicture(QImage& picture, QSize size, qreal ratio);
+    // Gives the fade's picture the size `size` at `ratio` device pixels a point, reusing its
+    // memory when the size is the same; new memory is touched at once, or a part a turn.
+    QImage& fitPicture(QSize size, qreal ratio, bool inParts);
     void preparePicture();
+    void prepareNextPart();
     QWidget* buildSidebar();
     void showPage(bool animated);
     void updateCards();
@@ -92,6 +97,7 @@ private:
     QPointer<QWidget> m_page;
     PageFade* m_fade = nullptr;
     QImage m_picture;
+    int m_preparedRows = 0;
     QVariantAnimation* m_fadeAnimation;
     bool m_cardClicked = false;
 };

@@ -251,7 +251,7 @@ TEST_F(SettingsViewTest, EveryFadeDrawsFromOnePictureMadeReadyBeforeTheFirstClic
     // memory already touched: the first click allocates nothing the size of the page.
     const qreal ratio = view->currentPage()->devicePixelRatioF();
     const QSize pageSize = (QSizeF(view->currentPage()->size()) * ratio).toSize();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->fadePicture().isNull(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isFadePictureReady(); }, 2000));
     EXPECT_EQ(view->fadePicture().size(), pageSize);
     const uchar* memory = view->fadePicture().constBits();
 
