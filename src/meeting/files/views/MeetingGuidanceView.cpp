@@ -838,6 +838,7 @@ void MeetingGuidanceView::syncTranscript()
         appends = i < shown ? transcript.at(i) == m_shownTranscript.at(i) : transcript.at(i).startTime >= m_lastQueuedStart;
     if (!appends) {
         m_listQueue.clear();
+        m_listQueueNext = 0;
         m_transcriptList->clear();
         m_lastQueuedStart = 0;
     }
@@ -848,17 +849,29 @@ void MeetingGuidanceView::syncTranscript()
 
 void MeetingGuidanceView::queuePassages(QList<MeetingTranscriptSegment> passages)
 {
-    std::stable_sort(passages.begin(), passages.end(), [](const auto& a, const auto& b) { return a.startTime < b.startTime; });
+    const auto earlier = [](const MeetingTranscriptSegment& a, const MeetingTranscriptSegment& b) { return a.startTime < b.startTime; };
+    // A transcript is kept in time order: it is queued as the session shares it, not copied to be
+    // sorted.
+    if (!std::is_sorted(std::as_const(passages).begin(), std::as_const(passages).end(), earlier))
+        std::stable_sort(passages.begin(), passages.end(), earlier);
     if (!passages.isEmpty())
         m_lastQueuedStart = passages.last().startTime;
-    m_listQueue.append(std::move(passages));
+    if (m_listQueueNext >= m_listQueue.size()) {
+        m_listQueue = std::move(passages);
+        m_listQueueNext = 0;
+    } else {
+        m_listQueue.append(std::move(passages));
+    }
     // What fills the box shows at once; a long transcript follows a few hundred passages a turn.
     listQueuedPassages(listedAtOnce);
 }
 
 void MeetingGuidanceView::listQueuedPassages(qsizetype count)
 {
-    const qsizetype taken = std::min(count, m_listQueue.size());
+    // Read through a constant list, from the first passage not listed yet: the queue is often
+    // the session's own transcript, shared rather than copied.
+    const QList<MeetingTranscriptSegment>& queue = m_listQueue;
+    const qsizetype taken = std::min(count, queue.size() - m_listQueueNext);
     if (taken > 0) {
         QTextDocument* document = m_transcriptList->document();
         const bool wasEmpty = document->isEmpty();
@@ -874,7 +887,7 @@ void MeetingGuidanceView::listQueuedPassages(qsizetype count)
         gap.setFont(AppTheme::font(9));
         bool first = wasEmpty;
         for (qsizetype i = 0; i < taken; ++i) {
-            const MeetingTranscriptSegment& segment = m_listQueue[i];
+            const MeetingTranscriptSegment& segment = queue[m_listQueueNext + i];
             if (!first) {
                 cursor.insertBlock(QTextBlockFormat(), gap);
                 cursor.insertBlock(QTextBlockFormat(), heading);
@@ -887,14 +900,15 @@ void MeetingGuidanceView::listQueuedPassages(qsizetype count)
         cursor.endEditBlock();
         // An emptied queue lets its room go: the next passage queued then needs room for itself,
         // not for the whole transcript the queue once held.
-        if (taken == m_listQueue.size())
+        m_listQueueNext += taken;
+        if (m_listQueueNext >= queue.size()) {
             m_listQueue = {};
-        else
-            m_listQueue.remove(0, taken);
+            m_listQueueNext = 0;
+        }
         if (wasEmpty)
             m_transcriptList->moveCursor(QTextCursor::Start);
     }
-    if (m_listQueue.isEmpty())
+    if (m_listQueueNext >= m_listQueue.size())
         m_listTimer->stop();
     else if (!m_listTimer->isActive())
         m_listTimer->start();

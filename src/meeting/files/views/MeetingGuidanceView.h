@@ -137,6 +137,8 @@ private:
     // Passages in time order waiting to be listed, a few hundred per turn of the event loop, and
     // the start time of the last one queued: later passages are appended, earlier ones rebuild.
     QList<MeetingTranscriptSegment> m_listQueue;
+    // The first passage of the queue not listed yet.
+    qsizetype m_listQueueNext = 0;
     QTimer* m_listTimer;
     double m_lastQueuedStart = 0;
     bool m_transcriptBuilt = false;
