@@ -185,8 +185,14 @@ template<typename Work>
 Frame settleListing(const MeetingFilesView& tab, Work work)
 {
     Frame worst = settle(work);
-    while (tab.isListingPassages())
-        worst = slowest(worst, timed([] {}));
+    if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
+        std::fprintf(stderr, "change and three turns after: %s\n", qPrintable(shown(worst)));
+    while (tab.isListingPassages()) {
+        const Frame turn = timed([] {});
+        if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
+            std::fprintf(stderr, "listing turn: %s, %d rows listed\n", qPrintable(shown(turn)), tab.passageList()->passages().rowCount());
+        worst = slowest(worst, turn);
+    }
     return slowest(worst, settle([] {}));
 }
 
@@ -227,6 +233,8 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
         tab->show();
         QApplication::processEvents();
         const Frame first{wall.nsecsElapsed(), threadCpuNs() - cpu};
+        if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
+            std::fprintf(stderr, "built, shown and painted: %s\n", qPrintable(shown(first)));
         return slowest(first, settleListing(*tab, [] {}));
     };
     std::unique_ptr<MeetingFilesView> tab;
