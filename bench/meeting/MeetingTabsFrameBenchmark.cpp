@@ -254,6 +254,8 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
     MeetingFilesView& files = *tab;
     const Frame scroll = scrollTranscripts(*files.page());
     const Frame appended = settle([&] {
+        QElapsedTimer copying;
+        copying.start();
         MeetingSession changed = controller.session();
         MeetingTranscriptSegment passage = changed.transcript.last();
         passage.id = QUuid::createUuid();
@@ -261,6 +263,9 @@ void transcriptsTab(testsupport::CaptureEnvironment& capture, MeetingLibrary& li
         passage.endTime += 4.8;
         changed.transcript.append(passage);
         changed.recordingTranscriptIDs->operator[](QStringLiteral("rec-1.wav")).append(passage.id);
+        // The new session as the recording makes it, before the tab sees it.
+        if (qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
+            std::fprintf(stderr, "passage added: the session with it made in %.1f ms\n", copying.nsecsElapsed() / 1e6);
         controller.setSession(changed);
     });
     files.page()->verticalScrollBar()->setValue(0);
