@@ -42,6 +42,15 @@ protected:
         return view;
     }
     InMemoryAudioPlayer& audio() { return *players.players().last(); }
+    // Appends `count` short passages of the microphone, a second apart, after the recorded ones.
+    void addPassages(int count)
+    {
+        edit([count](MeetingSession& s) {
+            s.transcript.reserve(s.transcript.size() + count);
+            for (int i = 0; i < count; ++i)
+                s.transcript.append({QUuid::createUuid(), QStringLiteral("Microphone"), QStringLiteral("Passage %1.").arg(i), 200.0 + i, 200.5 + i});
+        });
+    }
 
     // A click on the listen button painted in the passage's row.
     static void clickListen(MeetingFilesView& view, const QUuid& passage)
@@ -512,11 +521,7 @@ TEST_F(MeetingFilesViewTest, TheLinesOfAVeryLongMeetingAreCountedOnceForEveryOpe
 {
     openRecordedMeeting();
     constexpr int added = 20500;
-    edit([](MeetingSession& s) {
-        s.transcript.reserve(s.transcript.size() + added);
-        for (int i = 0; i < added; ++i)
-            s.transcript.append({QUuid::createUuid(), QStringLiteral("Microphone"), QStringLiteral("Passage %1.").arg(i), 200.0 + i, 200.5 + i});
-    });
+    addPassages(added);
     auto view = makeView();
     const MeetingPassageList& list = *view->passageList();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view->isListingPassages(); }));
@@ -550,10 +555,7 @@ TEST_F(MeetingFilesViewTest, ALongTranscriptIsListedAPartEachTurnAndArrivalsTake
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         openRecordedMeeting();
-        edit([](MeetingSession& s) {
-            for (int i = 0; i < added; ++i)
-                s.transcript.append({QUuid::createUuid(), QStringLiteral("Microphone"), QStringLiteral("Passage %1.").arg(i), 200.0 + i, 200.5 + i});
-        });
+        addPassages(added);
         auto view = makeView();
         const MeetingPassageList& list = *view->passageList();
         const MeetingPassageModel& model = list.passages();
@@ -600,10 +602,7 @@ TEST_F(MeetingFilesViewTest, APassageAddedLaysOutOnlyItsOwnRowAndTheOneAbove)
     openRecordedMeeting();
     // Few enough to be listed at once.
     constexpr int added = 150;
-    edit([](MeetingSession& s) {
-        for (int i = 0; i < added; ++i)
-            s.transcript.append({QUuid::createUuid(), QStringLiteral("Microphone"), QStringLiteral("Passage %1.").arg(i), 200.0 + i, 200.5 + i});
-    });
+    addPassages(added);
     auto view = makeView();
     const MeetingPassageList& list = *view->passageList();
     const MeetingPassageModel& model = list.passages();
