@@ -158,7 +158,7 @@ void DemoDataManager::createExampleTask()
         list.createdAt = now;
         list.updatedAt = now;
         list.originalPrompt = QString();
-        list.specification = QString();
+        list.projectPlan = QString();
         // Without its list the task would be stored under a list that does not exist.
         if (!m_tasks.addTaskList(list)) {
             qCWarning(lcOnboarding) << "Example task skipped: the task list could not be created";

@@ -94,11 +94,11 @@ QCoro::Task<TasksAPI::TaskListGeneration> TasksAPI::generateTaskList(QString lis
     QList<ChatMessage> specificationRequest;
     specificationRequest.append(makeChatMessage(QStringLiteral("system"), specificationSystemPrompt()));
     specificationRequest.append(makeChatMessage(QStringLiteral("user"), QStringLiteral("Create a detailed technical specification for: ") + prompt));
-    const QString specification = co_await m_chat.chat(specificationRequest, model);
+    const QString projectPlan = co_await m_chat.chat(specificationRequest, model);
 
     QList<ChatMessage> planRequest;
     planRequest.append(makeChatMessage(QStringLiteral("system"), actionPlanSystemPrompt()));
-    planRequest.append(makeChatMessage(QStringLiteral("user"), specification));
+    planRequest.append(makeChatMessage(QStringLiteral("user"), projectPlan));
     const QString plan = co_await m_chat.chat(planRequest, model);
     const QList<ExtractedTask> extracted = parseTasks(plan);
 
@@ -106,7 +106,7 @@ QCoro::Task<TasksAPI::TaskListGeneration> TasksAPI::generateTaskList(QString lis
     TaskListGeneration result;
     result.success = true;
     result.listName = listName;
-    result.specification = specification;
+    result.projectPlan = projectPlan;
     for (qsizetype i = 0; i < extracted.size(); ++i) {
         TaskItemResponse task;
         task.id = UuidText::makeUpper();

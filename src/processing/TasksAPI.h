@@ -31,7 +31,7 @@ public:
         bool success = false;
         QString listName;
         QList<TaskItemResponse> tasks;
-        QString specification;
+        QString projectPlan;
     };
 
     struct TextEdit {

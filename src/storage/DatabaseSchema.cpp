@@ -345,7 +345,16 @@ bool modeVoiceTrigger(DatabaseManager& database, QString* error)
     return addColumn(database, error, "modes", "voice_trigger", "TEXT");
 }
 
-const std::array<DatabaseSchema::Step, 8> kSteps = {{
+// 9: a task list's project plan under the name the code gives it; the plan of every list is kept.
+bool taskListProjectPlan(DatabaseManager& database, QString* error)
+{
+    const QString table = QStringLiteral("task_lists");
+    if (database.columnExists(table, QStringLiteral("project_plan")))
+        return true;
+    return database.execute(QStringLiteral("ALTER TABLE task_lists RENAME COLUMN specification TO project_plan;"), error);
+}
+
+const std::array<DatabaseSchema::Step, 9> kSteps = {{
     {1, "history and models", historyAndModels},
     {2, "files and tools", filesAndTools},
     {3, "notes", notes},
@@ -354,6 +363,7 @@ const std::array<DatabaseSchema::Step, 8> kSteps = {{
     {6, "statistics", statistics},
     {7, "modes", modes},
     {8, "mode voice triggers", modeVoiceTrigger},
+    {9, "task list project plans", taskListProjectPlan},
 }};
 
 } // namespace

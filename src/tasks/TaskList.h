@@ -16,14 +16,14 @@ struct TaskList {
     QList<TaskItem> tasks;
     QDateTime createdAt;
     QDateTime updatedAt;
-    // The prompt and the specification of a list the chat model generated; absent otherwise.
+    // The prompt of a list the chat model generated and the project plan it wrote; absent otherwise.
     std::optional<QString> originalPrompt;
-    std::optional<QString> specification;
+    std::optional<QString> projectPlan;
 
     friend bool operator==(const TaskList& a, const TaskList& b)
     {
         return a.id == b.id && a.name == b.name && a.tasks == b.tasks && a.createdAt == b.createdAt
-            && a.updatedAt == b.updatedAt && a.originalPrompt == b.originalPrompt && a.specification == b.specification;
+            && a.updatedAt == b.updatedAt && a.originalPrompt == b.originalPrompt && a.projectPlan == b.projectPlan;
     }
     friend bool operator!=(const TaskList& a, const TaskList& b) { return !(a == b); }
 };

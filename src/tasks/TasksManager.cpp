@@ -27,7 +27,7 @@ namespace {
 
 // Ties (lists made within the same second) go to the later insert, which is the newer list.
 const char* const kSelectTaskLists =
-    "SELECT id, name, created_at, updated_at, original_prompt, specification FROM task_lists "
+    "SELECT id, name, created_at, updated_at, original_prompt, project_plan FROM task_lists "
     "ORDER BY created_at DESC, rowid DESC;";
 
 // Ties of sort order keep the order of insertion. Both selects name their columns, which
@@ -190,7 +190,7 @@ QList<TaskList> TasksManager::fetchTaskLists()
             list.createdAt = dateFromText(select.text(2), readTime);
             list.updatedAt = dateFromText(select.text(3), readTime);
             list.originalPrompt = select.optionalText(4);
-            list.specification = select.optionalText(5);
+            list.projectPlan = select.optionalText(5);
             lists.append(list);
         }
     }
@@ -208,14 +208,14 @@ bool TasksManager::insertTaskList(const TaskList& list)
 {
     auto lock = m_database.lock();
     SqlStatement insert(m_database.db(),
-                        "INSERT INTO task_lists (id, name, created_at, updated_at, original_prompt, specification) "
+                        "INSERT INTO task_lists (id, name, created_at, updated_at, original_prompt, project_plan) "
                         "VALUES (?, ?, ?, ?, ?, ?);");
     insert.bindText(1, UuidText::upper(list.id));
     insert.bindText(2, list.name);
     insert.bindText(3, dateText(list.createdAt));
     insert.bindText(4, dateText(list.updatedAt));
     insert.bindOptionalText(5, list.originalPrompt);
-    insert.bindOptionalText(6, list.specification);
+    insert.bindOptionalText(6, list.projectPlan);
     return insert.exec();
 }
 
@@ -223,11 +223,11 @@ bool TasksManager::updateTaskListRow(const TaskList& list)
 {
     auto lock = m_database.lock();
     SqlStatement update(m_database.db(),
-                        "UPDATE task_lists SET name = ?, updated_at = ?, original_prompt = ?, specification = ? WHERE id = ?;");
+                        "UPDATE task_lists SET name = ?, updated_at = ?, original_prompt = ?, project_plan = ? WHERE id = ?;");
     update.bindText(1, list.name);
     update.bindText(2, dateText(list.updatedAt));
     update.bindOptionalText(3, list.originalPrompt);
-    update.bindOptionalText(4, list.specification);
+    update.bindOptionalText(4, list.projectPlan);
     update.bindText(5, UuidText::upper(list.id));
     return update.exec();
 }

@@ -25,12 +25,12 @@ protected:
     {
     }
 
-    // Answers the specification first, then `plan`.
-    void answer(const QString& specification, const QString& plan)
+    // Answers the project plan first, then `plan`.
+    void answer(const QString& projectPlan, const QString& plan)
     {
-        server.setHandler([specification, plan](const FakeChatServer::Request& request) {
+        server.setHandler([projectPlan, plan](const FakeChatServer::Request& request) {
             const bool second = request.messageContent(0) == TasksAPI::actionPlanSystemPrompt();
-            return FakeChatServer::chatReply(second ? plan : specification);
+            return FakeChatServer::chatReply(second ? plan : projectPlan);
         });
     }
 
@@ -44,8 +44,8 @@ protected:
 TEST_F(TasksAPITest, PlansATaskListInTwoRequests)
 {
     defaults.setString(QLatin1String(UserDefaultsKeys::quillvoiceProviderModelOpenai), QStringLiteral("gpt-4o-mini"));
-    const QString specification = QStringLiteral("  # Spec\n\nBuild it.\n");
-    answer(specification, QStringLiteral("```json\n[{\"title\":\"Set up\",\"description\":\"Create the repo\",\"extra\":1},"
+    const QString projectPlan = QStringLiteral("  # Spec\n\nBuild it.\n");
+    answer(projectPlan, QStringLiteral("```json\n[{\"title\":\"Set up\",\"description\":\"Create the repo\",\"extra\":1},"
                                          "{\"title\":\"Ship\",\"description\":\"Release it\"}]\n```"));
 
     const auto outcome = awaitTask(api.generateTaskList(QStringLiteral("Launch"), QStringLiteral("a landing page")));
@@ -53,7 +53,7 @@ TEST_F(TasksAPITest, PlansATaskListInTwoRequests)
     const TasksAPI::TaskListGeneration& result = *outcome.value;
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.listName, QStringLiteral("Launch"));
-    EXPECT_EQ(result.specification, specification);
+    EXPECT_EQ(result.projectPlan, projectPlan);
     ASSERT_EQ(result.tasks.size(), 2);
     EXPECT_EQ(result.tasks[1].title, QStringLiteral("Ship"));
     EXPECT_EQ(result.tasks[1].description, QStringLiteral("Release it"));
@@ -64,7 +64,7 @@ TEST_F(TasksAPITest, PlansATaskListInTwoRequests)
 
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[0].messageContent(1), QStringLiteral("Create a detailed technical specification for: a landing page"));
-    EXPECT_EQ(server.requests()[1].messageContent(1), specification);
+    EXPECT_EQ(server.requests()[1].messageContent(1), projectPlan);
     for (const FakeChatServer::Request& request : server.requests()) {
         EXPECT_EQ(request.json().value(QLatin1String("model")).toString(), QStringLiteral("gpt-4o-mini"));
         EXPECT_FALSE(request.json().contains(QLatin1String("response_format")));

@@ -59,7 +59,7 @@ const char* const kStatistics =
     "CREATE TABLE daily_activity (id INTEGER PRIMARY KEY AUTOINCREMENT, date TEXT NOT NULL, word_count INTEGER DEFAULT 0,"
     " time_saved_seconds INTEGER DEFAULT 0, transcriptions_count INTEGER DEFAULT 0, recording_time_seconds INTEGER DEFAULT 0,"
     " created_at TEXT NOT NULL, updated_at TEXT NOT NULL, UNIQUE(date));";
-// Task lists as an older version made them: without the prompt and the specification.
+// Task lists as an older version made them: without the prompt and the project plan.
 const char* const kTasksAndTags =
     "CREATE TABLE task_lists (id TEXT PRIMARY KEY, name TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL);"
     "INSERT INTO task_lists VALUES ('K', 'Errands', 'a', 'b');"
@@ -136,7 +136,7 @@ TEST(DatabaseSchema, EveryEarlierShapeIsBroughtForwardWithItsRows)
         EXPECT_TRUE(database.startupProblem().isEmpty()) << database.startupProblem().toStdString();
         EXPECT_EQ(version(database), DatabaseSchema::latestVersion());
         EXPECT_EQ(dbtest::tableNames(database).filter(QRegularExpression(QStringLiteral("^(?!sqlite_)"))), kAllTables);
-        EXPECT_TRUE(dbtest::columnNames(database, QStringLiteral("task_lists")).contains(QStringLiteral("specification")));
+        EXPECT_TRUE(dbtest::columnNames(database, QStringLiteral("task_lists")).contains(QStringLiteral("project_plan")));
         EXPECT_TRUE(dbtest::columnNames(database, QStringLiteral("activity_stats")).contains(QStringLiteral("notes_used")));
 
         const auto rows = [&](const char* sql) { return dbtest::count(database, QString::fromLatin1(sql)); };

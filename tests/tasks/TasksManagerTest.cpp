@@ -46,12 +46,28 @@ TEST_F(TasksManagerTest, FirstStartMakesAnActiveDefaultList)
     EXPECT_EQ(tasks->activeListId(), list.id);
 }
 
+// A database of the version before the project plan had its own column name keeps every plan.
+TEST_F(TasksManagerTest, APlanStoredByTheEarlierVersionIsReadAfterTheUpgrade)
+{
+    env.time.advance(3000);
+    TaskList generated = newList(QStringLiteral("Launch"));
+    generated.projectPlan = QStringLiteral("# Launch\n\nShip it.");
+    ASSERT_TRUE(tasks->addTaskList(generated));
+    ASSERT_TRUE(env.execute(QStringLiteral("ALTER TABLE task_lists RENAME COLUMN project_plan TO specification; PRAGMA user_version = 8;")));
+
+    restart();
+    const QList<TaskList> lists = tasks->fetchTaskLists();
+    ASSERT_EQ(lists.size(), 2);
+    EXPECT_EQ(lists.first().projectPlan, generated.projectPlan);
+    EXPECT_FALSE(lists.last().projectPlan.has_value());
+}
+
 TEST_F(TasksManagerTest, ListsAndTasksRoundTripThroughTheDatabaseFile)
 {
     env.time.advance(3000);
     TaskList generated = newList(QStringLiteral("Launch"));
     generated.originalPrompt = QStringLiteral("Plan the launch");
-    generated.specification = QStringLiteral("# Launch\n\nShip it.");
+    generated.projectPlan = QStringLiteral("# Launch\n\nShip it.");
     ASSERT_TRUE(tasks->addTaskList(generated));
     EXPECT_EQ(changes->count(), 1);
     TaskItem task = newTask(generated.id, QStringLiteral("Write notes"));
@@ -65,7 +81,7 @@ TEST_F(TasksManagerTest, ListsAndTasksRoundTripThroughTheDatabaseFile)
     ASSERT_EQ(lists.size(), 2);
     const TaskList& read = lists.first(); // the newest list first
     EXPECT_EQ(read.originalPrompt, generated.originalPrompt);
-    EXPECT_EQ(read.specification, generated.specification);
+    EXPECT_EQ(read.projectPlan, generated.projectPlan);
     EXPECT_EQ(read.createdAt, generated.createdAt);
     ASSERT_EQ(read.tasks.size(), 1);
     task.isHighlighted = false;

@@ -151,21 +151,21 @@ void AISpecificationsModel::selectTab(int tab)
 void AISpecificationsModel::loadFromList()
 {
     m_originalPrompt = m_taskList ? m_taskList->originalPrompt.value_or(QString()) : QString();
-    m_specification = m_taskList ? m_taskList->specification.value_or(QString()) : QString();
+    m_projectPlan = m_taskList ? m_taskList->projectPlan.value_or(QString()) : QString();
     m_hasChanges = false;
     emit changed();
 }
 
 void AISpecificationsModel::editText(int tab, const QString& text)
 {
-    (tab == originalPromptTab ? m_originalPrompt : m_specification) = text;
+    (tab == originalPromptTab ? m_originalPrompt : m_projectPlan) = text;
     m_hasChanges = true;
     emit changed();
 }
 
 const QString& AISpecificationsModel::currentText() const
 {
-    return m_selectedTab == originalPromptTab ? m_originalPrompt : m_specification;
+    return m_selectedTab == originalPromptTab ? m_originalPrompt : m_projectPlan;
 }
 
 void AISpecificationsModel::copyCurrentText()
@@ -180,7 +180,7 @@ std::optional<TaskList> AISpecificationsModel::saveChanges() const
         return std::nullopt;
     TaskList list = *m_taskList;
     list.originalPrompt = m_originalPrompt.isEmpty() ? std::nullopt : std::optional<QString>(m_originalPrompt);
-    list.specification = m_specification.isEmpty() ? std::nullopt : std::optional<QString>(m_specification);
+    list.projectPlan = m_projectPlan.isEmpty() ? std::nullopt : std::optional<QString>(m_projectPlan);
     list.updatedAt = QDateTime::currentDateTime();
     return list;
 }

@@ -89,7 +89,7 @@ public:
     const std::optional<TaskList>& taskList() const { return m_taskList; }
     int selectedTab() const { return m_selectedTab; }
     void selectTab(int tab);
-    const QString& specification() const { return m_specification; }
+    const QString& projectPlan() const { return m_projectPlan; }
     const QString& originalPrompt() const { return m_originalPrompt; }
     bool hasChanges() const { return m_hasChanges; }
 
@@ -112,6 +112,6 @@ private:
     Pasteboard& m_pasteboard;
     int m_selectedTab = projectPlanTab;
     QString m_originalPrompt;
-    QString m_specification;
+    QString m_projectPlan;
     bool m_hasChanges = false;
 };

@@ -24,10 +24,10 @@ namespace {
 
 const QString kGeneral = QStringLiteral("General");
 
-TaskList emptyList(const QString& name, const std::optional<QString>& prompt, const std::optional<QString>& specification)
+TaskList emptyList(const QString& name, const std::optional<QString>& prompt, const std::optional<QString>& projectPlan)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    return TaskList{UuidText::make(), name, {}, now, now, prompt, specification};
+    return TaskList{UuidText::make(), name, {}, now, now, prompt, projectPlan};
 }
 
 // A plain function: g++ 12 rejects the logging macros inside coroutines.
@@ -421,7 +421,7 @@ QCoro::Task<> TasksViewModel::addTaskListWithAI(QString name, QString command)
     const std::function<void()> refreshProfile = m_services.refreshProfile;
     const TasksAPI::TaskListGeneration generated = co_await api.generateTaskList(name, command);
 
-    const TaskList list = emptyList(generated.listName, command, generated.specification);
+    const TaskList list = emptyList(generated.listName, command, generated.projectPlan);
     if (!co_await store.addTaskListAsync(list))
         throw TaskListNotStoredError();
     store.setActiveList(list.id);

@@ -99,8 +99,8 @@ TaskBoardHeader::TaskBoardHeader(TasksViewModel& board, std::function<void(const
     m_newList->setAccessibleName(QStringLiteral("New list"));
     m_newList->setToolTip(QStringLiteral("Create new task list"));
     m_spec->setObjectName(QStringLiteral("taskBoard.spec"));
-    m_spec->setAccessibleName(QStringLiteral("Specification"));
-    m_spec->setToolTip(QStringLiteral("View and edit AI specifications"));
+    m_spec->setAccessibleName(QStringLiteral("Project Plan"));
+    m_spec->setToolTip(QStringLiteral("View and edit the AI project plan"));
     m_addTask->setObjectName(QStringLiteral("taskBoard.addTask"));
     m_addTask->setAccessibleName(QStringLiteral("Add Task"));
     m_addTask->setToolTip(QStringLiteral("Add Task"));

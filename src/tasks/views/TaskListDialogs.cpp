@@ -506,7 +506,7 @@ void TaskListSelectorDialog::rebuildRows()
 // Specifications ---------------------------------------------------------------------------------
 
 AISpecificationsDialog::AISpecificationsDialog(const std::optional<TaskList>& taskList, Pasteboard& pasteboard, QWidget* parent)
-    : TaskSheet(QStringLiteral("aiSpecifications"), QStringLiteral("sparkles"), QStringLiteral("Project Specification"), QSize(700, 520), parent)
+    : TaskSheet(QStringLiteral("aiSpecifications"), QStringLiteral("sparkles"), QStringLiteral("AI Project Plan"), QSize(700, 520), parent)
     , m_model(std::make_unique<AISpecificationsModel>(taskList, pasteboard))
 {
     auto* bar = new SpecTabBar(this);
@@ -541,7 +541,7 @@ AISpecificationsDialog::AISpecificationsDialog(const std::optional<TaskList>& ta
     };
     m_planEditor = makeEditor(QStringLiteral("aiSpecifications.plan"), QStringLiteral("Project Plan"));
     m_promptEditor = makeEditor(QStringLiteral("aiSpecifications.prompt"), QStringLiteral("Original Prompt"));
-    m_planEditor->setBoundText(m_model->specification());
+    m_planEditor->setBoundText(m_model->projectPlan());
     m_promptEditor->setBoundText(m_model->originalPrompt());
     inFrame->addWidget(m_editors);
     column()->addWidget(frame, 1);

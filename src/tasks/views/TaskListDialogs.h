@@ -178,7 +178,7 @@ private:
     StyledButton* m_create;
 };
 
-// Reads, copies, edits and saves the specification and the original prompt of a generated list.
+// Reads, copies, edits and saves the project plan and the original prompt of a generated list.
 // saved() carries the edited list; the dialog writes nothing itself.
 class AISpecificationsDialog : public TaskSheet {
     Q_OBJECT

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kSpecification = QStringLiteral("# Plan\nShip it.");
+const QString kProjectPlan = QStringLiteral("# Plan\nShip it.");
 const QString kFencedTasks = QStringLiteral("```json\n[{\"title\":\"one\",\"description\":\"1\"},{\"title\":\"two\",\"description\":\"2\"},"
                                             "{\"title\":\"three\",\"description\":\"3\"}]\n```");
 
@@ -26,7 +26,7 @@ protected:
         server.setHandler([planReply](const FakeChatServer::Request& request) {
             if (request.messageContent(0) == TasksAPI::actionPlanSystemPrompt())
                 return planReply;
-            return FakeChatServer::chatReply(kSpecification);
+            return FakeChatServer::chatReply(kProjectPlan);
         });
     }
 
@@ -140,7 +140,7 @@ TEST_F(TaskListDialogModelsTest, APromptGeneratesTheListAndAFailureKeepsWhatWasT
     ASSERT_TRUE(board->activeTaskList());
     EXPECT_EQ(board->activeTaskList()->name, QStringLiteral("Launch"));
     EXPECT_EQ(board->activeTaskList()->originalPrompt, QStringLiteral("  "));
-    EXPECT_EQ(board->activeTaskList()->specification, kSpecification);
+    EXPECT_EQ(board->activeTaskList()->projectPlan, kProjectPlan);
     EXPECT_EQ(titles(board->tasks()), (QStringList{"one", "two", "three"}));
     EXPECT_EQ(sortOrders(board->tasks()), (QList<qint64>{0, 1, 2}));
 }
@@ -199,9 +199,9 @@ TEST_F(TaskListDialogModelsTest, TheSpecificationsAreEditedCopiedAndSavedAsAbsen
 {
     TaskList list = newList(QStringLiteral("Generated"));
     list.originalPrompt = QStringLiteral("plan a party");
-    list.specification = kSpecification;
+    list.projectPlan = kProjectPlan;
     AISpecificationsModel dialog(list, pasteboard);
-    EXPECT_EQ(dialog.specification(), kSpecification);
+    EXPECT_EQ(dialog.projectPlan(), kProjectPlan);
     EXPECT_FALSE(dialog.hasChanges());
 
     // Each tab edits its own text; Copy takes the shown tab's unsaved text.
@@ -217,7 +217,7 @@ TEST_F(TaskListDialogModelsTest, TheSpecificationsAreEditedCopiedAndSavedAsAbsen
 
     const std::optional<TaskList> saved = dialog.saveChanges();
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->specification, std::nullopt);
+    EXPECT_EQ(saved->projectPlan, std::nullopt);
     EXPECT_EQ(saved->originalPrompt, QStringLiteral("  "));
     EXPECT_EQ(saved->createdAt, list.createdAt);
     EXPECT_NE(saved->updatedAt, list.updatedAt);
@@ -225,7 +225,7 @@ TEST_F(TaskListDialogModelsTest, TheSpecificationsAreEditedCopiedAndSavedAsAbsen
 
     // Without a list there is nothing to save; an edit back to the old text still counts.
     AISpecificationsModel empty(std::nullopt, pasteboard);
-    EXPECT_EQ(empty.specification(), QString());
+    EXPECT_EQ(empty.projectPlan(), QString());
     empty.editText(AISpecificationsModel::projectPlanTab, QStringLiteral("x"));
     empty.editText(AISpecificationsModel::projectPlanTab, QString());
     EXPECT_TRUE(empty.hasChanges());

@@ -415,7 +415,7 @@ TEST_F(TasksViewModelTest, AnAIListKeepsThePromptTheSpecificationAndTheReplyOrde
     ASSERT_TRUE(board->activeTaskList());
     EXPECT_EQ(board->activeTaskList()->name, QStringLiteral("Launch"));
     EXPECT_EQ(board->activeTaskList()->originalPrompt, QStringLiteral(" a page "));
-    EXPECT_EQ(board->activeTaskList()->specification, QStringLiteral("# Spec"));
+    EXPECT_EQ(board->activeTaskList()->projectPlan, QStringLiteral("# Spec"));
     EXPECT_EQ(titles(board->tasks()), (QStringList{"one", "two", "three", "four"}));
     EXPECT_EQ(sortOrders(board->tasks()), (QList<qint64>{0, 1, 2, 3}));
     EXPECT_EQ(profileRefreshes, 1);

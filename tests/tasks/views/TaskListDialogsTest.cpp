@@ -228,7 +228,7 @@ TEST_F(TaskListDialogsTest, TheSpecificationsAreEditedCopiedAndSaved)
 {
     TaskList list = *tasks->activeList();
     list.originalPrompt = QStringLiteral("plan a party");
-    list.specification = QStringLiteral("# Party plan");
+    list.projectPlan = QStringLiteral("# Party plan");
     ASSERT_TRUE(tasks->updateTaskList(list));
     board().loadTaskLists();
     board().setShowAISpecificationsDialog(true);
@@ -255,7 +255,7 @@ TEST_F(TaskListDialogsTest, TheSpecificationsAreEditedCopiedAndSaved)
     EXPECT_FALSE(board().showAISpecificationsDialog());
     ASSERT_TRUE(testsupport::waitUntil([&] { return board().activeTaskList()->originalPrompt == QStringLiteral("a bigger party"); }));
     EXPECT_EQ(tasks->activeList()->originalPrompt, QStringLiteral("a bigger party"));
-    EXPECT_EQ(tasks->activeList()->specification, QStringLiteral("# Party plan"));
+    EXPECT_EQ(tasks->activeList()->projectPlan, QStringLiteral("# Party plan"));
     EXPECT_EQ(board().activeTaskList()->originalPrompt, QStringLiteral("a bigger party"));
 }
 
