@@ -57,10 +57,16 @@ bool matchesPattern(const QString& pattern, const QString& text, QRegularExpress
     return expression.isValid() && expression.match(text).hasMatch();
 }
 
-// A negation word as normalised text spells it ("isn't" reads "isn t").
-const QString negation = QStringLiteral("(?:not|no|never|nothing|nobody|none|neither|nor|cannot|without|\\w+n t)");
-// The words a negation may stand away from what it denies, as in "never said it was agreed".
-const QString negationReach = QStringLiteral("(?:\\s+\\w+){0,3}\\s+");
+// A negation, denial or doubt as normalised text spells it ("isn't" reads "isn t", "I don't
+// think" holds "don t", "no one" holds "no"). It denies what follows it anywhere in its clause:
+// "nobody in this room has ever agreed", "it is not true at all that we decided".
+const QString negation = QStringLiteral("(?:not|no|never|nothing|nobody|none|neither|nor|cannot|\\w+n t|doubt\\w*)");
+// "Without" denies only what stands close to it ("without any problem"); "without the scanner,
+// approvals are slow" still states a pain.
+const QString nearNegation = QStringLiteral("without(?:\\s+\\w+){0,3}");
+// Phrases that hold a negation word but deny nothing.
+const QStringList affirmingPhrases{QStringLiteral("no later than"), QStringLiteral("not only"), QStringLiteral("not just"),
+                                   QStringLiteral("no doubt")};
 
 bool isLetterOrDigit(char32_t character)
 {
@@ -169,16 +175,18 @@ QString statementAround(const QString& text, qsizetype start, qsizetype end)
     return text.mid(clauseStart, clauseEnd - clauseStart);
 }
 
-// Whether a negation governs one of `targets` (a pattern) within a stretch of the text that no
-// comma, colon, dash or bracket interrupts: "not a problem", "isn't slow", "never said it was
-// agreed". "No, we agreed" is no denial.
+// Whether a negation stands before one of `targets` (a pattern) in the text: "not a problem",
+// "isn't slow", "I don't think invoices are a problem", "nobody said approvals were a problem".
+// A "no" that answers ("No, we agreed") denies nothing, nor do the phrases above.
 bool isGovernedByNegation(const QString& text, const QString& targets)
 {
-    static const QRegularExpression pause(QStringLiteral("[,:;()\\[\\]\"\u201C\u201D\u2013\u2014]"));
-    const QStringList stretches = text.split(pause, Qt::SkipEmptyParts);
-    const QString pattern = QStringLiteral("\\b") + negation + negationReach + targets;
-    return std::any_of(stretches.cbegin(), stretches.cend(),
-                       [&](const QString& stretch) { return matchesPattern(pattern, MeetingGroundedReport::normalized(stretch)); });
+    static const QRegularExpression answer(QStringLiteral("\\bno\\s*[,:!\u2013\u2014]"),
+                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QString words = MeetingGroundedReport::normalized(QString(text).replace(answer, QStringLiteral(" ")));
+    for (const QString& phrase : affirmingPhrases)
+        words.replace(QRegularExpression(QStringLiteral("\\b") + phrase + QStringLiteral("\\b")), QStringLiteral("_"));
+    return matchesPattern(QStringLiteral("\\b(?:") + negation + QStringLiteral("\\b(?:\\s+\\w+)*?|") + nearNegation + QStringLiteral(")\\s+") + targets,
+                          words);
 }
 
 QString alternatives(const QStringList& words)

@@ -17,7 +17,8 @@ struct MeetingSession;
 // this keeps only those whose quote occurs word for word in the transcript segment they cite,
 // holds the transcript's own words for them, and drops pains nobody stated, decisions that were
 // denied, next steps nobody committed to, and questions that claim more than their evidence; a
-// denial counts anywhere in the sentence (or the clause of it) that holds the quote. An
+// denial counts anywhere before the denied word in the clause of the sentence that holds the
+// quote (the sentence cut where "but", "however" and the like turn to another statement). An
 // owner or due date the transcript does not assign reads "Not stated". Duplicates across
 // transcript parts are reported once, the first occurrence winning. Plain values, pure functions.
 class MeetingGroundedReport {
@@ -73,9 +74,10 @@ public:
     // one ("nance team" of "finance team" reads "finance team"); nothing when there is none or
     // the quote has no words.
     static std::optional<QString> verbatimMatch(const QString& quote, const QString& segmentText);
-    // Whether the text denies a decision ("no decision", "not yet agreed", "we never said it was
+    // Whether the text denies a decision ("no decision", "not yet agreed", "nobody here has ever
     // agreed"), a next step ("won't", "not going to", "no owner") or a pain ("not a problem",
-    // "isn't slow"). The grounding asks them of the whole statement a quote stands in.
+    // "I don't think invoices are a problem"): a negation, denial or doubt anywhere before the
+    // word. The grounding asks them of the whole clause a quote stands in.
     static bool isNegatedDecision(const QString& text);
     static bool isNegatedAction(const QString& text);
     static bool isNegatedPain(const QString& text);

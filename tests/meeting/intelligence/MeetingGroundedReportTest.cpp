@@ -1,5 +1,9 @@
 #include "meeting/intelligence/MeetingGroundedReport.h"
+#include "meeting/intelligence/MeetingStrictDecoder.h"
 #include "meeting/model/MeetingSession.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +98,7 @@ TEST(MeetingGroundedReport, KeepsOnlyFactsItsSegmentStates)
     EXPECT_EQ(report.facts[2].segment, slow);
 }
 
-TEST(MeetingGroundedReport, ADenialAnywhereInTheQuotesSentenceDropsTheFinding)
+TEST(MeetingGroundedReport, ADenialAnywhereBeforeItsWordInTheQuotesClauseKeepsTheFindingOutOfTheDocument)
 {
     struct Case {
         const char* sentence;
@@ -107,26 +111,50 @@ TEST(MeetingGroundedReport, ADenialAnywhereInTheQuotesSentenceDropsTheFinding)
         {"We never said it was agreed to move approvals to a shared queue.", "action", "it was agreed to move approvals to a shared queue", false},
         {"Approvals by email are not a problem for us at all.", "pain", "Approvals by email are not a problem", false},
         {"Approvals by email are not a problem for us at all.", "pain", "a problem for us at all", false},
-        {"Honestly, it isn\u2019t time-consuming any more.", "pain", "time-consuming any more", false},
+        {"Honestly, it isn’t time-consuming any more.", "pain", "time-consuming any more", false},
         {"We are not going to move the approvals this year.", "action", "going to move the approvals this year", false},
         {"Nothing has been formally decided about the vendor.", "decision", "formally decided about the vendor", false},
-        // Statements the denial does not reach: another sentence, a comma, a turn with "but".
+        // Denials and doubts farther from their word, across commas.
+        {"I don't think invoices are a problem, but approvals are slow.", "pain", "invoices are a problem", false},
+        {"It is not true at all that we decided to buy a new scanner.", "decision", "we decided to buy a new scanner", false},
+        {"Nobody in this room has ever agreed to close the Leeds office.", "decision", "agreed to close the Leeds office", false},
+        {"Nobody in this room has ever agreed to close the Leeds office.", "action", "agreed to close the Leeds office", false},
+        {"Scanning has honestly never been much of a problem here.", "pain", "much of a problem here", false},
+        {"Nobody said approvals were a problem.", "pain", "approvals were a problem", false},
+        {"No one, as far as I know, has decided to replace the ledger.", "decision", "decided to replace the ledger", false},
+        {"I doubt that the approvals are really the bottleneck.", "pain", "the approvals are really the bottleneck", false},
+        {"We approve them without any real difficulty.", "pain", "any real difficulty", false},
+        // Statements the denial does not reach: another sentence, a turn with "but" or "however",
+        // a word before the denial, or words that hold a negation but deny nothing.
         {"It was agreed to move approvals to a shared queue.", "decision", "agreed to move approvals to a shared queue", true},
         {"It was agreed to move approvals to a shared queue.", "action", "agreed to move approvals to a shared queue", true},
         {"Email is not a problem. The approvals are slow.", "pain", "The approvals are slow", true},
         {"No, the approvals queue is a real problem for us.", "pain", "the approvals queue is a real problem", true},
-        {"Invoices aren\u2019t slow, but the approvals are slow.", "pain", "the approvals are slow", true},
-        {"Invoices aren\u2019t slow, but the approvals are slow.", "pain", "Invoices aren\u2019t slow", false},
+        {"Invoices aren’t slow, but the approvals are slow.", "pain", "the approvals are slow", true},
+        {"Invoices aren’t slow, but the approvals are slow.", "pain", "Invoices aren’t slow", false},
+        {"I don't think invoices are a problem, but approvals are slow.", "pain", "approvals are slow", true},
+        {"Nobody complained about invoices, however the approvals are a problem.", "pain", "the approvals are a problem", true},
+        {"Approvals are slow and nobody disputes it.", "pain", "Approvals are slow", true},
+        {"We agreed not to renew the scanner contract.", "decision", "We agreed not to renew the scanner contract", true},
+        {"No later than Friday we will send the summary to finance.", "action", "we will send the summary to finance", true},
+        {"It is not just slow, it is a real bottleneck.", "pain", "it is a real bottleneck", true},
+        {"Without the new scanner, the approvals are slow.", "pain", "the approvals are slow", true},
     };
+    MeetingSession meeting;
     for (const Case& c : cases) {
         const MeetingTranscriptSegment s = segment(QString::fromUtf8(c.sentence), 1);
-        MeetingReportExtraction extraction;
-        if (QLatin1String(c.category) == QLatin1String("action"))
-            extraction.actions = {action(s, QString::fromUtf8(c.quote))};
-        else
-            extraction.facts = {MeetingReportExtraction::Fact{QString::fromUtf8(c.category), idOf(s), QString::fromUtf8(c.quote)}};
-        const MeetingGroundedReport report({extraction}, {s});
-        EXPECT_EQ(report.facts.size() + report.actions.size(), c.kept ? 1 : 0) << c.sentence << " / " << c.category << " / " << c.quote;
+        const QString quote = QString::fromUtf8(c.quote);
+        const bool isAction = QLatin1String(c.category) == QLatin1String("action");
+        // The extraction reply as the chat model sends it.
+        QJsonObject finding{{QStringLiteral("segmentID"), idOf(s)}, {QStringLiteral("quote"), quote}};
+        if (!isAction)
+            finding.insert(QStringLiteral("category"), QString::fromUtf8(c.category));
+        const QJsonObject reply{{isAction ? QStringLiteral("actions") : QStringLiteral("facts"), QJsonArray{finding}}};
+        const MeetingGroundedReport report({MeetingStrictDecoder::decodeReportExtraction(QString::fromUtf8(QJsonDocument(reply).toJson()))}, {s});
+        EXPECT_EQ(report.facts.size() + report.actions.size(), c.kept ? 1 : 0) << c.sentence << " / " << c.category << " / " << quote.toStdString();
+        meeting.transcript = {s};
+        const QString line = isAction ? QStringLiteral("| ") + quote + QStringLiteral(" |") : QStringLiteral("\u201C") + quote + QStringLiteral("\u201D \u2014");
+        EXPECT_EQ(report.markdown(meeting).contains(line), c.kept) << c.sentence << " / " << c.category << " / " << quote.toStdString();
     }
 }
 
