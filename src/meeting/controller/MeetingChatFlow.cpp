@@ -271,16 +271,21 @@ QString MeetingSessionController::applyChatResponse(const MeetingChatResponse& r
             std::rethrow_exception(refused);
         return outcome.summary;
     }
-    // The model's own words name sources the meeting may not hold: each is checked before the
-    // text is shown or kept.
-    if (action == QLatin1String("answer") || action.isEmpty())
-        return MeetingCitations::checked(reply.answer, m_session);
+    // The model's own words name sources the meeting may not hold, and quote words nobody may
+    // have said: each is checked before the text is shown or kept. A proposal to change the plan
+    // quotes the wording it proposes, which is new by design, and is sent back as written once
+    // confirmed: only its sources are checked.
+    if (action == QLatin1String("answer") || action.isEmpty()) {
+        const bool proposes = MeetingAssistantActions::isEditProposal(reply.answer);
+        return MeetingCitations::checked(reply.answer, m_session,
+                                         proposes ? MeetingCitations::Quotations::sourced : MeetingCitations::Quotations::every);
+    }
     if (action == QLatin1String("update_guidance")) {
         if (!revisionMatches)
             throw MeetingAssistantError(QStringLiteral("The discussion changed while I was preparing the guidance."));
         const std::optional<MeetingTopic> current = namedCurrentTopic(m_session);
         if (isGuidanceUpdateRequest(request) && reply.guidance && !reply.guidance->trimmed().isEmpty() && current) {
-            storeAssistantGuidance(MeetingCitations::checkedGuidance(*reply.guidance, m_session), false);
+            storeAssistantGuidance(MeetingCitations::checkedGuidance(*reply.guidance, m_session, MeetingCitations::Quotations::every), false);
             return QStringLiteral("Updated the private discussion guidance for \u201c") + current->title + QStringLiteral("\u201d.");
         }
         throw MeetingAssistantError(QStringLiteral("Please explicitly ask to update the private discussion guidance."));

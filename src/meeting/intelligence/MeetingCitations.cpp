@@ -1,5 +1,6 @@
 #include "meeting/intelligence/MeetingCitations.h"
 
+#include "meeting/intelligence/MeetingGroundedReport.h"
 #include "meeting/intelligence/MeetingIntelligence.h"
 #include "meeting/model/GraphemeText.h"
 #include "meeting/model/MeetingJson.h"
@@ -272,9 +273,35 @@ bool quoteHolds(const QString& quote, const Source* source, const MeetingSession
     return MeetingIntelligence::verifiedReference(citation, meeting.documents).has_value();
 }
 
+// Whether a quotation given to no source stands anywhere in the meeting's own words.
+bool saidInMeeting(const QString& quote, const MeetingSession& meeting)
+{
+    const QString wanted = MeetingGroundedReport::normalized(quote);
+    const auto holds = [&](const QString& text) { return MeetingGroundedReport::normalized(text).contains(wanted); };
+    if (holds(meeting.title) || holds(meeting.objective))
+        return true;
+    if (std::any_of(meeting.transcript.cbegin(), meeting.transcript.cend(), [&](const MeetingTranscriptSegment& segment) { return holds(segment.text); }))
+        return true;
+    for (const MeetingDocument& document : meeting.documents)
+        if (std::any_of(document.pages.cbegin(), document.pages.cend(), [&](const MeetingDocumentPage& page) { return holds(page.text); }))
+            return true;
+    if (std::any_of(meeting.topics.cbegin(), meeting.topics.cend(), [&](const MeetingTopic& topic) {
+            return holds(topic.title) || holds(topic.question) || holds(topic.detail) || holds(topic.notes);
+        }))
+        return true;
+    return std::any_of(meeting.chat.cbegin(), meeting.chat.cend(),
+                       [&](const MeetingChatMessage& message) { return message.isFromFacilitator() && holds(message.text); });
+}
+
+// A quotation that passes for words said or written: three words or more, and not a question.
+bool isPassage(const QString& quote)
+{
+    return MeetingGroundedReport::normalized(quote).count(QLatin1Char(' ')) >= 2 && !quote.endsWith(QLatin1Char('?'));
+}
+
 } // namespace
 
-QString checked(const QString& text, const MeetingSession& meeting)
+QString checked(const QString& text, const MeetingSession& meeting, Quotations checking)
 {
     QList<Source> sources = fileSources(text, meeting.documents);
     sources += timeSources(text, sources);
@@ -287,6 +314,7 @@ QString checked(const QString& text, const MeetingSession& meeting)
         QString quote;
     };
     QList<Loose> transcriptQuotes;
+    QList<Loose> looseQuotes;
     QRegularExpressionMatchIterator quotations = quotation().globalMatch(text);
     while (quotations.hasNext()) {
         const QRegularExpressionMatch match = quotations.next();
@@ -320,6 +348,8 @@ QString checked(const QString& text, const MeetingSession& meeting)
         const qsizetype to = sentenceEnd(text, span.end);
         if (transcriptWord().match(text.mid(from, span.start - from)).hasMatch() || transcriptWord().match(text.mid(span.end, to - span.end)).hasMatch())
             transcriptQuotes.append({span, quote});
+        else if (checking == Quotations::every && isPassage(quote))
+            looseQuotes.append({span, quote});
     }
 
     // Where a failed source (with its quotations) ends, the mark goes.
@@ -340,6 +370,9 @@ QString checked(const QString& text, const MeetingSession& meeting)
     for (const Loose& loose : transcriptQuotes)
         if (!quoteHolds(loose.quote, nullptr, meeting))
             marks.insert(loose.span.end);
+    for (const Loose& loose : looseQuotes)
+        if (!saidInMeeting(loose.quote, meeting))
+            marks.insert(loose.span.end);
 
     QString result = text;
     for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark)
@@ -347,9 +380,9 @@ QString checked(const QString& text, const MeetingSession& meeting)
     return result;
 }
 
-QString checkedGuidance(const QString& text, const MeetingSession& meeting)
+QString checkedGuidance(const QString& text, const MeetingSession& meeting, Quotations checking)
 {
-    QStringList lines = checked(text, meeting).split(QLatin1Char('\n'));
+    QStringList lines = checked(text, meeting, checking).split(QLatin1Char('\n'));
     for (QString& line : lines) {
         QString heading = folded(line);
         if (heading.endsWith(QLatin1Char(':')))

@@ -16,18 +16,30 @@
 //   transcript: it must be found, ignoring case and spacing, on that page, in that file, in a
 //   passage spanning that time, or anywhere in the transcript.
 //
+// With `Quotations::every`, any other quotation of three words or more is a passage the model
+// gives as said or written in the meeting: it must be found, ignoring case, punctuation, the kind
+// of apostrophe and spacing, in the transcript, a document, the meeting's title or objective, a
+// point's title, question, detail or notes, or a message of the facilitator. A quoted question
+// ("Ask: “Who signs the invoices?”") is a question to ask, not a quotation, and is left alone.
+//
 // A source that fails is followed by "(not found in this meeting)"; nothing else changes. Pure
 // functions of their arguments.
 namespace MeetingCitations {
 
 inline constexpr const char* notFoundMark = " (not found in this meeting)";
 
+// Which quotations are checked besides those given with a source or to the transcript.
+enum class Quotations {
+    sourced, // none
+    every,   // every other quotation of three words or more
+};
+
 // `text` with every source that the meeting does not back marked as not found.
-QString checked(const QString& text, const MeetingSession& meeting);
+QString checked(const QString& text, const MeetingSession& meeting, Quotations checking = Quotations::sourced);
 
 // Guidance the chat model wrote itself: checked, and a heading of its own that reads like the
 // section of checked evidence ("What is already known") renamed, so unchecked text never stands
 // under it.
-QString checkedGuidance(const QString& text, const MeetingSession& meeting);
+QString checkedGuidance(const QString& text, const MeetingSession& meeting, Quotations checking = Quotations::sourced);
 
 } // namespace MeetingCitations

@@ -508,6 +508,20 @@ TEST_F(MeetingControllerAssistantTest, SourcesInTheModelsOwnWordsAreCheckedBefor
     EXPECT_EQ(chatTexts().last(), QStringLiteral("assistant:") + shown);
     EXPECT_EQ(library.meetings()[0].chat.last().text, shown);
 
+    // A quotation given to no source is checked against the whole meeting.
+    replies = {{answer(QStringLiteral("Anna said \u201Cwe will replace the ledger next year\u201D. She also said \u201Cwe type every invoice by "
+                                      "hand\u201D."))}};
+    send(QStringLiteral("What did Anna say about the ledger?"));
+    const QString quoted = QStringLiteral("Anna said \u201Cwe will replace the ledger next year\u201D (not found in this meeting). She also said "
+                                          "\u201Cwe type every invoice by hand\u201D.");
+    EXPECT_EQ(chatTexts().last(), QStringLiteral("assistant:") + quoted);
+    EXPECT_EQ(library.meetings()[0].chat.last().text, quoted);
+    // A proposal quotes the new wording it proposes.
+    const QString proposal = QStringLiteral("I can rename slide 2 to \u201CBudget owners and costs\u201D. Shall I apply that change to the slide?");
+    replies = {{answer(proposal)}};
+    send(QStringLiteral("Could slide 2 read better?"));
+    EXPECT_EQ(chatTexts().last(), QStringLiteral("assistant:") + proposal);
+
     // Guidance the model writes never passes for the checked evidence section.
     replies = {{QStringLiteral(R"({"answer":"","action":"update_guidance","guidance":"What is already known\n• Background file briefing.pdf, )"
                                R"(p. 2: “Approvals wait for two signatures”\n\nAsk next\nAsk about [briefing.pdf, p. 9]."})")}};
@@ -517,6 +531,14 @@ TEST_F(MeetingControllerAssistantTest, SourcesInTheModelsOwnWordsAreCheckedBefor
     EXPECT_EQ(controller->session().topics[0].facilitatorGuidance, guidance);
     EXPECT_EQ(controller->facilitatorGuidanceText(), guidance);
     EXPECT_EQ(library.meetings()[0].topics[0].facilitatorGuidance, guidance);
+
+    replies = {{QStringLiteral(R"({"answer":"","action":"update_guidance","guidance":"Ask next\nThe CFO said \"we will replace the ledger )"
+                               R"(next year\" and \"we type every invoice by hand\". Ask \"Who signs the invoices today?\""})")}};
+    send(QStringLiteral("Update the facilitator guidance to focus on the ledger"));
+    const QString quotedGuidance = QStringLiteral("Ask next\nThe CFO said \"we will replace the ledger next year\" (not found in this meeting) and "
+                                                  "\"we type every invoice by hand\". Ask \"Who signs the invoices today?\"");
+    EXPECT_EQ(controller->session().topics[0].facilitatorGuidance, quotedGuidance);
+    EXPECT_EQ(library.meetings()[0].topics[0].facilitatorGuidance, quotedGuidance);
 }
 
 TEST_F(MeetingControllerAssistantTest, WithoutTheModelAndWhenItFails)

@@ -81,6 +81,58 @@ TEST(MeetingCitations, EverySourceTheMeetingCannotBackIsMarked)
     }
 }
 
+TEST(MeetingCitations, EveryQuotedPassageMustBeFoundInTheMeetingWhenAsked)
+{
+    MeetingSession session = meeting();
+    MeetingTranscriptSegment third;
+    third.speaker = QStringLiteral("Teams");
+    third.text = QStringLiteral("Anna: we don’t scan the paper ones, honestly.");
+    third.startTime = 72;
+    third.endTime = 80;
+    session.transcript.append(third);
+    MeetingTopic topic;
+    topic.title = QStringLiteral("Invoice approval workflow");
+    topic.notes = QStringLiteral("Ask Anna about the backlog of scanned invoices");
+    session.topics = {topic};
+    MeetingChatMessage asked;
+    asked.role = QStringLiteral("user");
+    asked.text = QStringLiteral("Keep it short and about the ledger plan");
+    MeetingChatMessage answered;
+    answered.role = QStringLiteral("assistant");
+    answered.text = QStringLiteral("The ledger goes next spring.");
+    session.chat = {asked, answered};
+
+    struct Case {
+        const char* text;
+        const char* expected; // "=" when unchanged; `^` stands for the mark
+    };
+    const QList<Case> cases{
+        // Invented: said by no one, written nowhere.
+        {"Anna said \u201Cwe will replace the ledger next year\u201D.", "Anna said \u201Cwe will replace the ledger next year\u201D^."},
+        {"Anna said \"we bought a new ledger\", then \u201Cthe ledger goes next spring\u201D.",
+         "Anna said \"we bought a new ledger\"^, then \u201Cthe ledger goes next spring\u201D^."},
+        // Found, whatever the case, punctuation, apostrophes and spacing: in the transcript, a
+        // document, the plan, the facilitator's notes or messages.
+        {"Anna said \u201CWe process invoices by hand\u201D and \u201Cwe don't scan the paper ones honestly\u201D.", "="},
+        {"The briefing has \u201Capprovals wait for two signatures, before payment\u201D.", "="},
+        {"Under \u201CInvoice approval workflow\u201D you noted \u201Cask Anna about the backlog\u201D.", "="},
+        {"You asked me to \u201Ckeep it short and about the ledger plan\u201D.", "="},
+        // Not passages: a name of two words, a question to ask.
+        {"They call it \u201Cthe queue\u201D. Ask \u201CWho signs invoices above the limit?\u201D", "="},
+        // A quotation given with a source is checked by its source, as before.
+        {"\u201CApprovals wait for two signatures\u201D (Q3 briefing.pdf, p. 1)", "\u201CApprovals wait for two signatures\u201D (Q3 briefing.pdf, p. 1)^"},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString expected = QLatin1String(c.expected) == QLatin1String("=") ? text : QString::fromUtf8(c.expected).replace(QLatin1Char('^'), mark);
+        EXPECT_EQ(MeetingCitations::checked(text, session, MeetingCitations::Quotations::every), expected) << c.text;
+        EXPECT_EQ(MeetingCitations::checkedGuidance(text, session, MeetingCitations::Quotations::every), expected) << c.text;
+    }
+    // Without being asked, only the quotations given to a source or to the transcript are checked.
+    const QString invented = QStringLiteral("Anna said \u201Cwe will replace the ledger next year\u201D.");
+    EXPECT_EQ(MeetingCitations::checked(invented, session), invented);
+}
+
 TEST(MeetingCitations, GuidanceWrittenByTheModelNeverStandsUnderTheCheckedHeading)
 {
     const QString written = QStringLiteral("What is already known:\n\u2022 Background file Q3 briefing.pdf, p. 7: \u201Cwe will replace the ledger\u201D\n"
