@@ -538,8 +538,10 @@ QString MeetingGroundedReport::markdown(const MeetingSession& meeting, const QLo
 {
     QStringList lines;
     const QDateTime created = meeting.createdAt.toLocalTime();
+    // The company and the date are paragraphs of their own: Markdown joins lines that follow each
+    // other into one, so without the empty line between them they would read as one line.
     lines << QStringLiteral("# ") + markdownEscaped(meeting.title) << QString()
-          << QStringLiteral("**Company:** ") + (meeting.company.isEmpty() ? notStated : markdownEscaped(meeting.company))
+          << QStringLiteral("**Company:** ") + (meeting.company.isEmpty() ? notStated : markdownEscaped(meeting.company)) << QString()
           << QStringLiteral("**Date:** ") + locale.toString(created.date(), QLocale::LongFormat) + QStringLiteral(", ")
                  + locale.toString(created.time(), QLocale::ShortFormat)
           << QString() << QStringLiteral("## Summary") << QString();

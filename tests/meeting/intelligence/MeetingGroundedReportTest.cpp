@@ -278,7 +278,7 @@ TEST(MeetingGroundedReport, MarkdownOfAReportWithoutFindings)
     const QLocale english(QLocale::English, QLocale::UnitedKingdom);
     const QString date = english.toString(QDate(2026, 3, 4), QLocale::LongFormat) + QStringLiteral(", ") + english.toString(QTime(9, 30), QLocale::ShortFormat);
     const QString expected = QStringList{
-        QStringLiteral("# Q3 \\*plan\\*"), QString(), QStringLiteral("**Company:** Not stated"), QStringLiteral("**Date:** ") + date, QString(),
+        QStringLiteral("# Q3 \\*plan\\*"), QString(), QStringLiteral("**Company:** Not stated"), QString(), QStringLiteral("**Date:** ") + date, QString(),
         QStringLiteral("## Summary"), QString(),
         QStringLiteral("- \u201Cfirst a \\| b c\u201D \u2014 [00:00] Me"),
         QStringLiteral("- \u201Csecond\u201D \u2014 [12:34] Me"),

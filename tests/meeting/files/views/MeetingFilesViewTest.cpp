@@ -5,6 +5,7 @@
 #include "meeting/files/views/MeetingFilesView.h"
 #include "meeting/files/views/MeetingPassageList.h"
 #include "meeting/files/views/MeetingSectionCard.h"
+#include "meeting/intelligence/MeetingGroundedReport.h"
 #include "platform/InMemoryAudioPlayer.h"
 #include "ui/AppTheme.h"
 #include "ui/kit/KitAppearance.h"
@@ -117,6 +118,16 @@ TEST_F(MeetingFilesViewTest, MeetingNotesReadFormattedAndWhole)
     EXPECT_EQ(table->cellAt(1, 0).firstCursorPosition().block().text(), QStringLiteral("We will send a | b"));
     // As tall as its text: the page scrolls, the notes do not.
     EXPECT_EQ(notes->verticalScrollBar()->maximum(), 0);
+
+    // The notes the meeting makes give its company and its date a line each.
+    edit([](MeetingSession& s) {
+        s.company = QStringLiteral("Acme");
+        s.finalDocument = MeetingGroundedReport().markdown(s);
+    });
+    const QStringList lines = notes->toPlainText().split(QLatin1Char('\n'));
+    const qsizetype company = lines.indexOf(QStringLiteral("Company: Acme"));
+    ASSERT_GE(company, 0) << notes->toPlainText().toStdString();
+    EXPECT_TRUE(lines.value(company + 1).startsWith(QStringLiteral("Date: "))) << notes->toPlainText().toStdString();
 }
 
 // While the meeting notes are made, Cancel shows beside "Create meeting notes": it stops them at
