@@ -4,6 +4,7 @@
 #include "meeting/files/MeetingFileOperations.h"
 #include "meeting/files/MeetingFilePlayer.h"
 #include "meeting/files/MeetingFilesDownloads.h"
+#include "meeting/files/views/MeetingFormattedNotes.h"
 #include "meeting/files/views/MeetingPassageList.h"
 #include "meeting/files/views/MeetingSectionCard.h"
 #include "meeting/model/MeetingAudioError.h"
@@ -26,7 +27,6 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSlider>
-#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -51,53 +51,6 @@ SymbolToolButton* iconButton(const QString& symbol, const QString& name, QWidget
 // turn of the event loop adds the next, so that no turn lays out a whole long meeting.
 constexpr qsizetype filesViewFirstListed = 200;
 constexpr qsizetype filesViewListedPerTurn = 2000;
-
-} // namespace
-
-// The meeting notes as their Markdown reads: headings, bold labels, lists and the table of next
-// steps, selectable, and as tall as the text so the page scrolls rather than the notes.
-class FormattedNotes : public QTextBrowser {
-public:
-    explicit FormattedNotes(QWidget* parent)
-        : QTextBrowser(parent)
-    {
-        setFrameShape(QFrame::NoFrame);
-        viewport()->setAutoFillBackground(false);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        setOpenLinks(false);
-        setTabChangesFocus(true);
-    }
-
-    void setNotes(const QString& markdown)
-    {
-        if (markdown == m_markdown)
-            return;
-        m_markdown = markdown;
-        setMarkdown(markdown);
-        fitHeight();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QTextBrowser::resizeEvent(event);
-        fitHeight();
-    }
-
-private:
-    void fitHeight()
-    {
-        document()->setTextWidth(viewport()->width());
-        const QMargins margins = contentsMargins() + viewportMargins();
-        setFixedHeight(int(std::ceil(document()->size().height())) + margins.top() + margins.bottom() + 2 * frameWidth());
-    }
-
-    QString m_markdown;
-};
-
-namespace {
 
 // Runs a controller operation that outlives the press; the tab keeps no hold of it.
 void start(QCoro::Task<> task)
@@ -198,10 +151,8 @@ MeetingFilesView::MeetingFilesView(MeetingSessionController& controller, AudioPl
     m_notesToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_notesToggle->setArrowType(Qt::RightArrow);
     meetingCard->bodyLayout()->addWidget(m_notesToggle, 0, Qt::AlignLeft);
-    m_notesText = new FormattedNotes(meetingCard);
+    m_notesText = new MeetingFormattedNotes(meetingCard);
     m_notesText->setObjectName(QStringLiteral("meeting.files.notes"));
-    m_notesText->setAccessibleName(QStringLiteral("Meeting notes"));
-    m_notesText->setFont(AppTheme::font(13));
     m_notesText->setContentsMargins(0, 10, 0, 0);
     m_notesText->hide();
     meetingCard->bodyLayout()->addWidget(m_notesText);

@@ -8,11 +8,11 @@
 #include <optional>
 
 class AudioPlayerFactory;
-class FormattedNotes;
 class KitLabel;
 class LoftPillButton;
 class MeetingFilePlayer;
 class MeetingFilesDownloads;
+class MeetingFormattedNotes;
 class MeetingPassageList;
 class MeetingSessionController;
 class QBoxLayout;
@@ -124,7 +124,7 @@ private:
     LoftPillButton* m_cancelNotes;
     LoftPillButton* m_downloadNotes;
     QToolButton* m_notesToggle;
-    FormattedNotes* m_notesText;
+    MeetingFormattedNotes* m_notesText;
     QComboBox* m_picker;
     SymbolToolButton* m_playRecording;
     SymbolToolButton* m_recordingTranscript;

@@ -2,6 +2,7 @@
 
 #include "meeting/controller/MeetingSessionController.h"
 #include "meeting/files/views/MeetingCardPainter.h"
+#include "meeting/files/views/MeetingFormattedNotes.h"
 #include "meeting/files/views/MeetingSegmentButton.h"
 #include "platform/UserDefaults.h"
 #include "ui/AppTheme.h"
@@ -475,9 +476,8 @@ MeetingGuidanceView::MeetingGuidanceView(MeetingSessionController& controller, U
     auto* documentContentLayout = new QVBoxLayout(m_documentContent);
     documentContentLayout->setContentsMargins(0, 12, 0, 0);
     documentContentLayout->setSpacing(12);
-    m_documentText = new KitLabel(QString(), AppTheme::font(13), LoftPalette::primaryText(), m_documentContent);
-    m_documentText->setWordWrap(true);
-    m_documentText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_documentText = new MeetingFormattedNotes(m_documentContent);
+    m_documentText->setObjectName(QStringLiteral("meeting.document.text"));
     documentContentLayout->addWidget(m_documentText);
     auto* documentDownload = new LoftPillButton(QStringLiteral("Download meeting document…"), QStringLiteral("arrow.down.doc"), false, false,
                                                 m_documentContent);
@@ -918,8 +918,7 @@ void MeetingGuidanceView::syncDocument()
 {
     const QString& document = m_controller.session().finalDocument;
     m_documentSection->setVisible(!document.isEmpty());
-    if (m_documentText->text() != document)
-        m_documentText->setText(document);
+    m_documentText->setNotes(document);
 }
 
 #include "moc_MeetingGuidanceView.cpp"

@@ -10,6 +10,7 @@
 class KitLabel;
 class QAbstractButton;
 class LoftPillButton;
+class MeetingFormattedNotes;
 class MeetingSessionController;
 class QPlainTextEdit;
 class QPropertyAnimation;
@@ -81,6 +82,7 @@ public:
     LoftPillButton* nextButton() const { return m_next; }
     QToolButton* transcriptDisclosure() const { return m_transcriptToggle; }
     QToolButton* documentDisclosure() const { return m_documentToggle; }
+    MeetingFormattedNotes* documentText() const { return m_documentText; }
     QPlainTextEdit* transcriptList() const { return m_transcriptList; }
     QList<QAbstractButton*> referenceCards() const { return m_referenceCards; }
     KitLabel* guidanceText() const { return m_guidance; }
@@ -176,7 +178,7 @@ private:
     QWidget* m_documentSection;
     QToolButton* m_documentToggle;
     QWidget* m_documentContent;
-    KitLabel* m_documentText;
+    MeetingFormattedNotes* m_documentText;
     QWidget* m_bar;
     LoftPillButton* m_previous;
     LoftPillButton* m_covered;

@@ -1,8 +1,12 @@
 #include "MeetingViewFixture.h"
+#include "ScreenRender.h"
 
+#include "meeting/files/views/MeetingFormattedNotes.h"
 #include "meeting/files/views/MeetingGuidanceView.h"
 #include "meeting/files/views/MeetingSymbolGlyph.h"
+#include "meeting/intelligence/MeetingGroundedReport.h"
 #include "platform/UserDefaults.h"
+#include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftPillButton.h"
 #include "ui/kit/SymbolToolButton.h"
@@ -15,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -221,6 +226,52 @@ TEST_F(MeetingGuidanceViewTest, DisclosuresAndFollowScrolling)
 
 // A new current point's prompt fades in as it rises the last 8 pixels to its place (0.35 s), and
 // new guidance text fades in (0.3 s); with reduced motion both simply change.
+// The final document reads as the Transcripts tab shows the notes: rendered, not as its Markdown
+// source, with the meeting's company and date each on a line of its own.
+TEST_F(MeetingGuidanceViewTest, TheFinalDocumentReadsFormatted)
+{
+    MeetingSession meeting = plannedMeeting();
+    meeting.company = QStringLiteral("Acme");
+    const MeetingTranscriptSegment said{QUuid::createUuid(), QStringLiteral("Me"), QStringLiteral("We will send the | summary by Friday."), 61, 64};
+    meeting.transcript = {said};
+    MeetingGroundedReport report;
+    report.facts = {{QStringLiteral("process"), said, said.text}};
+    report.actions = {{said, QStringLiteral("We will send the | summary"), QStringLiteral("Not stated"), QStringLiteral("Friday")}};
+    report.suggestions = {{QStringLiteral("Could the summary go out the same day?"), said, QStringLiteral("by Friday")}};
+    meeting.finalDocument = report.markdown(meeting);
+    open(meeting);
+    auto view = makeView();
+    view->resize(640, 900);
+    view->documentDisclosure()->click();
+    testsupport::processEvents();
+    MeetingFormattedNotes* document = view->documentText();
+    ASSERT_TRUE(document->isVisible());
+
+    const QString shown = document->toPlainText();
+    for (const QString& source : {QStringLiteral("##"), QStringLiteral("**"), QStringLiteral("| ---"), QStringLiteral("\\|")})
+        EXPECT_FALSE(shown.contains(source)) << source.toStdString();
+    EXPECT_EQ(document->document()->firstBlock().blockFormat().headingLevel(), 1);
+    EXPECT_EQ(document->document()->firstBlock().text(), QStringLiteral("Finance review"));
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    const qsizetype company = lines.indexOf(QStringLiteral("Company: Acme"));
+    ASSERT_GE(company, 0) << shown.toStdString();
+    EXPECT_TRUE(lines.value(company + 1).startsWith(QStringLiteral("Date: "))) << shown.toStdString();
+    EXPECT_FALSE(lines.value(company + 1).contains(QStringLiteral("Summary")));
+    EXPECT_EQ(document->accessibleName(), QStringLiteral("Meeting notes"));
+    EXPECT_TRUE(document->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_TRUE(document->isReadOnly());
+    // As tall as its text: the page scrolls, the document does not.
+    EXPECT_EQ(document->verticalScrollBar()->maximum(), 0);
+
+    QWidget* section = view->documentDisclosure()->parentWidget();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        KitAppearance::apply(view.get(), appearance);
+        testsupport::processEvents();
+        EXPECT_TRUE(screenrender::savePng(section, QStringLiteral("meeting-document-%1.png").arg(appearance == Appearance::dark ? "dark" : "light"), 2.0));
+    }
+    EXPECT_EQ(screenrender::clippedTexts(view.get()), QStringList());
+}
+
 TEST_F(MeetingGuidanceViewTest, ANewPointAndItsGuidanceComeInUnlessMotionIsReduced)
 {
     open(plannedMeeting());
