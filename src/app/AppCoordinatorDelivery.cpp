@@ -138,10 +138,15 @@ QCoro::Task<> AppCoordinator::postProcess(QString text, std::optional<QString> a
 
 void AppCoordinator::restoreAfterDelivery(bool captureActive)
 {
-    if (captureActive)
+    // What the user copied during the recording is newer than the clipboard the capture kept:
+    // the clipboard service puts that back instead.
+    if (captureActive && !m_services.clipboard.userCopiedSinceBackup()) {
         m_services.selection.restoreOriginalClipboard();
-    else
-        m_services.clipboard.restoreGlobalClipboard(inSeconds(clipboardRestoreDelay));
+        return;
+    }
+    if (captureActive)
+        clearAIEditCapture();
+    m_services.clipboard.restoreGlobalClipboard(inSeconds(clipboardRestoreDelay));
 }
 
 void AppCoordinator::showHistoryNotSaved(const QString& reason)

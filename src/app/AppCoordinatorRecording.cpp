@@ -141,6 +141,9 @@ QCoro::Task<> AppCoordinator::captureSelection(bool allowCopyFallback, int gener
         co_return;
     if (m_outputSession.generation == generation) {
         m_selectionCapturedGeneration = generation;
+        // The selection the capture put on the clipboard is not a copy of the user's.
+        if (m_services.selection.changedClipboard())
+            m_services.clipboard.disregardClipboardChangesSinceBackup();
         const std::optional<QString> selected = m_services.selection.capturedSelectedTextForCopy();
         if (m_pendingTalvoEdit && !m_outputSession.isCancelled && (!selected || selected->isEmpty()))
             abandonEditWithoutSelection();

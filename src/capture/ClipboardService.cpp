@@ -49,7 +49,14 @@ void ClipboardService::preserveGlobalClipboard()
     state.globalRestoreScheduled = false;
     state.deliveredText.reset();
     state.primaryBackup.reset();
-    ClipboardSnapshot snapshot = m_pasteboard.snapshot();
+    state.backupChangeCount = m_pasteboard.changeCount();
+    state.backupRenewed = false;
+    setBackup(m_pasteboard.snapshot());
+}
+
+void ClipboardService::setBackup(ClipboardSnapshot snapshot)
+{
+    SharedState& state = sharedState();
     if (snapshot.isEmpty())
         state.globalClipboardBackup.reset();
     else
@@ -63,16 +70,45 @@ void ClipboardService::clearGlobalClipboardBackup()
     state.globalClipboardBackup.reset();
     state.globalRestoreScheduled = false;
     state.primaryBackup.reset();
+    state.backupChangeCount.reset();
+    state.backupRenewed = false;
+}
+
+void ClipboardService::disregardClipboardChangesSinceBackup()
+{
+    SharedState& state = sharedState();
+    if (state.backupChangeCount)
+        state.backupChangeCount = m_pasteboard.changeCount();
+}
+
+bool ClipboardService::userCopiedSinceBackup()
+{
+    return sharedState().backupRenewed || clipboardChangedSinceBackup();
+}
+
+bool ClipboardService::clipboardChangedSinceBackup()
+{
+    const std::optional<qint64>& backupChangeCount = sharedState().backupChangeCount;
+    return backupChangeCount && m_pasteboard.changeCount() != *backupChangeCount;
 }
 
 bool ClipboardService::copyToClipboard(const QString& text)
 {
+    // What the user copied while the dictation was recorded is newer than the backup: that is
+    // what they expect back after the paste. From here on, changes are the delivery's own.
+    SharedState& state = sharedState();
+    if (clipboardChangedSinceBackup()) {
+        setBackup(m_pasteboard.snapshot());
+        state.backupRenewed = true;
+    }
+    state.backupChangeCount.reset();
+
     QString written = text;
     if (!written.isEmpty() && !written.endsWith(QLatin1Char(' ')))
         written += QLatin1Char(' ');
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_pasteboard.setText(written) && m_pasteboard.text() == written) {
-            sharedState().deliveredText = written;
+            state.deliveredText = written;
             return true;
         }
     }
@@ -169,6 +205,12 @@ void ClipboardService::restoreGlobalClipboard(double after)
     if (keepOnClipboard()) {
         state.globalRestoreScheduled = false;
         return;
+    }
+    // Nothing was copied for this dictation, and the user copied something since the backup:
+    // the clipboard holds their newest content already.
+    if (clipboardChangedSinceBackup()) {
+        state.globalClipboardBackup.reset();
+        state.backupRenewed = true;
     }
     const QUuid token = state.globalRestoreToken;
     const qint64 changeCount = m_pasteboard.changeCount();

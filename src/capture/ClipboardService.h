@@ -19,10 +19,12 @@ class UserDefaults;
 // Delivers a dictation's text: copies it to the clipboard, pastes it at the cursor of the
 // application in front with a synthetic Control+V (terminals get the key they paste with, see
 // TerminalApplications), and puts the user's earlier clipboard back afterwards, every format of
-// it, when nobody has copied anything else in between; after a Shift+Insert paste the user's primary
-// selection comes back the same way, unless something else was selected meanwhile. A program that takes the clipboard over
-// with the very text it was pasted (some editors do, right after a paste) has not copied anything:
-// the clipboard still comes back. A target that has not read the text by the time the clipboard
+// it, when nobody has copied anything else in between. The earlier clipboard is the newest thing
+// the user copied: what was there when the recording started, or what they copied while it ran.
+// After a Shift+Insert paste the user's primary selection comes back the same way, unless
+// something else was selected meanwhile. A program that takes the clipboard over with the very
+// text it was pasted (some editors do, right after a paste) has not copied anything: the
+// clipboard still comes back. A target that has not read the text by the time the clipboard
 // would come back keeps it on the clipboard, and the user is told to paste it by hand; so does a
 // session without synthetic keys, where the user is told why, once per run. Main thread only; it
 // never blocks: the clipboard is served from the event loop while the target application reads it.
@@ -53,10 +55,18 @@ public:
     // Runs a block once on the main thread after a delay; every delay here goes through it.
     ScheduleAfter scheduleAfter;
 
+    // Backs up the clipboard as the recording starts.
     void preserveGlobalClipboard();
     void clearGlobalClipboardBackup();
+    // The clipboard's changes since the backup are this program's own (the selection capture puts
+    // the selection there): no copy of the user's, so the backup stays.
+    void disregardClipboardChangesSinceBackup();
+    // Whether the user copied something since the backup, while the dictation was recorded; the
+    // answer holds after the copy of the text, which makes that newer content the backup.
+    bool userCopiedSinceBackup();
     // Appends a space unless the text is empty or ends with one; true when the clipboard holds
-    // the text afterwards (one retry).
+    // the text afterwards (one retry). The clipboard as the user changed it since the backup, if
+    // they did, replaces the backup first.
     bool copyToClipboard(const QString& text);
     // The paste step, run pasteDelayAfterCopy after a successful copy. `completion` gets true
     // when the text was left on the clipboard (not pasted, not read by the target, or kept by the
@@ -77,6 +87,11 @@ public:
     struct SharedState {
         QUuid globalRestoreToken = QUuid::createUuid();
         std::optional<ClipboardSnapshot> globalClipboardBackup;
+        // The clipboard's change count when the backup was taken, until the text is copied;
+        // nothing without a backup to keep up to date.
+        std::optional<qint64> backupChangeCount;
+        // The backup was replaced by what the user copied during the recording.
+        bool backupRenewed = false;
         bool globalRestoreScheduled = false;
         bool accessibilityPromptShown = false;
         // The text of the last copy, as written; a new owner offering exactly it is an echo.
@@ -99,6 +114,10 @@ signals:
 
 private:
     void requestAccessibility();
+    // The backup is `snapshot`; an empty clipboard leaves none, so nothing is put back.
+    static void setBackup(ClipboardSnapshot snapshot);
+    // Someone wrote to the clipboard since the backup, and the text has not been copied yet.
+    bool clipboardChangedSinceBackup();
     // The clipboard holds the delivered text still: unchanged since `changeCount`, or taken over
     // by a program that offers the delivered text itself.
     bool holdsDeliveredText(qint64 changeCount);

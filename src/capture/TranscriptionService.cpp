@@ -25,6 +25,7 @@ QCoro::Task<> TranscriptionService::captureSelectedText(bool allowClipboardFallb
 {
     m_successfullyCapturedSelectedText = false;
     m_capturedSelectedTextForCopy.reset();
+    m_changedClipboard = false;
     QPointer<TranscriptionService> self(this);
     // A capture begun later takes over: this one, still waiting for an answer, leaves its result
     // to it.
@@ -44,6 +45,7 @@ QCoro::Task<> TranscriptionService::captureSelectedText(bool allowClipboardFallb
     if (selected) {
         m_capturedSelectedTextForCopy = selected;
         m_pasteboard.setText(*selected);
+        m_changedClipboard = true;
         m_successfullyCapturedSelectedText = true;
         co_return;
     }
@@ -65,6 +67,7 @@ QCoro::Task<> TranscriptionService::captureSelectedText(bool allowClipboardFallb
         forgetOriginalClipboard();
         co_return;
     }
+    m_changedClipboard = true;
     if (copied && !copied->isEmpty()) {
         m_capturedSelectedTextForCopy = copied;
         m_successfullyCapturedSelectedText = true;

@@ -39,6 +39,9 @@ public:
     std::optional<QString> originalClipboardBeforeAIEdit() const { return m_originalClipboardBeforeAIEdit; }
     bool successfullyCapturedSelectedText() const { return m_successfullyCapturedSelectedText; }
     std::optional<QString> capturedSelectedTextForCopy() const { return m_capturedSelectedTextForCopy; }
+    // The last capture changed the clipboard: it put the selection there, or the copy keystroke
+    // made the application in front do so.
+    bool changedClipboard() const { return m_changedClipboard; }
 
 private:
     void forgetOriginalClipboard();
@@ -51,6 +54,7 @@ private:
     std::optional<QString> m_originalClipboardBeforeAIEdit;
     bool m_successfullyCapturedSelectedText = false;
     std::optional<QString> m_capturedSelectedTextForCopy;
+    bool m_changedClipboard = false;
     // Everything the clipboard held with the text above, so that images and files survive too.
     ClipboardSnapshot m_originalClipboardContent;
     // Counts the captures begun; only the newest one writes its result.

@@ -125,6 +125,46 @@ TEST(AppCoordinator, DeliveryPastesTheProcessedTextAndAnnouncesIt)
     EXPECT_TRUE(d.postedNames().contains(QStringLiteral("LocalProcessingCompleted")));
 }
 
+// Something the user copies in another program while holding the shortcut is what the clipboard
+// holds once the dictation is pasted, with or without a selection captured at the start; the
+// selection the capture put on the clipboard is no copy of theirs.
+TEST(AppCoordinator, ACopyMadeDuringTheRecordingIsKeptAfterThePaste)
+{
+    const struct {
+        const char* name;
+        std::optional<QString> selection;
+        bool userCopies;
+        QString expected;
+    } cases[] = {
+        {"a copy during a plain dictation", std::nullopt, true, QStringLiteral("copied while recording")},
+        {"a copy after the selection was captured", QStringLiteral("selected words"), true, QStringLiteral("copied while recording")},
+        {"no copy: the clipboard from before the selection", QStringLiteral("selected words"), false, QStringLiteral("the user's clipboard")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dictation d;
+        if (c.selection) {
+            FocusedTextElement element;
+            element.selectedText = c.selection;
+            d.accessibility.element = element;
+        }
+        d.recognizer->enqueue(QStringLiteral("hello there"));
+        d.start();
+        run(d, {"press", "wait 1000"});
+        if (c.selection) {
+            EXPECT_EQ(d.pasteboard.text(), c.selection);
+        }
+        if (c.userCopies)
+            d.pasteboard.copyFromAnotherApplication({{{QStringLiteral("text/plain"), "copied while recording"}}});
+        run(d, {"wait 1000", "release"});
+        ASSERT_TRUE(d.waitForPaste());
+        EXPECT_EQ(d.pasteboard.text(), QStringLiteral("hello there "));
+        d.pasteboard.readByAnotherApplication();
+        d.advance(600);
+        EXPECT_EQ(d.pasteboard.text(), c.expected);
+    }
+}
+
 TEST(AppCoordinator, ADictationTheHistoryRefusesIsStillPastedAndSaysItWasNotSaved)
 {
     Dictation d;

@@ -231,6 +231,69 @@ TEST(ClipboardService, SomeoneElseCopyingStopsThePasteOrTheRestore)
     EXPECT_FALSE(ClipboardService::sharedState().globalRestoreScheduled);
 }
 
+// The backup is taken as the recording starts; what the user copies while it runs is newer, and
+// is what they find on the clipboard after the paste. Changes the program made itself (the
+// selection capture) are no copy of the user's.
+TEST(ClipboardService, WhatTheUserCopiedDuringTheRecordingComesBackAfterThePaste)
+{
+    const ClipboardSnapshot theirs{{{QStringLiteral("text/plain"), "copied while recording"},
+                                    {QStringLiteral("text/html"), "<i>copied while recording</i>"}}};
+    enum class During { nothing, userCopies, ownChange, ownChangeThenUserCopies };
+    const struct {
+        const char* name;
+        ClipboardSnapshot atStart;
+        During during;
+        ClipboardSnapshot expected;
+    } cases[] = {
+        {"nothing copied: the clipboard from the start", userContent, During::nothing, userContent},
+        {"a copy during the recording", userContent, During::userCopies, theirs},
+        {"a copy onto a clipboard that was empty", {}, During::userCopies, theirs},
+        {"the program's own change is no copy", userContent, During::ownChange, userContent},
+        {"a copy after the program's own change", userContent, During::ownChangeThenUserCopies, theirs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.pasteboard.copyFromAnotherApplication(c.atStart);
+        f.service.preserveGlobalClipboard();
+        if (c.during == During::ownChange || c.during == During::ownChangeThenUserCopies) {
+            f.pasteboard.setText(QStringLiteral("selected words"));
+            f.service.disregardClipboardChangesSinceBackup();
+        }
+        if (c.during == During::userCopies || c.during == During::ownChangeThenUserCopies)
+            f.pasteboard.copyFromAnotherApplication(theirs);
+        EXPECT_EQ(f.service.userCopiedSinceBackup(), c.expected == theirs);
+        ASSERT_TRUE(f.deliver(QStringLiteral("dictated")));
+        f.delays.advance(0);
+        f.settleEvents();
+        f.delays.advance(1);
+        EXPECT_EQ(f.completions, QList<bool>{false});
+        EXPECT_EQ(f.pasteboard.snapshot(), c.expected);
+        // The answer holds after the copy, for whoever restores after the paste.
+        EXPECT_EQ(f.service.userCopiedSinceBackup(), c.expected == theirs);
+    }
+
+    // Nothing to paste: the restore leaves the user's newer copy alone.
+    Fixture nothingPasted;
+    nothingPasted.pasteboard.copyFromAnotherApplication(userContent);
+    nothingPasted.service.preserveGlobalClipboard();
+    nothingPasted.pasteboard.copyFromAnotherApplication(theirs);
+    const int writes = nothingPasted.pasteboard.writes;
+    nothingPasted.service.restoreGlobalClipboard(ClipboardService::restoreDelay);
+    nothingPasted.delays.advance(1);
+    EXPECT_EQ(nothingPasted.pasteboard.snapshot(), theirs);
+    EXPECT_EQ(nothingPasted.pasteboard.writes, writes);
+    EXPECT_FALSE(ClipboardService::sharedState().globalRestoreScheduled);
+
+    // With the text kept on the clipboard there is no backup to bring up to date.
+    Fixture kept;
+    kept.service.clearGlobalClipboardBackup();
+    kept.pasteboard.copyFromAnotherApplication(theirs);
+    EXPECT_FALSE(kept.service.userCopiedSinceBackup());
+    ASSERT_TRUE(kept.service.copyToClipboard(QStringLiteral("dictated")));
+    EXPECT_FALSE(ClipboardService::sharedState().globalClipboardBackup.has_value());
+}
+
 TEST(ClipboardService, ANewDictationTakesOverThePendingRestoreOfTheLastOne)
 {
     Fixture f;

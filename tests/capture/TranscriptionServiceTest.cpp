@@ -62,6 +62,7 @@ TEST(TranscriptionService, WithoutAccessibilityNothingIsReadOrWritten)
     EXPECT_EQ(f.accessibility.reads, 0);
     EXPECT_TRUE(f.keystrokes.sent.isEmpty());
     EXPECT_EQ(f.pasteboard.changeCount(), before);
+    EXPECT_FALSE(f.service.changedClipboard());
     EXPECT_FALSE(f.service.successfullyCapturedSelectedText());
     EXPECT_EQ(f.service.capturedSelectedTextForCopy(), std::nullopt);
     EXPECT_EQ(f.service.originalClipboardBeforeAIEdit(), std::nullopt);
@@ -75,6 +76,7 @@ TEST(TranscriptionService, AnAccessibleSelectionGoesOnTheClipboardAndTheUserCont
     EXPECT_TRUE(f.service.successfullyCapturedSelectedText());
     EXPECT_EQ(f.service.capturedSelectedTextForCopy(), QStringLiteral("selected words"));
     EXPECT_EQ(f.pasteboard.text(), QStringLiteral("selected words"));
+    EXPECT_TRUE(f.service.changedClipboard());
     EXPECT_EQ(f.service.originalClipboardBeforeAIEdit(), QStringLiteral("earlier text"));
     EXPECT_TRUE(f.keystrokes.sent.isEmpty());
 
@@ -132,6 +134,7 @@ TEST(TranscriptionService, TheCopyFallbackTakesWhatTheApplicationCopies)
     f.capture(true);
     EXPECT_EQ(f.keystrokes.sent, QList<Chord>{Chord::copy});
     EXPECT_EQ(f.service.capturedSelectedTextForCopy(), QStringLiteral("copied selection"));
+    EXPECT_TRUE(f.service.changedClipboard());
     EXPECT_EQ(f.service.originalClipboardBeforeAIEdit(), QStringLiteral("earlier text"));
     f.service.restoreOriginalClipboard();
     EXPECT_EQ(f.pasteboard.snapshot(), userContent);
@@ -141,6 +144,7 @@ TEST(TranscriptionService, TheCopyFallbackTakesWhatTheApplicationCopies)
     empty.keystrokes.onSend = [&](Chord) { empty.pasteboard.copyFromAnotherApplication({{{QStringLiteral("text/plain"), ""}}}); };
     empty.capture(true);
     EXPECT_FALSE(empty.service.successfullyCapturedSelectedText());
+    EXPECT_TRUE(empty.service.changedClipboard()) << "the copy changed the clipboard all the same";
     EXPECT_EQ(empty.service.originalClipboardBeforeAIEdit(), QStringLiteral("earlier text"));
 }
 
@@ -168,6 +172,7 @@ TEST(TranscriptionService, ACopyThatChangesNothingLeavesTheClipboardUntouched)
     EXPECT_FALSE(f.service.successfullyCapturedSelectedText());
     EXPECT_EQ(f.service.originalClipboardBeforeAIEdit(), std::nullopt);
     EXPECT_EQ(f.pasteboard.changeCount(), before);
+    EXPECT_FALSE(f.service.changedClipboard());
     EXPECT_EQ(f.pasteboard.snapshot(), userContent);
 }
 
