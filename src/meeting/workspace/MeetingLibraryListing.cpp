@@ -52,7 +52,8 @@ QString meetingDetailLine(const MeetingSession& session, const QLocale& locale)
     if (!session.company.isEmpty())
         parts << session.company;
     parts << QStringLiteral("Edited ") + locale.toString(session.updatedAt.toLocalTime(), QLocale::ShortFormat);
-    parts << QString::number(session.documents.size()) + QStringLiteral(" files");
+    const qsizetype files = session.documents.size();
+    parts << QString::number(files) + (files == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
     parts << QStringLiteral("%1/%2 covered").arg(session.coveredTopics()).arg(session.topics.size());
     if (session.durationSeconds > 0)
         parts << formatMeetingDuration(session.durationSeconds);

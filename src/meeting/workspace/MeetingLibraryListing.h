@@ -20,5 +20,6 @@ QList<MeetingSession> filteredMeetings(const QList<MeetingSession>& meetings, co
 QList<int> filteredMeetingRows(const QList<MeetingSession>& meetings, const QString& search);
 
 // "Acme · Edited 3 Jan 2027, 10:04 · 2 files · 1/4 covered · 12:30": the company when not empty,
-// the edit time, the files, the covered points, and the length once something was recorded.
+// the edit time, the files ("1 file" for one), the covered points, and the length once something
+// was recorded.
 QString meetingDetailLine(const MeetingSession& session, const QLocale& locale = QLocale());

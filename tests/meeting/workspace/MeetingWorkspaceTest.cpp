@@ -171,6 +171,19 @@ TEST(MeetingListing, SearchKeepsNewestFirstAndTheLibrarysOrderForTies)
     EXPECT_TRUE(meetingDetailLine(bare, QLocale::c()).endsWith(QStringLiteral(" \u00b7 01:05")));
 }
 
+TEST(MeetingListing, TheDetailLineSaysFileInTheSingular)
+{
+    const QList<std::pair<int, const char*>> cases{{0, " \u00b7 0 files \u00b7 "}, {1, " \u00b7 1 file \u00b7 "}, {2, " \u00b7 2 files \u00b7 "}};
+    for (const auto& [count, text] : cases) {
+        MeetingSession session = MeetingSession::newDraft();
+        session.company = QStringLiteral("Acme");
+        for (int i = 0; i < count; ++i)
+            session.documents << MeetingDocument{};
+        const QString line = meetingDetailLine(session, QLocale::c());
+        EXPECT_TRUE(line.contains(QString::fromUtf8(text))) << line.toStdString();
+    }
+}
+
 TEST(MeetingWorkspaceRules, ColumnWidthsAndTheFirstTab)
 {
     struct Case {
