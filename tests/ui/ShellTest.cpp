@@ -5,7 +5,9 @@
 #include "platform/UserDefaults.h"
 #include "names/NotificationNames.h"
 #include "names/UserDefaultsKeys.h"
+#include "ui/LoftPalette.h"
 #include "ui/ThemePalette.h"
+#include "ui/kit/KitControlStyle.h"
 #include "ui/kit/KitLabel.h"
 #include "ui/kit/LoftDialogChrome.h"
 #include "ui/kit/LoftSidebarCard.h"
@@ -315,6 +317,94 @@ TEST(ShellTest, TheOpenMoreMenuIsInTheAccessibilityTree)
     menu->close();
     ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
     EXPECT_EQ(findMenu(), nullptr);
+}
+
+// The columns of `row` in which something stands out from the menu's ground, as runs of
+// neighbouring columns (a symbol, a word): [first, last] each.
+QList<std::pair<int, int>> inkRuns(const QImage& picture, const QRect& row, const QColor& ground)
+{
+    QList<std::pair<int, int>> runs;
+    for (int x = row.left(); x <= row.right(); ++x) {
+        bool ink = false;
+        for (int y = row.top(); y <= row.bottom() && !ink; ++y)
+            ink = screenrender::contrast(picture.pixelColor(x, y), ground) >= 1.5;
+        if (!ink)
+            continue;
+        // Letters of one word stand closer than this.
+        if (!runs.isEmpty() && x - runs.last().second <= 4)
+            runs.last().second = x;
+        else
+            runs.append({x, x});
+    }
+    return runs;
+}
+
+// The "More" menu as the application draws it, the kit's style over the desktop's, with the
+// see-through switch off and on (pictures in the artefact folder). In either appearance the
+// switch's state is a mark of its own that reads against the menu, the switch's symbol looks the
+// same either way, and the "More" heading starts where the entries' titles do.
+TEST(ShellTest, TheMoreMenuShowsTheSwitchStateInBothAppearances)
+{
+    KitControlStyle::install();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        SCOPED_TRACE(suffix.toStdString());
+        Shell shell(false);
+        shell.view->setDarkMode(appearance == Appearance::dark);
+        ContentToolbar* toolbar = shell.view->toolbar();
+        QMenu* menu = toolbar->moreMenu();
+        QImage pictures[2];
+        for (const bool on : {false, true}) {
+            shell.view->setTransparentWindow(on);
+            QTest::mouseClick(toolbar->moreButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+            menu->setActiveAction(nullptr);
+            processEvents();
+            pictures[on] = menu->grab().toImage();
+            pictures[on].save(screenrender::artefactPath(QStringLiteral("more-menu-%1-%2.png").arg(suffix, on ? QStringLiteral("on") : QStringLiteral("off"))));
+            menu->close();
+            ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+        }
+        const QImage& off = pictures[0];
+        const QImage& on = pictures[1];
+        ASSERT_EQ(off.size(), on.size());
+        const QColor ground = LoftPalette::windowBase().resolve(appearance);
+        const QRect row = menu->actionGeometry(toolbar->transparentWindowAction());
+        EXPECT_EQ(off.pixelColor(row.right() - 2, row.center().y()).rgb(), ground.rgb());
+
+        // Off: the symbol, then the title.
+        const QList<std::pair<int, int>> offRuns = inkRuns(off, row, ground);
+        ASSERT_GE(offRuns.size(), 2);
+        const QRect symbol(QPoint(offRuns.at(0).first, row.top()), QPoint(offRuns.at(0).second, row.bottom()));
+        for (int y = symbol.top(); y <= symbol.bottom(); ++y) {
+            for (int x = symbol.left() - 2; x <= symbol.right() + 2; ++x)
+                ASSERT_EQ(on.pixel(x, y), off.pixel(x, y)) << "the symbol changes where it stands, at " << x << "," << y;
+        }
+        qreal mark = 1;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left(); x <= row.right(); ++x) {
+                if (on.pixel(x, y) != off.pixel(x, y))
+                    mark = std::max(mark, screenrender::contrast(on.pixelColor(x, y), ground));
+            }
+        }
+        EXPECT_GE(mark, 3.0) << "the state is to show against the menu";
+
+        // The heading starts with the titles.
+        QAction* heading = nullptr;
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() && action->text() == QStringLiteral("More"))
+                heading = action;
+            if (action->objectName() == QStringLiteral("toolbar.more.activity"))
+                entry = action;
+        }
+        ASSERT_TRUE(heading && entry);
+        const QList<std::pair<int, int>> headingRuns = inkRuns(off, menu->actionGeometry(heading), ground);
+        const QList<std::pair<int, int>> entryRuns = inkRuns(off, menu->actionGeometry(entry), ground);
+        ASSERT_FALSE(headingRuns.isEmpty());
+        ASSERT_GE(entryRuns.size(), 2);
+        EXPECT_NEAR(headingRuns.first().first, entryRuns.at(1).first, 2);
+    }
 }
 
 TEST(ShellTest, StoredChoicesSurviveANewShell)

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -60,6 +61,40 @@ QColor over(const QColor& color, const QColor& under)
     const qreal alpha = color.alphaF();
     return QColor::fromRgbF(color.redF() * alpha + under.redF() * (1 - alpha), color.greenF() * alpha + under.greenF() * (1 - alpha),
                             color.blueF() * alpha + under.blueF() * (1 - alpha));
+}
+
+// Menus whose entries show symbols and may be ticked get a column of their own for the tick, in
+// front of the symbols: a ticked entry keeps its symbol, and the tick reads in either appearance.
+constexpr int menuTickColumn = 18;
+
+bool hasMenuTickColumn(const QStyleOptionMenuItem& item)
+{
+    return item.menuHasCheckableItems && item.maxIconWidth > 0;
+}
+
+// The entry as the desktop's style is to draw it: past the tick column when there is one, and
+// neither ticked nor highlighted (both are drawn here).
+QStyleOptionMenuItem withoutTick(const QStyleOptionMenuItem& item)
+{
+    QStyleOptionMenuItem plain(item);
+    plain.state &= ~QStyle::State_Selected;
+    if (hasMenuTickColumn(item)) {
+        plain.rect = QStyle::visualRect(item.direction, item.rect, item.rect.adjusted(menuTickColumn, 0, 0, 0));
+        plain.checkType = QStyleOptionMenuItem::NotCheckable;
+        plain.checked = false;
+    }
+    return plain;
+}
+
+void drawTick(QPainter* painter, const QRectF& box, const QColor& colour)
+{
+    QPainterPath tick;
+    tick.moveTo(box.left(), box.top() + box.height() * 0.55);
+    tick.lineTo(box.left() + box.width() * 0.36, box.bottom());
+    tick.lineTo(box.right(), box.top());
+    painter->setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(tick);
 }
 
 void drawChevron(QPainter* painter, const QRectF& box, const QColor& colour)
@@ -217,19 +252,49 @@ void KitControlStyle::drawControl(ControlElement element, const QStyleOption* op
     case CE_MenuItem: {
         // The highlighted entry on a rounded tint inside the panel, its text in the menu's ink.
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (!item || item->menuItemType == QStyleOptionMenuItem::Separator || item->menuItemType == QStyleOptionMenuItem::EmptyArea)
+        if (!item || item->menuItemType == QStyleOptionMenuItem::EmptyArea)
             break;
-        QStyleOptionMenuItem plain(*item);
+        if (item->menuItemType == QStyleOptionMenuItem::Separator) {
+            if (item->text.isEmpty()) {
+                // A divider in the hairline of the menu's edge.
+                const int y = item->rect.center().y();
+                painter->save();
+                painter->setPen(over(LoftPalette::hairline().resolve(appearance), LoftPalette::windowBase().resolve(appearance)));
+                painter->drawLine(item->rect.left() + 8, y, item->rect.right() - 8, y);
+                painter->restore();
+                return;
+            }
+            // A section's heading, in the secondary ink, where the entries' titles start: drawn as
+            // an entry without a symbol.
+            QStyleOptionMenuItem heading = withoutTick(*item);
+            heading.menuItemType = QStyleOptionMenuItem::Normal;
+            heading.checkType = QStyleOptionMenuItem::NotCheckable;
+            heading.icon = QIcon();
+            heading.state |= State_Enabled;
+            const QColor ink = LoftPalette::secondaryText().resolve(appearance);
+            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+                heading.palette.setColor(role, ink);
+            KitScrollBarStyle::drawControl(element, &heading, painter, widget);
+            return;
+        }
         const bool highlighted = (item->state & State_Selected) && (item->state & State_Enabled);
-        plain.state &= ~State_Selected;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
         if (highlighted) {
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
             const QRectF tint = QRectF(item->rect).adjusted(4.5, 0.5, -4.5, -0.5);
             KitPainter::fill(*painter, KitPainter::rounded(tint, 6),
                              AppTheme::withOpacity(LoftPalette::primaryText().resolve(appearance), appearance == Appearance::dark ? 0.14 : 0.08));
-            painter->restore();
         }
+        if (hasMenuTickColumn(*item) && item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked) {
+            const QRect column = visualRect(item->direction, item->rect,
+                                            QRect(item->rect.left() + 4, item->rect.top(), menuTickColumn - 2, item->rect.height()));
+            const QColor ink = (item->state & State_Enabled) ? LoftPalette::primaryText().resolve(appearance)
+                                                             : item->palette.color(QPalette::Disabled, QPalette::Text);
+            const QPointF centre = QRectF(column).center();
+            drawTick(painter, QRectF(centre.x() - 5, centre.y() - 4, 10, 8), ink);
+        }
+        painter->restore();
+        const QStyleOptionMenuItem plain = withoutTick(*item);
         KitScrollBarStyle::drawControl(element, &plain, painter, widget);
         return;
     }
@@ -240,6 +305,15 @@ void KitControlStyle::drawControl(ControlElement element, const QStyleOption* op
         break;
     }
     KitScrollBarStyle::drawControl(element, option, painter, widget);
+}
+
+QSize KitControlStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size, const QWidget* widget) const
+{
+    QSize result = KitScrollBarStyle::sizeFromContents(type, option, size, widget);
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (type == CT_MenuItem && item && hasMenuTickColumn(*item))
+        result.rwidth() += menuTickColumn;
+    return result;
 }
 
 void KitControlStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,

@@ -7,8 +7,10 @@
 // outlined buttons (the default one filled with the accent), combo boxes as outlined fields with
 // a chevron, check boxes as rounded boxes filled with the accent when ticked, sliders as a thin
 // track filled with the accent up to a round knob, and menus on the window's colour with rounded
-// highlights. Sizes stay the
-// desktop style's: only the drawing changes, so no layout moves.
+// highlights, their section headings where the entries' titles start. Sizes stay the desktop
+// style's: only the drawing changes, so no layout moves. Menus are the one exception: where
+// entries with symbols can be ticked, they are wider by a column for the tick in front of the
+// symbols, which the desktop's style would cover with the tick's box.
 //
 // Installed once for the whole application at start (and by tests that draw whole pages).
 class KitControlStyle : public KitScrollBarStyle {
@@ -26,4 +28,6 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget = nullptr) const override;
 };
