@@ -90,7 +90,7 @@ PrivateFiles::Entry PrivateFiles::entryAt(const QString& path)
     return S_ISREG(info.st_mode) ? Entry::file : Entry::other;
 }
 
-std::optional<QByteArray> PrivateFiles::readWhole(const QString& path, qint64 maxBytes, QString* why)
+std::optional<QByteArray> PrivateFiles::readWhole(const QString& path, qint64 maxBytes, QString* why, Links links)
 {
     const auto fail = [&](const QString& reason) -> std::optional<QByteArray> {
         *why = reason;
@@ -98,9 +98,10 @@ std::optional<QByteArray> PrivateFiles::readWhole(const QString& path, qint64 ma
     };
     const auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int noFollow = links == Links::refused ? O_NOFOLLOW : 0;
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | noFollow | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        return fail(errno == ELOOP ? QStringLiteral("it is a symbolic link") : systemReason());
+        return fail(errno == ELOOP && noFollow != 0 ? QStringLiteral("it is a symbolic link") : systemReason());
     struct Closer {
         int descriptor;
         ~Closer() { ::close(descriptor); }

@@ -27,9 +27,13 @@ void tightenTree(const QString& folder);
 enum class Entry { absent, file, folder, link, other };
 Entry entryAt(const QString& path);
 
+// Whether readWhole() reads through a symbolic link in the file's place.
+enum class Links { refused, followed };
+
 // The whole of the regular file at `path`, when it holds at most `maxBytes` bytes. A link in its
-// place is not followed, and a FIFO or device is never opened for long or waited on: each of them,
-// a folder, a larger file and a failed read give nothing, with the reason in `why`.
-std::optional<QByteArray> readWhole(const QString& path, qint64 maxBytes, QString* why);
+// place is not followed unless `links` says so (then what it leads to must be such a file), and a
+// FIFO or device is never opened for long or waited on: each of them, a folder, a larger file and
+// a failed read give nothing, with the reason in `why`.
+std::optional<QByteArray> readWhole(const QString& path, qint64 maxBytes, QString* why, Links links = Links::refused);
 
 } // namespace PrivateFiles

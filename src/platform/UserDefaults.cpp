@@ -2,6 +2,7 @@
 
 #include "platform/IsoDate.h"
 #include "platform/PlatformLog.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,8 +10,12 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QStringDecoder>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -194,43 +199,98 @@ QByteArray screenedText(const QByteArray& text, QStringList& dropped)
     return kept;
 }
 
-// Screens the INI file before QSettings reads it (see above). What is taken out stays in a copy of
-// the file as it was, beside it.
-void screenFile(const QString& path)
+// Whether the line holds only text: UTF-8 without control characters other than a tab.
+bool isTextLine(QByteArrayView line)
 {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return;
-    const QString aside = path + QStringLiteral(".unreadable-") + IsoDate::format(QDateTime::currentDateTimeUtc()).replace(QLatin1Char(':'), QLatin1Char('-'));
-    if (file.size() > kLargestFile) {
-        file.close();
-        if (QFile::rename(path, aside))
-            qCWarning(lcPlatform).noquote() << QStringLiteral("The settings file %1 is %2 bytes, more than settings ever take; it was moved to %3 "
-                                                              "and the settings start from their defaults")
-                                                   .arg(path)
-                                                   .arg(QFileInfo(aside).size())
-                                                   .arg(aside);
-        else
-            qCWarning(lcPlatform).noquote() << "The settings file" << path << "is larger than settings ever are and could not be moved aside";
-        return;
+    for (const char c : line) {
+        if ((uchar(c) < 0x20 && c != '\t') || c == '\x7f')
+            return false;
     }
-    const QByteArray text = file.readAll();
-    file.close();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)decoder.decode(line);
+    return !decoder.hasError();
+}
+
+// Whether the bytes hold nothing that reads as settings: some lines are not text, and no line is
+// a text line with a section or a key and value. QSettings would read such bytes as nothing, or as
+// keys of garbage, and write over them at the first change. A text file with a stray line, or
+// settings with a damaged line among them, are left to be read as far as they go.
+bool holdsNoSettings(const QByteArray& bytes)
+{
+    bool allText = true;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (!isTextLine(line))
+            allText = false;
+        else if ((line.startsWith('[') && line.endsWith(']')) || line.indexOf('=') > 0)
+            return false;
+    }
+    return !allText;
+}
+
+QString asideName(const QString& path)
+{
+    return path + QStringLiteral(".unreadable-") + IsoDate::format(QDateTime::currentDateTimeUtc()).replace(QLatin1Char(':'), QLatin1Char('-'));
+}
+
+// Moves the settings file that cannot be read aside, so QSettings starts from an empty file in its
+// place; says so in the log and on standard error. Answers whether it was moved.
+bool moveAside(const QString& path, const QString& why)
+{
+    const QString aside = asideName(path);
+    // rename() moves a link itself, never what it leads to.
+    const bool moved = ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0;
+    const QString failure = moved ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    const QString message = moved ? QStringLiteral("The settings file %1 cannot be read (%2); it was moved to %3 and the settings start from "
+                                                   "their defaults")
+                                        .arg(path, why, aside)
+                                  : QStringLiteral("The settings file %1 cannot be read (%2) and could not be moved aside (%3)")
+                                        .arg(path, why, failure);
+    qCWarning(lcPlatform).noquote() << message;
+    std::fprintf(stderr, "***** ERROR: %s *****\n", qPrintable(message));
+    return moved;
+}
+
+// Screens the INI file before QSettings reads it (see above). What is taken out stays in a copy of
+// the file as it was, beside it. Only a regular file of a bounded size is read, and it is opened
+// without waiting: anything else in its place (a FIFO, a device, a folder, or a link to one of
+// them) and a file that holds no settings at all are moved aside whole, and the settings start
+// from their defaults. Answers whether QSettings may open `path`: not when something it would
+// wait on is still there.
+bool screenFile(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    QString why;
+    std::optional<QByteArray> text = PrivateFiles::readWhole(path, kLargestFile, &why, PrivateFiles::Links::followed);
+    if (text && holdsNoSettings(*text)) {
+        text.reset();
+        why = QStringLiteral("it holds no settings, only bytes that are not text");
+    }
+    if (!text) {
+        if (moveAside(path, why))
+            return true;
+        // A folder is refused by QSettings at once; a FIFO or a device would be read forever.
+        const QFileInfo info(path);
+        return info.isFile() || info.isDir();
+    }
+    const QString aside = asideName(path);
     QStringList dropped;
-    const QByteArray kept = screenedText(text, dropped);
+    const QByteArray kept = screenedText(*text, dropped);
     if (dropped.isEmpty())
-        return;
+        return true;
     QSaveFile screened(path);
     if (!QFile::copy(path, aside) || !screened.open(QIODevice::WriteOnly) || screened.write(kept) != kept.size() || !screened.commit()) {
         qCWarning(lcPlatform).noquote() << QStringLiteral("The settings %1 in %2 hold values that cannot be read safely, and the file could not be "
                                                           "rewritten without them")
                                                .arg(dropped.join(QStringLiteral(", ")), path);
-        return;
+        return true;
     }
     for (const QString& key : std::as_const(dropped))
         qCWarning(lcPlatform).noquote() << QStringLiteral("The setting %1 holds a value that is not of its kind or claims more than it holds; it "
                                                           "reads as its default (the file as it was is kept as %2)")
                                                .arg(key, aside);
+    return true;
 }
 
 std::optional<bool> boolFrom(const QVariant& value)
@@ -278,8 +338,11 @@ std::optional<double> doubleFrom(const QVariant& value)
 UserDefaults::UserDefaults(const QString& iniFilePath)
 {
     QDir().mkpath(QFileInfo(iniFilePath).absolutePath());
-    screenFile(iniFilePath);
-    m_settings = std::make_unique<QSettings>(iniFilePath, QSettings::IniFormat);
+    // What would be waited on and could not be moved aside is never opened: the settings of this
+    // run are then kept in memory, under a name beneath it that no file can have, so reading finds
+    // nothing and each write fails.
+    const QString usable = screenFile(iniFilePath) ? iniFilePath : iniFilePath + QStringLiteral("/settings.ini");
+    m_settings = std::make_unique<QSettings>(usable, QSettings::IniFormat);
 }
 
 UserDefaults::~UserDefaults()

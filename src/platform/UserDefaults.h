@@ -23,7 +23,11 @@
 // Values are read defensively: the file is screened before it is read (a "@Variant" value that is
 // not a plain map, or claims more bytes than it holds, is taken out and kept in a copy of the
 // file beside it), and a stored value that is not of its key's registered kind, or is larger than
-// any setting, reads as the registered default. Each such value is logged once.
+// any setting, reads as the registered default. Each such value is logged once. The file is read
+// only when it is a regular file (or a link to one) of a bounded size, opened without waiting;
+// anything else in its place (a FIFO, a device, a folder), a larger file and one that holds no
+// settings, only bytes that are not text, are moved aside whole as <file>.unreadable-<UTC>, the
+// log and standard error say so, and the settings start from their defaults.
 //
 // Safe to use from any thread.
 class UserDefaults {

@@ -5,6 +5,7 @@
 #include "platform/IsoDate.h"
 #include "platform/NetworkAccess.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,11 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include <functional>
 #include <memory>
 #include <thread>
+
+#include <sys/stat.h>
 
 using testsupport::TempFolder;
 
@@ -148,6 +152,107 @@ TEST(UserDefaults, ValuesOfTheWrongKindOrClaimingHugeSizesReadAsTheirDefaults)
     QFile copy(folder.filePath(copies.first()));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_TRUE(copy.readAll().contains("flag=@Variant("));
+}
+
+namespace {
+
+// Bytes that no settings file holds: a fixed run of pseudo-random bytes, with newlines and "="
+// among them.
+QByteArray binaryBytes()
+{
+    QByteArray bytes;
+    quint32 state = 2463534242u;
+    for (int i = 0; i < 4096; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes.append(char(state & 0xff));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Whatever stands in the settings file's place and cannot be read as settings is moved aside as it
+// is, never opened for long or read without end, and the settings start from their defaults.
+TEST(UserDefaults, WhatCannotBeReadAsSettingsIsMovedAsideAndTheDefaultsApply)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        PrivateFiles::Entry kept; // what is aside afterwards: the thing itself, unchanged
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }, PrivateFiles::Entry::other},
+        {"a link to /dev/zero", [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }, PrivateFiles::Entry::link},
+        {"a folder", [](const QString& path) { return QDir().mkdir(path); }, PrivateFiles::Entry::folder},
+        {"binary bytes only",
+         [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.write(binaryBytes()) == 4096;
+         },
+         PrivateFiles::Entry::file},
+        {"a file larger than settings ever are",
+         [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.write("[General]\nflag=false\nname=" + QByteArray(16 * 1024 * 1024, 'a') + "\n") > 0;
+         },
+         PrivateFiles::Entry::file},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TempFolder folder;
+        const QString path = folder.filePath(QStringLiteral("defaults.ini"));
+        ASSERT_TRUE(testCase.make(path));
+        testsupport::LogCapture log;
+        {
+            UserDefaults defaults(path);
+            defaults.registerDefaults({{QStringLiteral("flag"), true}});
+            EXPECT_TRUE(defaults.boolValue(QStringLiteral("flag")));
+            EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("name")));
+            defaults.setString(QStringLiteral("name"), QStringLiteral("fresh"));
+        }
+        const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("defaults.ini.unreadable-*")}, QDir::AllEntries | QDir::System);
+        ASSERT_EQ(aside.size(), 1);
+        const QString asidePath = folder.filePath(aside.first());
+        const QStringList reports = log.lines().filter(QStringLiteral("The settings file %1 cannot be read").arg(path));
+        ASSERT_EQ(reports.size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(reports.first().contains(QStringLiteral("it was moved to %1").arg(asidePath))) << reports.first().toStdString();
+
+        EXPECT_EQ(PrivateFiles::entryAt(asidePath), testCase.kept);
+        // The fresh file in its place holds what was set since.
+        QFile fresh(path);
+        ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+        EXPECT_EQ(fresh.readAll(), QByteArray("[General]\nname=fresh\n"));
+    }
+}
+
+// A settings file that a link leads to is read through it, and a text file with a damaged line
+// keeps the settings it holds: neither is moved aside.
+TEST(UserDefaults, ALinkedFileAndADamagedLineAmongSettingsAreStillRead)
+{
+    TempFolder folder;
+    const QString target = folder.filePath(QStringLiteral("kept/defaults.ini"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("kept"))));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nname=linked\n");
+    }
+    const QString linked = folder.filePath(QStringLiteral("linked.ini"));
+    ASSERT_TRUE(QFile::link(target, linked));
+    const QString damaged = folder.filePath(QStringLiteral("damaged.ini"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nname=damaged\n" + QByteArray(64, '\0') + "\n");
+    }
+    testsupport::LogCapture log;
+    EXPECT_EQ(UserDefaults(linked).stringValue(QStringLiteral("name")), QStringLiteral("linked"));
+    EXPECT_EQ(UserDefaults(damaged).stringValue(QStringLiteral("name")), QStringLiteral("damaged"));
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.unreadable-*")}, QDir::AllEntries | QDir::System).isEmpty());
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("cannot be read")).isEmpty());
 }
 
 TEST(IsoDate, FormatsUtcWithoutFractionsAndParsesTheStoredForms)
