@@ -8,6 +8,7 @@
 #include "platform/AppLog.h"
 #include "platform/AppPaths.h"
 #include "platform/ProcessEnd.h"
+#include "platform/SettingsFileReports.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignalWatcher.h"
 #include "platform/UserDefaults.h"
@@ -40,8 +41,11 @@ int run(int argc, char** argv)
         return 0;
 
     // The terms come before everything else; declining ends the process here.
+    QStringList settingsReports;
     {
         UserDefaults defaults(AppPaths::userDefaultsFile());
+        // A settings file moved aside was reported on standard error only: the log starts below.
+        settingsReports = SettingsFileReports::take();
         const LicenceBootstrap::Outcome terms = LicenceBootstrap::run(AppPaths::resourcesFolder(), defaults, AppEnvironment::isRunningUnitTests(),
                                                                       AppEnvironment::isFullAppInTests(), LicenceBootstrap::windowPrompt());
         if (!terms.proceed)
@@ -54,6 +58,8 @@ int run(int argc, char** argv)
     // A request to end the process (log-out, a process manager, Ctrl+C) quits through the event
     // loop, so everything still ends in order.
     TerminationSignalWatcher quitOnTermination([] { QCoreApplication::quit(); });
+    for (const QString& report : std::as_const(settingsReports))
+        AppLog::write(lcApp(), "main()", report);
     AppLog::write(lcApp(), "main()", QStringLiteral("Application started"));
 
     QuillvoiceApp quillvoice(services, makeMainSceneParts(services));

@@ -3,6 +3,7 @@
 #include "platform/IsoDate.h"
 #include "platform/PlatformLog.h"
 #include "platform/PrivateFiles.h"
+#include "platform/SettingsFileReports.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -28,6 +30,10 @@ namespace {
 
 // Larger files are not settings of this application: kept aside whole, started afresh.
 constexpr qint64 kLargestFile = 16 * 1024 * 1024;
+
+// What was said about settings files moved aside, until SettingsFileReports::take().
+QMutex g_reportsMutex;
+QStringList g_reports;
 
 int hexDigit(char c)
 {
@@ -234,8 +240,8 @@ QString asideName(const QString& path)
 }
 
 // Moves the settings file that cannot be read aside, so QSettings starts from an empty file in its
-// place; says so in the log and on standard error. Answers whether it was moved.
-bool moveAside(const QString& path, const QString& why)
+// place; says so in the log and on standard error, and in `report`. Answers whether it was moved.
+bool moveAside(const QString& path, const QString& why, QString* report)
 {
     const QString aside = asideName(path);
     // rename() moves a link itself, never what it leads to.
@@ -248,6 +254,7 @@ bool moveAside(const QString& path, const QString& why)
                                         .arg(path, why, failure);
     qCWarning(lcPlatform).noquote() << message;
     std::fprintf(stderr, "***** ERROR: %s *****\n", qPrintable(message));
+    *report = message;
     return moved;
 }
 
@@ -255,9 +262,9 @@ bool moveAside(const QString& path, const QString& why)
 // the file as it was, beside it. Only a regular file of a bounded size is read, and it is opened
 // without waiting: anything else in its place (a FIFO, a device, a folder, or a link to one of
 // them) and a file that holds no settings at all are moved aside whole, and the settings start
-// from their defaults. Answers whether QSettings may open `path`: not when something it would
-// wait on is still there.
-bool screenFile(const QString& path)
+// from their defaults, with the message in `report`. Answers whether QSettings may open `path`:
+// not when something it would wait on is still there.
+bool screenFile(const QString& path, QString* report)
 {
     if (!QFileInfo::exists(path))
         return true;
@@ -268,7 +275,7 @@ bool screenFile(const QString& path)
         why = QStringLiteral("it holds no settings, only bytes that are not text");
     }
     if (!text) {
-        if (moveAside(path, why))
+        if (moveAside(path, why, report))
             return true;
         // A folder is refused by QSettings at once; a FIFO or a device would be read forever.
         const QFileInfo info(path);
@@ -341,7 +348,12 @@ UserDefaults::UserDefaults(const QString& iniFilePath)
     // What would be waited on and could not be moved aside is never opened: the settings of this
     // run are then kept in memory, under a name beneath it that no file can have, so reading finds
     // nothing and each write fails.
-    const QString usable = screenFile(iniFilePath) ? iniFilePath : iniFilePath + QStringLiteral("/settings.ini");
+    QString report;
+    const QString usable = screenFile(iniFilePath, &report) ? iniFilePath : iniFilePath + QStringLiteral("/settings.ini");
+    if (!report.isEmpty()) {
+        QMutexLocker locker(&g_reportsMutex);
+        g_reports.append(report);
+    }
     m_settings = std::make_unique<QSettings>(usable, QSettings::IniFormat);
 }
 
@@ -354,6 +366,12 @@ UserDefaults::~UserDefaults()
 QString UserDefaults::filePath() const
 {
     return m_settings->fileName();
+}
+
+QStringList SettingsFileReports::take()
+{
+    QMutexLocker locker(&g_reportsMutex);
+    return std::exchange(g_reports, {});
 }
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults)
