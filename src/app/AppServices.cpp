@@ -70,6 +70,7 @@
 #include "platform/DemoNetworkBlocker.h"
 #include "platform/NetworkAccess.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PrivateFiles.h"
 #include "platform/QtOneShotTimer.h"
 #include "platform/SecretStore.h"
 #include "platform/Scheduler.h"
@@ -113,6 +114,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +158,11 @@ AppServices::AppServices()
     // Both clean-ups of old recordings, hourly and at launch, follow the privacy settings.
     m_localStorage = std::make_unique<LocalStorageManager>(*m_transcriptionDatabase, LocalStorageConfiguration(), Clock{},
                                                            RecordingRetention::rule(*m_userDefaults));
+    // The meeting library is read when its page first opens, but the meetings' folders and the
+    // files in them (an older version left them open to others) are made the user's alone now. A
+    // link there is left as it is. Hundreds of meetings take a while, so it runs in the background,
+    // as for the recordings; the pool is waited for before the services end.
+    (void)QtConcurrent::run([folder = MeetingLibrary::defaultRootDirectory()] { PrivateFiles::tightenTree(folder); });
     m_transcriptionManager = std::make_unique<LocalTranscriptionManager>(*m_transcriptionDatabase, *m_localStorage, *m_databaseWorker);
     m_modelCatalog = std::make_unique<WhisperModelCatalog>(*m_transcriptionDatabase, AppPaths::resourcesFolder());
     WhisperModelCatalog::logModelSources();

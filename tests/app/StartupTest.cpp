@@ -9,6 +9,9 @@
 #include <QProcessEnvironment>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -117,4 +120,79 @@ TEST(ApplicationStartup, TheAccountServiceMovesALegacyTokenAndTheFirstFetchSigns
     const QByteArray stored = settings.readAll();
     EXPECT_FALSE(stored.contains("legacy-account-token")) << stored.toStdString();
     EXPECT_FALSE(logText(home).contains("legacy-account-token")) << "the token is never logged";
+}
+
+namespace {
+
+// Permission bits of `path` itself, a link not followed.
+int modeOf(const QString& path)
+{
+    struct stat info{};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, int mode)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+}
+
+void makeFolder(const QString& path, int mode)
+{
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+}
+
+} // namespace
+
+// A meetings folder an older version left open to others is made private at start, before (and
+// without) the Meetings page reading it: every folder 0700 and every file 0600. Links are left
+// as they are, with what they lead to, and a FIFO there is not waited on.
+TEST(ApplicationStartup, TheMeetingsFoldersAndFilesBecomePrivateAtStart)
+{
+    testsupport::TempFolder home;
+    const QString meetings = home.filePath(QStringLiteral(".quillvoice/meetings"));
+    const QString meeting = meetings + QStringLiteral("/6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    const QString outside = home.filePath(QStringLiteral("outside"));
+    makeFolder(home.filePath(QStringLiteral(".quillvoice")), 0755);
+    makeFolder(meetings, 0755);
+    makeFolder(meeting, 0755);
+    makeFolder(meeting + QStringLiteral("/notes"), 0755);
+    makeFolder(outside, 0755);
+    if (HasFatalFailure())
+        return;
+    const QStringList files{meeting + QStringLiteral("/meeting.json"),
+                            meeting + QStringLiteral("/document-index-0E984725-C51C-4BF4-9960-E1C80E27ABA0.json"),
+                            meeting + QStringLiteral("/agenda.pdf"), meeting + QStringLiteral("/notes/draft.txt")};
+    for (const QString& file : files)
+        writeFile(file, "{}", 0644);
+    writeFile(outside + QStringLiteral("/shared.txt"), "shared", 0644);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/shared.txt"), meeting + QStringLiteral("/linked.txt")));
+    ASSERT_TRUE(QFile::link(outside, meetings + QStringLiteral("/0E984725-C51C-4BF4-9960-E1C80E27ABA0")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(meeting + QStringLiteral("/pipe")).constData(), 0644), 0);
+
+    QProcess app;
+    startProgram(app, home);
+    if (HasFatalFailure())
+        return;
+    const bool tightened = testsupport::waitUntil([&] {
+        return std::all_of(files.cbegin(), files.cend(), [](const QString& file) { return modeOf(file) == 0600; });
+    }, 30000);
+    const bool started = testsupport::waitUntil([&] { return logText(home).contains("Application started"); }, 30000);
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(tightened);
+    for (const QString& folder : {meetings, meeting, meeting + QStringLiteral("/notes")})
+        EXPECT_EQ(modeOf(folder), 0700) << folder.toStdString();
+    for (const QString& file : files)
+        EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
+    EXPECT_EQ(modeOf(meeting + QStringLiteral("/pipe")), 0644);
+    EXPECT_EQ(modeOf(outside), 0755);
+    EXPECT_EQ(modeOf(outside + QStringLiteral("/shared.txt")), 0644);
 }
