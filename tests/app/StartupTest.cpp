@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -195,4 +196,51 @@ TEST(ApplicationStartup, TheMeetingsFoldersAndFilesBecomePrivateAtStart)
     EXPECT_EQ(modeOf(meeting + QStringLiteral("/pipe")), 0644);
     EXPECT_EQ(modeOf(outside), 0755);
     EXPECT_EQ(modeOf(outside + QStringLiteral("/shared.txt")), 0644);
+}
+
+// A settings file that cannot be read is moved aside with a message in the log and on standard
+// error, and the program starts from the defaults: it neither waits on a FIFO nor reads a device
+// without end, and bytes that hold no settings are not dropped silently.
+TEST(ApplicationStartup, ASettingsFileThatCannotBeReadIsMovedAsideAndTheProgramStarts)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QString& ini) { return ::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0; }},
+        {"a link to /dev/zero", [](const QString& ini) { return QFile::link(QStringLiteral("/dev/zero"), ini); }},
+        {"binary bytes only",
+         [](const QString& ini) {
+             QFile file(ini);
+             return file.open(QIODevice::WriteOnly) && file.write(QByteArray("\x00\x9f\xff=\x01\n\x80[\x02\n", 10).repeated(400)) > 0;
+         }},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testsupport::TempFolder home;
+        ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral(".config/quillvoice"))));
+        const QString ini = home.filePath(QStringLiteral(".config/quillvoice/quillvoice.ini"));
+        ASSERT_TRUE(testCase.make(ini));
+
+        QProcess app;
+        startProgram(app, home);
+        if (HasFatalFailure())
+            return;
+        const bool started = testsupport::waitUntil([&] { return logText(home).contains("Application started"); }, 30000);
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(30000));
+        ASSERT_TRUE(started);
+        EXPECT_EQ(app.exitCode(), 0);
+        const QByteArray report = QStringLiteral("The settings file %1 cannot be read").arg(ini).toUtf8();
+        EXPECT_TRUE(logText(home).contains(report));
+        EXPECT_TRUE(app.readAllStandardError().contains(report));
+        const QStringList aside =
+            QDir(QFileInfo(ini).path()).entryList({QStringLiteral("quillvoice.ini.unreadable-*")}, QDir::AllEntries | QDir::System);
+        EXPECT_EQ(aside.size(), 1);
+        // Whatever the program wrote since is a settings file of its own.
+        EXPECT_FALSE(QFileInfo(ini).isSymLink());
+        QFile fresh(ini);
+        EXPECT_TRUE(!fresh.exists() || (fresh.open(QIODevice::ReadOnly) && !fresh.readAll().contains('\x80')));
+    }
 }
