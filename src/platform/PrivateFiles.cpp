@@ -56,7 +56,8 @@ bool PrivateFiles::tighten(const QString& path)
         return true;
     if ((info.st_mode & kOthersBits) == 0)
         return true;
-    if (::chmod(name.constData(), info.st_mode & 07700 & ~kOthersBits) != 0) {
+    // Never through a link: one put in the place of what was looked at is left alone.
+    if (::fchmodat(AT_FDCWD, name.constData(), info.st_mode & 07700 & ~kOthersBits, AT_SYMLINK_NOFOLLOW) != 0) {
         qCWarning(lcPlatform).noquote() << "Could not make" << path << "private:" << QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
