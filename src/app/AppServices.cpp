@@ -472,7 +472,10 @@ AppServices::~AppServices()
     m_hotKeys.reset();
     m_hotKeyGrabber.reset();
 
-    // 8. Capture: the recorder first, so no recording outlives what it stands on.
+    // 8. Capture: the recorder first, so no recording outlives what it stands on. The level
+    // monitor stops sampling before: the recorder's stream may run the event loop as it closes,
+    // and no sample may reach a recorder that is ending.
+    m_levelMonitor->stopMonitoring();
     m_dictationRecorder.reset();
     m_sounds.reset();
     m_permissions.reset();

@@ -34,9 +34,15 @@ AudioFileRecorder::AudioFileRecorder(QString filePath, AudioRecordingSettings se
 
 AudioFileRecorder::~AudioFileRecorder()
 {
+    // Not recording from here on, and the stream ends while every member is still whole: a sound
+    // server stream may run the event loop as it closes, and whatever runs then (a level
+    // monitor's sample) finds a recorder that has stopped.
+    m_recording = false;
+    m_meteringEnabled = false;
     if (m_source) {
         disconnect(m_source.get(), nullptr, this, nullptr);
         m_source->stop();
+        m_source.reset();
     }
     m_writer.close();
 }

@@ -63,7 +63,6 @@ private:
 
     QString m_filePath;
     AudioRecordingSettings m_settings;
-    std::unique_ptr<AudioSampleSource> m_source;
     WavFileWriter m_writer;
     bool m_prepared = false;
     bool m_recording = false;
@@ -75,4 +74,6 @@ private:
     qint64 m_windowFrames = 0;
     std::vector<float> m_average;
     std::vector<float> m_peak;
+    // Last, so that it ends first: everything it may still reach outlives it.
+    std::unique_ptr<AudioSampleSource> m_source;
 };

@@ -37,8 +37,13 @@ AudioRecorderService::~AudioRecorderService()
     // The file recorders end here, while this object is still whole: a sound server stream may
     // run the event loop as it closes, delivering what was queued for this object.
     const QList<AudioFileRecorder*> recorders = findChildren<AudioFileRecorder*>(Qt::FindDirectChildrenOnly);
-    for (AudioFileRecorder* recorder : recorders)
+    for (AudioFileRecorder* recorder : recorders) {
         disconnect(recorder, nullptr, this, nullptr);
+        // The shared level monitor samples on a timer of its own: it lets go of the recorder
+        // before the recorder begins to end.
+        if (!m_configuredRecordingPath && m_env.levelMonitor.audioRecorder() == recorder)
+            m_env.levelMonitor.releaseRecorder();
+    }
     qDeleteAll(recorders);
     m_isStopping = false;
     removeDiscardedFile();

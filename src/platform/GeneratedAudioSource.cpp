@@ -19,6 +19,12 @@ GeneratedAudioSource::GeneratedAudioSource(Scheduler& scheduler, int sampleRate,
         m_plan.chunkMs = 20;
 }
 
+GeneratedAudioSource::~GeneratedAudioSource()
+{
+    if (m_plan.whileClosing)
+        m_plan.whileClosing();
+}
+
 bool GeneratedAudioSource::prepare()
 {
     m_prepared = m_plan.prepares;

@@ -27,9 +27,13 @@ public:
         std::optional<qint64> failAfterMs;
         Generator generator;
         qint64 chunkMs = 20;
+        // Runs as the stream is destroyed: a sound server's stream may run the event loop while
+        // it closes, and this stands for what the loop delivers then.
+        std::function<void()> whileClosing;
     };
 
     GeneratedAudioSource(Scheduler& scheduler, int sampleRate, int channelCount, Plan plan);
+    ~GeneratedAudioSource() override;
 
     bool prepare() override;
     bool start() override;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using testsupport::CaptureEnvironment;
 
@@ -150,4 +151,40 @@ TEST(LevelMonitorTest, TheMonitorSamplesTheRecorderWhileItRecords)
     EXPECT_FALSE(monitor.hasTimer());
     EXPECT_FALSE(monitor.isMonitoring());
     env.scheduler.settle();
+}
+
+// A recorder that ends while the monitor samples it: a sound server's stream may run the event
+// loop as it closes, so a sample can come while the recorder is being destroyed. It finds the
+// recorder let go of (the dictation's recorder ending) or no longer recording (a file recorder
+// ending on its own), never meters that are gone; the sanitizers end the test otherwise.
+TEST(LevelMonitorTest, ASampleWhileARecorderEndsReadsNothingThatIsGone)
+{
+    for (const bool dictationRecorderEnds : {true, false}) {
+        SCOPED_TRACE(dictationRecorderEnds ? "the dictation's recorder ends" : "its file recorder ends");
+        CaptureEnvironment env;
+        LocalAudioLevelMonitor& monitor = env.levelMonitor;
+        std::optional<float> levelWhileClosing;
+        GeneratedAudioSource::Plan plan;
+        plan.generator = GeneratedAudioSource::sine(1000.0, 0.5, 16000);
+        plan.whileClosing = [&] {
+            monitor.updateLevels();
+            levelWhileClosing = monitor.currentLevel();
+        };
+        env.sources.queue({true, plan});
+        auto recorder = env.dictationRecorder();
+        ASSERT_EQ(env.finish(recorder->startRecording()), std::optional<bool>(true));
+        monitor.startMonitoring();
+        env.scheduler.advance(40);
+        monitor.updateLevels();
+        ASSERT_GT(monitor.currentLevel(), 0.0F);
+
+        if (dictationRecorderEnds)
+            recorder.reset();
+        else
+            delete recorder->audioRecorder();
+        ASSERT_TRUE(levelWhileClosing.has_value());
+        EXPECT_EQ(*levelWhileClosing, 0.0F);
+        EXPECT_EQ(monitor.audioRecorder(), nullptr);
+        monitor.stopMonitoring();
+    }
 }
