@@ -384,6 +384,7 @@ QCoro::Task<bool> MeetingSessionController::close()
 {
     QPointer<MeetingSessionController> self(this);
     m_isClosing = true;
+    m_documentImportStop->store(true);
     cancelFacilitatorGuidanceRequest();
     cancelInitialPlanAttempt();
     cancelDiscussionPlanPreparation();
@@ -410,6 +411,7 @@ QCoro::Task<bool> MeetingSessionController::close()
         co_return false;
     if (!saved) {
         m_isClosing = false;
+        m_documentImportStop = std::make_shared<std::atomic<bool>>(false);
         emit changed();
     }
     co_return saved;
@@ -420,6 +422,7 @@ void MeetingSessionController::reopen()
     if (!m_isClosing)
         return;
     m_isClosing = false;
+    m_documentImportStop = std::make_shared<std::atomic<bool>>(false);
     emit changed();
 }
 
@@ -690,6 +693,9 @@ QCoro::Task<> MeetingSessionController::stopRecording(bool interrupted)
 
 void MeetingSessionController::handleApplicationWillTerminate()
 {
+    // The program waits for its background work before it ends: a document's reading must not
+    // hold it up.
+    m_documentImportStop->store(true);
     if (!m_isRecording || m_isStopping) {
         // Whatever was handed to the writer reaches the disk before the process ends.
         m_library.waitForWrites(m_session.id);

@@ -175,8 +175,8 @@ public:
     // shows in the same warning when the write ends. For the frequent saves of the screens, so a
     // long meeting's encoding and write never hold up a frame.
     void saveInBackground();
-    // Ends all work (waiting for a start or stop under way), stops a run and saves; true when the
-    // meeting is saved. The final write runs on the library's writer thread and close() waits for
+    // Ends all work (waiting for a start or stop under way; a document's import is called off),
+    // stops a run and saves; true when the meeting is saved. The final write runs on the library's writer thread and close() waits for
     // it without holding the event loop. On false the controller stays open with the save warning shown.
     QCoro::Task<bool> close();
     // A workspace takes the controller up again after a close that saved: it is no longer closing.
@@ -311,8 +311,8 @@ public:
     // removes the logo it replaced.
     void choosePresentationLogo();
 
-    // The application is quitting: the run's file is closed, booked in the meeting and saved at
-    // once, without transcription.
+    // The application is quitting: a document's import is called off, and the run's file is
+    // closed, booked in the meeting and saved at once, without transcription.
     void handleApplicationWillTerminate();
 
     // The shared operations of the controller's flows.
@@ -458,7 +458,8 @@ private:
     bool m_isCreatingFinalDocument = false;
     // The running pass over newly saved recordings; none when none runs.
     MeetingIntelligence::Cancellation m_pipelineCancellation;
-    // Set when the controller goes: a document's reading ends at once instead of holding up the
-    // closing of the meeting or the quitting of the program.
+    // Set when the meeting closes, when the program quits and when the controller goes: a
+    // document's reading ends at once instead of holding up the closing of the meeting or the
+    // quitting of the program. A meeting that stays open after its close gets a fresh one.
     MeetingIntelligence::Cancellation m_documentImportStop = std::make_shared<std::atomic<bool>>(false);
 };

@@ -163,6 +163,8 @@ QCoro::Task<MeetingDocument> importFileInBackground(QString filePath, QString me
         try {
             return importFile(filePath, meetingFolder, limits, stop.get());
         } catch (const MeetingDocumentError& error) {
+            // Written here: an import called off by quitting has no caller left to report it.
+            qCInfo(lcMeeting).noquote() << "A document was not imported:" << error.localizedDescription();
             return error;
         } catch (const MeetingFileError& error) {
             return error;

@@ -273,6 +273,40 @@ TEST_F(MeetingControllerGuidanceTest, ClosingTheMeetingEndsADocumentsReading)
     EXPECT_TRUE(QDir(library.meetingFolder(meeting.id)).entryList({QStringLiteral("document-*")}).isEmpty());
 }
 
+// Closing the meeting and quitting call a document's import off while the controller still
+// exists (once the event loop has ended, a controller handed to deleteLater is never deleted):
+// the reading ends at once instead of running on to its limit, the import says it was called off
+// rather than that a page took too long, and nothing is copied.
+TEST_F(MeetingControllerGuidanceTest, ClosingTheMeetingOrQuittingCallsADocumentsImportOff)
+{
+    const QString slow = capture.folder.filePath(QStringLiteral("slow.pdf"));
+    pdffixtures::writeSlowPdf(slow, 2, qint64(64) << 20);
+    for (const bool quitting : {false, true}) {
+        SCOPED_TRACE(quitting ? "quitting" : "closing the meeting");
+        const MeetingSession meeting = plannedMeeting(false);
+        open(meeting);
+        auto importing = testsupport::startTask(controller->importDocuments({slow}));
+        ASSERT_TRUE(waitUntil([] { return pdffixtures::pdfReadersRunning() == 1; }, 60000));
+
+        std::shared_ptr<testsupport::TaskOutcome<bool>> closing;
+        if (quitting)
+            controller->handleApplicationWillTerminate();
+        else
+            closing = testsupport::startTask(controller->close());
+        // Far longer than the reading's limits: a reading that ran on fails with another message.
+        ASSERT_TRUE(waitUntil([&] { return importing->finished; }, 120000));
+        EXPECT_EQ(pdffixtures::pdfReadersRunning(), 0);
+        EXPECT_EQ(controller->errorMessage(), QStringLiteral("slow.pdf was not imported: the import was called off."));
+        EXPECT_TRUE(controller->session().documents.isEmpty());
+        EXPECT_TRUE(QDir(library.meetingFolder(meeting.id)).entryList({QStringLiteral("document-*")}).isEmpty());
+        if (closing) {
+            ASSERT_TRUE(waitUntil([&] { return closing->finished; }));
+            EXPECT_EQ(closing->value, std::optional<bool>(true));
+        }
+        controller.reset();
+    }
+}
+
 TEST_F(MeetingControllerGuidanceTest, RemovingADocumentWithItsCitations)
 {
     MeetingSession meeting = plannedMeeting(false);
