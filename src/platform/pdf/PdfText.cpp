@@ -8,6 +8,10 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +107,15 @@ PdfText::Result PdfText::readPages(const QString& path, const Limits& limits, co
         result.failure = failure;
         return result;
     };
+    // The reading process ends with this one, also when this one is killed: the thread that
+    // starts it waits for it to the end, so its parent is gone only when the program is.
+    const pid_t parent = ::getpid();
+    reader.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The program may have died before the line above took effect.
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     reader.start(readerProgram(), {path});
     if (!reader.waitForStarted(-1)) {
         qCWarning(lcPlatform).noquote() << "The PDF reading program could not be started:" << reader.errorString();

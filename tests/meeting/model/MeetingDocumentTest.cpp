@@ -6,12 +6,16 @@
 #include "meeting/model/MeetingFileError.h"
 #include "meeting/model/MeetingLibrary.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -245,6 +249,34 @@ TEST_F(MeetingDocumentTest, APdfOverItsLimitsIsRefusedAndSaysWhich)
         EXPECT_EQ(pdffixtures::pdfReadersRunning(), 0);
         EXPECT_FALSE(QFileInfo::exists(meeting()));
     }
+}
+
+// A program killed while its PDF reading process works on a page takes the reading process with
+// it at once. A page here takes the test build's reading process half a minute, so one left
+// behind would still be busy with it after the wait below (it ends when it next writes).
+TEST_F(MeetingDocumentTest, AKilledProgramTakesItsReadingProcessWithIt)
+{
+    const QString slow = source(QStringLiteral("slow.pdf"));
+    pdffixtures::writeSlowPdf(slow, 4, qint64(64) << 20);
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/pdf_reading_child"), {slow});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QList<qint64> readers;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        readers = pdffixtures::pdfReaders(program.processId());
+        return readers.size() == 1;
+    }, 60000));
+    // Opening the file takes milliseconds: after a quarter of a second of work the reading process
+    // is inside the first page, past its first write.
+    const qint64 reader = readers.first();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pdffixtures::processorSeconds(reader) >= 0.25; }, 60000));
+
+    ::kill(pid_t(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !pdffixtures::isRunning(reader); }, 10000));
+    if (pdffixtures::isRunning(reader))
+        ::kill(pid_t(reader), SIGKILL);
 }
 
 // Calling an import off ends the PDF's reading process at once, however long its page would

@@ -12,6 +12,8 @@
 
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace pdffixtures {
 
 void writeTextPdf(const QString& path, const QStringList& pageTexts)
@@ -113,8 +115,13 @@ void writeSlowPdf(const QString& path, int pages, qint64 drawingBytes)
 
 int pdfReadersRunning()
 {
-    int count = 0;
-    const QString parent = QString::number(QCoreApplication::applicationPid());
+    return int(pdfReaders(QCoreApplication::applicationPid()).size());
+}
+
+QList<qint64> pdfReaders(qint64 parent)
+{
+    QList<qint64> readers;
+    const QString parentId = QString::number(parent);
     for (const QString& process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
         if (!stat.open(QIODevice::ReadOnly))
@@ -123,10 +130,33 @@ int pdfReadersRunning()
         const QString line = QString::fromUtf8(stat.readAll());
         const qsizetype close = line.lastIndexOf(QLatin1Char(')'));
         const QStringList after = line.mid(close + 2).split(QLatin1Char(' '));
-        if (close > 0 && after.size() > 1 && after[1] == parent && line.contains(QLatin1String("(quillvoice-pdf-")))
-            ++count;
+        if (close > 0 && after.size() > 1 && after[1] == parentId && line.contains(QLatin1String("(quillvoice-pdf-")))
+            readers.append(process.toLongLong());
     }
-    return count;
+    return readers;
+}
+
+bool isRunning(qint64 processId)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) != "Z";
+}
+
+double processorSeconds(qint64 processId)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QByteArray line = stat.readAll();
+    // After the name: state is field 3, user and system time fields 14 and 15.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0.0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
 }
 
 } // namespace pdffixtures

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -19,5 +20,11 @@ bool writeLockedCopy(const QString& source, const QString& destination);
 void writeSlowPdf(const QString& path, int pages, qint64 drawingBytes);
 // How many PDF reading processes (quillvoice-pdf-text) this process has started that still exist.
 int pdfReadersRunning();
+// The process ids of the PDF reading processes whose parent is `parent`.
+QList<qint64> pdfReaders(qint64 parent);
+// Whether process `processId` exists and has not ended (a zombie has).
+bool isRunning(qint64 processId);
+// The processor time process `processId` has used, in seconds; 0 when it does not exist.
+double processorSeconds(qint64 processId);
 
 } // namespace pdffixtures
