@@ -10,6 +10,7 @@
 #include "platform/linux/QtAudioPlayer.h"
 #include "ui/shell/ContentView.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QProcess>
@@ -25,7 +26,9 @@ bool reduceMotion()
     static bool asked = false;
     if (!asked) {
         asked = true;
-        auto* process = new QProcess;
+        // Owned by the application, so a question still open when the event loop ends (a quit
+        // right after the page opened) goes with the application instead of being left behind.
+        auto* process = new QProcess(QCoreApplication::instance());
         QObject::connect(process, &QProcess::finished, process, [process](int code, QProcess::ExitStatus status) {
             if (status == QProcess::NormalExit && code == 0)
                 reduced = process->readAllStandardOutput().trimmed() == "false";
