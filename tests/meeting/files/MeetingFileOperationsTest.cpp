@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -233,7 +234,18 @@ TEST(MeetingFileOperations, TheArchiveHoldsTheTranscriptsNotesAndRecordingsInThe
     std::sort(session.recordingFiles.begin(), session.recordingFiles.end());
     session.recordingTranscriptIDs = QMap<QString, QList<QUuid>>{{QStringLiteral("microphone-B.wav"), {said.id}}};
     const QString destination = downloads.filePath(QStringLiteral("Meeting-files.zip"));
-    const QStringList exportsBefore = leftovers(QDir::tempPath(), QStringLiteral("Meeting-export-*"));
+    // The archive is put together in the temporary folder. Other test programs running at the
+    // same time make and remove their own there, so this one gets a temporary folder of its own.
+    testsupport::TempFolder temporary;
+    const QByteArray temporaryBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto restoreTemporary = qScopeGuard([&] {
+        if (temporaryBefore.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporaryBefore);
+    });
+    ASSERT_EQ(QDir::tempPath(), temporary.path());
     const QByteArray folderBefore = folderDigest(folder.path());
 
     meetingdownloads::buildMeetingArchive(session, folder.path(), destination);
@@ -256,7 +268,7 @@ TEST(MeetingFileOperations, TheArchiveHoldsTheTranscriptsNotesAndRecordingsInThe
     EXPECT_EQ(errorOf([&] { meetingdownloads::buildMeetingArchive(session, folder.path(), destination); }),
               "The original recording is not available in this meeting folder.");
     EXPECT_EQ(readFile(destination), earlier);
-    EXPECT_EQ(leftovers(QDir::tempPath(), QStringLiteral("Meeting-export-*")), exportsBefore);
+    EXPECT_EQ(leftovers(temporary.path(), QStringLiteral("Meeting-export-*")), QStringList());
     EXPECT_EQ(leftovers(downloads.path(), QStringLiteral(".Meeting-download-*")), QStringList());
     writeFile(folder.filePath(QStringLiteral("teams-A.wav")), "system audio");
     EXPECT_EQ(folderDigest(folder.path()), folderBefore);
