@@ -176,8 +176,9 @@ public:
     // long meeting's encoding and write never hold up a frame.
     void saveInBackground();
     // Ends all work (waiting for a start or stop under way; a document's import is called off),
-    // stops a run and saves; true when the meeting is saved. The final write runs on the library's writer thread and close() waits for
-    // it without holding the event loop. On false the controller stays open with the save warning shown.
+    // stops a run and saves; true when the meeting is saved. The final write runs on the
+    // library's writer thread and close() waits for it without holding the event loop. On false
+    // the controller stays open with the save warning shown.
     QCoro::Task<bool> close();
     // A workspace takes the controller up again after a close that saved: it is no longer closing.
     void reopen();
