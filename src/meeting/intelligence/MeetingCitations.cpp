@@ -277,7 +277,13 @@ bool quoteHolds(const QString& quote, const Source* source, const MeetingSession
 bool saidInMeeting(const QString& quote, const MeetingSession& meeting)
 {
     const QString wanted = MeetingGroundedReport::normalized(quote);
-    const auto holds = [&](const QString& text) { return MeetingGroundedReport::normalized(text).contains(wanted); };
+    // A long transcript is mostly passages without the quotation's longest word: those are passed
+    // over on a plain lower-case search before any is normalised, which costs far more.
+    const QStringList words = wanted.split(QLatin1Char(' '));
+    const QString longest = *std::max_element(words.cbegin(), words.cend(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    const auto holds = [&](const QString& text) {
+        return text.toLower().contains(longest) && MeetingGroundedReport::normalized(text).contains(wanted);
+    };
     if (holds(meeting.title) || holds(meeting.objective))
         return true;
     if (std::any_of(meeting.transcript.cbegin(), meeting.transcript.cend(), [&](const MeetingTranscriptSegment& segment) { return holds(segment.text); }))
