@@ -72,33 +72,56 @@ function(qv_add_library name)
   endif()
 endfunction()
 
-# qv_add_test(<name> SOURCES ... DEPS ... [DESKTOP [KEYBOARD] [SOUND]])
+# qv_add_test(<name> SOURCES ... DEPS ... [DESKTOP [DISPLAY] [SOUND]])
 # DESKTOP tests need the private desktop session (X server, session bus, keyring, audio) that
-# scripts/test-session.sh brings up; the others run on the offscreen platform. KEYBOARD tests type
-# into the session's one keyboard and focus (synthetic keys, global shortcuts, the clipboard), and
-# SOUND tests play into or record the session's one null sink qv_null. They all share one lock, so
-# ctest runs them one at a time: the discovered tests receive their properties through a script
-# that splits every list, so a test can hold only one lock name (with two, a dictation test that
-# types and records kept only the first, and speech another test played reached its recording).
+# scripts/test-session.sh brings up; the others run on the offscreen platform, cut off from that
+# session (tests/support/TestMain.cpp). Desktop tests run beside each other, so whatever they share
+# is held under a lock, and ctest never runs two tests holding the same lock at once:
+#   DISPLAY: the X server's shared state and what follows it: which window is in front and has the
+#     focus, the keyboard and its grabs, the pointer, CLIPBOARD and PRIMARY, and the focus the
+#     accessibility bus reports. Every test that maps a window (its own, another program's or the
+#     real Quillvoice's), types, clicks, grabs a key, uses the clipboard or reads any of these
+#     holds it. A desktop test without it fails when it shows a window.
+#   SOUND: the sound server's null sink qv_null and its microphone qv_mic: playing, recording, their
+#     volumes and the default devices.
+# The discovered tests get the properties given to gtest_discover_tests through a script that
+# splits every list (a second lock name would become a property of its own), so the lists are set
+# by a file of our own that ctest reads after the discovered tests.
 function(qv_add_test name)
-  cmake_parse_arguments(ARG "DESKTOP;KEYBOARD;SOUND" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP;DISPLAY;SOUND" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qv_test_support ${ARG_DEPS})
   qv_project_warnings(${name})
   qv_use_precompiled_headers(${name} tests)
+  if((ARG_DISPLAY OR ARG_SOUND) AND NOT ARG_DESKTOP)
+    message(FATAL_ERROR "${name}: DISPLAY and SOUND are locks of the desktop session; add DESKTOP")
+  endif()
+  set(locks)
+  if(ARG_DISPLAY)
+    list(APPEND locks desktop_display)
+  endif()
+  if(ARG_SOUND)
+    list(APPEND locks desktop_sound)
+  endif()
   if(ARG_DESKTOP)
     set(labels desktop)
-    set(env "QV_TEST_DESKTOP=1")
+    string(REPLACE ";" "," held "${locks}")
+    set(env "QV_TEST_DESKTOP=1" "QV_TEST_LOCKS=${held}")
   else()
     set(labels unit)
     set(env "QT_QPA_PLATFORM=offscreen")
   endif()
-  set(locks)
-  if(ARG_KEYBOARD OR ARG_SOUND)
-    set(locks RESOURCE_LOCK desktop_devices)
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300 ${locks})
+    TEST_LIST ${name}_TESTS
+    PROPERTIES LABELS ${labels} TIMEOUT 300)
+  set(properties "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  set(content "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\"")
+  if(locks)
+    string(APPEND content " RESOURCE_LOCK \"${locks}\"")
+  endif()
+  string(APPEND content ")\nendif()\n")
+  file(WRITE "${properties}" "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
 endfunction()

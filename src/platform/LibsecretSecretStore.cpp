@@ -8,8 +8,7 @@
 
 #include <QStringDecoder>
 
-#include <condition_variable>
-#include <mutex>
+#include <climits>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -146,24 +145,23 @@ struct LibsecretSecretStore::Calls {
 namespace {
 
 // The Secret Service's own answer to "is it locked?", asked without opening a prompt; each
-// question waits at most this long.
-constexpr int kLockQuestionMs = 300;
-
-GVariant* askSecretService(GDBusConnection* bus, const char* path, const char* interface, const char* method, GVariant* parameters,
-                           const GVariantType* replyType)
+// question waits at most the clock's question time-out.
+GVariant* askSecretService(GDBusConnection* bus, std::chrono::milliseconds timeout, const char* path, const char* interface, const char* method,
+                           GVariant* parameters, const GVariantType* replyType)
 {
+    const int timeoutMs = timeout.count() >= INT_MAX ? G_MAXINT : int(timeout.count());
     return g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, parameters, replyType, G_DBUS_CALL_FLAGS_NONE,
-                                       kLockQuestionMs, nullptr, nullptr);
+                                       timeoutMs, nullptr, nullptr);
 }
 
 // The object path of the collection new items go into: `collection` when it is a path, else the
 // collection of that alias ("default" when empty).
-std::optional<QByteArray> collectionPath(GDBusConnection* bus, const QByteArray& collection)
+std::optional<QByteArray> collectionPath(GDBusConnection* bus, std::chrono::milliseconds timeout, const QByteArray& collection)
 {
     if (collection.startsWith('/'))
         return collection;
     const QByteArray alias = collection.isEmpty() ? QByteArrayLiteral("default") : collection;
-    GVariant* reply = askSecretService(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
+    GVariant* reply = askSecretService(bus, timeout, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
                                        g_variant_new("(s)", alias.constData()), G_VARIANT_TYPE("(o)"));
     if (!reply)
         return std::nullopt;
@@ -176,15 +174,15 @@ std::optional<QByteArray> collectionPath(GDBusConnection* bus, const QByteArray&
 
 // Whether what the request needs is locked, as the Secret Service says without a prompt: for a
 // write the collection it goes into, else the items it would find. No answer counts as locked.
-bool stillLocked(const Request& request)
+bool stillLocked(const Request& request, std::chrono::milliseconds timeout)
 {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus)
         return true;
     bool locked = true;
     if (request.operation == Operation::store) {
-        if (const std::optional<QByteArray> path = collectionPath(bus, request.collection); path && *path != "/") {
-            if (GVariant* reply = askSecretService(bus, path->constData(), "org.freedesktop.DBus.Properties", "Get",
+        if (const std::optional<QByteArray> path = collectionPath(bus, timeout, request.collection); path && *path != "/") {
+            if (GVariant* reply = askSecretService(bus, timeout, path->constData(), "org.freedesktop.DBus.Properties", "Get",
                                                    g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"))) {
                 GVariant* value = nullptr;
                 g_variant_get(reply, "(v)", &value);
@@ -199,7 +197,7 @@ bool stillLocked(const Request& request)
         g_variant_builder_add(&attributes, "{ss}", "service", request.service.constData());
         g_variant_builder_add(&attributes, "{ss}", "account", request.account.constData());
         g_variant_builder_add(&attributes, "{ss}", "synchronizable", kSynchronizableValue[request.synchronizable ? 1 : 0]);
-        if (GVariant* reply = askSecretService(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
+        if (GVariant* reply = askSecretService(bus, timeout, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
                                                g_variant_new("(@a{ss})", g_variant_builder_end(&attributes)), G_VARIANT_TYPE("(aoao)"))) {
             GVariant* lockedItems = g_variant_get_child_value(reply, 1);
             locked = g_variant_n_children(lockedItems) > 0;
@@ -214,7 +212,7 @@ bool stillLocked(const Request& request)
 // Starts the request on its own thread and waits for it at most its time-out. While the key-ring
 // is known to be locked, a request whose items are still locked does not start: it would only
 // open another prompt and wait again.
-bool run(const std::shared_ptr<LibsecretSecretStore::Calls>& calls, const std::shared_ptr<Request>& request)
+bool run(const std::shared_ptr<LibsecretSecretStore::Calls>& calls, LibsecretSecretStore::Clock& clock, const std::shared_ptr<Request>& request)
 {
     bool knownLocked = false;
     {
@@ -225,7 +223,7 @@ bool run(const std::shared_ptr<LibsecretSecretStore::Calls>& calls, const std::s
         }
         knownLocked = calls->knownLocked;
     }
-    if (knownLocked && stillLocked(*request)) {
+    if (knownLocked && stillLocked(*request, clock.questionTimeout())) {
         request->error = QString::fromLatin1(LibsecretSecretStore::lockedMessage);
         return false;
     }
@@ -255,7 +253,7 @@ bool run(const std::shared_ptr<LibsecretSecretStore::Calls>& calls, const std::s
     }
 
     std::unique_lock lock(calls->mutex);
-    calls->changed.wait_for(lock, request->timeout, [&] { return request->done || calls->stopped; });
+    clock.waitFor(lock, calls->changed, request->timeout, [&] { return request->done || calls->stopped; });
     if (request->done)
         return request->succeeded;
     if (calls->stopped) {
@@ -269,10 +267,32 @@ bool run(const std::shared_ptr<LibsecretSecretStore::Calls>& calls, const std::s
 
 } // namespace
 
-LibsecretSecretStore::LibsecretSecretStore(const QString& service, std::chrono::milliseconds timeout, const QString& collection)
+namespace {
+
+class SteadyClock final : public LibsecretSecretStore::Clock {
+public:
+    bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, std::chrono::milliseconds timeout,
+                 const std::function<bool()>& finished) override
+    {
+        return changed.wait_for(lock, timeout, finished);
+    }
+    std::chrono::milliseconds questionTimeout() const override { return std::chrono::milliseconds(300); }
+};
+
+} // namespace
+
+std::shared_ptr<LibsecretSecretStore::Clock> LibsecretSecretStore::steadyClock()
+{
+    static const std::shared_ptr<Clock> clock = std::make_shared<SteadyClock>();
+    return clock;
+}
+
+LibsecretSecretStore::LibsecretSecretStore(const QString& service, std::chrono::milliseconds timeout, const QString& collection,
+                                           std::shared_ptr<Clock> clock)
     : m_service(service.toUtf8())
     , m_timeout(timeout)
     , m_collection(collection.toUtf8())
+    , m_clock(std::move(clock))
     , m_calls(std::make_shared<Calls>())
 {
 }
@@ -305,7 +325,7 @@ std::shared_ptr<Request> makeRequest(Operation operation, const QByteArray& serv
 std::optional<QString> LibsecretSecretStore::read(const QString& account, bool synchronizable, QString* error)
 {
     const auto request = makeRequest(Operation::lookup, m_service, account, synchronizable, m_timeout);
-    const bool succeeded = run(m_calls, request);
+    const bool succeeded = run(m_calls, *m_clock, request);
     std::lock_guard lock(m_calls->mutex);
     if (!succeeded) {
         setError(error, request->error);
@@ -336,7 +356,7 @@ bool LibsecretSecretStore::write(const QString& account, const QString& secret, 
                          .arg(account, synchronizable ? QStringLiteral(" (sync bucket, kept on this computer only)") : QString())
                          .toUtf8();
     request->secret = secret.toUtf8();
-    const bool succeeded = run(m_calls, request);
+    const bool succeeded = run(m_calls, *m_clock, request);
     std::lock_guard lock(m_calls->mutex);
     if (!succeeded)
         setError(error, request->error.isEmpty() ? QStringLiteral("the keyring did not store the item") : request->error);
@@ -346,7 +366,7 @@ bool LibsecretSecretStore::write(const QString& account, const QString& secret, 
 bool LibsecretSecretStore::remove(const QString& account, bool synchronizable, QString* error)
 {
     const auto request = makeRequest(Operation::clear, m_service, account, synchronizable, m_timeout);
-    const bool succeeded = run(m_calls, request);
+    const bool succeeded = run(m_calls, *m_clock, request);
     std::lock_guard lock(m_calls->mutex);
     if (!succeeded)
         setError(error, request->error);

@@ -6,7 +6,10 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 // Secrets in the desktop's Secret Service (gnome-keyring, KWallet) through libsecret: one item per
 // account and bucket, found by the attributes "service", "account" and "synchronizable" ("true"
@@ -28,11 +31,29 @@ public:
     static constexpr char lockedMessage[] = "the keyring is locked";
     static constexpr char stoppedMessage[] = "the application is closing";
 
+    // Where the store's time-outs pass. The application's clock is the steady clock; a test hands
+    // in one that moves only when the test moves it, so that a slow key-ring daemon on a busy
+    // machine never meets a time-out by chance.
+    class Clock {
+    public:
+        virtual ~Clock() = default;
+        // Waits on `changed`, with `lock` held on entry and on return, until `finished()` holds or
+        // `timeout` has passed on this clock; answers finished(). Whoever makes `finished()` true
+        // notifies `changed` under the lock.
+        virtual bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, std::chrono::milliseconds timeout,
+                             const std::function<bool()>& finished) = 0;
+        // The longest the Secret Service may take to answer a question that opens no prompt
+        // (whether the key-ring is still locked); no answer by then counts as locked.
+        virtual std::chrono::milliseconds questionTimeout() const = 0;
+    };
+    // The steady clock, with a question time-out of a fraction of a second.
+    static std::shared_ptr<Clock> steadyClock();
+
     // `service` separates this application's items from everyone else's (tests use their own).
     // `collection`: the D-Bus path or alias of the collection new items go into; empty for the
     // default collection.
     explicit LibsecretSecretStore(const QString& service, std::chrono::milliseconds timeout = defaultTimeout,
-                                  const QString& collection = QString());
+                                  const QString& collection = QString(), std::shared_ptr<Clock> clock = steadyClock());
     // Calls still running end on their own threads, unwaited.
     ~LibsecretSecretStore() override;
 
@@ -49,5 +70,6 @@ private:
     QByteArray m_service;
     std::chrono::milliseconds m_timeout;
     QByteArray m_collection;
+    std::shared_ptr<Clock> m_clock;
     std::shared_ptr<Calls> m_calls;
 };

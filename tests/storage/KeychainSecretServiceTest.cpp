@@ -7,16 +7,17 @@
 #include "names/UserDefaultsKeys.h"
 #include "storage/KeychainManager.h"
 
+#include "ManualSecretStoreClock.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 // The key-ring daemon's own calls for a collection with a known password, so that the test can
 // lock and unlock a collection of its own without any dialog.
@@ -54,12 +55,14 @@ protected:
         }
     }
 
-    KeychainManager makeKeychain() { return KeychainManager(defaults, std::make_unique<LibsecretSecretStore>(service)); }
+    KeychainManager makeKeychain() { return KeychainManager(defaults, std::make_unique<LibsecretSecretStore>(service, LibsecretSecretStore::defaultTimeout, QString(), clock)); }
 
     const QString service = QStringLiteral("com.quillvoice.tests.") + UuidText::makeUpper();
     testsupport::TempFolder folder;
     UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
-    LibsecretSecretStore probe{service};
+    // Its time-outs never pass: a slow daemon is waited for.
+    std::shared_ptr<testsupport::ManualSecretStoreClock> clock = std::make_shared<testsupport::ManualSecretStoreClock>();
+    LibsecretSecretStore probe{service, LibsecretSecretStore::defaultTimeout, QString(), clock};
 };
 
 // A collection of the test's own in the session's gnome-keyring, created unlocked with a
@@ -217,17 +220,54 @@ private:
     std::atomic<int> m_questions = 0;
 };
 
+// A call of the store on a thread of its own, so that the test can move the clock while it waits.
+class BackgroundCall {
+public:
+    explicit BackgroundCall(std::function<bool(QString*)> call)
+        : m_thread([this, call = std::move(call)] {
+            m_succeeded = call(&m_error);
+            m_done = true;
+        })
+    {
+    }
+    ~BackgroundCall() { m_thread.join(); }
+    BackgroundCall(const BackgroundCall&) = delete;
+    BackgroundCall& operator=(const BackgroundCall&) = delete;
+
+    bool done() const { return m_done; }
+    // Waits for the call's end.
+    bool succeeded(QString* error)
+    {
+        m_thread.join();
+        m_thread = std::thread([] {});
+        *error = m_error;
+        return m_succeeded;
+    }
+
+private:
+    std::atomic<bool> m_done = false;
+    bool m_succeeded = false;
+    QString m_error;
+    std::thread m_thread;
+};
+
+// Long enough for any answer of the key-ring daemon on a busy machine: it only bounds a test that
+// would otherwise hang.
+constexpr int kDaemonAnswerMs = 120000;
+
+// The time-out of the stores that meet the locked key-ring, on the test's clock.
+constexpr std::chrono::milliseconds kTimeout{1000};
+
 } // namespace
 
 TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
 {
     OwnCollection collection;
     ASSERT_FALSE(collection.path().isEmpty()) << collection.failure().toStdString();
-    constexpr std::chrono::milliseconds timeout{1000};
-    {
-        LibsecretSecretStore unlocked(service, timeout, collection.path());
-        ASSERT_TRUE(unlocked.write(kToken, QStringLiteral("token"), kLocal));
-    }
+    const auto store = [&](std::chrono::milliseconds storeTimeout = kTimeout) {
+        return std::make_unique<LibsecretSecretStore>(service, storeTimeout, collection.path(), clock);
+    };
+    ASSERT_TRUE(store()->write(kToken, QStringLiteral("token"), kLocal));
     UnansweredPrompter prompter(collection.connection());
     ASSERT_TRUE(prompter.owned()) << "another password dialog is running";
     ASSERT_TRUE(collection.lock()) << collection.failure().toStdString();
@@ -235,65 +275,84 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
     // Closing while a call waits for its prompt (with a time-out far beyond any test): the call
     // gives up at once, and so does every later one.
     {
-        LibsecretSecretStore closing(service, std::chrono::minutes(10), collection.path());
-        QString waited;
-        std::thread caller([&] { closing.read(kToken, kLocal, &waited); });
-        const bool prompted = testsupport::waitUntil([&] { return prompter.questions() > 0; }, 10000);
-        closing.stopWaiting();
-        caller.join();
-        ASSERT_TRUE(prompted) << "the daemon opened no prompt";
-        EXPECT_EQ(waited, QStringLiteral("the application is closing"));
+        const auto closing = store(std::chrono::minutes(10));
+        BackgroundCall call([&](QString* error) { return closing->read(kToken, kLocal, error).has_value(); });
+        const bool prompted = testsupport::waitUntil([&] { return prompter.questions() > 0 && clock->waiting() == 1; }, kDaemonAnswerMs);
+        closing->stopWaiting();
         QString error;
-        EXPECT_FALSE(closing.remove(kToken, kLocal, &error));
+        EXPECT_FALSE(call.succeeded(&error));
+        ASSERT_TRUE(prompted) << "the daemon opened no prompt";
+        EXPECT_EQ(error, QStringLiteral("the application is closing"));
+        EXPECT_FALSE(closing->remove(kToken, kLocal, &error));
         EXPECT_EQ(error, QStringLiteral("the application is closing"));
     }
 
-    // Reading and writing open an unlock prompt that nobody answers; while the key-ring stays
-    // locked, every later call of the same store fails at once instead of opening another.
+    // A call that opens an unlock prompt nobody answers fails once its time-out has passed on the
+    // clock, and not before.
+    const auto failsOnceItsTimeOutPasses = [&](const std::function<bool(QString*)>& run, QString* error) {
+        const int questions = prompter.questions();
+        BackgroundCall call(run);
+        // Each call that finds the key-ring locked opens a prompt of its own.
+        const bool waiting = testsupport::waitUntil([&] { return prompter.questions() > questions && clock->waiting() == 1; }, kDaemonAnswerMs);
+        EXPECT_TRUE(waiting) << "the call opened no prompt, or did not wait for it";
+        clock->advance(kTimeout - std::chrono::milliseconds(1));
+        EXPECT_FALSE(call.done()) << "the call gave up before its time-out";
+        clock->advance(std::chrono::milliseconds(1));
+        return !call.succeeded(error);
+    };
+    // While the key-ring stays locked, a later call of the same store fails at once instead of
+    // opening another prompt: it never waits on the clock.
+    const auto failsAtOnce = [&](const std::function<bool(QString*)>& run, QString* error) {
+        const int questions = prompter.questions();
+        BackgroundCall call(run);
+        const bool ended = testsupport::waitUntil([&] { return call.done(); }, kDaemonAnswerMs);
+        EXPECT_TRUE(ended) << "the call waited for a prompt";
+        EXPECT_EQ(prompter.questions(), questions) << "another prompt was opened";
+        if (!ended)
+            clock->advance(kTimeout);
+        return !call.succeeded(error);
+    };
+
+    // Reading and writing open the prompt; removing is refused alike while it is open.
     const std::pair<const char*, std::function<bool(LibsecretSecretStore&, QString*)>> calls[] = {
         {"read", [](LibsecretSecretStore& store, QString* error) { return store.read(kToken, kLocal, error).has_value(); }},
         {"write", [](LibsecretSecretStore& store, QString* error) { return store.write(QStringLiteral("new item"), QStringLiteral("x"), kLocal, error); }},
+        {"remove", [](LibsecretSecretStore& store, QString* error) { return store.remove(kToken, kLocal, error); }},
     };
-    for (const auto& [name, run] : calls) {
+    for (const auto& [name, run] : {calls[0], calls[1]}) {
         SCOPED_TRACE(name);
-        LibsecretSecretStore locked(service, timeout, collection.path());
-        int questions = 0;
-        for (const char* attempt : {"first", "while the prompt is open"}) {
-            SCOPED_TRACE(attempt);
-            QString error;
-            QElapsedTimer elapsed;
-            elapsed.start();
-            EXPECT_FALSE(run(locked, &error));
-            EXPECT_EQ(error, QStringLiteral("the keyring is locked"));
-            EXPECT_LT(elapsed.elapsed(), 5000) << "waited for the prompt instead of the time-out";
-            if (questions == 0)
-                questions = prompter.questions();
-        }
-        // The other kinds of call are refused alike while the prompt is open.
+        const auto locked = store();
+        const auto call = [&, &run = run](QString* error) { return run(*locked, error); };
         QString error;
-        EXPECT_FALSE(locked.remove(kToken, kLocal, &error));
+        EXPECT_TRUE(failsOnceItsTimeOutPasses(call, &error));
         EXPECT_EQ(error, QStringLiteral("the keyring is locked"));
-        EXPECT_EQ(prompter.questions(), questions) << "no further prompt was opened";
+        // The prompt is still open: every kind of call is refused alike.
+        for (const auto& [otherName, other] : calls) {
+            SCOPED_TRACE(otherName);
+            EXPECT_TRUE(failsAtOnce([&, &other = other](QString* otherError) { return other(*locked, otherError); }, &error));
+            EXPECT_EQ(error, QStringLiteral("the keyring is locked"));
+        }
     }
-    LibsecretSecretStore waited(service, timeout, collection.path());
-    EXPECT_EQ(waited.read(kToken, kLocal), std::nullopt);
+    const auto waited = store();
+    QString error;
+    EXPECT_TRUE(failsOnceItsTimeOutPasses([&](QString* readError) { return waited->read(kToken, kLocal, readError).has_value(); }, &error));
 
     // The vault reports it, and writes nothing in the meantime.
-    KeychainManager keychain(defaults, std::make_unique<LibsecretSecretStore>(service, timeout, collection.path()));
-    QString error;
-    EXPECT_FALSE(keychain.saveVault({{QStringLiteral("openai"), QStringLiteral("sk")}}, &error));
+    KeychainManager keychain(defaults, store());
+    EXPECT_TRUE(failsOnceItsTimeOutPasses(
+        [&](QString* saveError) { return keychain.saveVault({{QStringLiteral("openai"), QStringLiteral("sk")}}, saveError); }, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("the keyring is locked"))) << error.toStdString();
 
     // Once unlocked, everything is where it was, also for a store that knew it locked (its
     // prompt is still open).
     ASSERT_TRUE(collection.unlock()) << collection.failure().toStdString();
-    EXPECT_EQ(waited.read(kToken, kLocal), QStringLiteral("token"));
-    EXPECT_TRUE(waited.write(QStringLiteral("after the unlock"), QStringLiteral("x"), kLocal));
-    EXPECT_TRUE(waited.remove(QStringLiteral("after the unlock"), kLocal));
-    LibsecretSecretStore reopened(service, timeout, collection.path());
-    EXPECT_EQ(reopened.read(kToken, kLocal), QStringLiteral("token"));
-    EXPECT_EQ(reopened.read(QStringLiteral("new item"), kLocal), std::nullopt);
-    EXPECT_EQ(reopened.read(kVault, kSync), std::nullopt);
+    EXPECT_EQ(waited->read(kToken, kLocal), QStringLiteral("token"));
+    EXPECT_TRUE(waited->write(QStringLiteral("after the unlock"), QStringLiteral("x"), kLocal));
+    EXPECT_TRUE(waited->remove(QStringLiteral("after the unlock"), kLocal));
+    const auto reopened = store();
+    EXPECT_EQ(reopened->read(kToken, kLocal), QStringLiteral("token"));
+    EXPECT_EQ(reopened->read(QStringLiteral("new item"), kLocal), std::nullopt);
+    EXPECT_EQ(reopened->read(kVault, kSync), std::nullopt);
 }
 
 TEST_F(SecretServiceTest, KeepsTheBucketsApart)
@@ -303,7 +362,8 @@ TEST_F(SecretServiceTest, KeepsTheBucketsApart)
     ASSERT_TRUE(probe.write(kToken, QStringLiteral("local, replaced"), kLocal));
     EXPECT_EQ(probe.read(kToken, kSync), QStringLiteral("synchronised"));
     EXPECT_EQ(probe.read(kToken, kLocal), QStringLiteral("local, replaced"));
-    EXPECT_EQ(LibsecretSecretStore(QStringLiteral("com.quillvoice.tests.other")).read(kToken, kLocal), std::nullopt);
+    EXPECT_EQ(LibsecretSecretStore(QStringLiteral("com.quillvoice.tests.other"), LibsecretSecretStore::defaultTimeout, QString(), clock).read(kToken, kLocal),
+              std::nullopt);
 
     ASSERT_TRUE(probe.remove(kToken, kSync));
     EXPECT_EQ(probe.read(kToken, kSync), std::nullopt);

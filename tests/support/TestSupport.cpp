@@ -1,7 +1,9 @@
 #include "TestSupport.h"
 
+#include <QAnimationDriver>
 #include <QDir>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace testsupport {
 
@@ -16,11 +18,62 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Sleeps until an event arrives or a few milliseconds pass (the condition may also change
+        // on another thread), rather than spinning: tests run side by side, and a spinning wait
+        // takes the cores the work it waits for needs.
+        const qint64 leftMs = deadline.remainingTime();
+        QEventLoop loop;
+        QTimer::singleShot(leftMs < 0 ? 5 : int(std::min<qint64>(5, leftMs)), &loop, &QEventLoop::quit);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!condition())
-            QThread::yieldCurrentThread();
+            loop.exec();
     }
     return true;
+}
+
+namespace {
+
+// Time moves only in advance().
+class ManualAnimationDriver final : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return m_elapsedMs; }
+    void moveOn(qint64 ms)
+    {
+        m_elapsedMs += ms;
+        advance();
+    }
+
+private:
+    qint64 m_elapsedMs = 0;
+};
+
+ManualAnimationDriver* animationDriver = nullptr;
+
+} // namespace
+
+void installAnimationClock()
+{
+    if (animationDriver)
+        return;
+    // Lives as long as the application object that owns it.
+    animationDriver = new ManualAnimationDriver;
+    animationDriver->setParent(QCoreApplication::instance());
+    QObject::connect(animationDriver, &QObject::destroyed, [] { animationDriver = nullptr; });
+    animationDriver->install();
+}
+
+void advanceAnimations(int ms)
+{
+    if (!animationDriver)
+        return;
+    constexpr int frameMs = 16;
+    processEvents();
+    for (int moved = 0; moved < ms;) {
+        const int step = std::min(frameMs, ms - moved);
+        animationDriver->moveOn(step);
+        moved += step;
+        processEvents();
+    }
 }
 
 void processEvents()

@@ -43,6 +43,15 @@ private:
 // Runs the event loop until `condition` holds or `timeoutMs` passes; answers the condition.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
+// Every animation of a test program (Qt's property animations, and those of its styles) runs on
+// a clock that stands still until the test moves it, so that a busy machine can neither end an
+// animation before the test looks at it nor move it while the test reads its frames. The test
+// entry point installs it before any test runs.
+void installAnimationClock();
+// Moves the animation clock on by `ms`, frame by frame as the screen would, running what each
+// frame changes and the events it posts.
+void advanceAnimations(int ms);
+
 // Processes the events that are already queued.
 void processEvents();
 

@@ -60,16 +60,12 @@ TEST_F(ActivityViewTest, FadesInWithTheFiguresAndTheChart)
     EXPECT_EQ(view.wordCountLabel()->text(), QStringLiteral("0 words"));
     EXPECT_EQ(view.timeLabel()->text(), QStringLiteral("00h 00m 00s"));
 
-    // The fade runs on the real clock: it is looked at as the view shows, since on a busy machine
-    // it may be over by the time the reads have settled.
-    const auto fadingAtShow = [&] {
-        return view.fadeOverlay()->isVisible() && view.fade()->state() == QAbstractAnimation::Running;
-    };
-    bool fading = false;
+    // The fade waits on the tests' animation clock until it is moved on.
+    const auto fading = [&] { return view.fadeOverlay()->isVisible() && view.fade()->state() == QAbstractAnimation::Running; };
     view.resize(900, 640);
-    settle(view.model(), [&] { view.show(); fading = fadingAtShow(); });
-    EXPECT_TRUE(fading);
-    view.fade()->setCurrentTime(view.fade()->duration());
+    settle(view.model(), [&] { view.show(); });
+    EXPECT_TRUE(fading());
+    testsupport::advanceAnimations(view.fade()->duration());
     EXPECT_FALSE(view.fadeOverlay()->isVisible());
     EXPECT_TRUE(view.chartPlaceholder()->isHidden());
     EXPECT_TRUE(view.chart()->isVisible());
@@ -84,9 +80,8 @@ TEST_F(ActivityViewTest, FadesInWithTheFiguresAndTheChart)
     // Shown again: the fade replays and both reads run again.
     view.hide();
     dictate(words(10), 3.0);
-    fading = false;
-    settle(view.model(), [&] { view.show(); fading = fadingAtShow(); });
-    EXPECT_TRUE(fading);
+    settle(view.model(), [&] { view.show(); });
+    EXPECT_TRUE(fading());
     EXPECT_EQ(view.wordCountLabel()->text(), QStringLiteral("170 words"));
 }
 
@@ -107,6 +102,7 @@ TEST_F(ActivityViewTest, TheFadeLaysItsColourOverTheScreenAtItsOpacity)
         // Shown again, the screen fades in again; the fade is stepped by hand.
         view.hide();
         settle(view.model(), [&] { view.show(); });
+        ASSERT_EQ(view.fade()->state(), QAbstractAnimation::Running);
         view.fade()->pause();
         for (const int time : {0, view.fade()->duration() / 4, view.fade()->duration() / 2}) {
             view.fade()->setCurrentTime(time);

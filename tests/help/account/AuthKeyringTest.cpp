@@ -6,7 +6,7 @@
 
 #include "help/account/APIService.h"
 #include "help/account/AuthService.h"
-#include "platform/LibsecretSecretStore.h"
+#include "ManualSecretStoreClock.h"
 #include "platform/ManualScheduler.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -28,7 +28,7 @@ TEST(AuthServiceKeyring, FindsATokenInEitherBucketAndMovesALegacyOne)
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         GTEST_SKIP() << "needs the private desktop session (scripts/test-session.sh)";
     const QString service = QStringLiteral("com.quillvoice.tests.") + UuidText::makeUpper();
-    LibsecretSecretStore probe(service);
+    const auto probe = testsupport::unhurriedSecretStore(service);
 
     const struct {
         const char* name;
@@ -49,11 +49,11 @@ TEST(AuthServiceKeyring, FindsATokenInEitherBucketAndMovesALegacyOne)
         UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
         defaults.setBool(QStringLiteral("quillvoice_icloud_sync_enabled"), c.syncPreferred);
         if (c.storedIn) {
-            ASSERT_TRUE(probe.write(kToken, QStringLiteral("tok"), *c.storedIn));
+            ASSERT_TRUE(probe->write(kToken, QStringLiteral("tok"), *c.storedIn));
         }
         if (c.legacy)
             defaults.setString(QStringLiteral("token"), QStringLiteral("tok"));
-        KeychainManager keychain(defaults, std::make_unique<LibsecretSecretStore>(service));
+        KeychainManager keychain(defaults, testsupport::unhurriedSecretStore(service));
         NotificationCenter notifications;
         ManualScheduler scheduler;
         APIService api([](QObject* parent) { return new QNetworkAccessManager(parent); });
@@ -65,14 +65,14 @@ TEST(AuthServiceKeyring, FindsATokenInEitherBucketAndMovesALegacyOne)
         EXPECT_EQ(account.error(), std::nullopt);
         for (const bool bucket : {kSync, kLocal}) {
             const bool expected = c.foundIn && *c.foundIn == bucket;
-            EXPECT_EQ(probe.read(kToken, bucket), expected ? std::optional<QString>(QStringLiteral("tok")) : std::nullopt);
+            EXPECT_EQ(probe->read(kToken, bucket), expected ? std::optional<QString>(QStringLiteral("tok")) : std::nullopt);
         }
         EXPECT_EQ(defaults.stringValue(QStringLiteral("token")), std::nullopt);
         // The hourly refresh runs for a signed-in user only.
         EXPECT_EQ(scheduler.pendingCount(), c.signedIn ? 1u : 0u);
 
         for (const bool bucket : {kSync, kLocal})
-            EXPECT_TRUE(probe.remove(kToken, bucket));
+            EXPECT_TRUE(probe->remove(kToken, bucket));
     }
 }
 

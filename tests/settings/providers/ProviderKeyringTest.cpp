@@ -3,7 +3,7 @@
 // and removed. Every item lives under a service name of the test's own and is removed at the end.
 #include "ProviderFixture.h"
 
-#include "platform/LibsecretSecretStore.h"
+#include "ManualSecretStoreClock.h"
 #include "platform/UuidText.h"
 #include "settings/providers/ProviderDetailViewModel.h"
 
@@ -17,14 +17,14 @@ TEST(ProviderKeyring, TheKeyRoundTripsThroughTheSecretService)
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         GTEST_SKIP() << "needs the private desktop session (scripts/test-session.sh)";
     const QString service = QStringLiteral("com.quillvoice.tests.") + UuidText::makeUpper();
-    LibsecretSecretStore probe(service);
-    ProviderEnvironment env(std::make_unique<LibsecretSecretStore>(service));
+    const auto probe = testsupport::unhurriedSecretStore(service);
+    ProviderEnvironment env(testsupport::unhurriedSecretStore(service));
 
     ProviderDetailViewModel page(env.connection, env.defaults, env.scheduler);
     page.setApiKey(QStringLiteral(" sk-good "));
     ASSERT_TRUE(awaitTask(page.saveAndVerify(), 30000).finished);
     EXPECT_EQ(page.validationStatus(), ProviderDetailViewModel::ValidationStatus::success) << page.validationMessage().toStdString();
-    EXPECT_EQ(probe.read(QLatin1String(KeychainManager::vaultAccount), true), QStringLiteral("{\"openai\":\"sk-good\"}"));
+    EXPECT_EQ(probe->read(QLatin1String(KeychainManager::vaultAccount), true), QStringLiteral("{\"openai\":\"sk-good\"}"));
     ASSERT_EQ(env.server.requests().size(), 1);
     EXPECT_EQ(env.server.requests().first().headers.value("authorization"), "Bearer sk-good");
 
@@ -33,9 +33,9 @@ TEST(ProviderKeyring, TheKeyRoundTripsThroughTheSecretService)
     EXPECT_TRUE(again.hasStoredKey());
 
     ASSERT_TRUE(awaitTask(again.deleteKey(), 30000).finished);
-    EXPECT_EQ(probe.read(QLatin1String(KeychainManager::vaultAccount), true), QStringLiteral("{}"));
+    EXPECT_EQ(probe->read(QLatin1String(KeychainManager::vaultAccount), true), QStringLiteral("{}"));
     EXPECT_FALSE(env.flag());
 
     for (const bool bucket : {true, false})
-        EXPECT_TRUE(probe.remove(QLatin1String(KeychainManager::vaultAccount), bucket));
+        EXPECT_TRUE(probe->remove(QLatin1String(KeychainManager::vaultAccount), bucket));
 }
