@@ -119,7 +119,9 @@ function(qv_add_test name)
   set(properties "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
   set(content "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\"")
   if(locks)
-    string(APPEND content " RESOURCE_LOCK \"${locks}\"")
+    # The tests of a lock run one after another; they start first, so that their chain is not
+    # the tail of a run whose other tests are done.
+    string(APPEND content " RESOURCE_LOCK \"${locks}\" COST 1000")
   endif()
   string(APPEND content ")\nendif()\n")
   file(WRITE "${properties}" "${content}")
