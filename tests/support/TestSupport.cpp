@@ -22,11 +22,10 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
         // on another thread), rather than spinning: tests run side by side, and a spinning wait
         // takes the cores the work it waits for needs.
         const qint64 leftMs = deadline.remainingTime();
-        QEventLoop loop;
-        QTimer::singleShot(leftMs < 0 ? 5 : int(std::min<qint64>(5, leftMs)), &loop, &QEventLoop::quit);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!condition())
-            loop.exec();
+        QTimer nap;
+        nap.setSingleShot(true);
+        nap.start(leftMs < 0 ? 5 : int(std::min<qint64>(5, leftMs)));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
