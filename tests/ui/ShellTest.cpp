@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using testsupport::processEvents;
@@ -317,6 +318,37 @@ TEST(ShellTest, TheOpenMoreMenuIsInTheAccessibilityTree)
     menu->close();
     ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
     EXPECT_EQ(findMenu(), nullptr);
+}
+
+// The "More" menu opens below its button with their right edges together, inside the window, the
+// first time as every time after (the symbols it gets as it opens make it wider), in either
+// appearance.
+TEST(ShellTest, TheMoreMenuOpensUnderItsButtonFromTheFirstTime)
+{
+    KitControlStyle::install(); // the application's style, in which the symbols take room of their own
+    Shell shell(false);
+    // The window stands clear of the screen's right edge, which would push the menu back.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    shell.view->resize(820, 560);
+    shell.view->move(screen.right() - shell.view->width() - 120, screen.top());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.view.get()));
+    processEvents();
+    ContentToolbar* toolbar = shell.view->toolbar();
+    QMenu* menu = toolbar->moreMenu();
+    const QRect window(shell.view->mapToGlobal(QPoint()), shell.view->size());
+    const QRect button(toolbar->moreButton()->mapToGlobal(QPoint()), toolbar->moreButton()->size());
+    ASSERT_LT(window.right() + 100, screen.right());
+    for (const bool dark : {true, true, false}) {
+        shell.view->setDarkMode(dark);
+        QTest::mouseClick(toolbar->moreButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        const QRect placed = menu->geometry();
+        menu->close();
+        ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+        EXPECT_EQ(placed.right(), button.right()) << (dark ? "dark: " : "light: ") << placed.x() << "," << placed.y() << " " << placed.width();
+        EXPECT_EQ(placed.top(), button.bottom() + 1);
+        EXPECT_LE(placed.right(), window.right());
+    }
 }
 
 // The columns of `row` in which something stands out from the menu's ground, as runs of

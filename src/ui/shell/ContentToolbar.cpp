@@ -101,8 +101,7 @@ ContentToolbar::ContentToolbar(ContentView& shell, const std::function<QWidget*(
     m_appearanceButton->setAutoRaise(true);
     m_moreButton->setObjectName(QStringLiteral("toolbar.more"));
     m_moreButton->setAutoRaise(true);
-    connect(m_moreButton, &QToolButton::clicked, this,
-            [this] { m_moreMenu->popup(m_moreButton->mapToGlobal(QPoint(m_moreButton->width() - m_moreMenu->sizeHint().width(), m_moreButton->height()))); });
+    connect(m_moreButton, &QToolButton::clicked, this, &ContentToolbar::openMoreMenu);
     m_moreMenu->setObjectName(QStringLiteral("toolbar.moreMenu"));
 
     m_transparentAction = m_moreMenu->addAction(tr("Transparent Window"));
@@ -120,15 +119,6 @@ ContentToolbar::ContentToolbar(ContentView& shell, const std::function<QWidget*(
         action->setData(QVariant::fromValue(tab));
         connect(action, &QAction::triggered, this, [this, tab] { m_shell.openLegacyTab(tab); });
     }
-    connect(m_moreMenu, &QMenu::aboutToShow, this, [this] {
-        KitAppearance::apply(m_moreMenu, m_shell.appearance());
-        const QColor ink = LoftPalette::primaryText().resolve(m_shell.appearance());
-        m_transparentAction->setIcon(Icons::tintedIcon(QStringLiteral("rectangle.on.rectangle"), 16, ink));
-        for (QAction* action : m_moreMenu->actions()) {
-            if (action->data().metaType() == QMetaType::fromType<SidebarTab>())
-                action->setIcon(Icons::tintedIcon(sidebarTabSymbol(action->data().value<SidebarTab>()), 16, ink));
-        }
-    });
 
     connect(m_sidebarButton, &QToolButton::clicked, this, [this] { m_shell.setSidebarVisible(!m_shell.isSidebarVisible()); });
     connect(m_appearanceButton, &QToolButton::clicked, this, [this] { m_shell.setDarkMode(!m_shell.isDarkMode()); });
@@ -163,6 +153,21 @@ ContentToolbar::ContentToolbar(ContentView& shell, const std::function<QWidget*(
     connect(&m_shell, &ContentView::sidebarVisibilityChanged, this, &ContentToolbar::refresh);
     connect(&m_shell, &ContentView::appearanceChanged, this, &ContentToolbar::refresh);
     refresh();
+}
+
+void ContentToolbar::openMoreMenu()
+{
+    // The menu takes the shell's appearance and its symbols first: they set its width, and its
+    // right edge is to stand under the button's.
+    KitAppearance::apply(m_moreMenu, m_shell.appearance());
+    const QColor ink = LoftPalette::primaryText().resolve(m_shell.appearance());
+    m_transparentAction->setIcon(Icons::tintedIcon(QStringLiteral("rectangle.on.rectangle"), 16, ink));
+    for (QAction* action : m_moreMenu->actions()) {
+        if (action->data().metaType() == QMetaType::fromType<SidebarTab>())
+            action->setIcon(Icons::tintedIcon(sidebarTabSymbol(action->data().value<SidebarTab>()), 16, ink));
+    }
+    const int width = m_moreMenu->sizeHint().width();
+    m_moreMenu->popup(m_moreButton->mapToGlobal(QPoint(m_moreButton->width() - width, m_moreButton->height())));
 }
 
 void ContentToolbar::refresh()

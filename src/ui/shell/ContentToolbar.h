@@ -31,6 +31,8 @@ public:
 
 private:
     void refresh();
+    // Opens the "More" menu below its button, their right edges together.
+    void openMoreMenu();
 
     ContentView& m_shell;
     SymbolToolButton* m_sidebarButton;
