@@ -2,6 +2,7 @@
 
 #include "meeting/intelligence/MeetingGroundedReport.h"
 #include "meeting/intelligence/MeetingIntelligence.h"
+#include "meeting/intelligence/MeetingQuoteSearch.h"
 #include "meeting/model/GraphemeText.h"
 #include "meeting/model/MeetingJson.h"
 
@@ -259,13 +260,13 @@ bool sourceHolds(const Source& source, const MeetingSession& meeting)
 
 bool quoteHolds(const QString& quote, const Source* source, const MeetingSession& meeting)
 {
-    const QString wanted = folded(quote);
+    const MeetingQuoteSearch wanted(quote);
     if (!source)
         return std::any_of(meeting.transcript.cbegin(), meeting.transcript.cend(),
-                           [&](const MeetingTranscriptSegment& segment) { return folded(segment.text).contains(wanted); });
+                           [&](const MeetingTranscriptSegment& segment) { return wanted.isIn(segment.text); });
     if (source->kind == Source::Kind::time)
         return std::any_of(meeting.transcript.cbegin(), meeting.transcript.cend(), [&](const MeetingTranscriptSegment& segment) {
-            return spans(segment, source->seconds) && folded(segment.text).contains(wanted);
+            return spans(segment, source->seconds) && wanted.isIn(segment.text);
         });
     if (!source->document)
         return false;
@@ -276,14 +277,8 @@ bool quoteHolds(const QString& quote, const Source* source, const MeetingSession
 // Whether a quotation given to no source stands anywhere in the meeting's own words.
 bool saidInMeeting(const QString& quote, const MeetingSession& meeting)
 {
-    const QString wanted = MeetingGroundedReport::normalized(quote);
-    // A long transcript is mostly passages without the quotation's longest word: those are passed
-    // over on a plain lower-case search before any is normalised, which costs far more.
-    const QStringList words = wanted.split(QLatin1Char(' '));
-    const QString longest = *std::max_element(words.cbegin(), words.cend(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
-    const auto holds = [&](const QString& text) {
-        return text.toLower().contains(longest) && MeetingGroundedReport::normalized(text).contains(wanted);
-    };
+    const MeetingQuoteSearch wanted(quote);
+    const auto holds = [&](const QString& text) { return wanted.isIn(text); };
     if (holds(meeting.title) || holds(meeting.objective))
         return true;
     if (std::any_of(meeting.transcript.cbegin(), meeting.transcript.cend(), [&](const MeetingTranscriptSegment& segment) { return holds(segment.text); }))

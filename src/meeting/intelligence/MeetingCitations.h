@@ -13,14 +13,17 @@
 //   must span it;
 // - a quotation of at least 8 characters next to such a source ("“…” [briefing.pdf, p. 7]",
 //   "Completed recording 00:12 (Me): “…”"), or in a sentence that names a meeting file or the
-//   transcript: it must be found, ignoring case and spacing, on that page, in that file, in a
-//   passage spanning that time, or anywhere in the transcript.
+//   transcript: it must be found on that page, in that file, in a passage spanning that time, or
+//   anywhere in the transcript.
 //
 // With `Quotations::every`, any other quotation of three words or more is a passage the model
-// gives as said or written in the meeting: it must be found, ignoring case, punctuation, the kind
-// of apostrophe and spacing, in the transcript, a document, the meeting's title or objective, a
-// point's title, question, detail or notes, or a message of the facilitator. A quoted question
-// ("Ask: “Who signs the invoices?”") is a question to ask, not a quotation, and is left alone.
+// gives as said or written in the meeting: it must be found in the transcript, a document, the
+// meeting's title or objective, a point's title, question, detail or notes, or a message of the
+// facilitator.
+//
+// Every quotation is looked for alike (MeetingQuoteSearch): ignoring case, punctuation, the kind
+// of apostrophe or quotation mark, and spacing. A quoted question ("Ask: “Who signs the
+// invoices?”") is a question to ask, not a quotation, and is left alone.
 //
 // A source that fails is followed by "(not found in this meeting)"; nothing else changes. Pure
 // functions of their arguments.

@@ -2,6 +2,7 @@
 
 #include "meeting/intelligence/MeetingCitations.h"
 #include "meeting/intelligence/MeetingIntelligenceError.h"
+#include "meeting/intelligence/MeetingQuoteSearch.h"
 #include "meeting/model/GraphemeText.h"
 #include "meeting/model/MeetingDocumentExcerpt.h"
 #include "meeting/model/MeetingJson.h"
@@ -214,7 +215,7 @@ QStringList knownEvidenceLines(const QList<Reply::KnownEvidence>& items, const M
                 continue;
             const auto segment = std::find_if(session.transcript.cbegin(), session.transcript.cend(),
                                               [&](const MeetingTranscriptSegment& candidate) { return candidate.id == *sourceID; });
-            if (segment == session.transcript.cend() || !foldedText(segment->text).contains(foldedText(quote)))
+            if (segment == session.transcript.cend() || !MeetingQuoteSearch(quote).isIn(segment->text))
                 continue;
             line = QStringLiteral("Completed recording ") + MeetingIntelligence::minutesAndSeconds(segment->startTime) + QStringLiteral(" (")
                 + segment->speaker + QStringLiteral("): “") + firstCharacters(quote, 220) + QStringLiteral("”");

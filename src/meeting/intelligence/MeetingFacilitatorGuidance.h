@@ -52,7 +52,8 @@ QString localGuidance(const MeetingSession& session);
 QStringList cleanedItems(const QList<QString>& items);
 
 // At most three display lines for the quotations of the first twelve items that are found word
-// for word (ignoring case and spacing) in the cited document or transcript passage.
+// for word (ignoring case, punctuation, the kind of apostrophe and spacing) in the cited document
+// or transcript passage.
 QStringList knownEvidenceLines(const QList<Reply::KnownEvidence>& items, const MeetingSession& session);
 
 } // namespace MeetingFacilitatorGuidance

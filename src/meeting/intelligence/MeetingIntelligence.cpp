@@ -1,6 +1,7 @@
 #include "meeting/intelligence/MeetingIntelligence.h"
 
 #include "meeting/intelligence/MeetingIntelligenceError.h"
+#include "meeting/intelligence/MeetingQuoteSearch.h"
 #include "meeting/intelligence/MeetingStrictDecoder.h"
 #include "meeting/model/GraphemeText.h"
 #include "meeting/model/MeetingJson.h"
@@ -75,16 +76,6 @@ QCoro::Task<MeetingFacilitatorGuidance::Reply> MeetingIntelligence::requestGuida
     return request<MeetingFacilitatorGuidance::Reply>(std::move(prompt), std::move(cancelled));
 }
 
-namespace {
-
-// Lower case, the runs of white space (line breaks included) as single blanks, none at the ends.
-QString normalizedForQuote(const QString& text)
-{
-    return text.toLower().simplified();
-}
-
-} // namespace
-
 std::optional<MeetingReference> MeetingIntelligence::verifiedReference(const MeetingAIReference& citation,
                                                                        const QList<MeetingDocument>& documents)
 {
@@ -100,9 +91,9 @@ std::optional<MeetingReference> MeetingIntelligence::verifiedReference(const Mee
     if (characters.count() < 8)
         return std::nullopt;
 
-    const QString quote = normalizedForQuote(excerpt);
+    const MeetingQuoteSearch quote(excerpt);
     const auto page = std::find_if(document->pages.cbegin(), document->pages.cend(), [&](const MeetingDocumentPage& candidate) {
-        return (!citation.page || candidate.number == *citation.page) && normalizedForQuote(candidate.text).contains(quote);
+        return (!citation.page || candidate.number == *citation.page) && quote.isIn(candidate.text);
     });
     if (page == document->pages.cend())
         return std::nullopt;

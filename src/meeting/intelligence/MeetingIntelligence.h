@@ -45,7 +45,8 @@ public:
 
     // The citation as a verified reference, or nothing: its document must be one of the meeting's,
     // and its trimmed excerpt (at least 8 characters) must occur on the cited page, or on any page
-    // when none is cited, ignoring case and runs of white space. The reference keeps the page of
+    // when none is cited, ignoring case, punctuation, the kind of apostrophe or quotation mark and
+    // spacing (MeetingQuoteSearch), and have a letter or digit. The reference keeps the page of
     // PDF documents only and the first 1,200 characters of the excerpt.
     static std::optional<MeetingReference> verifiedReference(const MeetingAIReference& citation, const QList<MeetingDocument>& documents);
 

@@ -507,6 +507,12 @@ TEST_F(MeetingControllerAssistantTest, SourcesInTheModelsOwnWordsAreCheckedBefor
                                          "type every invoice by hand\u201D.");
     EXPECT_EQ(chatTexts().last(), QStringLiteral("assistant:") + shown);
     EXPECT_EQ(library.meetings()[0].chat.last().text, shown);
+    // A true quotation given to the recording holds whatever its case and punctuation.
+    const QString punctuated = QStringLiteral("In the recording you said \u201CWe type every invoice, by hand\u201D.");
+    replies = {{answer(punctuated)}};
+    send(QStringLiteral("What did I say about typing?"));
+    EXPECT_EQ(chatTexts().last(), QStringLiteral("assistant:") + punctuated);
+    EXPECT_EQ(library.meetings()[0].chat.last().text, punctuated);
 
     // A quotation given to no source is checked against the whole meeting.
     replies = {{answer(QStringLiteral("Anna said \u201Cwe will replace the ledger next year\u201D. She also said \u201Cwe type every invoice by "

@@ -4,6 +4,16 @@
 
 namespace {
 
+MeetingTranscriptSegment passage(const QString& speaker, const QString& text, double start, double end)
+{
+    MeetingTranscriptSegment segment;
+    segment.speaker = speaker;
+    segment.text = text;
+    segment.startTime = start;
+    segment.endTime = end;
+    return segment;
+}
+
 // A three-page PDF, a Markdown file and a 72-second recording in two passages.
 MeetingSession meeting()
 {
@@ -17,17 +27,8 @@ MeetingSession meeting()
     notes.name = QStringLiteral("notes.md");
     notes.pages = {{1, QStringLiteral("The ledger is replaced after the audit.")}};
     session.documents = {briefing, notes};
-    MeetingTranscriptSegment first;
-    first.speaker = QStringLiteral("Me");
-    first.text = QStringLiteral("We process invoices by hand every week.");
-    first.startTime = 0.4;
-    first.endTime = 30;
-    MeetingTranscriptSegment second;
-    second.speaker = QStringLiteral("Teams");
-    second.text = QStringLiteral("The ledger stays until the audit is done.");
-    second.startTime = 30.5;
-    second.endTime = 71.6;
-    session.transcript = {first, second};
+    session.transcript = {passage(QStringLiteral("Me"), QStringLiteral("We process invoices by hand every week."), 0.4, 30),
+                          passage(QStringLiteral("Teams"), QStringLiteral("The ledger stays until the audit is done."), 30.5, 71.6)};
     return session;
 }
 
@@ -84,12 +85,10 @@ TEST(MeetingCitations, EverySourceTheMeetingCannotBackIsMarked)
 TEST(MeetingCitations, EveryQuotedPassageMustBeFoundInTheMeetingWhenAsked)
 {
     MeetingSession session = meeting();
-    MeetingTranscriptSegment third;
-    third.speaker = QStringLiteral("Teams");
-    third.text = QStringLiteral("Anna: we don’t scan the paper ones, honestly.");
-    third.startTime = 72;
-    third.endTime = 80;
-    session.transcript.append(third);
+    session.transcript << passage(QStringLiteral("Teams"), QStringLiteral("Anna: we don’t scan the paper ones, honestly."), 72, 80)
+                       << passage(QStringLiteral("Teams"), QStringLiteral("No, the approvals queue is a real problem."), 81, 84)
+                       // Said on the other channel while the second passage ran.
+                       << passage(QStringLiteral("Me"), QStringLiteral("I don't think invoices are a problem, but approvals are slow."), 62, 68);
     MeetingTopic topic;
     topic.title = QStringLiteral("Invoice approval workflow");
     topic.notes = QStringLiteral("Ask Anna about the backlog of scanned invoices");
@@ -119,8 +118,17 @@ TEST(MeetingCitations, EveryQuotedPassageMustBeFoundInTheMeetingWhenAsked)
         {"You asked me to \u201Ckeep it short and about the ledger plan\u201D.", "="},
         // Not passages: a name of two words, a question to ask.
         {"They call it \u201Cthe queue\u201D. Ask \u201CWho signs invoices above the limit?\u201D", "="},
-        // A quotation given with a source is checked by its source, as before.
+        // A quotation given with a source is checked by its source, as before, and found alike:
+        // whatever the case, punctuation, apostrophes and spacing, in the recording, the
+        // transcript, at a time or in a document.
         {"\u201CApprovals wait for two signatures\u201D (Q3 briefing.pdf, p. 1)", "\u201CApprovals wait for two signatures\u201D (Q3 briefing.pdf, p. 1)^"},
+        {"In the recording, Ben said \u201Cno the approvals queue is a real problem\u201D", "="},
+        {"The transcript shows \u201CI don\u2019t think invoices are a problem\u201D", "="},
+        {"Ben said \u201CI don\u2019t think invoices are a problem\u201D [01:05]", "="},
+        {"\u201Capprovals wait for two signatures, before payment\u201D (Q3 briefing.pdf, p. 2)", "="},
+        {"In the recording, Ben said \u201Cno, the invoices queue is a real problem\u201D",
+         "In the recording, Ben said \u201Cno, the invoices queue is a real problem\u201D^"},
+        {"Ben said \u201Cno the approvals queue is a real problem\u201D [01:05]", "Ben said \u201Cno the approvals queue is a real problem\u201D [01:05]^"},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);

@@ -201,6 +201,10 @@ TEST(MeetingGuidanceRenderingTest, KnownEvidenceIsShownOnlyWhenFound)
                                   QStringLiteral("Background file Report.pdf, p. 3: “approved by the finance lead”"),
                                   QStringLiteral("Completed recording 00:00 (Me): “every INVOICE by”")}));
 
+    // Punctuation and the kind of apostrophe do not hide a passage.
+    EXPECT_EQ(guidance::knownEvidenceLines({item(lateID, std::nullopt, QStringLiteral("we scan every invoice, by hand"))}, meeting),
+              QStringList{QStringLiteral("Completed recording 62:05 (Teams): \u201Cwe scan every invoice, by hand\u201D")});
+
     // Only the first twelve items are looked at.
     QList<Reply::KnownEvidence> late12(12, item(reportID, 3, QStringLiteral("nowhere to be found")));
     late12.append(item(reportID, 3, QStringLiteral("approved by the finance lead")));

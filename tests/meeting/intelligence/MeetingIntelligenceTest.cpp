@@ -129,7 +129,10 @@ TEST(MeetingCitationTest, CitationsAreCheckedAgainstThePages)
     MeetingDocument appendix;
     appendix.name = QStringLiteral("Appendix.pdf");
     appendix.pages = {{2, QStringLiteral("Intro. ") + longText}};
-    const QList<MeetingDocument> documents = {report, notes, appendix};
+    MeetingDocument minutes;
+    minutes.name = QStringLiteral("minutes.md");
+    minutes.pages = {{1, QStringLiteral("The board\u2019s budget isn't set yet.")}};
+    const QList<MeetingDocument> documents = {report, notes, appendix, minutes};
     auto id = [](const MeetingDocument& document) { return document.id.toString(QUuid::WithoutBraces).toLower(); };
 
     struct Case {
@@ -145,6 +148,9 @@ TEST(MeetingCitationTest, CitationsAreCheckedAgainstThePages)
         {"seven characters", {id(notes), std::nullopt, QStringLiteral(" abcdefg ")}, -1},
         {"eight characters", {id(notes), std::nullopt, QStringLiteral(" abcdefgh ")}, std::nullopt, QStringLiteral("abcdefgh")},
         {"case, spacing and line breaks differ", {id(report), 3, quote}, 3, quote.trimmed()},
+        {"apostrophes, quotation marks and punctuation differ", {id(minutes), 1, QStringLiteral("\u201Cthe board's budget isn\u2019t set, yet\u201D")},
+         std::nullopt},
+        {"no letter or digit", {id(minutes), 1, QStringLiteral("........")}, -1},
         {"no page given: any page", {id(report), std::nullopt, quote}, 3},
         {"a page that does not exist", {id(report), 2, quote}, -1},
         {"the wrong page", {id(report), 1, quote}, -1},
