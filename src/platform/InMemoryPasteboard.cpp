@@ -4,19 +4,22 @@ bool InMemoryPasteboard::setText(const QString& text)
 {
     ++writes;
     ++m_changeCount;
-    if (writeFailures > 0) {
+    const bool written = writeFailures == 0;
+    if (written) {
+        m_content = {{{QStringLiteral("text/plain"), text.toUtf8()}}};
+    } else {
         --writeFailures;
         m_content = {};
-        return false;
     }
-    m_content = {{{QStringLiteral("text/plain"), text.toUtf8()}}};
-    return true;
+    m_ownContent = written;
+    return written;
 }
 
 void InMemoryPasteboard::clearContents()
 {
     ++m_changeCount;
     m_content = {};
+    m_ownContent = false;
 }
 
 void InMemoryPasteboard::restore(const ClipboardSnapshot& snapshot)
@@ -24,12 +27,14 @@ void InMemoryPasteboard::restore(const ClipboardSnapshot& snapshot)
     ++writes;
     ++m_changeCount;
     m_content = snapshot;
+    m_ownContent = true;
 }
 
 void InMemoryPasteboard::copyFromAnotherApplication(const ClipboardSnapshot& content)
 {
     ++m_changeCount;
     m_content = content;
+    m_ownContent = false;
     emit changed();
 }
 

@@ -2,8 +2,8 @@
 
 #include "platform/Pasteboard.h"
 
-// A clipboard in memory for tests. writeFailures makes the next writes leave the clipboard as it
-// was; copyFromAnotherApplication and readByAnotherApplication play the other side.
+// A clipboard in memory for tests. writeFailures makes the next writes fail;
+// copyFromAnotherApplication and readByAnotherApplication play the other side.
 class InMemoryPasteboard : public Pasteboard {
     Q_OBJECT
 public:
@@ -12,6 +12,7 @@ public:
     qint64 changeCount() override { return m_changeCount; }
     std::optional<QString> text() override { return m_content.text(); }
     bool setText(const QString& text) override;
+    bool ownsContent() override { return m_ownContent; }
     void clearContents() override;
     bool setPrimaryText(const QString& text) override;
     ClipboardSnapshot snapshot() override { return m_content; }
@@ -32,6 +33,7 @@ public:
 private:
     ClipboardSnapshot m_content;
     qint64 m_changeCount = 0;
+    bool m_ownContent = false;
     ClipboardSnapshot m_primary;
     qint64 m_primaryChangeCount = 0;
 };

@@ -19,7 +19,12 @@ public:
     // The plain text on the clipboard; nothing when it holds no text.
     virtual std::optional<QString> text() = 0;
     // Empties the clipboard and puts the text on it as its only content; true when written.
+    // Another program may copy something right after: it then holds the clipboard, and the write
+    // still counts as written.
     virtual bool setText(const QString& text) = 0;
+    // Whether the clipboard still holds what this process last put on it (setText, restore):
+    // nobody else has written to it since.
+    virtual bool ownsContent() = 0;
     virtual void clearContents() = 0;
     // Puts the text on the primary selection, the one that X terminals paste with Shift+Insert
     // and the middle button; reads of it count as reads of this process's content.

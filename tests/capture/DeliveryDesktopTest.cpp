@@ -23,10 +23,12 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <qcoro/qcorotask.h>
@@ -284,6 +286,37 @@ TEST(DeliveryDesktop, ACopyRightAfterAnotherProgramTookTheClipboardIsNotLost)
               std::optional<QByteArray>("second"));
     XDestroyWindow(other, window);
     XCloseDisplay(other);
+}
+
+// Another program takes the clipboard right after this process wrote to it. Qt believes it owns
+// the clipboard until it handles the news; the delivery, which reads the clipboard back at once,
+// learns of the other owner all the same, and does not write over that newer copy.
+TEST(DeliveryDesktop, AnotherProgramsCopyRightAfterAWriteIsSeenAtOnce)
+{
+    Delivery d;
+    ASSERT_TRUE(d.pasteboard.setText(QStringLiteral("dictated ")));
+    ASSERT_TRUE(d.pasteboard.ownsContent());
+    const qint64 changeCount = d.pasteboard.changeCount();
+
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+    const Window ours = XGetSelectionOwner(other, clipboard);
+    DesktopProgram copier(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf 'copied just then' | xclip -selection clipboard")});
+    ASSERT_TRUE(copier.started());
+    // xclip serves until another program takes the clipboard over: this one, at the end.
+    const auto takeBack = qScopeGuard([&d] { d.pasteboard.setText(QStringLiteral("taken back")); });
+    // Waited for without running this process's events, so Qt has not heard of it.
+    QDeadlineTimer deadline(10000);
+    while (XGetSelectionOwner(other, clipboard) == ours && !deadline.hasExpired())
+        QThread::msleep(5);
+    const bool taken = XGetSelectionOwner(other, clipboard) != ours;
+    XCloseDisplay(other);
+    ASSERT_TRUE(taken);
+
+    EXPECT_FALSE(d.pasteboard.ownsContent());
+    EXPECT_NE(d.pasteboard.changeCount(), changeCount);
+    EXPECT_EQ(d.pasteboard.text(), QStringLiteral("copied just then"));
 }
 
 TEST(DeliveryDesktop, ATextIsPastedIntoTheApplicationInFrontAndTheEarlierClipboardComesBackWhole)

@@ -35,12 +35,24 @@ QtPasteboard::QtPasteboard(QObject* parent)
 
 qint64 QtPasteboard::changeCount()
 {
-    // Another application may have taken the clipboard before the event telling so was handled.
-    if (m_owned && !m_clipboard->ownsClipboard()) {
+    stillOwned();
+    return m_changeCount;
+}
+
+bool QtPasteboard::ownsContent()
+{
+    return stillOwned();
+}
+
+bool QtPasteboard::stillOwned()
+{
+    // Another application may have taken the clipboard before the event telling so was handled:
+    // Qt goes on believing it owns the clipboard until then, the X server knows at once.
+    if (m_owned && (!m_clipboard->ownsClipboard() || X11SelectionOwner::ownedElsewhere(QClipboard::Clipboard))) {
         m_owned = false;
         ++m_changeCount;
     }
-    return m_changeCount;
+    return m_owned;
 }
 
 std::optional<QString> QtPasteboard::text()
@@ -57,10 +69,12 @@ bool QtPasteboard::setText(const QString& text)
     auto* data = new ServedMimeData(this);
     data->setText(text);
     m_clipboard->setMimeData(data);
-    X11SelectionOwner::confirm(QClipboard::Clipboard);
+    const bool claimed = X11SelectionOwner::confirm(QClipboard::Clipboard);
     ++m_changeCount;
     m_owned = m_clipboard->ownsClipboard();
-    return this->text() == text;
+    // Owned, the clipboard was written, whoever may have taken it since; where Qt cannot tell
+    // (no X11), the text read back says.
+    return claimed && (m_owned || this->text() == text);
 }
 
 void QtPasteboard::clearContents()

@@ -18,6 +18,7 @@ public:
     qint64 changeCount() override;
     std::optional<QString> text() override;
     bool setText(const QString& text) override;
+    bool ownsContent() override;
     void clearContents() override;
     ClipboardSnapshot snapshot() override;
     void restore(const ClipboardSnapshot& snapshot) override;
@@ -30,6 +31,8 @@ private:
     friend class ServedMimeData;
 
     void contentRequested();
+    // Whether the clipboard is still this process's; a loss found here counts as a change.
+    bool stillOwned();
     ClipboardSnapshot snapshotOf(int mode);
     void serve(const ClipboardSnapshot& snapshot, int mode);
 

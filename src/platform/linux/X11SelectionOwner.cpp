@@ -73,6 +73,22 @@ xcb_window_t qtSelectionWindow(xcb_connection_t* connection)
     return found;
 }
 
+// A selection (the clipboard, the primary selection) and the window through which Qt owns it.
+struct QtSelection {
+    xcb_connection_t* connection;
+    xcb_atom_t atom;
+    xcb_window_t qtWindow;
+
+    QtSelection(xcb_connection_t* on, QClipboard::Mode mode)
+        : connection(on)
+        , atom(mode == QClipboard::Selection ? xcb_atom_t(XCB_ATOM_PRIMARY) : internAtom(on, "CLIPBOARD"))
+        , qtWindow(qtSelectionWindow(on))
+    {
+    }
+    bool known() const { return atom != XCB_ATOM_NONE && qtWindow != XCB_NONE; }
+    bool ownedByQt() const { return selectionOwner(connection, atom) == qtWindow; }
+};
+
 // The X server's current time, read from the event of a property change on a window of a
 // connection of our own (Qt's connection hands its events to Qt).
 xcb_timestamp_t serverTime()
@@ -153,20 +169,28 @@ bool confirm(QClipboard::Mode mode)
     xcb_connection_t* connection = X11Session::connection();
     if (!connection)
         return true;
-    const xcb_atom_t selection = mode == QClipboard::Selection ? xcb_atom_t(XCB_ATOM_PRIMARY) : internAtom(connection, "CLIPBOARD");
-    const xcb_window_t qtWindow = qtSelectionWindow(connection);
-    if (qtWindow == XCB_NONE || selection == XCB_ATOM_NONE)
+    const QtSelection selection(connection, mode);
+    if (!selection.known())
         return false;
-    if (selectionOwner(connection, selection) == qtWindow)
+    if (selection.ownedByQt())
         return true;
     const xcb_timestamp_t now = serverTime();
     if (now == XCB_CURRENT_TIME)
         return false;
-    StaleClearFilter::claimed(qtWindow, selection, now);
-    xcb_set_selection_owner(connection, qtWindow, selection, now);
-    const bool owned = selectionOwner(connection, selection) == qtWindow;
+    StaleClearFilter::claimed(selection.qtWindow, selection.atom, now);
+    xcb_set_selection_owner(connection, selection.qtWindow, selection.atom, now);
+    const bool owned = selection.ownedByQt();
     qCInfo(lcPlatform) << "Qt's claim of the selection was out of date; claimed again:" << (owned ? "owned" : "still refused");
     return owned;
+}
+
+bool ownedElsewhere(QClipboard::Mode mode)
+{
+    xcb_connection_t* connection = X11Session::connection();
+    if (!connection)
+        return false;
+    const QtSelection selection(connection, mode);
+    return selection.known() && !selection.ownedByQt();
 }
 
 } // namespace X11SelectionOwner

@@ -15,4 +15,9 @@ namespace X11SelectionOwner {
 // otherwise drop the content it serves when it handles them.
 bool confirm(QClipboard::Mode mode);
 
+// Whether the X server names another owner of the selection than Qt's selection window: someone
+// else took it, which Qt learns only once it handles the news, or nobody holds it. False off X11
+// and when Qt's selection window cannot be found.
+bool ownedElsewhere(QClipboard::Mode mode);
+
 } // namespace X11SelectionOwner
