@@ -107,9 +107,20 @@ bool ClipboardService::copyToClipboard(const QString& text)
     if (!written.isEmpty() && !written.endsWith(QLatin1Char(' ')))
         written += QLatin1Char(' ');
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (m_pasteboard.setText(written) && m_pasteboard.text() == written) {
+        const bool stored = m_pasteboard.setText(written);
+        if (stored && m_pasteboard.text() == written) {
             state.deliveredText = written;
             return true;
+        }
+        // Written, and another program has the clipboard already: the user copied something just
+        // then. Their copy is newer than the dictation: a second attempt would take it away, and
+        // the older backup is no longer to come back over it.
+        if (stored && !m_pasteboard.ownsContent()) {
+            qCInfo(lcDelivery) << "Something was copied as the dictation was written to the clipboard; that copy stays, and the "
+                                  "dictation is not pasted.";
+            state.globalClipboardBackup.reset();
+            state.backupRenewed = true;
+            return false;
         }
     }
     return false;

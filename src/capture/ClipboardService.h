@@ -65,8 +65,10 @@ public:
     // answer holds after the copy of the text, which makes that newer content the backup.
     bool userCopiedSinceBackup();
     // Appends a space unless the text is empty or ends with one; true when the clipboard holds
-    // the text afterwards (one retry). The clipboard as the user changed it since the backup, if
-    // they did, replaces the backup first.
+    // the text afterwards. A failed write, or a text that does not read back while the clipboard
+    // is still this program's, is tried once more; a copy another program makes right after the
+    // write is newer and stays: false, and no backup is put back over it. The clipboard as the
+    // user changed it since the backup, if they did, replaces the backup first.
     bool copyToClipboard(const QString& text);
     // The paste step, run pasteDelayAfterCopy after a successful copy. `completion` gets true
     // when the text was left on the clipboard (not pasted, not read by the target, or kept by the

@@ -12,6 +12,8 @@ bool InMemoryPasteboard::setText(const QString& text)
         m_content = {};
     }
     m_ownContent = written;
+    if (afterWrite)
+        afterWrite(text);
     return written;
 }
 

@@ -2,8 +2,11 @@
 
 #include "platform/Pasteboard.h"
 
+#include <functional>
+
 // A clipboard in memory for tests. writeFailures makes the next writes fail;
-// copyFromAnotherApplication and readByAnotherApplication play the other side.
+// copyFromAnotherApplication and readByAnotherApplication play the other side, and afterWrite
+// lets the other side act right after a write, before the writer reads the clipboard again.
 class InMemoryPasteboard : public Pasteboard {
     Q_OBJECT
 public:
@@ -23,6 +26,8 @@ public:
 
     int writeFailures = 0;
     int writes = 0;
+    // Called with the text at the end of every setText.
+    std::function<void(const QString& text)> afterWrite;
     std::optional<QString> primaryText() const { return m_primary.text(); }
 
     void copyFromAnotherApplication(const ClipboardSnapshot& content);

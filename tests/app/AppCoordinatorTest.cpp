@@ -165,6 +165,44 @@ TEST(AppCoordinator, ACopyMadeDuringTheRecordingIsKeptAfterThePaste)
     }
 }
 
+// The user copies something in another program just as the dictation is written to the
+// clipboard: that copy is the newest and stays on the clipboard, with or without a selection
+// captured at the start. The dictation is not pasted, and the user learns it is in the history.
+TEST(AppCoordinator, ACopyMadeAsTheTextIsWrittenStaysAndNothingIsPasted)
+{
+    const ClipboardSnapshot theirs{{{QStringLiteral("text/plain"), "copied just then"}}};
+    for (const std::optional<QString>& selection : {std::optional<QString>(), std::optional<QString>(QStringLiteral("selected words"))}) {
+        SCOPED_TRACE(selection.value_or(QStringLiteral("no selection")).toStdString());
+        Dictation d;
+        if (selection) {
+            FocusedTextElement element;
+            element.selectedText = selection;
+            d.accessibility.element = element;
+        }
+        bool copied = false;
+        d.pasteboard.afterWrite = [&](const QString& text) {
+            if (text == QStringLiteral("hello there ") && !std::exchange(copied, true))
+                d.pasteboard.copyFromAnotherApplication(theirs);
+        };
+        d.recognizer->enqueue(QStringLiteral("hello there"));
+        d.start();
+        run(d, {"press", "wait 1000", "release"});
+        ASSERT_TRUE(waitUntil([&] {
+            d.settle();
+            return !d.alerts.shown.isEmpty();
+        }));
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(d.alerts.titles(), QStringList{QStringLiteral("Transcription Saved")});
+        EXPECT_EQ(d.alerts.shown.constFirst().message,
+                  QStringLiteral("Could not copy the completed transcription to the clipboard. It remains available in History."));
+        EXPECT_EQ(d.state(), AppState::idle());
+        d.advance(2000);
+        EXPECT_TRUE(d.keystrokes.sent.isEmpty());
+        EXPECT_EQ(d.pasteboard.snapshot(), theirs);
+        EXPECT_EQ(d.store.loadTranscriptions().first().text, QStringLiteral("hello there"));
+    }
+}
+
 TEST(AppCoordinator, ADictationTheHistoryRefusesIsStillPastedAndSaysItWasNotSaved)
 {
     Dictation d;

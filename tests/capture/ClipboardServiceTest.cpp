@@ -13,6 +13,8 @@
 
 #include <QSignalSpy>
 
+#include <utility>
+
 using testsupport::TempFolder;
 using Chord = KeystrokeSender::Chord;
 
@@ -102,6 +104,49 @@ TEST(ClipboardService, CopyAddsOneTrailingSpaceAndRetriesOnce)
     twice.pasteboard.writeFailures = 2;
     EXPECT_FALSE(twice.service.copyToClipboard(QStringLiteral("a")));
     EXPECT_EQ(twice.pasteboard.writes, 2);
+}
+
+// Another program takes the clipboard right after the dictation is written, before it is read
+// back. A copy of something else (the user copied just then) is newer than the dictation: no
+// second attempt takes it away, the copy counts as failed, so nothing is pasted, and no restore
+// puts the older clipboard over it. A program that takes the clipboard over with the very text
+// written (a clipboard manager) has copied nothing: the text is delivered.
+TEST(ClipboardService, ACopyMadeAsTheTextIsWrittenIsNewerAndStays)
+{
+    const ClipboardSnapshot theirs{{{QStringLiteral("text/plain"), "copied just then"}}};
+    const ClipboardSnapshot echo{{{QStringLiteral("text/plain"), "dictated "}}};
+    const struct {
+        const char* name;
+        ClipboardSnapshot copied;
+        bool delivered;
+    } cases[] = {
+        {"the user copies something else", theirs, false},
+        {"a clipboard manager offers the text written", echo, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.pasteboard.copyFromAnotherApplication(userContent);
+        f.service.preserveGlobalClipboard();
+        bool done = false;
+        f.pasteboard.afterWrite = [&](const QString&) {
+            if (!std::exchange(done, true))
+                f.pasteboard.copyFromAnotherApplication(c.copied);
+        };
+        EXPECT_EQ(f.deliver(QStringLiteral("dictated")), c.delivered);
+        EXPECT_EQ(f.pasteboard.writes, 1);
+        EXPECT_EQ(f.pasteboard.snapshot(), c.copied);
+        if (c.delivered)
+            continue;
+        EXPECT_TRUE(f.service.userCopiedSinceBackup());
+        // A restore asked for all the same finds nothing older to put back.
+        f.service.restoreGlobalClipboard(ClipboardService::restoreDelay);
+        f.delays.advance(1);
+        EXPECT_TRUE(f.keystrokes.sent.isEmpty());
+        EXPECT_EQ(f.pasteboard.snapshot(), theirs);
+        EXPECT_EQ(f.pasteboard.writes, 1);
+        EXPECT_FALSE(ClipboardService::sharedState().globalRestoreScheduled);
+    }
 }
 
 TEST(ClipboardService, PasteThenEveryFormatOfTheUserClipboardComesBackOnceTheTargetHasReadIt)
