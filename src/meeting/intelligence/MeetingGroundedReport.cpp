@@ -58,15 +58,18 @@ bool matchesPattern(const QString& pattern, const QString& text, QRegularExpress
 }
 
 // A negation, denial or doubt as normalised text spells it ("isn't" reads "isn t", "I don't
-// think" holds "don t", "no one" holds "no"). It denies what follows it anywhere in its clause:
-// "nobody in this room has ever agreed", "it is not true at all that we decided".
-const QString negation = QStringLiteral("(?:not|no|never|nothing|nobody|none|neither|nor|cannot|\\w+n t|doubt\\w*)");
+// think" holds "don t", "no one" holds "no", "I doubt", "it is doubtful"). It denies what follows
+// it anywhere in its clause: "nobody in this room has ever agreed", "it is not true at all that we
+// decided". "Doubtless" affirms.
+const QString negation =
+    QStringLiteral("(?:not|no|never|nothing|nobody|none|neither|nor|cannot|\\w+n t|doubt(?:s|ed|ing|ful|fully)?\\b)");
 // "Without" denies only what stands close to it ("without any problem"); "without the scanner,
 // approvals are slow" still states a pain.
 const QString nearNegation = QStringLiteral("without(?:\\s+\\w+){0,3}");
-// Phrases that hold a negation word but deny nothing.
+// Phrases that hold a negation or a doubt but deny nothing: "no later than Friday", "not just
+// slow", "no doubt", "without a doubt", "beyond any doubt".
 const QStringList affirmingPhrases{QStringLiteral("no later than"), QStringLiteral("not only"), QStringLiteral("not just"),
-                                   QStringLiteral("no doubt")};
+                                   QStringLiteral("(?:no|without(?: a| any)?|beyond(?: a| any| all| reasonable)?) doubts?")};
 
 bool isLetterOrDigit(char32_t character)
 {
@@ -128,6 +131,9 @@ void widenToWords(const QString& text, qsizetype& start, qsizetype& end)
         end += unitsOf(codePointAt(text, end));
 }
 
+// Whether a sentence ends with the character at `index`: a line break, or ".", "!", "?", ";" or
+// "…" before white space or the end of the text. A full stop after a title ("Mr. Jones") or
+// before a word in lower case ("e.g. the approvals") ends nothing.
 bool endsSentence(const QString& text, qsizetype index)
 {
     const QChar character = text.at(index);
@@ -135,44 +141,54 @@ bool endsSentence(const QString& text, qsizetype index)
         return true;
     const bool terminator = character == QLatin1Char('.') || character == QLatin1Char('!') || character == QLatin1Char('?')
                             || character == QLatin1Char(';') || character == QChar(0x2026);
-    return terminator && (index + 1 == text.size() || text.at(index + 1).isSpace());
+    if (!terminator || (index + 1 < text.size() && !text.at(index + 1).isSpace()))
+        return false;
+    if (character != QLatin1Char('.'))
+        return true;
+    static const QStringList titles{QStringLiteral("mr"), QStringLiteral("mrs"), QStringLiteral("ms"),
+                                    QStringLiteral("dr"), QStringLiteral("prof"), QStringLiteral("st")};
+    qsizetype wordStart = index;
+    while (wordStart > 0 && text.at(wordStart - 1).isLetter())
+        --wordStart;
+    if ((wordStart == 0 || !text.at(wordStart - 1).isLetterOrNumber()) && titles.contains(text.mid(wordStart, index - wordStart).toLower()))
+        return false;
+    qsizetype next = index + 1;
+    while (next < text.size() && text.at(next).isSpace())
+        ++next;
+    return next == text.size() || !text.at(next).isLower();
 }
 
-// What a quote at [start, end) of a segment says in context: the sentence (or sentences) it
-// stands in, narrowed to the clause around it where "but", "however", "although", "though" or
-// "whereas" turns to another statement. "We never said it was agreed to move approvals" is
-// the statement of the quote "it was agreed to move approvals".
-QString statementAround(const QString& text, qsizetype start, qsizetype end)
+// [start, end) of a text.
+struct TextSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// The clauses of a text, in order: its sentences, each cut again where "but", "however",
+// "although", "though" or "whereas" turns to another statement (the turning word belongs to
+// neither side). A denial is weighed only within its clause.
+QList<TextSpan> clausesOf(const QString& text)
 {
-    qsizetype sentenceStart = 0;
-    for (qsizetype i = start - 1; i >= 0; --i) {
-        if (endsSentence(text, i)) {
-            sentenceStart = i + 1;
-            break;
-        }
-    }
-    qsizetype sentenceEnd = text.size();
-    for (qsizetype i = std::max(start, end - 1); i < text.size(); ++i) {
-        if (endsSentence(text, i)) {
-            sentenceEnd = i + 1;
-            break;
-        }
-    }
     static const QRegularExpression turn(QStringLiteral("\\b(?:but|however|although|though|whereas)\\b"),
                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    qsizetype clauseStart = sentenceStart;
-    qsizetype clauseEnd = sentenceEnd;
-    QRegularExpressionMatchIterator turns = turn.globalMatch(text.left(sentenceEnd), sentenceStart);
+    QList<TextSpan> cuts;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (endsSentence(text, i))
+            cuts.append({i + 1, i + 1});
+    QRegularExpressionMatchIterator turns = turn.globalMatch(text);
     while (turns.hasNext()) {
         const QRegularExpressionMatch match = turns.next();
-        if (match.capturedEnd() <= start)
-            clauseStart = match.capturedEnd();
-        else if (match.capturedStart() >= end) {
-            clauseEnd = match.capturedStart();
-            break;
-        }
+        cuts.append({match.capturedStart(), match.capturedEnd()});
     }
-    return text.mid(clauseStart, clauseEnd - clauseStart);
+    std::sort(cuts.begin(), cuts.end(), [](const TextSpan& a, const TextSpan& b) { return a.start < b.start; });
+    QList<TextSpan> clauses;
+    qsizetype start = 0;
+    for (const TextSpan& cut : cuts) {
+        clauses.append({start, cut.start});
+        start = cut.end;
+    }
+    clauses.append({start, text.size()});
+    return clauses;
 }
 
 // Whether a negation stands before one of `targets` (a pattern) in the text: "not a problem",
@@ -243,13 +259,8 @@ private:
     QHash<QUuid, const MeetingTranscriptSegment*> m_segments;
 };
 
-// Where a quote stands in its segment, grown to whole words: [start, end) of the segment's text.
-struct QuoteSpan {
-    qsizetype start = 0;
-    qsizetype end = 0;
-};
-
-std::optional<QuoteSpan> verbatimSpan(const QString& quote, const QString& segmentText)
+// Where a quote stands in its segment, grown to whole words.
+std::optional<TextSpan> verbatimSpan(const QString& quote, const QString& segmentText)
 {
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     const QStringList words = quote.split(whiteSpace, Qt::SkipEmptyParts);
@@ -264,15 +275,15 @@ std::optional<QuoteSpan> verbatimSpan(const QString& quote, const QString& segme
     const QRegularExpressionMatch match = pattern.match(segmentText);
     if (!match.hasMatch())
         return std::nullopt;
-    QuoteSpan span{match.capturedStart(), match.capturedEnd()};
+    TextSpan span{match.capturedStart(), match.capturedEnd()};
     widenToWords(segmentText, span.start, span.end);
     return span;
 }
 
-// A quote found in its segment: the segment's own words for it, and the statement it stands in.
+// A quote found in its segment: the segment's own words for it, and where they stand.
 struct GroundedQuote {
     QString quote;
-    QString statement;
+    TextSpan span;
 };
 
 // The quote in the segment when the quote is long enough and occurs there.
@@ -280,10 +291,26 @@ std::optional<GroundedQuote> groundedQuote(const QString& quote, const MeetingTr
 {
     if (!isLongEnough(quote))
         return std::nullopt;
-    const std::optional<QuoteSpan> span = verbatimSpan(quote, segment.text);
+    const std::optional<TextSpan> span = verbatimSpan(quote, segment.text);
     if (!span)
         return std::nullopt;
-    return GroundedQuote{segment.text.mid(span->start, span->end - span->start), statementAround(segment.text, span->start, span->end)};
+    return GroundedQuote{segment.text.mid(span->start, span->end - span->start), *span};
+}
+
+// Whether the quote holds one of `words` in a clause of its segment that `denies` finds no denial
+// in, the clause read whole whatever part of it is quoted. "No. We agreed to keep the paper
+// archive" states a decision in its second clause; "I don't think invoices are a problem, but
+// approvals are slow" a pain in its second; the quote "it was agreed to move approvals" of "We
+// never said it was agreed to move approvals" states none.
+bool statesUndenied(const GroundedQuote& quote, const QString& segmentText, const QStringList& words, bool (*denies)(const QString&))
+{
+    const QList<TextSpan> clauses = clausesOf(segmentText);
+    return std::any_of(clauses.cbegin(), clauses.cend(), [&](const TextSpan& clause) {
+        const qsizetype from = std::max(quote.span.start, clause.start);
+        const qsizetype to = std::min(quote.span.end, clause.end);
+        return from < to && containsAny(MeetingGroundedReport::normalized(segmentText.mid(from, to - from)), words)
+               && !denies(segmentText.mid(clause.start, clause.end - clause.start));
+    });
 }
 
 QString groundedOwner(const MeetingReportExtraction::Action& action, const QString& exactQuote, const SegmentLookup& segments)
@@ -326,12 +353,12 @@ MeetingGroundedReport::MeetingGroundedReport(const QList<MeetingReportExtraction
             const std::optional<GroundedQuote> quote = segment ? groundedQuote(fact.quote, *segment) : std::nullopt;
             if (!quote)
                 continue;
+            // The words must be in the quote, in a clause that does not deny them.
+            if (fact.category == QLatin1String("pain") && !statesUndenied(*quote, segment->text, painWords, &isNegatedPain))
+                continue;
+            if (fact.category == QLatin1String("decision") && !statesUndenied(*quote, segment->text, decisionWords, &isNegatedDecision))
+                continue;
             const QString words = normalized(quote->quote);
-            // The words must be in the quote; a denial anywhere in its statement drops it.
-            if (fact.category == QLatin1String("pain") && (!containsAny(words, painWords) || isNegatedPain(quote->statement)))
-                continue;
-            if (fact.category == QLatin1String("decision") && (!containsAny(words, decisionWords) || isNegatedDecision(quote->statement)))
-                continue;
             const QString key = fact.category + QLatin1Char(':') + words;
             if (seenFacts.contains(key))
                 continue;
@@ -345,7 +372,7 @@ MeetingGroundedReport::MeetingGroundedReport(const QList<MeetingReportExtraction
             if (!quote)
                 continue;
             const QString words = normalized(quote->quote);
-            if (!containsAny(words, nextStepPhrases) || isNegatedAction(quote->statement) || seenActions.contains(words))
+            if (!statesUndenied(*quote, segment->text, nextStepPhrases, &isNegatedAction) || seenActions.contains(words))
                 continue;
             seenActions.insert(words);
             actions.append({*segment, quote->quote, groundedOwner(action, quote->quote, segments), groundedDueDate(action, quote->quote, segments)});
@@ -405,7 +432,7 @@ QString MeetingGroundedReport::normalized(const QString& text)
 
 std::optional<QString> MeetingGroundedReport::verbatimMatch(const QString& quote, const QString& segmentText)
 {
-    const std::optional<QuoteSpan> span = verbatimSpan(quote, segmentText);
+    const std::optional<TextSpan> span = verbatimSpan(quote, segmentText);
     if (!span)
         return std::nullopt;
     return segmentText.mid(span->start, span->end - span->start);

@@ -17,8 +17,8 @@ struct MeetingSession;
 // this keeps only those whose quote occurs word for word in the transcript segment they cite,
 // holds the transcript's own words for them, and drops pains nobody stated, decisions that were
 // denied, next steps nobody committed to, and questions that claim more than their evidence; a
-// denial counts anywhere before the denied word in the clause of the sentence that holds the
-// quote (the sentence cut where "but", "however" and the like turn to another statement). An
+// denial counts anywhere before the denied word in the clause that holds the word, whatever the
+// quote spans (a sentence, or a part of one that "but", "however" and the like turn from). An
 // owner or due date the transcript does not assign reads "Not stated". Duplicates across
 // transcript parts are reported once, the first occurrence winning. Plain values, pure functions.
 class MeetingGroundedReport {
@@ -77,7 +77,7 @@ public:
     // Whether the text denies a decision ("no decision", "not yet agreed", "nobody here has ever
     // agreed"), a next step ("won't", "not going to", "no owner") or a pain ("not a problem",
     // "I don't think invoices are a problem"): a negation, denial or doubt anywhere before the
-    // word. The grounding asks them of the whole clause a quote stands in.
+    // word. The grounding asks them of each clause the quote holds its word in.
     static bool isNegatedDecision(const QString& text);
     static bool isNegatedAction(const QString& text);
     static bool isNegatedPain(const QString& text);

@@ -139,6 +139,24 @@ TEST(MeetingGroundedReport, ADenialAnywhereBeforeItsWordInTheQuotesClauseKeepsTh
         {"No later than Friday we will send the summary to finance.", "action", "we will send the summary to finance", true},
         {"It is not just slow, it is a real bottleneck.", "pain", "it is a real bottleneck", true},
         {"Without the new scanner, the approvals are slow.", "pain", "the approvals are slow", true},
+        // Words about doubt that affirm.
+        {"Without a doubt the scanner is the bottleneck.", "pain", "Without a doubt the scanner is the bottleneck", true},
+        {"Beyond doubt, the scanner is the bottleneck.", "pain", "the scanner is the bottleneck", true},
+        {"I have no doubts the scanner is the bottleneck.", "pain", "the scanner is the bottleneck", true},
+        {"Doubtless the scanner is the bottleneck.", "pain", "Doubtless the scanner is the bottleneck", true},
+        // A denial is weighed within the clause of the finding's word, however much the quote
+        // spans. (The quotes of whole sentences stop short of the final full stop: without a
+        // finding, the summary lists the transcript itself, which must not pass for one.)
+        {"No. We agreed to keep the paper archive until June.", "decision", "No. We agreed to keep the paper archive until June", true},
+        {"No; we agreed to move the archive to the cloud.", "decision", "No; we agreed to move the archive to the cloud", true},
+        {"No; we agreed to move the archive to the cloud.", "action", "No; we agreed to move the archive to the cloud", true},
+        {"I don't think invoices are a problem, but approvals are slow.", "pain", "I don't think invoices are a problem, but approvals are slow",
+         true},
+        // ... and still counts there: the word stands only in a denied clause, or the full stop of
+        // a title ends no sentence.
+        {"No. We never agreed to keep the paper archive.", "decision", "No. We never agreed to keep the paper archive", false},
+        {"Email is not a problem; the approvals are quick.", "pain", "Email is not a problem; the approvals are quick", false},
+        {"I don't think Mr. Jones is the bottleneck.", "pain", "I don't think Mr. Jones is the bottleneck", false},
     };
     MeetingSession meeting;
     for (const Case& c : cases) {
