@@ -199,9 +199,13 @@ TEST(ShellTest, ToolbarActsOnTheShellAndTheStoredSettings)
     QTest::mouseClick(toolbar->sidebarButton(), Qt::LeftButton);
     EXPECT_FALSE(shell.view->isSidebarVisible());
     EXPECT_EQ(toolbar->sidebarButton()->accessibleName(), QStringLiteral("Show Sidebar"));
-    ASSERT_TRUE(waitUntil([&] { return !shell.view->sidebarColumn()->isVisible(); }));
+    // The sidebar slides on the tests' animation clock.
+    EXPECT_TRUE(shell.view->sidebarColumn()->isVisible());
+    testsupport::advanceAnimations(220);
+    EXPECT_FALSE(shell.view->sidebarColumn()->isVisible());
     QTest::mouseClick(toolbar->sidebarButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return shell.view->sidebarColumn()->width() == 240; }));
+    testsupport::advanceAnimations(220);
+    EXPECT_EQ(shell.view->sidebarColumn()->width(), 240);
 
     // An open meeting workspace hides the sidebar and disables the button; closing it brings the
     // sidebar back only while the user still wants it.
