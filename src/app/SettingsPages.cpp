@@ -22,7 +22,7 @@ SettingsPages::SettingsPages(AppServices& services, std::function<void()> applyD
 QWidget* SettingsPages::makeSettingsView(QWidget* parent) const
 {
     auto* viewModel = new SettingsViewModel(m_services.userDefaults(), m_services.notificationCenter(), SettingsTab::providers);
-    auto* view = new SettingsView(*viewModel, pages(), parent);
+    auto* view = new SettingsView(*viewModel, pages(), m_services.scheduler(), parent);
     viewModel->setParent(view);
     return view;
 }

@@ -1,5 +1,6 @@
 #include "settings/views/SettingsView.h"
 
+#include "platform/Scheduler.h"
 #include "settings/pages/SettingsViewModel.h"
 #include "settings/views/QuillvoiceSettingsBackdrop.h"
 #include "ui/AppTheme.h"
@@ -140,10 +141,11 @@ void SettingsView::prepareNextPart()
         QTimer::singleShot(0, this, &SettingsView::prepareNextPart);
 }
 
-SettingsView::SettingsView(SettingsViewModel& viewModel, Pages pages, QWidget* parent)
+SettingsView::SettingsView(SettingsViewModel& viewModel, Pages pages, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent)
     , m_model(viewModel)
     , m_pages(std::move(pages))
+    , m_scheduler(scheduler)
     , m_backdrop(new QuillvoiceSettingsBackdrop(this))
     , m_cards(new QButtonGroup(this))
     , m_fadeAnimation(new QVariantAnimation(this))
@@ -330,7 +332,7 @@ void SettingsView::showEvent(QShowEvent* event)
     m_model.appear();
     // The picture a fade draws from is made ready in a turn of its own, a moment after the view
     // has drawn its first frame, so that the first card click finds it.
-    QTimer::singleShot(picturePreparationDelayMs, this, &SettingsView::preparePicture);
+    m_scheduler.callAfter(picturePreparationDelayMs, this, [this] { preparePicture(); });
 }
 
 void SettingsView::hideEvent(QHideEvent* event)

@@ -17,6 +17,7 @@ class QButtonGroup;
 class QGridLayout;
 class QVariantAnimation;
 class QuillvoiceSettingsBackdrop;
+class Scheduler;
 class SettingsViewModel;
 
 // The settings content, the page of the main window's Settings destination: the page header,
@@ -44,7 +45,8 @@ public:
     // How much of the picture's new memory one turn of the event loop touches.
     static constexpr int picturePartBytes = 1 << 20;
 
-    SettingsView(SettingsViewModel& viewModel, Pages pages, QWidget* parent = nullptr);
+    // `scheduler` times the preparation of the fade's picture.
+    SettingsView(SettingsViewModel& viewModel, Pages pages, Scheduler& scheduler, QWidget* parent = nullptr);
 
     SettingsViewModel& viewModel() const { return m_model; }
     SettingsTab selectedTab() const;
@@ -84,6 +86,7 @@ private:
 
     SettingsViewModel& m_model;
     Pages m_pages;
+    Scheduler& m_scheduler;
     QuillvoiceSettingsBackdrop* m_backdrop;
     LoftPageHeader* m_header = nullptr;
     QButtonGroup* m_cards;

@@ -9,6 +9,7 @@
 #include "platform/GlobalShortcut.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/InMemoryHotKeyGrabber.h"
+#include "platform/ManualScheduler.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "names/UserDefaultsKeys.h"
@@ -182,7 +183,8 @@ TEST_F(PreferencesSettingsViewTest, RendersInLightAndDarkWithEveryTextWhole)
         model = std::make_unique<PreferencesViewModel>(defaults, [] {});
         return new PreferencesSettingsView(*model, hotKeys);
     });
-    SettingsView view(settings, pages);
+    ManualScheduler scheduler;
+    SettingsView view(settings, pages, scheduler);
     view.resize(1100, 900);
     view.show();
     ASSERT_NE(qobject_cast<PreferencesSettingsView*>(view.currentPage()), nullptr);

@@ -4,6 +4,7 @@
 #include "ScreenRender.h"
 #include "TestSupport.h"
 
+#include "platform/ManualScheduler.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "names/NotificationNames.h"
@@ -51,7 +52,7 @@ protected:
     std::unique_ptr<SettingsView> makeView()
     {
         model = std::make_unique<SettingsViewModel>(defaults, notifications);
-        auto view = std::make_unique<SettingsView>(*model, pages());
+        auto view = std::make_unique<SettingsView>(*model, pages(), scheduler);
         view->resize(1000, 640);
         return view;
     }
@@ -69,6 +70,7 @@ protected:
     testsupport::TempFolder folder;
     UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
     NotificationCenter notifications;
+    ManualScheduler scheduler;
     std::unique_ptr<SettingsViewModel> model;
     QHash<SettingsTab, int> made;
 };
@@ -174,7 +176,9 @@ TEST_F(SettingsViewTest, ACardClickFadesInItsPageAndLeavesAPageWithoutACard)
     QTest::mouseClick(view->card(SettingsTab::updates), Qt::LeftButton);
     QTest::mouseClick(view->card(SettingsTab::preferences), Qt::LeftButton);
     EXPECT_EQ(made.value(SettingsTab::preferences), 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isFading(); }, 2000));
+    EXPECT_TRUE(view->isFading());
+    testsupport::advanceAnimations(SettingsView::cardFadeMs);
+    EXPECT_FALSE(view->isFading());
     EXPECT_EQ(view->currentPage()->graphicsEffect(), nullptr);
 
     // The cards are named for screen readers; Tab reaches the selected one (the others leave the
@@ -216,7 +220,7 @@ TEST_F(SettingsViewTest, AFadingPageIsRenderedOnceForTheWholeFade)
     SettingsView::Pages counted = pages();
     counted.insert(SettingsTab::preferences, [&paints]() -> QWidget* { return new CountedPage(paints); });
     model = std::make_unique<SettingsViewModel>(defaults, notifications);
-    SettingsView view(*model, counted);
+    SettingsView view(*model, counted, scheduler);
     view.resize(1000, 640);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -251,7 +255,10 @@ TEST_F(SettingsViewTest, EveryFadeDrawsFromOnePictureMadeReadyBeforeTheFirstClic
     // memory already touched: the first click allocates nothing the size of the page.
     const qreal ratio = view->currentPage()->devicePixelRatioF();
     const QSize pageSize = (QSizeF(view->currentPage()->size()) * ratio).toSize();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isFadePictureReady(); }, 2000));
+    scheduler.advance(SettingsView::picturePreparationDelayMs - 1);
+    EXPECT_FALSE(view->isFadePictureReady());
+    scheduler.advance(1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->isFadePictureReady(); }));
     EXPECT_EQ(view->fadePicture().size(), pageSize);
     const uchar* memory = view->fadePicture().constBits();
 
@@ -303,7 +310,7 @@ TEST_F(SettingsViewTest, TheShellOpensSettingsOnTheTabThatWasAskedFor)
     ShellPages shellPages;
     shellPages.setPage(QuillvoiceDestination::settings, [this](ContentView&) -> QWidget* {
         auto* viewModel = new SettingsViewModel(defaults, notifications);
-        auto* view = new SettingsView(*viewModel, pages());
+        auto* view = new SettingsView(*viewModel, pages(), scheduler);
         viewModel->setParent(view);
         return view;
     });
