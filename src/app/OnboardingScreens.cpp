@@ -39,5 +39,5 @@ WelcomeView* OnboardingScreens::makeWelcomeView(AppServices& services, std::func
 LoadingView* OnboardingScreens::makeLoadingView(AppServices& services, std::function<void()> onComplete, QWidget* parent)
 {
     const QStringList caps = TutorialKeyCaps::caps(services.hotKeys().shortcut(QString::fromLatin1(KeyboardShortcutService::holdToRecord)));
-    return new LoadingView(services.userDefaults(), caps, true, std::move(onComplete), parent);
+    return new LoadingView(services.userDefaults(), services.scheduler(), caps, true, std::move(onComplete), parent);
 }

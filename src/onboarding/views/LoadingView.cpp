@@ -1,5 +1,6 @@
 #include "onboarding/views/LoadingView.h"
 
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "names/UserDefaultsKeys.h"
 #include "ui/AppTheme.h"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -67,7 +67,7 @@ QGraphicsOpacityEffect* hidden(QWidget* widget)
     return effect;
 }
 
-void reveal(QWidget* widget, int delayMs, int durationMs)
+void reveal(Scheduler& scheduler, QWidget* widget, int delayMs, int durationMs)
 {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
     if (effect == nullptr)
@@ -77,14 +77,16 @@ void reveal(QWidget* widget, int delayMs, int durationMs)
     animation->setEndValue(1.0);
     animation->setDuration(durationMs);
     animation->setEasingCurve(QEasingCurve::OutCubic);
-    QTimer::singleShot(delayMs, animation, [animation] { animation->start(); });
+    scheduler.callAfter(delayMs, animation, [animation] { animation->start(); });
 }
 
 } // namespace
 
-LoadingView::LoadingView(UserDefaults& defaults, QStringList keyCaps, bool useAnimation, std::function<void()> onComplete, QWidget* parent)
+LoadingView::LoadingView(UserDefaults& defaults, Scheduler& scheduler, QStringList keyCaps, bool useAnimation,
+                         std::function<void()> onComplete, QWidget* parent)
     : QWidget(parent)
     , m_defaults(defaults)
+    , m_scheduler(scheduler)
     , m_useAnimation(useAnimation)
     , m_onComplete(std::move(onComplete))
 {
@@ -228,10 +230,10 @@ void LoadingView::showEvent(QShowEvent* event)
     hidden(m_caps);
     hidden(m_instruction);
     hidden(m_buttonRow);
-    QTimer::singleShot(tutorialDelayMs, this, [this] { m_tutorial->setVisible(true); });
-    reveal(m_caps, hotkeyDelayMs, 500);
-    reveal(m_instruction, instructionDelayMs, 400);
-    reveal(m_buttonRow, buttonDelayMs, 400);
+    m_scheduler.callAfter(tutorialDelayMs, this, [this] { m_tutorial->setVisible(true); });
+    reveal(m_scheduler, m_caps, hotkeyDelayMs, 500);
+    reveal(m_scheduler, m_instruction, instructionDelayMs, 400);
+    reveal(m_scheduler, m_buttonRow, buttonDelayMs, 400);
 }
 
 void LoadingView::styleContinueButton()

@@ -8,6 +8,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class Scheduler;
 class UserDefaults;
 
 // The screen between onboarding and work: the application's logo fading in (and pulsing when
@@ -23,8 +24,9 @@ public:
     static constexpr int instructionDelayMs = 3000;
     static constexpr int buttonDelayMs = 3500;
 
-    // `keyCaps` are the recording shortcut's caps; `onComplete` runs on Continue.
-    LoadingView(UserDefaults& defaults, QStringList keyCaps, bool useAnimation, std::function<void()> onComplete,
+    // `keyCaps` are the recording shortcut's caps; `onComplete` runs on Continue. The tutorial's
+    // timeline runs on `scheduler`.
+    LoadingView(UserDefaults& defaults, Scheduler& scheduler, QStringList keyCaps, bool useAnimation, std::function<void()> onComplete,
                 QWidget* parent = nullptr);
 
     bool hasSeenTutorial() const;
@@ -48,6 +50,7 @@ private:
     void styleContinueButton();
 
     UserDefaults& m_defaults;
+    Scheduler& m_scheduler;
     bool m_useAnimation;
     std::function<void()> m_onComplete;
     bool m_appeared = false;

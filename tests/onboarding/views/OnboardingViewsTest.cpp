@@ -10,6 +10,7 @@
 #include "onboarding/views/WelcomePrimaryButton.h"
 #include "onboarding/views/WelcomeView.h"
 #include "onboarding/TutorialKeyCaps.h"
+#include "platform/ManualScheduler.h"
 #include "ui/kit/KitAppearance.h"
 
 #include <gtest/gtest.h>
@@ -156,8 +157,10 @@ TEST(LoadingViewTest, ContinueStoresTheTickOnlyWhenGivenAndTheCapsFollowTheShort
     for (const bool tick : {false, true}) {
         SCOPED_TRACE(tick);
         int completions = 0;
-        LoadingView view(defaults, TutorialKeyCaps::caps(GlobalShortcut{40, GlobalShortcut::shiftModifier | GlobalShortcut::commandModifier}),
-                         true, [&] { ++completions; });
+        ManualScheduler scheduler;
+        LoadingView view(defaults, scheduler,
+                         TutorialKeyCaps::caps(GlobalShortcut{40, GlobalShortcut::shiftModifier | GlobalShortcut::commandModifier}), true,
+                         [&] { ++completions; });
         view.resize(1020, 640);
         view.show();
         const QStringList caps = [&] {
@@ -167,7 +170,11 @@ TEST(LoadingViewTest, ContinueStoresTheTickOnlyWhenGivenAndTheCapsFollowTheShort
             return names;
         }();
         EXPECT_EQ(caps, (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("K")}));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return view.isTutorialShown(); }, 5000));
+        // The tutorial follows the logo after its delay.
+        scheduler.advance(LoadingView::tutorialDelayMs - 1);
+        EXPECT_FALSE(view.isTutorialShown());
+        scheduler.advance(1);
+        ASSERT_TRUE(view.isTutorialShown());
         if (!tick) {
             view.showTutorialNow();
             renderBoth(view, QStringLiteral("start-tutorial"));
@@ -177,10 +184,12 @@ TEST(LoadingViewTest, ContinueStoresTheTickOnlyWhenGivenAndTheCapsFollowTheShort
         EXPECT_EQ(completions, 1);
         EXPECT_EQ(defaults.boolValue(QStringLiteral("hasSeenOnboardingTutorial")), tick);
     }
-    // Seen once: the logo alone.
-    LoadingView seen(defaults, {}, false, {});
+    // Seen once: the logo alone, with no tutorial to come.
+    ManualScheduler scheduler;
+    LoadingView seen(defaults, scheduler, {}, false, {});
     seen.show();
-    QTest::qWait(LoadingView::tutorialDelayMs + 200);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    scheduler.advance(LoadingView::buttonDelayMs);
     EXPECT_FALSE(seen.isTutorialShown());
 }
 
