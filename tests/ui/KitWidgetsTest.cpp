@@ -103,7 +103,9 @@ TEST(KitWidgetsTest, SwitchFlipsOnlyOnTheSwitchAndRestsFourFromTheEnd)
     EXPECT_FALSE(toggle->isChecked());
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_TRUE(toggle->isChecked());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return toggle->knobOffset() == 8.0; }));
+    EXPECT_EQ(toggle->knobOffset(), -8.0) << "the knob springs over, not jumps";
+    testsupport::advanceAnimations(AccentSwitchToggleStyle::springMs);
+    ASSERT_EQ(toggle->knobOffset(), 8.0);
     // (54 - 30) / 2 - 8 = 4 from the track's end.
     EXPECT_EQ((54 - 30) / 2.0 - toggle->knobOffset(), 4.0);
     toggle->setFocus();

@@ -18,8 +18,7 @@ AccentSwitchToggleStyle::AccentSwitchToggleStyle(const QString& accessibleName, 
     setAccessibleName(accessibleName);
     setFixedSize(54, 24);
     setCursor(Qt::PointingHandCursor);
-    // A short spring: about 0.2 seconds, settling without bounce.
-    m_animation->setDuration(200);
+    m_animation->setDuration(springMs);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_offset = value.toReal();

@@ -17,6 +17,9 @@ class QVariantAnimation;
 class AccentSwitchToggleStyle : public QAbstractButton {
     Q_OBJECT
 public:
+    // How long the knob takes from one end to the other: a short spring, settling without bounce.
+    static constexpr int springMs = 200;
+
     // `accessibleName` names the setting the switch changes.
     explicit AccentSwitchToggleStyle(const QString& accessibleName, QWidget* parent = nullptr);
 

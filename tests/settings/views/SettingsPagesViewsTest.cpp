@@ -61,11 +61,10 @@ void renderAndInspect(QWidget& page, const QString& name)
 {
     page.setAutoFillBackground(true);
     // Switches just flipped finish their knob's movement first.
+    testsupport::advanceAnimations(AccentSwitchToggleStyle::springMs);
     const auto switches = page.findChildren<AccentSwitchToggleStyle*>();
-    EXPECT_TRUE(waitUntil([&] {
-        return std::all_of(switches.begin(), switches.end(),
-                           [](AccentSwitchToggleStyle* toggle) { return qFuzzyCompare(toggle->knobOffset(), toggle->isChecked() ? 8.0 : -8.0); });
-    }));
+    EXPECT_TRUE(std::all_of(switches.begin(), switches.end(),
+                            [](AccentSwitchToggleStyle* toggle) { return qFuzzyCompare(toggle->knobOffset(), toggle->isChecked() ? 8.0 : -8.0); }));
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         KitAppearance::apply(&page, appearance);
         testsupport::processEvents();

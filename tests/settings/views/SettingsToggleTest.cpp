@@ -90,6 +90,9 @@ TEST(SettingsToggleTest, ShowsItsTextsAsGivenAndFlipsFromTheKeyboard)
         KitAppearance::apply(&row, appearance);
         value = appearance == Appearance::dark;
         row.refresh();
+        // The knob ends its spring before the picture.
+        testsupport::advanceAnimations(AccentSwitchToggleStyle::springMs);
+        EXPECT_EQ(row.toggle()->knobOffset(), value ? 8.0 : -8.0);
         row.resize(380, row.heightForWidth(380) > 0 ? row.heightForWidth(380) : row.sizeHint().height());
         EXPECT_EQ(screenrender::listed(screenrender::clippedTexts(&row)), "");
         EXPECT_EQ(screenrender::listed(screenrender::unnamedControls(&row)), "");
