@@ -216,7 +216,10 @@ TEST(AILoadingIndicators, TheOverlayTakesNoSpaceWhileIdleAndTheSpinnerStartsAfre
     EXPECT_TRUE(overlay->spinner()->isVisible());
 
     AILoadingSpinner* spinner = overlay->spinner();
-    ASSERT_TRUE(waitUntil([&] { return spinner->rotationAngle() > 0; }));
+    EXPECT_EQ(spinner->rotationAngle(), 0);
+    testsupport::advanceAnimations(300);
+    ASSERT_GT(spinner->rotationAngle(), 0);
+    ASSERT_NE(spinner->pulseScale(), 1.0);
     overlay->setLoading(false);
     EXPECT_EQ(spinner->rotationAngle(), 0);
     EXPECT_EQ(spinner->pulseScale(), 1.0);
