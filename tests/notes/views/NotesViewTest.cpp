@@ -63,7 +63,6 @@ protected:
         , chat(env.defaults, [](const QString&) -> std::optional<QString> { return QStringLiteral("sk-test"); }, server.baseUrl())
         , edits(chat, env.defaults)
     {
-        chat.setTransferTimeout(std::chrono::milliseconds(5000));
         tags.ensureDefaultTags();
         tags.loadTags();
         list = store.getAllLists().first();

@@ -84,7 +84,10 @@ TEST_F(ProviderDetailTest, EveryFailedTestShowsItsTextRemovesTheFlagAndKeepsTheK
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProviderEnvironment local;
-        local.chat.setTransferTimeout(std::chrono::milliseconds(300));
+        // Only the held answer waits for the client's limit; the others arrive whenever the
+        // machine gets to them.
+        if (c.hold)
+            local.chat.setTransferTimeout(std::chrono::milliseconds(300));
         local.defaults.setBool(kFlag, true);
         local.server.setHandler([&c](const FakeChatServer::Request&) {
             FakeChatServer::Response response;

@@ -53,7 +53,6 @@ public:
         , connection(defaults, notifications, keychain, chat)
     {
         server.setHandler(answerByKey);
-        chat.setTransferTimeout(std::chrono::milliseconds(2000));
         notifications.addObserver(QLatin1String(NotificationNames::providerConfigurationChanged), nullptr,
                                   [this](const Notification& n) { actions.append(n.userInfo.value(QStringLiteral("action")).toString()); });
     }
