@@ -244,9 +244,13 @@ TEST_F(TasksViewTest, PicturesWithTheEditorOpen)
     for (const bool dark : {false, true}) {
         KitAppearance::apply(page.get(), dark ? Appearance::dark : Appearance::light);
         const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        // The editor of the light picture slides out and the board's dimming fades before the
+        // board's picture.
         page->closeEditor();
+        testsupport::advanceAnimations(TasksView::editorAnimationMs);
         scheduler.advance(TasksView::editorRemovalMs);
         testsupport::processEvents();
+        EXPECT_FALSE(page->editorBackdrop()->isVisible()) << qPrintable(look);
         EXPECT_EQ(screenrender::listed(screenrender::clippedTexts(page.get()) + screenrender::unnamedControls(page.get())), "") << qPrintable(look);
         // The search text is readable: its colours follow the page's appearance.
         const auto* search = page->findChild<QLineEdit*>(QStringLiteral("taskBoard.search"));
