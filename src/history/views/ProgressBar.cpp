@@ -13,7 +13,7 @@ ProgressBar::ProgressBar(QWidget* parent)
     , m_animation(new QVariantAnimation(this))
 {
     setFixedHeight(6);
-    m_animation->setDuration(300);
+    m_animation->setDuration(moveMs);
     m_animation->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_shown = value.toDouble();

@@ -10,6 +10,9 @@ class ProgressBar : public QWidget {
     Q_OBJECT
 
 public:
+    // How long the fill takes to a new value.
+    static constexpr int moveMs = 300;
+
     explicit ProgressBar(QWidget* parent = nullptr);
 
     void setProgress(double progress);

@@ -6,6 +6,7 @@
 #include "history/views/FilterChip.h"
 #include "history/views/FullWidthTranscriptionCard.h"
 #include "history/views/FullWidthTranscriptionListView.h"
+#include "history/views/ProgressBar.h"
 #include "ui/kit/GlassCapsuleButton.h"
 #include "ui/kit/KitAppearance.h"
 #include "ui/kit/KitLabel.h"
@@ -365,6 +366,12 @@ TEST_F(TranscribeFileViewTest, AnErrorShowsInTheActionRowAndLeavingThePageStopsT
     EXPECT_FALSE(view.dropZone().chooseFileButton().isEnabled());
     EXPECT_TRUE(view.resetButton().isEnabled());
     f.scheduler.advance(5000);
+    // The bar's fill follows the progress over its own short movement.
+    testsupport::advanceAnimations(ProgressBar::moveMs);
+    auto* bar = view.findChild<ProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(bar->shownProgress(), f.viewModel->progress());
+    EXPECT_GT(bar->shownProgress(), 0.5);
     saveScreens(view, QStringLiteral("import-page-running"));
     view.hide();
     EXPECT_FALSE(f.viewModel->isTranscribing());
