@@ -58,11 +58,12 @@ TEST(PlaybackDesktopTest, ARecordingIsHeardOnTheSinkAndEndsTheRowsPlayback)
     EXPECT_TRUE(row.isPlaying());
     ASSERT_TRUE(testsupport::waitUntil([&] { return ended || row.audioError(); }, 20000));
     EXPECT_FALSE(row.audioError()) << row.audioError().value_or(QString()).toStdString();
+    EXPECT_FALSE(row.isPlaying());
+    // The end of the playback says nothing of how far the tone has come through the sound
+    // server and its monitor by now: the listener is read until the tone is there.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return peakOf(heard) > 0.03; }, 10000)) << "the tone did not reach the sink";
     listener.kill();
     listener.waitForFinished(5000);
-    heard += listener.readAllStandardOutput();
-    EXPECT_GT(peakOf(heard), 0.03) << "the tone did not reach the sink";
-    EXPECT_FALSE(row.isPlaying());
 }
 
 TEST(PlaybackDesktopTest, AFileThatIsNoAudioRaisesTheRowsAlert)
