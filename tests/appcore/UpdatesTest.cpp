@@ -213,7 +213,7 @@ TEST(SoftwareUpdater, ChecksInTheBackgroundOnlyWhileAutomaticChecksAreOn)
     f.updater->setAutomaticallyChecksForUpdates(false);
     EXPECT_FALSE(f.timer->isActive());
     f.updater->checkForUpdatesInBackground();
-    testsupport::processEvents();
+    EXPECT_FALSE(f.updater->isChecking()) << "a check would have started at once";
     EXPECT_EQ(f.server.requests().size(), 1);
 
     // Back on an hour later: the next check is due 23 hours on.
@@ -241,7 +241,7 @@ TEST(UpdateManager, SwitchesAutomaticChecksOnOnlyWhenTheUserNeverChoseAndChecksA
         f.defaults.setBool(QLatin1String(SoftwareUpdater::automaticChecksKey), false);
         UpdateManager manager(std::move(f.updater), {}, [&] { ++syncs; });
         EXPECT_FALSE(manager.updaterController()->automaticallyChecksForUpdates());
-        testsupport::processEvents();
+        EXPECT_FALSE(manager.updaterController()->isChecking()) << "a check would have started at once";
         EXPECT_TRUE(f.server.requests().isEmpty());
     }
 }
