@@ -3,9 +3,11 @@
 
 #include "platform/AppEnvironment.h"
 #include "platform/IsoDate.h"
+#include "platform/ManualScheduler.h"
 #include "platform/NetworkAccess.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PrivateFiles.h"
+#include "platform/SchedulerTimer.h"
 #include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -302,6 +305,55 @@ TEST(NotificationCenter, DeliversOnTheMainThreadAndForgetsDestroyedContexts)
     center.post(QStringLiteral("Ping"));
     center.post(QStringLiteral("Other"));
     EXPECT_EQ(received.size(), 2);
+}
+
+// A restart moves the run on, a stop drops it, a repeating timer runs every interval until it is
+// stopped (also from its own run), and nothing runs for a timer or a context that is gone.
+TEST(SchedulerTimer, RunsAfterEachIntervalFromItsLastStartUntilStopped)
+{
+    ManualScheduler scheduler;
+    QObject context;
+    QList<qint64> runs;
+    SchedulerTimer once(scheduler, &context, 100, true, [&] { runs.append(scheduler.nowMs()); });
+    EXPECT_FALSE(once.isActive());
+    EXPECT_EQ(once.remainingMs(), -1);
+    once.start();
+    scheduler.advance(60);
+    EXPECT_EQ(once.remainingMs(), 40);
+    once.start();
+    EXPECT_EQ(once.remainingMs(), 100);
+    scheduler.advance(99);
+    EXPECT_TRUE(runs.isEmpty());
+    scheduler.advance(1);
+    EXPECT_EQ(runs, QList<qint64>{160});
+    EXPECT_FALSE(once.isActive());
+    once.start();
+    once.stop();
+    scheduler.advance(500);
+    EXPECT_EQ(runs.size(), 1);
+
+    runs.clear();
+    std::optional<SchedulerTimer> poll;
+    poll.emplace(scheduler, &context, 30, false, [&] {
+        runs.append(scheduler.nowMs());
+        if (runs.size() == 3)
+            poll->stop();
+    });
+    const qint64 start = scheduler.nowMs();
+    poll->start();
+    scheduler.advance(200);
+    EXPECT_EQ(runs, (QList<qint64>{start + 30, start + 60, start + 90}));
+    EXPECT_FALSE(poll->isActive());
+
+    runs.clear();
+    poll->start();
+    poll.reset();
+    auto gone = std::make_unique<QObject>();
+    SchedulerTimer orphan(scheduler, gone.get(), 10, true, [&] { runs.append(scheduler.nowMs()); });
+    orphan.start();
+    gone.reset();
+    scheduler.advance(100);
+    EXPECT_TRUE(runs.isEmpty());
 }
 
 TEST(NetworkAccess, DemoModeFailsHttpRequestsWithoutTouchingTheNetwork)
