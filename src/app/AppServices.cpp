@@ -263,7 +263,8 @@ AppServices::AppServices()
     m_urlOpener = std::make_unique<DesktopUrlOpener>();
     m_keystrokes = std::make_unique<XTestKeystrokeSender>();
     m_keyboardShortcuts = std::make_unique<KeyboardShortcutService>(*m_hotKeys, systemClock());
-    m_recordingIndicator = std::make_unique<UnifiedRecordingIndicatorWindow>(*m_keyboardShortcuts, *m_levelMonitor, *m_notificationCenter);
+    m_recordingIndicator = std::make_unique<UnifiedRecordingIndicatorWindow>(*m_keyboardShortcuts, *m_levelMonitor, *m_notificationCenter,
+                                                                             *m_scheduler);
 
     // 10. Application-wide services. The usage reports go out only while statistics sharing is
     // on, never in demo mode or a test host; the statistics store and the history save start the

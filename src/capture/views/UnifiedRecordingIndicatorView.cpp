@@ -53,13 +53,19 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, double opacity)
 
 UnifiedRecordingIndicatorView::UnifiedRecordingIndicatorView(UnifiedRecordingIndicatorState& state,
                                                              RecordingLevelSource& audioMonitor,
-                                                             NotificationCenter& notifications, QSize trackSize,
-                                                             QWidget* parent)
+                                                             NotificationCenter& notifications, Scheduler& scheduler,
+                                                             QSize trackSize, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_audioMonitor(audioMonitor)
     , m_notifications(notifications)
     , m_trackSize(trackSize)
+    , m_hideWorkItem(scheduler, this, bubbleCloseDelayMs, true, [this] {
+        if (m_isHoveringPill)
+            return;
+        m_showBubble = false;
+        animateBubble(false);
+    })
     , m_levelAnimation(new QVariantAnimation(this))
     , m_bubbleAnimation(new QVariantAnimation(this))
     , m_pill(new QWidget(this))
@@ -85,15 +91,6 @@ UnifiedRecordingIndicatorView::UnifiedRecordingIndicatorView(UnifiedRecordingInd
     m_cancelButton->move(left + buttonSize + 12, top);
     connect(m_stopButton, &QAbstractButton::clicked, this, &UnifiedRecordingIndicatorView::stopAction);
     connect(m_cancelButton, &QAbstractButton::clicked, this, &UnifiedRecordingIndicatorView::cancelAction);
-
-    m_hideWorkItem.setSingleShot(true);
-    m_hideWorkItem.setInterval(bubbleCloseDelayMs);
-    connect(&m_hideWorkItem, &QTimer::timeout, this, [this] {
-        if (m_isHoveringPill)
-            return;
-        m_showBubble = false;
-        animateBubble(false);
-    });
 
     m_levelAnimation->setEasingCurve(QEasingCurve::Linear);
     m_levelAnimation->setDuration(qRound(levelAnimationSeconds * 1000));

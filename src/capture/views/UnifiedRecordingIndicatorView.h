@@ -1,14 +1,16 @@
 #pragma once
 
+#include "platform/SchedulerTimer.h"
+
 #include <QPainterPath>
 #include <QSize>
-#include <QTimer>
 #include <QWidget>
 
 class NotificationCenter;
 class QVariantAnimation;
 class RecorderBubbleButton;
 class RecordingLevelSource;
+class Scheduler;
 class UnifiedRecordingIndicatorState;
 
 // The content of the recording indicator window, 200 × 116 on a transparent background: a dark
@@ -16,7 +18,7 @@ class UnifiedRecordingIndicatorState;
 // while processing; above it, while the pointer is over the indicator, a bubble with the stop and
 // cancel buttons, which post "ToggleRecordingRequest". It starts and stops the level monitor as
 // recording begins and ends. After a dictation it may show a short notice in the pill, two lines
-// high when the text needs them.
+// high when the text needs them. The bubble's closing delay runs on `scheduler`.
 class UnifiedRecordingIndicatorView : public QWidget {
     Q_OBJECT
 public:
@@ -25,8 +27,8 @@ public:
     static constexpr int bubbleCloseDelayMs = 180;
 
     UnifiedRecordingIndicatorView(UnifiedRecordingIndicatorState& state, RecordingLevelSource& audioMonitor,
-                                  NotificationCenter& notifications, QSize trackSize = QSize(132, 14),
-                                  QWidget* parent = nullptr);
+                                  NotificationCenter& notifications, Scheduler& scheduler,
+                                  QSize trackSize = QSize(132, 14), QWidget* parent = nullptr);
     ~UnifiedRecordingIndicatorView() override;
 
     // The level the meter shows: the monitor's level, limited to 0…1 (not a number counts 0),
@@ -75,7 +77,7 @@ private:
 
     bool m_isHoveringPill = false;
     bool m_showBubble = false;
-    QTimer m_hideWorkItem;
+    SchedulerTimer m_hideWorkItem;
 
     double m_shownLevel = 0;
     double m_bubbleProgress = 0;

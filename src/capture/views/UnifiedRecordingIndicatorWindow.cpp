@@ -19,12 +19,17 @@
 
 UnifiedRecordingIndicatorWindow::UnifiedRecordingIndicatorWindow(KeyboardShortcutService& shortcuts,
                                                                  RecordingLevelSource& audioMonitor,
-                                                                 NotificationCenter& notifications, QWidget* parent)
+                                                                 NotificationCenter& notifications, Scheduler& scheduler,
+                                                                 QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
                           | Qt::WindowTransparentForInput)
     , m_shortcuts(shortcuts)
     , m_audioMonitor(audioMonitor)
     , m_notifications(notifications)
+    , m_scheduler(scheduler)
+    , m_processingTimer(scheduler, this, processingTimeoutMs, true, [this] { handleProcessingTimeout(); })
+    , m_hoverMonitor(scheduler, this, hoverPollMs, false, [this] { updateHoverState(); })
+    , m_noticeTimer(scheduler, this, noticeMs, true, [this] { endNotice(); })
 {
     setObjectName(QStringLiteral("recordingIndicatorWindow"));
     setWindowTitle(QStringLiteral("Quillvoice Recording"));
@@ -32,18 +37,6 @@ UnifiedRecordingIndicatorWindow::UnifiedRecordingIndicatorWindow(KeyboardShortcu
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(windowSize);
-
-    m_processingTimer.setSingleShot(true);
-    m_processingTimer.setTimerType(Qt::PreciseTimer);
-    m_processingTimer.setInterval(processingTimeoutMs);
-    connect(&m_processingTimer, &QTimer::timeout, this, &UnifiedRecordingIndicatorWindow::handleProcessingTimeout);
-    // The pointer is read wherever it is: the window never has the focus and mostly sits under a
-    // pointer that belongs to another application.
-    m_hoverMonitor.setInterval(hoverPollMs);
-    connect(&m_hoverMonitor, &QTimer::timeout, this, &UnifiedRecordingIndicatorWindow::updateHoverState);
-    m_noticeTimer.setSingleShot(true);
-    m_noticeTimer.setInterval(noticeMs);
-    connect(&m_noticeTimer, &QTimer::timeout, this, &UnifiedRecordingIndicatorWindow::endNotice);
 }
 
 UnifiedRecordingIndicatorWindow::~UnifiedRecordingIndicatorWindow()
@@ -65,7 +58,7 @@ void UnifiedRecordingIndicatorWindow::setupWindow()
         return;
     m_isInitialized = true;
 
-    m_hostingView = new UnifiedRecordingIndicatorView(m_recordingState, m_audioMonitor, m_notifications,
+    m_hostingView = new UnifiedRecordingIndicatorView(m_recordingState, m_audioMonitor, m_notifications, m_scheduler,
                                                       QSize(132, 14), this);
     m_hostingView->move(0, 0);
     m_hostingView->installEventFilter(this);

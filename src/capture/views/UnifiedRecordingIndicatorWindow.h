@@ -1,16 +1,17 @@
 #pragma once
 
 #include "capture/UnifiedRecordingIndicatorState.h"
+#include "platform/SchedulerTimer.h"
 
 #include <QPointer>
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 
 class KeyboardShortcutService;
 class NotificationCenter;
 class QPropertyAnimation;
 class RecordingLevelSource;
+class Scheduler;
 class UnifiedRecordingIndicatorView;
 class X11CompositingWatcher;
 
@@ -22,7 +23,8 @@ class X11CompositingWatcher;
 // any modifier keys still held. After a dictation it may show a short notice in the pill for a
 // moment. On a desktop without a compositing manager, where the window's transparent parts would
 // show black, the window is cut to the shape of what it draws; a compositing manager that comes or
-// goes while the indicator shows is followed at once.
+// goes while the indicator shows is followed at once. Its time-outs and the pointer's poll run on
+// `scheduler`.
 class UnifiedRecordingIndicatorWindow : public QWidget {
     Q_OBJECT
 public:
@@ -38,7 +40,7 @@ public:
     static constexpr int noticeMs = 2500;
 
     UnifiedRecordingIndicatorWindow(KeyboardShortcutService& shortcuts, RecordingLevelSource& audioMonitor,
-                                    NotificationCenter& notifications, QWidget* parent = nullptr);
+                                    NotificationCenter& notifications, Scheduler& scheduler, QWidget* parent = nullptr);
     ~UnifiedRecordingIndicatorWindow() override;
 
     // The application's one indicator (defined by the application, which builds it).
@@ -61,7 +63,7 @@ public:
     bool isInitialized() const { return m_isInitialized; }
     bool isHiding() const { return m_isHiding; }
     bool isProcessingTimerActive() const { return m_processingTimer.isActive(); }
-    int processingTimeRemainingMs() const { return m_processingTimer.remainingTime(); }
+    qint64 processingTimeRemainingMs() const { return m_processingTimer.remainingMs(); }
     bool acceptsMouseEvents() const { return m_acceptsMouse; }
     bool hasHoverMonitors() const { return m_hoverMonitor.isActive(); }
 
@@ -91,13 +93,16 @@ private:
     KeyboardShortcutService& m_shortcuts;
     RecordingLevelSource& m_audioMonitor;
     NotificationCenter& m_notifications;
+    Scheduler& m_scheduler;
 
     UnifiedRecordingIndicatorView* m_hostingView = nullptr;
     bool m_isInitialized = false;
     bool m_isHiding = false;
-    QTimer m_processingTimer;
-    QTimer m_hoverMonitor;
-    QTimer m_noticeTimer;
+    SchedulerTimer m_processingTimer;
+    // The pointer is read wherever it is: the window never has the focus and mostly sits under a
+    // pointer that belongs to another application.
+    SchedulerTimer m_hoverMonitor;
+    SchedulerTimer m_noticeTimer;
     bool m_shaped = false;
     X11CompositingWatcher* m_compositing = nullptr;
     UnifiedRecordingIndicatorState m_recordingState;

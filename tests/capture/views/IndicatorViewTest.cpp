@@ -8,6 +8,7 @@
 #include "capture/views/UnifiedRecordingIndicatorView.h"
 #include "platform/FixedFrontmostApplication.h"
 #include "platform/InMemoryPasteboard.h"
+#include "platform/ManualScheduler.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RecordingKeystrokeSender.h"
 #include "platform/UserDefaults.h"
@@ -32,7 +33,8 @@ struct Fixture {
     UnifiedRecordingIndicatorState state;
     ManualRecordingLevelSource monitor;
     NotificationCenter notifications;
-    UnifiedRecordingIndicatorView view{state, monitor, notifications};
+    ManualScheduler scheduler;
+    UnifiedRecordingIndicatorView view{state, monitor, notifications, scheduler};
     QList<QVariantMap> requests;
 
     Fixture()
@@ -137,15 +139,21 @@ TEST(UnifiedRecordingIndicatorView, TheBubbleStaysOpenWhenThePointerComesBackInT
 {
     Fixture f;
     f.record();
+    constexpr int delayMs = UnifiedRecordingIndicatorView::bubbleCloseDelayMs;
     ASSERT_TRUE(f.openBubble());
+    // Back just before the delay ends: still open once the delay has passed.
     f.state.setHovering(false);
+    f.scheduler.advance(delayMs - 1);
     f.state.setHovering(true);
-    testsupport::waitUntil([] { return false; }, UnifiedRecordingIndicatorView::bubbleCloseDelayMs + 100);
+    f.scheduler.advance(delayMs);
     EXPECT_TRUE(f.view.showBubble());
 
+    // Away for the whole delay: closed at its end.
     f.state.setHovering(false);
+    f.scheduler.advance(delayMs - 1);
     EXPECT_TRUE(f.view.showBubble());
-    EXPECT_TRUE(waitUntil([&] { return !f.view.showBubble(); }));
+    f.scheduler.advance(1);
+    EXPECT_FALSE(f.view.showBubble());
 
     // Hidden with the bubble open: closed at once, and the monitor stops when not recording.
     ASSERT_TRUE(f.openBubble());
@@ -173,7 +181,7 @@ TEST(UnifiedRecordingIndicatorView, TheLevelMonitorRunsWhileRecording)
     state.update(true, false, Mode::local);
     ManualRecordingLevelSource monitor;
     NotificationCenter notifications;
-    UnifiedRecordingIndicatorView view(state, monitor, notifications);
+    UnifiedRecordingIndicatorView view(state, monitor, notifications, f.scheduler);
     EXPECT_FALSE(monitor.isMonitoring());
     view.show();
     EXPECT_TRUE(monitor.isMonitoring());
@@ -203,15 +211,16 @@ TEST(UnifiedRecordingIndicatorView, ScreenshotsOfRecordingAndTranscribing)
     f.record();
     f.monitor.setLevel(0.6F);
     ASSERT_TRUE(f.openBubble());
-    testsupport::waitUntil([] { return false; }, 400); // the opening animation
+    testsupport::advanceAnimations(400); // the opening animation
     const QImage recording = f.view.grab().toImage();
     EXPECT_EQ(recording.size(), QSize(200, 116) * recording.devicePixelRatio());
     EXPECT_TRUE(recording.save(artefactPath(QStringLiteral("recording-indicator-recording.png"))));
 
     f.process();
     f.state.setHovering(false);
-    ASSERT_TRUE(waitUntil([&] { return !f.view.showBubble(); }));
-    testsupport::waitUntil([] { return false; }, 300);
+    f.scheduler.advance(UnifiedRecordingIndicatorView::bubbleCloseDelayMs);
+    ASSERT_FALSE(f.view.showBubble());
+    testsupport::advanceAnimations(300); // the closing animation
     const QImage transcribing = f.view.grab().toImage();
     EXPECT_TRUE(transcribing.save(artefactPath(QStringLiteral("recording-indicator-transcribing.png"))));
     // The pill is drawn opaque; the corners stay transparent.

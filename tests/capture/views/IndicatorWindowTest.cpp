@@ -2,6 +2,7 @@
 // Escape while recording, the way it hides, its notices, and its shape without a compositing
 // manager.
 #include "TestSupport.h"
+#include "X11PropertyNotice.h"
 
 #include "capture/KeyboardShortcutService.h"
 #include "capture/ManualRecordingLevelSource.h"
@@ -9,6 +10,7 @@
 #include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "names/NotificationNames.h"
 #include "platform/HotKeyCenter.h"
+#include "platform/ManualScheduler.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/X11HotKeyGrabber.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
@@ -64,10 +67,73 @@ unsigned long desktopOf(WId window)
     return desktop;
 }
 
-void pause(int ms)
-{
-    waitUntil([] { return false; }, ms);
-}
+// Waits until the X server, or the window manager, has handled everything sent to it before, and
+// this process everything that came of it. A window of the test's own, never mapped, has a property
+// of its own changed, or asks the window manager for its frame extents, which the window manager
+// sets only once it has handled what came before. The notice of that change reaches this process
+// after every event the earlier work sent here, and Qt handles its events in order.
+class DesktopBarrier final : public QAbstractNativeEventFilter {
+public:
+    DesktopBarrier()
+        : m_display(X11Session::display())
+        , m_probe(XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0))
+        , m_marker(XInternAtom(m_display, "_QV_TEST_BARRIER", False))
+        , m_extents(XInternAtom(m_display, "_NET_FRAME_EXTENTS", False))
+    {
+        XSelectInput(m_display, m_probe, PropertyChangeMask);
+        XFlush(m_display);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~DesktopBarrier() override
+    {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        XDestroyWindow(m_display, m_probe);
+        XFlush(m_display);
+    }
+
+    bool afterServer()
+    {
+        const unsigned long value = 0;
+        XChangeProperty(m_display, m_probe, m_marker, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+        return waitFor(m_marker);
+    }
+
+    bool afterWindowManager()
+    {
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = m_probe;
+        request.xclient.message_type = XInternAtom(m_display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        request.xclient.format = 32;
+        XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        return waitFor(m_extents);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (m_awaited != None && isPropertyNotice(type, message, xcb_window_t(m_probe), xcb_atom_t(m_awaited)))
+            m_awaited = None;
+        return false;
+    }
+
+private:
+    bool waitFor(Atom atom)
+    {
+        m_awaited = atom;
+        XFlush(m_display);
+        const bool seen = waitUntil([&] { return m_awaited == None; });
+        // What the events handled meanwhile posted.
+        testsupport::processEvents();
+        return seen;
+    }
+
+    Display* m_display;
+    Window m_probe;
+    Atom m_marker;
+    Atom m_extents;
+    Atom m_awaited = None;
+};
 
 struct Fixture {
     TempFolder folder;
@@ -77,7 +143,9 @@ struct Fixture {
     KeyboardShortcutService shortcuts{hotKeys, systemClock()};
     ManualRecordingLevelSource monitor;
     NotificationCenter notifications;
-    UnifiedRecordingIndicatorWindow window{shortcuts, monitor, notifications};
+    ManualScheduler scheduler;
+    UnifiedRecordingIndicatorWindow window{shortcuts, monitor, notifications, scheduler};
+    DesktopBarrier barrier;
     QList<QVariantMap> requests;
 
     Fixture()
@@ -86,6 +154,19 @@ struct Fixture {
                                   [this](const Notification& n) { requests << n.userInfo; });
     }
     bool escapeTaken() const { return hotKeys.isEnabled(QString::fromLatin1(KeyboardShortcutService::cancelRecording)); }
+    // Shown, placed by the window manager as `placed` accepts, and faded in.
+    bool shownAt(const std::function<bool(const QRect& frame)>& placed)
+    {
+        if (!waitUntil([&] { return window.isVisible() && placed(window.frameGeometry()); }))
+            return false;
+        testsupport::advanceAnimations(UnifiedRecordingIndicatorWindow::fadeInMs);
+        return window.windowOpacity() == 1.0;
+    }
+    void pointAt(const QPoint& position)
+    {
+        QCursor::setPos(position);
+        scheduler.advance(UnifiedRecordingIndicatorWindow::hoverPollMs);
+    }
 };
 
 } // namespace
@@ -101,11 +182,9 @@ TEST(UnifiedRecordingIndicatorWindow, AppearsAtTheBottomCentreWithoutTakingTheFo
     Fixture f;
     f.window.showIndicator(true, false, Mode::local);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_TRUE(waitUntil([&] {
-        return f.window.isVisible() && f.window.windowOpacity() > 0.99
-            && f.window.frameGeometry().bottom() == screen.bottom() - 20;
-    }));
-    pause(100);
+    ASSERT_TRUE(f.shownAt([&](const QRect& frame) { return frame.bottom() == screen.bottom() - 20; }));
+    // The window manager is done with the new window: whatever focus it gave is known here.
+    ASSERT_TRUE(f.barrier.afterWindowManager());
     const QRect frame = f.window.frameGeometry();
     EXPECT_EQ(frame.size(), QSize(200, 116));
     EXPECT_EQ(frame.center().x(), screen.center().x());
@@ -118,8 +197,7 @@ TEST(UnifiedRecordingIndicatorWindow, AppearsAtTheBottomCentreWithoutTakingTheFo
     EXPECT_EQ(desktopOf(f.window.winId()), 0xFFFFFFFFUL) << "not on every desktop";
 
     // The whole screen with the indicator on it, for a person to look at.
-    f.window.hostingView()->update();
-    pause(100);
+    f.window.hostingView()->repaint();
     QDir().mkpath(QStringLiteral(QV_ARTEFACT_DIR));
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
         QStringLiteral(QV_ARTEFACT_DIR "/recording-indicator-on-screen.png")));
@@ -133,7 +211,7 @@ TEST(UnifiedRecordingIndicatorWindow, EscapeCancelsOnlyWhileARecordingIsShown)
     EXPECT_TRUE(f.escapeTaken());
     tapEscape();
     ASSERT_TRUE(waitUntil([&] { return !f.requests.isEmpty(); }));
-    pause(100);
+    ASSERT_TRUE(f.barrier.afterServer()); // every key event of the tap handled
     EXPECT_EQ(f.requests, (QList<QVariantMap>{{{QStringLiteral("userCancelled"), true}}}));
 
     f.window.showIndicator(false, true, Mode::cloud);
@@ -190,13 +268,13 @@ TEST(UnifiedRecordingIndicatorWindow, ThePointerOverThePillOrBubbleCountsAsHover
     // Placed by the window manager after it appears.
     ASSERT_TRUE(waitUntil([&] { return f.window.isVisible() && f.window.frameGeometry().topLeft() == origin; }));
 
-    QCursor::setPos(origin + QPoint(100, 88)); // the pill
-    EXPECT_TRUE(waitUntil([&] { return f.window.recordingState().isHovering(); }));
-    EXPECT_TRUE(waitUntil([&] { return f.window.hostingView()->showBubble(); }));
-    QCursor::setPos(origin + QPoint(100, 10)); // inside the window, above the bubble
-    EXPECT_TRUE(waitUntil([&] { return !f.window.recordingState().isHovering(); }));
-    QCursor::setPos(origin + QPoint(60, 40)); // the bubble
-    EXPECT_TRUE(waitUntil([&] { return f.window.recordingState().isHovering(); }));
+    f.pointAt(origin + QPoint(100, 88)); // the pill
+    EXPECT_TRUE(f.window.recordingState().isHovering());
+    EXPECT_TRUE(f.window.hostingView()->showBubble());
+    f.pointAt(origin + QPoint(100, 10)); // inside the window, above the bubble
+    EXPECT_FALSE(f.window.recordingState().isHovering());
+    f.pointAt(origin + QPoint(60, 40)); // the bubble
+    EXPECT_TRUE(f.window.recordingState().isHovering());
 
     f.window.hideIndicator();
     EXPECT_FALSE(f.window.recordingState().isHovering());
@@ -230,7 +308,7 @@ TEST(UnifiedRecordingIndicatorWindow, HidingTwiceHidesOnceAndATimedOutProcessing
     EXPECT_FALSE(f.window.recordingState().isProcessing());
     EXPECT_FALSE(f.window.isProcessingTimerActive());
     ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible() && !f.window.isHiding(); }));
-    pause(50);
+    testsupport::processEvents(); // a second hide would have been queued behind the first
     EXPECT_EQ(hides, 1);
 
     // "LocalProcessingCompleted" followed at once by a direct hide: one hide as well.
@@ -239,22 +317,26 @@ TEST(UnifiedRecordingIndicatorWindow, HidingTwiceHidesOnceAndATimedOutProcessing
     f.notifications.post(QLatin1String(NotificationNames::localProcessingCompleted));
     f.window.hideIndicator();
     ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible() && !f.window.isHiding(); }));
-    pause(50);
+    testsupport::processEvents();
     EXPECT_EQ(hides, 2);
 
     // The guard starts on the way into processing only; "LocalProcessingStarted" starts it anew.
+    constexpr int guardMs = UnifiedRecordingIndicatorWindow::processingTimeoutMs;
     f.window.showIndicator(false, true, Mode::local);
-    pause(300);
+    f.scheduler.advance(300);
     f.window.showIndicator(false, true, Mode::local);
-    EXPECT_LT(f.window.processingTimeRemainingMs(), UnifiedRecordingIndicatorWindow::processingTimeoutMs - 250);
+    EXPECT_EQ(f.window.processingTimeRemainingMs(), guardMs - 300);
     f.notifications.post(QLatin1String(NotificationNames::localProcessingStarted));
-    EXPECT_GT(f.window.processingTimeRemainingMs(), UnifiedRecordingIndicatorWindow::processingTimeoutMs - 100);
+    EXPECT_EQ(f.window.processingTimeRemainingMs(), guardMs);
 
     // A processing that outlasts the guard: the window goes, the state is reset, and a later hide
     // still ends normally.
-    f.window.showIndicator(false, true, Mode::local);
     ASSERT_TRUE(waitUntil([&] { return f.window.isVisible(); }));
-    f.window.handleProcessingTimeout();
+    f.scheduler.advance(guardMs - 1);
+    EXPECT_TRUE(f.window.isVisible());
+    EXPECT_TRUE(f.window.recordingState().isProcessing());
+    f.scheduler.advance(1);
+    EXPECT_FALSE(f.window.isProcessingTimerActive());
     ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible(); }));
     EXPECT_FALSE(f.window.recordingState().isProcessing());
     EXPECT_DOUBLE_EQ(f.window.windowOpacity(), 1.0);
@@ -279,7 +361,12 @@ TEST(UnifiedRecordingIndicatorWindow, ANoticeShowsForItsTimeWhateverHidesMeanwhi
     EXPECT_EQ(f.window.hostingView()->currentPillRect(), QRectF(22, 72, 156, 32));
     EXPECT_TRUE(f.window.isNoticeShowing());
 
-    f.window.endNotice();
+    // Its time passes: it goes, and the window with it.
+    f.scheduler.advance(UnifiedRecordingIndicatorWindow::noticeMs - 1);
+    EXPECT_TRUE(f.window.isNoticeShowing());
+    EXPECT_TRUE(f.window.isVisible());
+    f.scheduler.advance(1);
+    EXPECT_FALSE(f.window.isNoticeShowing());
     ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible(); }));
     EXPECT_TRUE(f.window.recordingState().notice().isEmpty());
 
@@ -326,9 +413,7 @@ TEST(UnifiedRecordingIndicatorWindow, WithoutACompositingManagerOnlyThePillShows
     QCursor::setPos(0, 0); // away from the indicator: no bubble
     f.window.showIndicator(false, true, Mode::cloud);
     const QPoint origin(screen.center().x() + 1 - 100, screen.bottom() + 1 - 20 - 116);
-    ASSERT_TRUE(waitUntil([&] {
-        return f.window.isVisible() && f.window.windowOpacity() > 0.99 && f.window.frameGeometry().topLeft() == origin;
-    }));
+    ASSERT_TRUE(f.shownAt([&](const QRect& frame) { return frame.topLeft() == origin; }));
     EXPECT_TRUE(f.window.isShaped());
     // The mask is the pill: nothing of the window's corners, all of the pill's middle.
     const QRegion mask = f.window.mask();
@@ -338,15 +423,20 @@ TEST(UnifiedRecordingIndicatorWindow, WithoutACompositingManagerOnlyThePillShows
     EXPECT_FALSE(mask.contains(QPoint(100, 20)));
     // The bubble, while it shows, is part of the shape.
     f.window.showIndicator(true, false, Mode::local);
-    QCursor::setPos(origin + QPoint(100, 88));
-    ASSERT_TRUE(waitUntil([&] { return f.window.mask().contains(QPoint(100, 44)); }));
-    QCursor::setPos(0, 0);
-    ASSERT_TRUE(waitUntil([&] { return !f.window.mask().contains(QPoint(100, 44)); }));
+    f.pointAt(origin + QPoint(100, 88));
+    testsupport::advanceAnimations(300); // the bubble opens
+    EXPECT_TRUE(f.window.mask().contains(QPoint(100, 44)));
+    f.pointAt(QPoint(0, 0));
+    f.scheduler.advance(UnifiedRecordingIndicatorView::bubbleCloseDelayMs);
+    testsupport::advanceAnimations(UnifiedRecordingIndicatorView::bubbleCloseDelayMs);
+    EXPECT_FALSE(f.window.mask().contains(QPoint(100, 44)));
     f.window.showIndicator(false, true, Mode::cloud);
 
+    // Drawn and on the screen before it is taken.
     const auto picture = [&](const QString& name) {
-        f.window.hostingView()->update();
-        pause(150);
+        ASSERT_TRUE(f.barrier.afterWindowManager());
+        backdrop.repaint();
+        f.window.hostingView()->repaint();
         QDir().mkpath(QStringLiteral(QV_ARTEFACT_DIR));
         const QRect area = f.window.frameGeometry().adjusted(-40, -40, 40, 40);
         EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
@@ -367,7 +457,7 @@ TEST(UnifiedRecordingIndicatorWindow, WithoutACompositingManagerOnlyThePillShows
     f.window.hideIndicator();
     ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible(); }));
     f.window.showIndicator(false, true, Mode::cloud);
-    ASSERT_TRUE(waitUntil([&] { return f.window.isVisible() && f.window.windowOpacity() > 0.99; }));
+    ASSERT_TRUE(f.shownAt([&](const QRect& frame) { return frame.topLeft() == origin; }));
     EXPECT_FALSE(f.window.isShaped());
     EXPECT_TRUE(f.window.mask().isEmpty());
     picture(QStringLiteral("recording-indicator-with-compositor.png"));
@@ -386,7 +476,7 @@ TEST(UnifiedRecordingIndicatorWindow, TheShapeFollowsACompositingManagerThatCome
     ASSERT_FALSE(X11WindowHints::compositingManagerRunning()) << "the test session runs no compositing manager";
     QCursor::setPos(0, 0);
     f.window.showIndicator(true, false, Mode::local);
-    ASSERT_TRUE(waitUntil([&] { return f.window.isVisible() && f.window.windowOpacity() > 0.99; }));
+    ASSERT_TRUE(f.shownAt([](const QRect&) { return true; }));
     ASSERT_TRUE(f.window.isShaped());
 
     QProcess compositor;
