@@ -14,9 +14,11 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +74,8 @@ TEST(RealRecordingTest, SpeechPlayedIntoTheSinkIsRecordedFromTheMicrophone)
     float loudest = 0.0F;
     QObject::connect(&env.levelMonitor, &LocalAudioLevelMonitor::currentLevelChanged, [&](float level) { loudest = std::max(loudest, level); });
 
+    QElapsedTimer recording;
+    recording.start();
     ASSERT_EQ(await(recorder->startRecording()), std::optional<bool>(true));
     ASSERT_TRUE(waitFor([&] { return recorder->audioRecorder()->currentTime() > 0.0; }, 5000)) << "no audio captured";
     QProcess player;
@@ -80,15 +84,17 @@ TEST(RealRecordingTest, SpeechPlayedIntoTheSinkIsRecordedFromTheMicrophone)
     ASSERT_EQ(player.exitCode(), 0);
     ASSERT_TRUE(await(recorder->stopRecording()));
     ASSERT_TRUE(waitFor([&] { return !recorder->isRecording(); }, 2000));
+    const double recordedForSeconds = double(recording.elapsed()) / 1000.0;
     env.levelMonitor.stopMonitoring();
 
     const std::optional<QString> file = recorder->validateRecordingFile();
     ASSERT_TRUE(file.has_value());
     expectDictationFormat(*file);
-    // The speech, plus what came before it and the 1.25-second tail.
+    // The speech, plus what came before it and the 1.25-second tail; never more than the time it
+    // recorded for, however long a loaded machine made that.
     const double seconds = probedSeconds(*file);
     EXPECT_GT(seconds, speechSeconds + 1.0);
-    EXPECT_LT(seconds, speechSeconds + 4.0);
+    EXPECT_LT(seconds, recordedForSeconds + 0.1);
     const std::vector<qint16> samples = testsupport::readWavSamples(*file);
     EXPECT_GT(rmsDecibels(samples), -40.0);
     EXPECT_GT(loudest, 0.3F);
@@ -153,7 +159,12 @@ TEST(RealRecordingTest, TheStartSoundIsHeardOnTheSink)
     sounds.playStartSound();
     EXPECT_TRUE(sounds.isPlayingStart());
     ASSERT_TRUE(waitFor([&] { return !sounds.isPlayingStart(); }, 5000)) << "the start sound did not end";
-    waitFor([] { return false; }, 200);
+    // Until the file holds the cue and a tenth of a second after it.
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<qint16> sofar = testsupport::readWavSamples(recorder->tempFilePath());
+        const std::optional<SoundSpan> heard = findSound(sofar, 16000, 0.005);
+        return heard && (heard->onsetMs + heard->lengthMs + 100.0) * 16 < double(sofar.size());
+    }, 10000)) << "the start sound did not reach the file";
     ASSERT_TRUE(await(recorder->stopRecording()));
 
     // The cue is about 0.16 s of sound at the default volume of 0.075.
@@ -271,7 +282,14 @@ TEST(RealRecordingTest, LogindsResumeSignalIsAWake)
         signal << starting;
         ASSERT_TRUE(bus.send(signal));
     }
-    EXPECT_TRUE(waitFor([&] { return wakes == 1; }, 5000));
-    realcapture::waitFor([] { return false; }, 100);
+    // A signal of the test's own after them starts a timer: the bus hands the signals over in the
+    // order they were sent, so by then the notifier has had both.
+    QTimer barrier;
+    barrier.setInterval(std::chrono::hours(1));
+    ASSERT_TRUE(bus.connect(QString(), QStringLiteral("/org/quillvoice/test"), QStringLiteral("org.quillvoice.Test"),
+                            QStringLiteral("Barrier"), &barrier, SLOT(start())));
+    ASSERT_TRUE(bus.send(QDBusMessage::createSignal(QStringLiteral("/org/quillvoice/test"), QStringLiteral("org.quillvoice.Test"),
+                                                    QStringLiteral("Barrier"))));
+    ASSERT_TRUE(waitFor([&] { return barrier.isActive(); }, 5000));
     EXPECT_EQ(wakes, 1);
 }

@@ -97,13 +97,21 @@ TEST(X11HotKeyGrabber, AHeldShortcutIsOnePressAndOneRelease)
     key(XK_Caps_Lock, false);
     EXPECT_TRUE(waitUntil([&] { return counter.presses == 2 && counter.releases == 2; }));
 
+    // Given back: no longer reported. Escape, grabbed now and pressed after it, is; its report
+    // comes after any the earlier keys could have made.
     grabber.ungrab(controlPeriod);
+    const GlobalShortcut escape{GlobalShortcut::escapeKeyCode, 0};
+    ASSERT_TRUE(grabber.grab(escape));
+    QList<GlobalShortcut> pressed;
+    QObject::connect(&grabber, &HotKeyGrabber::pressed, [&pressed](const GlobalShortcut& shortcut) { pressed << shortcut; });
     key(XK_Control_L, true);
     key(XK_period, true);
     key(XK_period, false);
     key(XK_Control_L, false);
-    testsupport::waitUntil([] { return false; }, 200);
-    EXPECT_EQ(counter.presses, 2);
+    key(XK_Escape, true);
+    key(XK_Escape, false);
+    ASSERT_TRUE(waitUntil([&] { return !pressed.isEmpty(); }));
+    EXPECT_EQ(pressed, QList<GlobalShortcut>{escape});
 }
 
 TEST(X11HotKeyGrabber, ACombinationHeldByAnotherProgramIsRefused)
