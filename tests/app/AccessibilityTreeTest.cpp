@@ -19,6 +19,7 @@
 #include <QRect>
 #include <QStringList>
 
+#include <chrono>
 #include <future>
 #include <optional>
 
@@ -69,13 +70,15 @@ bool walk(AtspiAccessible* accessible, int depth, int& budget, const std::functi
 }
 
 // Runs `visit` over the tree of process `processId`'s application on the thread that talks to the
-// bus; false when the application is not on the bus.
+// bus; false when the application is not on the bus. Every call waits for the program's answer
+// however long a loaded machine makes it, not the application's one second: a call that ran out
+// would read as an element without a name, or as a press that did nothing.
 bool visitApplication(qint64 processId, const std::function<bool(AtspiAccessible*, const Element&)>& visit)
 {
     std::promise<bool> found;
     AtspiSupport::thread().start([&] {
         bool seen = false;
-        if (AtspiSupport::prepare()) {
+        if (AtspiSupport::prepare(std::chrono::seconds(30))) {
             const Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
             const int applications = desktop ? AtspiSupport::childCount(desktop.get()) : 0;
             for (int a = 0; a < applications && !seen; ++a) {

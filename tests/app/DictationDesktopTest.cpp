@@ -141,24 +141,26 @@ TEST(DictationDesktop, HeldShortcutSpeechBecomesPastedTextAndAHistoryRow)
 }
 
 // An application on the accessibility bus that has stopped answering: the microphone records
-// from the press on, before the look-up of the selection, which waits for the bus's time-out,
-// has answered.
+// from the press on, before the look-up of the selection has answered. The look-up's calls wait
+// until the test lets the application answer, however long the recorder takes to start.
 TEST(DictationDesktop, TheMicrophoneStartsBeforeAStalledAccessibilityPeerAnswers)
 {
     stalledpeer::StalledPeer peer;
     ASSERT_TRUE(peer.start()) << "the paste target did not register on the accessibility bus";
     testsupport::TempFolder folder;
-    stalledpeer::Dictation d(folder.path());
+    stalledpeer::Dictation d(folder.path(), std::chrono::minutes(2));
     ASSERT_TRUE(d.modelReady);
     ASSERT_TRUE(waitUntil([&] { return d.microphone->isPreWarmingComplete(); }, 8000)) << "the recorder did not pre-warm";
 
     d.grabber.press(d.holdToRecord());
     ASSERT_TRUE(waitUntil([&] { return d.firstSampleRecorded(); }, 10000));
+    ASSERT_TRUE(peer.resume());
     ASSERT_TRUE(waitUntil([&] { return d.accessibility.answeredNs->load() != 0; }, 60000)) << "the look-up never answered";
     EXPECT_FALSE(d.lookUpAnsweredAtStart);
     EXPECT_LT(d.recordingStartedNs, d.accessibility.answeredNs->load());
 
     d.stores.env.notifications.post(QLatin1String(NotificationNames::toggleRecordingRequest), {},
                                     {{QLatin1String(NotificationUserInfoKeys::userCancelled), true}});
-    EXPECT_TRUE(waitUntil([&] { return d.coordinator->appState() == AppState::idle() && !d.microphone->isRecording(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return d.coordinator->appState() == AppState::idle() && !d.microphone->isRecording(); }, 10000))
+        << "state " << d.coordinator->appState().text().toStdString() << ", recording " << d.microphone->isRecording();
 }

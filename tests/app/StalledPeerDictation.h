@@ -2,10 +2,10 @@
 
 // A dictation on the desktop session's real microphone and accessibility bus, with an application
 // on the bus that has stopped answering: the paste target program, stopped (SIGSTOP) once its
-// field is focused and registered, so that every call to it waits for the bus's time-out. The
-// reader of the focused element notes when its look-up answers; the recorder, when it starts.
-// The rest of the coordinator's services are the in-memory doubles. Used by the desktop test and
-// by the press-to-first-sample benchmark.
+// field is focused and registered, so that every call to it waits for the bus's time-out, or until
+// it is resumed. The reader of the focused element notes when its look-up answers; the recorder,
+// when it starts. The rest of the coordinator's services are the in-memory doubles. Used by the
+// desktop test and by the press-to-first-sample benchmark.
 #include "DictationFixture.h"
 #include "PasteTargetProcess.h"
 #include "RealCapture.h"
@@ -19,8 +19,11 @@
 #include <QDBusVariant>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <ctime>
+#include <memory>
+#include <optional>
 
 namespace stalledpeer {
 
@@ -31,15 +34,20 @@ inline qint64 monotonicNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The AT-SPI reader, with the time (monotonic) at which its latest look-up answered.
+// The AT-SPI reader, with the time (monotonic) at which its latest look-up answered. Its calls wait
+// `callTimeout` for an answer, the application's time when none is given.
 class WatchedFocusedTextReader final : public FocusedTextReader {
 public:
-    QFuture<bool> isTrusted() override { return m_reader.isTrusted(); }
+    explicit WatchedFocusedTextReader(std::optional<std::chrono::milliseconds> callTimeout)
+        : m_reader(callTimeout ? std::make_unique<AtspiFocusedTextReader>(*callTimeout) : std::make_unique<AtspiFocusedTextReader>())
+    {
+    }
+    QFuture<bool> isTrusted() override { return m_reader->isTrusted(); }
     QFuture<std::optional<FocusedTextElement>> focusedElement() override
     {
         answeredNs->store(0);
         ++asked;
-        return m_reader.focusedElement().then([answered = answeredNs](std::optional<FocusedTextElement> element) {
+        return m_reader->focusedElement().then([answered = answeredNs](std::optional<FocusedTextElement> element) {
             answered->store(monotonicNs());
             return element;
         });
@@ -49,7 +57,7 @@ public:
     std::shared_ptr<std::atomic<qint64>> answeredNs = std::make_shared<std::atomic<qint64>>(0);
 
 private:
-    AtspiFocusedTextReader m_reader;
+    std::unique_ptr<AtspiFocusedTextReader> m_reader;
 };
 
 // Switches the desktop's accessibility on or off (org.a11y.Status IsEnabled); true when set.
@@ -61,8 +69,8 @@ inline bool setAccessibilityEnabled(bool enabled)
     return QDBusConnection::sessionBus().call(set).type() == QDBusMessage::ReplyMessage;
 }
 
-// The paste target, registered on the accessibility bus, then stopped until the end; the
-// desktop's accessibility is on meanwhile, as for a user whose selection is read.
+// The paste target, registered on the accessibility bus, then stopped until it is resumed or the
+// end; the desktop's accessibility is on meanwhile, as for a user whose selection is read.
 class StalledPeer {
 public:
     ~StalledPeer()
@@ -88,21 +96,25 @@ public:
         m_pid = m_target.processId();
         return m_pid > 0 && ::kill(pid_t(m_pid), SIGSTOP) == 0;
     }
+    // Lets it answer again.
+    bool resume() { return m_pid > 0 && ::kill(pid_t(m_pid), SIGCONT) == 0; }
 
 private:
     PasteTargetProcess m_target;
     qint64 m_pid = 0;
 };
 
-// The coordinator over the real microphone recorder and the watched AT-SPI reader.
+// The coordinator over the real microphone recorder and the watched AT-SPI reader, whose calls wait
+// `callTimeout` for an answer (the application's time when none is given).
 struct Dictation {
-    explicit Dictation(const QString& folder)
+    explicit Dictation(const QString& folder, std::optional<std::chrono::milliseconds> callTimeout = std::nullopt)
         : stores([] { return std::make_unique<dictationtest::GatedRecognizer>(std::make_shared<dictationtest::GatedRecognizer::Control>()); })
         , capture(folder)
         , microphone(capture.dictationRecorder())
         , recorder(*microphone)
         , hotKeys(stores.env.defaults, grabber)
         , shortcuts(hotKeys, systemClock())
+        , accessibility(callTimeout)
         , clipboard(capture.settings, stores.env.defaults, pasteboard, keystrokes, frontmost)
         , selection(pasteboard, keystrokes, accessibility, frontmost)
         , sounds(stores.env.defaults, soundLibrary, stores.env.folder.path())

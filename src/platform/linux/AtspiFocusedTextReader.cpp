@@ -11,7 +11,6 @@ using namespace AtspiSupport;
 
 namespace {
 
-constexpr int callTimeoutMs = 1000;
 constexpr int maximumNodesVisited = 4000;
 constexpr int maximumDepth = 40;
 
@@ -65,9 +64,9 @@ qsizetype utf16Offset(const QString& value, int characters)
     return offset;
 }
 
-std::optional<FocusedTextElement> readFocusedElement()
+std::optional<FocusedTextElement> readFocusedElement(std::chrono::milliseconds callTimeout)
 {
-    if (!prepare())
+    if (!prepare(callTimeout))
         return std::nullopt;
     const Ref<AtspiAccessible> focused = focusedAccessible();
     if (!focused)
@@ -110,27 +109,36 @@ std::optional<FocusedTextElement> readFocusedElement()
     return element;
 }
 
-bool accessibilityStatus(const QString& property)
+bool accessibilityStatus(const QString& property, std::chrono::milliseconds callTimeout)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call.setArguments({QStringLiteral("org.a11y.Status"), property});
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, callTimeoutMs);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, int(callTimeout.count()));
     return reply.type() == QDBusMessage::ReplyMessage
         && reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
 }
 
 // Applications publish their text when the desktop has accessibility switched on, or while a
 // screen reader runs.
-bool accessibilityEnabled()
+bool accessibilityEnabled(std::chrono::milliseconds callTimeout)
 {
-    return accessibilityStatus(QStringLiteral("IsEnabled")) || accessibilityStatus(QStringLiteral("ScreenReaderEnabled"));
+    return accessibilityStatus(QStringLiteral("IsEnabled"), callTimeout)
+        || accessibilityStatus(QStringLiteral("ScreenReaderEnabled"), callTimeout);
 }
 
 } // namespace
 
-AtspiFocusedTextReader::AtspiFocusedTextReader() = default;
+AtspiFocusedTextReader::AtspiFocusedTextReader()
+    : AtspiFocusedTextReader(AtspiSupport::defaultCallTimeout)
+{
+}
+
+AtspiFocusedTextReader::AtspiFocusedTextReader(std::chrono::milliseconds callTimeout)
+    : m_callTimeout(callTimeout)
+{
+}
 
 AtspiFocusedTextReader::~AtspiFocusedTextReader()
 {
@@ -139,10 +147,10 @@ AtspiFocusedTextReader::~AtspiFocusedTextReader()
 
 QFuture<bool> AtspiFocusedTextReader::isTrusted()
 {
-    return QtConcurrent::run(&AtspiSupport::thread(), [] { return accessibilityEnabled() && prepare(); });
+    return QtConcurrent::run(&AtspiSupport::thread(), [timeout = m_callTimeout] { return accessibilityEnabled(timeout) && prepare(timeout); });
 }
 
 QFuture<std::optional<FocusedTextElement>> AtspiFocusedTextReader::focusedElement()
 {
-    return QtConcurrent::run(&AtspiSupport::thread(), [] { return readFocusedElement(); });
+    return QtConcurrent::run(&AtspiSupport::thread(), [timeout = m_callTimeout] { return readFocusedElement(timeout); });
 }

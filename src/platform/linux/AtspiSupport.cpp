@@ -10,8 +10,6 @@ namespace AtspiSupport {
 
 namespace {
 
-constexpr int callTimeoutMs = 1000;
-
 struct ThreadState {
     bool initialised = false;
     bool available = false;
@@ -33,7 +31,7 @@ QThreadPool& thread()
     return pool;
 }
 
-bool prepare()
+bool prepare(std::chrono::milliseconds callTimeout)
 {
     ThreadState& state = threadState;
     if (!state.initialised) {
@@ -45,10 +43,14 @@ bool prepare()
             // thread's loop.
             state.context = g_main_context_new();
             atspi_set_main_context(state.context);
-            atspi_set_timeout(callTimeoutMs, callTimeoutMs);
         } else {
             qCWarning(lcPlatform) << "The accessibility bus could not be reached.";
         }
+    }
+    // The readers of one process may wait differently; each sets its own before its calls.
+    if (state.available) {
+        const int timeoutMs = int(callTimeout.count());
+        atspi_set_timeout(timeoutMs, timeoutMs);
     }
     if (state.context) {
         while (g_main_context_iteration(state.context, FALSE)) {

@@ -5,20 +5,26 @@
 
 #include <QThreadPool>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 // What the readers of the AT-SPI accessibility bus share. libatspi keeps one connection per
 // process and dispatches on the main context it was given, so every call to it runs on one
-// thread of the process, never on the main thread, and waits at most one second for an answer.
+// thread of the process, never on the main thread, and waits a limited time for an answer.
 namespace AtspiSupport {
+
+// How long a call waits for an application's answer in the application: an application that hangs
+// must not hold up the reader for longer.
+inline constexpr std::chrono::milliseconds defaultCallTimeout{1000};
 
 // The one thread that talks to libatspi. It is never retired, since the connection belongs to it.
 QThreadPool& thread();
 
 // Connects on first use; later, takes the messages that arrived in between off the connection.
-// False when the accessibility bus cannot be reached. Only on thread().
-bool prepare();
+// The calls made after it wait at most `callTimeout` for an answer. False when the accessibility
+// bus cannot be reached. Only on thread().
+bool prepare(std::chrono::milliseconds callTimeout = defaultCallTimeout);
 
 template<typename T>
 struct Unref {
