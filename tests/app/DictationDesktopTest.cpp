@@ -61,6 +61,9 @@ bool writeWav(const QString& raw, const QString& wav)
 TEST(DictationDesktop, HeldShortcutSpeechBecomesPastedTextAndAHistoryRow)
 {
     ASSERT_TRUE(QFileInfo::exists(spokenRecording)) << "pocketsphinx-testdata is missing";
+    // The desktop's accessibility off, as the session starts it, whatever a test before left: the
+    // dictation reads no selection.
+    ASSERT_TRUE(stalledpeer::setAccessibilityEnabled(false));
     dictationtest::DictationStores stores([] { return std::make_unique<PocketsphinxSpeechRecognizer>(); });
     QDir().mkpath(stores.modelsFolder());
     ASSERT_TRUE(QFile::link(QString::fromLatin1(PocketsphinxSpeechRecognizer::defaultModelFolder), stores.installedModelFolder()));

@@ -33,6 +33,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <optional>
+
 #include <X11/Xlib.h>
 
 using testsupport::TempFolder;
@@ -71,6 +74,8 @@ bool startWithSelection(PasteTargetProcess& target, const QString& selection)
         && target.command(QStringLiteral("select ") + selection, QStringLiteral("selected"));
 }
 
+// The capture ends by itself: the wait is longer than the copy's limit (copyWaitLimit below), so
+// that the service's own limit decides, not this wait.
 bool captureSelection(TranscriptionService& service, bool allowFallback)
 {
     bool done = false;
@@ -78,10 +83,53 @@ bool captureSelection(TranscriptionService& service, bool allowFallback)
         co_await capture.captureSelectedText(allow);
         finished = true;
     }(service, allowFallback, done);
-    return waitUntil([&] { return done; }, 10000);
+    return waitUntil([&] { return done; }, 60000);
 }
 
-// A program of the desktop started for one test and ended with it.
+// How long the accessibility bus's calls to the application in front wait for its answer: however
+// long a loaded machine makes it, not the application's one second.
+constexpr std::chrono::milliseconds accessibilityCallTimeout = std::chrono::seconds(30);
+
+// The desktop's accessibility switched on (org.a11y.Status IsEnabled) for one test, and back to
+// what it was after it.
+class AccessibilitySwitchedOn {
+public:
+    AccessibilitySwitchedOn()
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")});
+        const QDBusMessage was = QDBusConnection::sessionBus().call(get);
+        if (was.type() == QDBusMessage::ReplyMessage)
+            m_was = was.arguments().value(0).value<QDBusVariant>().variant().toBool();
+        const QDBusMessage reply = set(true);
+        m_on = reply.type() == QDBusMessage::ReplyMessage;
+        m_error = reply.errorMessage();
+    }
+    ~AccessibilitySwitchedOn()
+    {
+        if (m_was)
+            set(*m_was);
+    }
+    bool isOn() const { return m_on; }
+    QString error() const { return m_error; }
+
+private:
+    static QDBusMessage set(bool enabled)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        call.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(enabled))});
+        return QDBusConnection::sessionBus().call(call);
+    }
+
+    std::optional<bool> m_was;
+    bool m_on = false;
+    QString m_error;
+};
+
+// A program of the desktop started for one test and ended with it. It must stay in the foreground:
+// what it leaves running in the background outlives the test.
 class DesktopProgram {
 public:
     DesktopProgram(const QString& program, const QStringList& arguments)
@@ -99,6 +147,19 @@ public:
 private:
     QProcess m_process;
 };
+
+// xclip's arguments to serve `file` on `selection` ("clipboard", "primary") until another program
+// takes it over, in the foreground: by default it goes on in the background, past the test.
+QStringList xclipServing(const QString& selection, const QString& file, const QStringList& options = {})
+{
+    return QStringList{QStringLiteral("-quiet"), QStringLiteral("-selection"), selection} + options + QStringList{file};
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
 
 // Runs a program to its end with the event loop running, so this process keeps serving the
 // clipboard meanwhile; its standard output, or nothing when it failed.
@@ -190,11 +251,15 @@ TEST(DeliveryDesktop, TerminalsArePastedWithTheKeyTheyBind)
         scriptFile.close();
 
         // The user's clipboard: a text of another program.
-        DesktopProgram owner(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf 'earlier words' | xclip -selection clipboard")});
+        const QString earlierWords = folder.filePath(QStringLiteral("earlier"));
+        ASSERT_TRUE(writeFile(earlierWords, "earlier words"));
+        DesktopProgram owner(QStringLiteral("xclip"), xclipServing(QStringLiteral("clipboard"), earlierWords));
         Delivery d;
         ASSERT_TRUE(waitUntil([&] { return d.pasteboard.text() == QStringLiteral("earlier words"); }));
         // And words selected in another program, which Shift+Insert would paste.
-        DesktopProgram selector(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf 'selected words' | xclip -selection primary")});
+        const QString selectedWords = folder.filePath(QStringLiteral("selected"));
+        ASSERT_TRUE(writeFile(selectedWords, "selected words"));
+        DesktopProgram selector(QStringLiteral("xclip"), xclipServing(QStringLiteral("primary"), selectedWords));
         ASSERT_TRUE(waitUntil([&] { return d.pasteboard.primarySnapshot().text() == QStringLiteral("selected words"); }));
 
         QStringList arguments;
@@ -244,8 +309,8 @@ TEST(DeliveryDesktop, AnEditorThatTakesThePastedTextOverStillGetsTheUserClipboar
     Delivery d;
     ASSERT_TRUE(waitUntil([&] { return frontIs(d.frontmost, QStringLiteral("l3afpad")); }, 20000));
 
-    DesktopProgram owner(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                                    QStringLiteral("image/png"), QStringLiteral("-i"), picture});
+    DesktopProgram owner(QStringLiteral("xclip"),
+                         xclipServing(QStringLiteral("clipboard"), picture, {QStringLiteral("-t"), QStringLiteral("image/png")}));
     ASSERT_TRUE(waitUntil([&] { return clipboardOfferedToOthers().value(QStringLiteral("image/png")) == pictureBytes; }));
     const QMap<QString, QByteArray> before = clipboardOfferedToOthers();
 
@@ -360,20 +425,15 @@ TEST(DeliveryDesktop, ATextIsPastedIntoTheApplicationInFrontAndTheEarlierClipboa
 TEST(DeliveryDesktop, TheSelectionOfTheApplicationInFrontIsReadThroughTheAccessibilityBus)
 {
     // The user has accessibility switched on.
-    QDBusMessage enable = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                         QStringLiteral("Set"));
-    enable.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
-                         QVariant::fromValue(QDBusVariant(true))});
-    const QDBusMessage enabled = QDBusConnection::sessionBus().call(enable);
-    ASSERT_EQ(enabled.type(), QDBusMessage::ReplyMessage) << enabled.errorMessage().toStdString();
+    AccessibilitySwitchedOn accessible;
+    ASSERT_TRUE(accessible.isOn()) << accessible.error().toStdString();
 
     PasteTargetProcess target;
     ASSERT_TRUE(startWithSelection(target, QStringLiteral("chosen words"))) << target.errors().toStdString();
 
     QtPasteboard pasteboard;
     XTestKeystrokeSender keystrokes;
-    AtspiFocusedTextReader accessibility;
+    AtspiFocusedTextReader accessibility(accessibilityCallTimeout);
     X11FrontmostApplication frontmost;
     TranscriptionService service(pasteboard, keystrokes, accessibility, frontmost);
     ASSERT_TRUE(captureSelection(service, false));

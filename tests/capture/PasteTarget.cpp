@@ -3,7 +3,10 @@
 //   stdout: "ready" once its window is active; "text <monotonic ns> <field text>" at every change
 //           of the field; one reply line per command.
 //   stdin:  "clear", "select <text>" (sets and selects it), "set-clipboard" (text, rich text, an
-//           image and a file list), "report-clipboard".
+//           image and a file list; "clipboard-set", or "clipboard-refused" when the X server
+//           refused the claim), "report-clipboard".
+#include "X11PropertyNotice.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QClipboard>
@@ -115,14 +118,8 @@ public:
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            const auto* notice = static_cast<const xcb_property_notify_event_t*>(message);
-            if (notice->window == m_window && notice->atom == m_atom)
-                m_seen = true;
-        }
+        if (isPropertyNotice(type, message, m_window, m_atom))
+            m_seen = true;
         return false;
     }
 
@@ -181,20 +178,16 @@ int main(int argc, char** argv)
             } else if (line == QLatin1String("set-clipboard")) {
                 // Qt claims the clipboard with the time of the last X event it handled; when
                 // another program took the clipboard later and that news is still on its way, the
-                // claim is refused. Handling the pending events brings the time forward.
+                // claim is refused. Catching up first makes the claim newer than any before it.
+                catchUp.run();
                 QClipboard* clipboard = QGuiApplication::clipboard();
-                for (int attempt = 0; attempt < 100; ++attempt) {
-                    auto* data = new QMimeData;
-                    data->setText(QStringLiteral("earlier text"));
-                    data->setHtml(QStringLiteral("<b>earlier</b>"));
-                    data->setImageData(earlierImage());
-                    data->setUrls({QUrl(QStringLiteral("file:///tmp/earlier.txt"))});
-                    clipboard->setMimeData(data);
-                    if (clipboard->mimeData() == data)
-                        break;
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                }
-                say(QStringLiteral("clipboard-set"));
+                auto* data = new QMimeData;
+                data->setText(QStringLiteral("earlier text"));
+                data->setHtml(QStringLiteral("<b>earlier</b>"));
+                data->setImageData(earlierImage());
+                data->setUrls({QUrl(QStringLiteral("file:///tmp/earlier.txt"))});
+                clipboard->setMimeData(data);
+                say(clipboard->mimeData() == data ? QStringLiteral("clipboard-set") : QStringLiteral("clipboard-refused"));
             } else if (line == QLatin1String("report-clipboard")) {
                 catchUp.run();
                 say(describeClipboard());
