@@ -113,8 +113,12 @@ TEST(FirstStart, WalksFromTheWelcomeScreenToTheShellAndSeedsTheExamplesOnce)
                 }
             } else if (title == QStringLiteral("Get Started")) {
                 QTest::mouseClick(primary, Qt::LeftButton);
+            } else {
+                FAIL() << "no step of the welcome screen reads \"" << title.toStdString() << '"';
             }
-            testsupport::waitUntil([&] { return running.scene().stage() != Stage::welcome; }, 3000);
+            // The next step, or the end of the welcome screen, however long it takes to come.
+            ASSERT_TRUE(testsupport::waitUntil([&] { return running.scene().stage() != Stage::welcome || primary->text() != title; }, 30000))
+                << "still at \"" << title.toStdString() << '"';
         }
         ASSERT_TRUE(testsupport::waitUntil([&] { return running.scene().stage() == Stage::loading; }, 10000));
         EXPECT_TRUE(running.services.onboarding().hasCompletedOnboarding());
