@@ -25,7 +25,6 @@ namespace {
 constexpr qint64 pollIntervalMs = 100;
 constexpr qint64 minimumLoadingMs = 2000;
 constexpr qint64 tutorialPollLimitMs = 10000;
-constexpr int fadeMs = 500;
 
 QWidget* placeholder(const QString& objectName, const QString& text)
 {
@@ -77,7 +76,7 @@ void fadeIn(QWidget* widget)
     effect->setOpacity(0);
     widget->setGraphicsEffect(effect);
     auto* animation = new QPropertyAnimation(effect, "opacity", widget);
-    animation->setDuration(fadeMs);
+    animation->setDuration(MainSceneWindow::stageFadeMs);
     animation->setEasingCurve(QEasingCurve::InOutQuad);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);

@@ -53,6 +53,8 @@ class MainSceneWindow : public QMainWindow {
 public:
     enum class Stage { none, welcome, loading, shell };
     Q_ENUM(Stage)
+    // How long each stage takes to fade in.
+    static constexpr int stageFadeMs = 500;
 
     // `quiet`: demo mode or a test host, where no usage sync starts.
     MainSceneWindow(AppDelegate& delegate, UserDefaults& defaults, Scheduler& scheduler, MainSceneParts parts, bool quiet,

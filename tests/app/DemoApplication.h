@@ -58,11 +58,13 @@ struct SettingsApplication {
         services.transcriptionInitializer().initialize();
     }
 
-    // The main window's shell once it shows; null when it did not come.
+    // The main window's shell once it shows, faded in on the tests' animation clock (until then
+    // nothing of it is painted); null when it did not come.
     ContentView* shell()
     {
         if (!testsupport::waitUntil([&] { return app.scene().stage() == Stage::shell; }, 20000))
             return nullptr;
+        testsupport::advanceAnimations(MainSceneWindow::stageFadeMs);
         return app.scene().stageWidget()->findChild<ContentView*>();
     }
 

@@ -80,6 +80,7 @@ TEST(FirstStart, WalksFromTheWelcomeScreenToTheShellAndSeedsTheExamplesOnce)
     {
         RunningApplication running;
         ASSERT_TRUE(testsupport::waitUntil([&] { return running.scene().stage() == Stage::welcome; }, 10000));
+        testsupport::advanceAnimations(MainSceneWindow::stageFadeMs);
         auto* welcome = qobject_cast<WelcomeView*>(running.scene().stageWidget());
         ASSERT_NE(welcome, nullptr);
         auto* primary = welcome->findChild<WelcomePrimaryButton*>(QStringLiteral("welcomeView.primaryButton"));
