@@ -162,6 +162,9 @@ TEST(DictationDesktop, TheMicrophoneStartsBeforeAStalledAccessibilityPeerAnswers
     EXPECT_FALSE(d.lookUpAnsweredAtStart);
     EXPECT_LT(d.recordingStartedNs, d.accessibility.answeredNs->load());
 
+    // The coordinator takes the recording for its own once the recorder's start has answered; the
+    // cancel is one of a recording.
+    ASSERT_TRUE(waitUntil([&] { return d.coordinator->appState() == AppState::recording(); }));
     d.stores.env.notifications.post(QLatin1String(NotificationNames::toggleRecordingRequest), {},
                                     {{QLatin1String(NotificationUserInfoKeys::userCancelled), true}});
     EXPECT_TRUE(waitUntil([&] { return d.coordinator->appState() == AppState::idle() && !d.microphone->isRecording(); }, 10000))

@@ -80,7 +80,6 @@ TEST(FirstStart, WalksFromTheWelcomeScreenToTheShellAndSeedsTheExamplesOnce)
     {
         RunningApplication running;
         ASSERT_TRUE(testsupport::waitUntil([&] { return running.scene().stage() == Stage::welcome; }, 10000));
-        testsupport::advanceAnimations(MainSceneWindow::stageFadeMs);
         auto* welcome = qobject_cast<WelcomeView*>(running.scene().stageWidget());
         ASSERT_NE(welcome, nullptr);
         auto* primary = welcome->findChild<WelcomePrimaryButton*>(QStringLiteral("welcomeView.primaryButton"));
@@ -93,6 +92,8 @@ TEST(FirstStart, WalksFromTheWelcomeScreenToTheShellAndSeedsTheExamplesOnce)
         const QString installed = QDir(running.services.localStorage().storageConfiguration().modelsDirectory)
                                       .filePath(QStringLiteral("parakeet-tdt-0.6b-v3-coreml"));
         EXPECT_TRUE(DefaultModelCheck::holdsModelFiles(installed));
+        // The screen as it shows once it has faded in.
+        testsupport::advanceAnimations(MainSceneWindow::stageFadeMs);
         QDir().mkpath(QStringLiteral(QV_ARTEFACT_DIR));
         EXPECT_TRUE(running.scene().grab().save(QStringLiteral(QV_ARTEFACT_DIR "/first-start-welcome.png")));
 
