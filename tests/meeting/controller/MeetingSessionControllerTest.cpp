@@ -1092,10 +1092,14 @@ TEST_F(MeetingSessionControllerTest, TheTabsDownloadsStayOutsideTheMeetingFolder
     downloads.downloadPassageText(said);
     EXPECT_EQ(readFile(*saveDestination), QStringLiteral("[01:35\u201301:36] Me: Hello").toUtf8());
 
+    // The archive is made on a worker thread, which may be done before the task first waits for
+    // it; what the tab shows meanwhile is followed through its signal.
     saveDestination = capture.folder.filePath(QStringLiteral("all.zip"));
+    QList<bool> exporting;
+    QObject::connect(&downloads, &MeetingFilesDownloads::exportingChanged, [&] { exporting.append(downloads.isExporting()); });
     auto all = testsupport::startTask(downloads.downloadAllFiles());
-    EXPECT_TRUE(downloads.isExporting());
     settleUntil([&] { return all->finished; });
+    EXPECT_EQ(exporting, (QList<bool>{true, false}));
     EXPECT_FALSE(downloads.isExporting());
     EXPECT_EQ(controller->statusMessage(), QStringLiteral("Meeting files downloaded"));
     EXPECT_TRUE(readFile(*saveDestination).startsWith("PK"));
