@@ -99,10 +99,12 @@ protected:
         settings.automaticAssistanceEnabled = automatic;
         settings.answerMeetingChat = [this](QString message, MeetingSession meeting,
                                             MeetingIntelligence::Cancellation cancelled) -> QCoro::Task<MeetingChatResponse> {
+            ++asked;
             QCoro::Task<MeetingChatResponse> answering = intelligence.answerChat(std::move(message), std::move(meeting), std::move(cancelled));
             co_return co_await answering;
         };
         settings.prepareDiscussionPlan = [this](MeetingSession meeting, MeetingIntelligence::Cancellation cancelled) -> QCoro::Task<MeetingAIRunSheet> {
+            ++asked;
             QCoro::Task<MeetingAIRunSheet> preparing = intelligence.prepareRunSheet(std::move(meeting), std::move(cancelled));
             co_return co_await preparing;
         };
@@ -152,6 +154,9 @@ protected:
     OpenAIService chat;
     MeetingIntelligence intelligence;
     std::deque<Scripted> replies;
+    // Requests the controller asked the chat model for, counted as it asks: a request on its way
+    // reaches the server only some turns of the event loop later, so "nothing was sent" is read here.
+    int asked = 0;
     std::unique_ptr<MeetingSessionController> controller;
 };
 
@@ -167,17 +172,16 @@ TEST_F(MeetingControllerAssistantTest, TheFirstPlanComesByItselfOncePerBrief)
     meeting.objective.clear();
     open(meeting, true);
     capture.scheduler.advance(1200);
-    testsupport::processEvents();
-    EXPECT_TRUE(server.requests().isEmpty()); // no objective yet
+    EXPECT_EQ(asked, 0); // no objective yet
 
     replies = {{runSheet({QStringLiteral("Approvals"), QStringLiteral("Tools")})}};
     edit([](MeetingSession& s) { s.objective = QStringLiteral("Agree"); });
     capture.scheduler.advance(600);
     edit([](MeetingSession& s) { s.objective = QStringLiteral("Agree the invoicing process"); });
     capture.scheduler.advance(1199);
-    testsupport::processEvents();
-    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(asked, 0);
     capture.scheduler.advance(1);
+    EXPECT_EQ(asked, 1);
     EXPECT_TRUE(controller->isPreparingDiscussionPlan());
     ASSERT_TRUE(planSettled());
     ASSERT_EQ(server.requests().size(), 1);
@@ -196,8 +200,7 @@ TEST_F(MeetingControllerAssistantTest, TheFirstPlanComesByItselfOncePerBrief)
     // The plan counts as prepared: editing the brief starts nothing more.
     edit([](MeetingSession& s) { s.title = QStringLiteral("Finance review 2"); });
     capture.scheduler.advance(1200);
-    testsupport::processEvents();
-    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(MeetingControllerAssistantTest, AFailedAutomaticAttemptIsNotRepeatedForTheSameBrief)
@@ -216,8 +219,7 @@ TEST_F(MeetingControllerAssistantTest, AFailedAutomaticAttemptIsNotRepeatedForTh
     edit([](MeetingSession& s) { s.chat.append(MeetingChatMessage{}); });
     controller->scheduleAutomaticDiscussionPlan();
     capture.scheduler.advance(1200);
-    testsupport::processEvents();
-    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(asked, 1);
 
     replies = {{runSheet({QStringLiteral("Approvals")})}};
     edit([](MeetingSession& s) { s.company = QStringLiteral("Acme"); });

@@ -79,6 +79,7 @@ protected:
         MeetingSessionController::Settings settings;
         settings.automaticAssistanceEnabled = automatic;
         settings.prepareFacilitatorGuidance = [this](MeetingSession meeting, MeetingIntelligence::Cancellation cancelled) -> QCoro::Task<QString> {
+            ++askedRequests;
             struct Counted {
                 int& count;
                 ~Counted() { ++count; }
@@ -123,7 +124,10 @@ protected:
     QObject gate;
     std::deque<std::pair<QString, bool>> replies; // content, held
     QList<MeetingTranscriptSegment> heldTranscript;
-    int finishedRequests = 0; // guidance requests that returned or failed
+    // Guidance requests the controller asked for, counted as it asks (a request on its way reaches
+    // the server only some turns of the event loop later), and those that returned or failed.
+    int askedRequests = 0;
+    int finishedRequests = 0;
     std::deque<QString> scriptedGuidance; // answered in place of the chat model while not empty
     std::unique_ptr<MeetingSessionController> controller;
 };
@@ -336,10 +340,12 @@ TEST_F(MeetingControllerGuidanceTest, RemovingADocumentWithItsCitations)
     const QString removedIndex = pathOf(MeetingLibrary::indexFileName(removed.id));
     ASSERT_TRUE(QFile::exists(removedIndex));
 
-    // An unknown id changes and saves nothing.
+    // An unknown id changes and saves nothing (a save handed to the library's writer thread would
+    // have ended once the wait below returns).
     const QByteArray record = readFile(pathOf(MeetingLibrary::meetingFileName()));
     controller->removeDocument(QUuid::createUuid());
     EXPECT_EQ(controller->session(), meeting);
+    library.waitForWrites(meeting.id);
     EXPECT_EQ(readFile(pathOf(MeetingLibrary::meetingFileName())), record);
 
     controller->removeDocument(removed.id);
@@ -424,9 +430,9 @@ TEST_F(MeetingControllerGuidanceTest, TwoQuickChangesSendOneRequestForTheSecond)
     EXPECT_TRUE(controller->isPreparingFacilitatorGuidance());
     EXPECT_EQ(controller->facilitatorGuidanceStatus(), QStringLiteral("Preparing detailed prompts from your files and saved transcript…"));
     capture.scheduler.advance(1199);
-    testsupport::processEvents();
-    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(askedRequests, 0);
     capture.scheduler.advance(1);
+    EXPECT_EQ(askedRequests, 1);
     ASSERT_TRUE(settled());
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(prompt(0).contains(QStringLiteral("\"notes\":\"second thought\"")));
@@ -445,7 +451,7 @@ TEST_F(MeetingControllerGuidanceTest, TwoQuickChangesSendOneRequestForTheSecond)
     controller->refreshFacilitatorGuidance(false);
     EXPECT_EQ(controller->facilitatorGuidanceStatus(), QStringLiteral("Prepared for this discussion point"));
     capture.scheduler.advance(1200);
-    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(askedRequests, 1);
     controller->refreshFacilitatorGuidance(true);
     EXPECT_EQ(controller->facilitatorGuidanceStatus(), QStringLiteral("Updating the previous brief for your latest topic, files and transcript…"));
     capture.scheduler.advance(1200);
@@ -461,7 +467,7 @@ TEST_F(MeetingControllerGuidanceTest, TwoQuickChangesSendOneRequestForTheSecond)
     EXPECT_EQ(controller->facilitatorGuidanceStatus(), QStringLiteral("Preparation outline · enable AI in Setup for tailored notes"));
     EXPECT_EQ(controller->facilitatorGuidanceText(), MeetingFacilitatorGuidance::localGuidance(controller->session()));
     capture.scheduler.advance(1200);
-    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(askedRequests, 2);
 }
 
 TEST_F(MeetingControllerGuidanceTest, AReplyForAPointLeftBehindIsDropped)
@@ -503,8 +509,7 @@ TEST_F(MeetingControllerGuidanceTest, AFailedReplyIsNotRetriedUntilRefresh)
 
     controller->refreshFacilitatorGuidance(false);
     capture.scheduler.advance(1200);
-    testsupport::processEvents();
-    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(askedRequests, 1);
     EXPECT_EQ(controller->facilitatorGuidanceStatus(), failed);
 
     controller->refreshFacilitatorGuidance(true);
@@ -535,7 +540,7 @@ TEST_F(MeetingControllerGuidanceTest, GuidanceWaitsForTheTranscription)
     capture.scheduler.advance(100);
     ASSERT_TRUE(waitUntil([&] { return transcribing->finished; }));
     EXPECT_EQ(controller->session().transcript.size(), 1);
-    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(askedRequests, 0);
     EXPECT_EQ(controller->facilitatorGuidanceStatus(), QStringLiteral("Preparing detailed prompts from your files and saved transcript…"));
     capture.scheduler.advance(1200);
     ASSERT_TRUE(settled());
