@@ -32,6 +32,7 @@
 #include <QAccessibleActionInterface>
 #include <QMenu>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -101,11 +102,14 @@ protected:
         ASSERT_TRUE(QDir(QDir(library.meetingFolder(id)).filePath(MeetingLibrary::meetingFileName())).removeRecursively());
     }
 
+    // Moves the clock on until `done` holds. Saves end on the library's writer thread and imports
+    // on a worker thread, which take the real time they take: each step leaves them a little, and
+    // only a hang meets the deadline.
     template<typename Done>
     void settleUntil(Done done)
     {
-        // Saves end on the library's writer thread: each step gives it a little real time too.
-        for (int i = 0; i < 4000 && !done(); ++i) {
+        const QDeadlineTimer deadline(60000);
+        while (!done() && !deadline.hasExpired()) {
             capture.scheduler.advance(5);
             if (!done())
                 QThread::usleep(100);
@@ -222,17 +226,21 @@ TEST_F(MeetingWorkspaceTest, AutosaveFollowsTheLastEditOfTheWorkspaceFields)
     MeetingWorkspaceAutosave autosave(controller, capture.scheduler);
     QSignalSpy saves(&library, &MeetingLibrary::meetingsChanged);
 
+    // The autosave writes on the library's writer thread: a write handed over has ended, and said
+    // so, once waitForWrites() returns.
     MeetingSession typing = controller.session();
     for (const QChar key : QStringLiteral("Budget")) {
         typing.title += key;
         controller.setSession(typing);
         capture.scheduler.advance(300);
     }
+    library.waitForWrites(controller.session().id);
     EXPECT_EQ(saves.count(), 0);
     capture.scheduler.advance(99);
+    library.waitForWrites(controller.session().id);
     EXPECT_EQ(saves.count(), 0);
     capture.scheduler.advance(1);
-    library.waitForWrites(controller.session().id); // the autosave writes on the library's writer thread
+    library.waitForWrites(controller.session().id);
     EXPECT_EQ(saves.count(), 1);
     EXPECT_EQ(library.meetings().first().title, QStringLiteral("PlanBudget"));
 
@@ -593,10 +601,7 @@ TEST_F(MeetingWorkspaceTest, SetupTabDropsAndTheWidthRule)
     }
     EXPECT_TRUE(tab.dropFiles({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(agenda)}));
     // The text is read on a worker thread.
-    for (int i = 0; i < 20000 && (controller.isBusy() || controller.session().documents.size() < 2); ++i) {
-        capture.scheduler.advance(5);
-        QThread::usleep(100);
-    }
+    settleUntil([&] { return !controller.isBusy() && controller.session().documents.size() >= 2; });
     ASSERT_EQ(controller.session().documents.size(), 2);
     EXPECT_EQ(controller.session().documents[0].name, QStringLiteral("notes.txt"));
     EXPECT_EQ(tab.findChildren<QWidget*>(QStringLiteral("meeting.documents.row")).size(), 2);
