@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace realcapture;
 
 namespace {
@@ -147,7 +149,9 @@ TEST(MeetingRecordingDesktopTest, ARecordedRunReachesTheTranscriptAndTheHistory)
     ASSERT_TRUE(controller.isRecording()) << controller.errorMessage().value_or(QString()).toStdString();
     ASSERT_TRUE(waitFor([&] { return controller.audio().elapsedSeconds() > 0; }, 5000)) << "no audio captured";
     ASSERT_TRUE(play(first));
-    waitFor([] { return false; }, 800);
+    // A pause of 0.8 s of recorded silence between the sentences, however slowly the audio comes.
+    const double afterFirst = controller.audio().elapsedSeconds();
+    ASSERT_TRUE(waitFor([&] { return controller.audio().elapsedSeconds() >= afterFirst + 0.8; }, 10000)) << "the recording stalled";
     ASSERT_TRUE(play(second));
     ASSERT_TRUE(await(controller.stopRecording(false), 60000));
 
@@ -204,19 +208,24 @@ TEST(MeetingRecordingDesktopTest, AMeetingKilledWhileRecordingIsTakenUpAgain)
     const QStringList tracks = QDir(meetingFolder).entryList({QStringLiteral("microphone-*.wav")}, QDir::Files);
     ASSERT_EQ(tracks.size(), 1);
     const QString path = QDir(meetingFolder).filePath(tracks[0]);
+    const auto onDiskSeconds = [&] { return std::max(0.0, double(QFileInfo(path).size() - 44) / 32000.0); };
+    const double spoken = probedSeconds(speech);
+    const double beforeSpeech = onDiskSeconds();
     ASSERT_TRUE(play(speech));
-    waitFor([] { return false; }, 500);
+    // The kill comes once half a second of audio after the speech is on disk, however slowly the
+    // recording process writes.
+    ASSERT_TRUE(waitFor([&] { return onDiskSeconds() >= beforeSpeech + spoken + 0.5; }, 10000)) << onDiskSeconds() << " s on disk";
     tool.kill(); // SIGKILL: the file is never finished
     ASSERT_TRUE(tool.waitForFinished(5000));
     EXPECT_EQ(tool.exitStatus(), QProcess::CrashExit);
 
     // The file plays to within half a second of what was on disk at the kill.
-    const double onDisk = double(QFileInfo(path).size() - 44) / 32000.0;
+    const double onDisk = onDiskSeconds();
     const testsupport::WavInfo info = testsupport::readWavInfo(path);
     ASSERT_GT(info.frames, 0);
     EXPECT_GE(double(info.frames) / 16000.0, onDisk - 0.5);
     EXPECT_NEAR(probedSeconds(path), double(info.frames) / 16000.0, 0.01);
-    EXPECT_GT(probedSeconds(path), probedSeconds(speech));
+    EXPECT_GT(probedSeconds(path), spoken);
 
     // The next start shows the meeting as interrupted, with its file, and transcribes it.
     MeetingLibrary library(root);
