@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -32,23 +34,30 @@ protected:
         configuration.cacheFolder = folder.filePath(QStringLiteral("favicons"));
         configuration.siteScheme = QStringLiteral("http");
         configuration.lookupService = server.url(QStringLiteral("/s2/favicons"));
-        return std::make_unique<FaviconService>(&NetworkAccess::createManager, configuration);
+        // The application's manager, whose finished replies the test counts.
+        const auto network = [this](QObject* parent) {
+            QNetworkAccessManager* manager = NetworkAccess::createManager(parent);
+            QObject::connect(manager, &QNetworkAccessManager::finished, [this] { ++finishedReplies; });
+            return manager;
+        };
+        return std::make_unique<FaviconService>(network, configuration);
     }
 
     // The host:port the test server answers on.
     QString host() const { return server.url(QString()).authority(); }
     QString lookupPath() const { return QStringLiteral("/s2/favicons?domain=%1&sz=32").arg(host()); }
 
-    // Runs the loop until the server has seen `count` requests in all, and a little longer for
-    // their replies to arrive.
-    void waitForRequests(qsizetype count)
+    // Runs the loop until `count` requests in all have had their replies, each handled by the
+    // service as it finished.
+    void waitForReplies(int count)
     {
-        EXPECT_TRUE(testsupport::waitUntil([&] { return server.requestedPaths().size() >= count; }));
-        testsupport::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return finishedReplies >= count; }));
+        EXPECT_EQ(finishedReplies, count);
     }
 
     testsupport::TempFolder folder;
     ModelFileServer server;
+    int finishedReplies = 0;
     std::unique_ptr<FaviconService> service;
 };
 
@@ -76,7 +85,7 @@ TEST_F(FaviconServiceTest, AskedOnceThenKeptInMemoryAndOnDiskUnderTheCallersText
     QSignalSpy changes(service.get(), &FaviconService::cacheChanged);
 
     EXPECT_FALSE(service->favicon(domain));
-    waitForRequests(4);
+    waitForReplies(4);
     EXPECT_EQ(QSet<QString>(server.requestedPaths().cbegin(), server.requestedPaths().cend()),
               (QSet<QString>{"/favicon.ico", "/apple-touch-icon.png", "/apple-touch-icon-precomposed.png", lookupPath()}));
     ASSERT_EQ(changes.size(), 1);
@@ -97,23 +106,23 @@ TEST_F(FaviconServiceTest, ALaterImageReplacesTheEarlierOne)
 {
     server.serve(QStringLiteral("/favicon.ico"), {{200, ico}});
     EXPECT_FALSE(service->favicon(host()));
-    waitForRequests(4);
+    waitForReplies(4);
     EXPECT_EQ(service->cache().value(host()), ico);
 
     server.serve(lookupPath(), {{200, png}});
     server.serve(QStringLiteral("/favicon.ico"), {{404, "gone"}});
     service->fetchFavicon(host());
-    waitForRequests(8);
+    waitForReplies(8);
     EXPECT_EQ(service->cache().value(host()), png);
 }
 
 TEST_F(FaviconServiceTest, AHostWithoutIconsKeepsNoneAndIsAskedAgain)
 {
     EXPECT_FALSE(service->favicon(host()));
-    waitForRequests(4);
+    waitForReplies(4);
     EXPECT_TRUE(service->cache().isEmpty());
     EXPECT_FALSE(service->favicon(host()));
-    waitForRequests(8);
+    waitForReplies(8);
     EXPECT_TRUE(service->cache().isEmpty());
 }
 
@@ -122,7 +131,8 @@ TEST_F(FaviconServiceTest, DemoModeBlocksEveryRequest)
     AppEnvironment::setDemoModeOverride(true);
     server.serve(QStringLiteral("/favicon.ico"), {{200, ico}});
     EXPECT_FALSE(service->favicon(host()));
-    testsupport::waitUntil([] { return false; }, 300);
+    // Each of the four requests ends, refused, without reaching the server.
+    waitForReplies(4);
     EXPECT_TRUE(server.requestedPaths().isEmpty());
     EXPECT_TRUE(service->cache().isEmpty());
 }
