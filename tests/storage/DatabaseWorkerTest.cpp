@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QThread>
-
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -45,14 +44,22 @@ TEST(DatabaseWorker, FinishRunsWhatIsQueuedAndRefusesLaterJobs)
 {
     DatabaseWorker worker;
     int ran = 0;
-    QFuture<void> slow = worker.run([&ran] {
-        QThread::msleep(20);
+    // The first job holds the worker until finish() has begun, so the second one is still queued
+    // then. finish() waits for the worker, so it is called from a thread of its own.
+    std::promise<void> release;
+    QFuture<void> held = worker.run([&ran, released = release.get_future().share()] {
+        released.wait();
         ++ran;
     });
     QFuture<void> queued = worker.run([&ran] { ++ran; });
-    worker.finish();
+    std::thread finishing([&worker] { worker.finish(); });
+    // The worker refuses new jobs once finish() has begun.
+    const bool refusing = testsupport::waitUntil([&] { return worker.run([] {}).isFinished(); });
+    release.set_value();
+    finishing.join();
+    ASSERT_TRUE(refusing) << "finish() did not begin";
     EXPECT_EQ(ran, 2);
-    EXPECT_TRUE(slow.isFinished() && queued.isFinished());
+    EXPECT_TRUE(held.isFinished() && queued.isFinished());
 
     QFuture<int> late = worker.run([] { return 1; });
     ASSERT_TRUE(late.isFinished());
