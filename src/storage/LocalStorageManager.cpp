@@ -1,6 +1,7 @@
 #include "storage/LocalStorageManager.h"
 
 #include "platform/PrivateFiles.h"
+#include "platform/QtOneShotTimer.h"
 #include "platform/UuidText.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
@@ -181,12 +182,13 @@ void diagnose(const QString& line)
 } // namespace
 
 LocalStorageManager::LocalStorageManager(LocalTranscriptionDatabase& database, LocalStorageConfiguration configuration, Clock clock,
-                                         RetentionRule retention, QObject* parent)
+                                         RetentionRule retention, std::unique_ptr<OneShotTimer> startDelay, QObject* parent)
     : QObject(parent)
     , m_database(database)
     , m_configuration(std::move(configuration))
     , m_clock(std::move(clock))
     , m_retention(std::move(retention))
+    , m_startDelay(startDelay ? std::move(startDelay) : std::make_unique<QtOneShotTimer>())
 {
     if (!m_retention) {
         m_retention = [autoCleanup = m_configuration.autoCleanup,
@@ -197,7 +199,7 @@ LocalStorageManager::LocalStorageManager(LocalTranscriptionDatabase& database, L
         };
     }
     createDirectories();
-    QTimer::singleShot(100, this, [this] {
+    m_startDelay->start(std::chrono::milliseconds(100), [this] {
         if (m_configuration.autoCleanup)
             startCleanupTimer();
     });

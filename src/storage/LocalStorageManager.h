@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/OneShotTimer.h"
 #include "storage/LocalStorageConfiguration.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LocalTranscriptionDatabase;
@@ -57,9 +59,11 @@ public:
     // Creates the folders at once and, 0.1 s later, the hourly clean-up timer (when automatic
     // clean-up is on). `clock` answers "now" for the clean-up and the saved copies' times.
     // `retention` decides what the clean-up removes; without one, the configuration's
-    // maxRecordingAge and autoCleanup do.
+    // maxRecordingAge and autoCleanup do. `startDelay` times the 0.1 s (a Qt timer when none is
+    // given).
     LocalStorageManager(LocalTranscriptionDatabase& database, LocalStorageConfiguration configuration = LocalStorageConfiguration(),
-                        Clock clock = {}, RetentionRule retention = {}, QObject* parent = nullptr);
+                        Clock clock = {}, RetentionRule retention = {}, std::unique_ptr<OneShotTimer> startDelay = {},
+                        QObject* parent = nullptr);
     // Waits for the pass over the saved recordings.
     ~LocalStorageManager() override;
 
@@ -130,6 +134,7 @@ private:
     LocalStorageConfiguration m_configuration;
     Clock m_clock;
     RetentionRule m_retention;
+    std::unique_ptr<OneShotTimer> m_startDelay;
     QTimer* m_cleanupTimer = nullptr;
     QFuture<void> m_recordingsTightening;
 };

@@ -22,7 +22,12 @@ TEST(LocalStorageManager, CreatesItsFoldersAndAnHourlyCleanupTimer)
     EXPECT_TRUE(QFileInfo(fixture.recordings()).isDir());
     EXPECT_TRUE(QFileInfo(fixture.models()).isDir());
 
-    ASSERT_TRUE(testsupport::waitUntil([&] { return fixture.storage->cleanupTimer() != nullptr; }));
+    ASSERT_TRUE(fixture.startDelay->isActive());
+    EXPECT_EQ(fixture.startDelay->interval(), std::chrono::milliseconds(100));
+    fixture.startDelay->advance(std::chrono::milliseconds(99));
+    EXPECT_EQ(fixture.storage->cleanupTimer(), nullptr);
+    fixture.startDelay->advance(std::chrono::milliseconds(1));
+    ASSERT_NE(fixture.storage->cleanupTimer(), nullptr);
     EXPECT_TRUE(fixture.storage->cleanupTimer()->isActive());
     EXPECT_EQ(fixture.storage->cleanupTimer()->interval(), 3600 * 1000);
     EXPECT_FALSE(fixture.storage->cleanupTimer()->isSingleShot());
@@ -287,7 +292,8 @@ TEST(LocalStorageManager, CleanupRemovesRecordingsOlderThanTheRetentionPeriod)
     }
 
     // The hourly timer runs the clean-up.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return fixture.storage->cleanupTimer() != nullptr; }));
+    fixture.startDelay->advance(std::chrono::milliseconds(100));
+    ASSERT_NE(fixture.storage->cleanupTimer(), nullptr);
     QMetaObject::invokeMethod(fixture.storage->cleanupTimer(), "timeout");
 
     for (const Item& item : items)

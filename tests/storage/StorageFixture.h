@@ -5,6 +5,7 @@
 #include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 
+#include "ManualOneShotTimer.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
@@ -17,13 +18,15 @@
 #include <memory>
 
 // A data folder of its own with the database, the history store and the storage manager over it;
-// a second folder stands for places outside the data folder.
+// a second folder stands for places outside the data folder. The manager's start delay passes
+// when the test moves it on.
 struct StorageFixture {
     testsupport::TempFolder data;
     testsupport::TempFolder outside;
     DatabaseManager database{data.path()};
     LocalTranscriptionDatabase store{database};
     QDateTime now = QDateTime(QDate(2024, 3, 10), QTime(12, 0), QTimeZone::utc());
+    ManualOneShotTimer* startDelay = nullptr;
     std::unique_ptr<LocalStorageManager> storage;
 
     explicit StorageFixture(bool saveAudioFiles = true, bool autoCleanup = true)
@@ -31,7 +34,10 @@ struct StorageFixture {
         LocalStorageConfiguration configuration(recordings(), data.filePath(QStringLiteral("models")));
         configuration.saveAudioFiles = saveAudioFiles;
         configuration.autoCleanup = autoCleanup;
-        storage = std::make_unique<LocalStorageManager>(store, configuration, [this] { return now; });
+        auto delay = std::make_unique<ManualOneShotTimer>();
+        startDelay = delay.get();
+        storage = std::make_unique<LocalStorageManager>(store, configuration, [this] { return now; }, LocalStorageManager::RetentionRule(),
+                                                        std::move(delay));
     }
 
     QString recordings() const { return data.filePath(QStringLiteral("recordings")); }
