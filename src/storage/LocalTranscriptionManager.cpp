@@ -1,5 +1,6 @@
 #include "storage/LocalTranscriptionManager.h"
 
+#include "platform/QtOneShotTimer.h"
 #include "storage/BackgroundRelease.h"
 #include "storage/DatabaseError.h"
 #include "storage/DatabaseWorker.h"
@@ -87,20 +88,15 @@ void fail(QPromise<void>& promise, const std::exception_ptr& error)
 } // namespace
 
 LocalTranscriptionManager::LocalTranscriptionManager(LocalTranscriptionDatabase& database, LocalStorageManager& storageManager,
-                                                     DatabaseWorker& worker, Clock clock, QObject* parent)
+                                                     DatabaseWorker& worker, Clock clock, std::unique_ptr<OneShotTimer> searchDebounce,
+                                                     QObject* parent)
     : QObject(parent)
     , m_database(database)
     , m_storageManager(storageManager)
     , m_worker(worker)
     , m_clock(std::move(clock))
+    , m_searchDebounce(searchDebounce ? std::move(searchDebounce) : std::make_unique<QtOneShotTimer>())
 {
-    // The search settles before the derived list is announced again; the options apply at once.
-    m_searchDebounce.setSingleShot(true);
-    m_searchDebounce.setInterval(searchDebounceMilliseconds);
-    connect(&m_searchDebounce, &QTimer::timeout, this, [this] {
-        invalidateFilterCache();
-        emit filteredTranscriptionsChanged();
-    });
     startReload();
 }
 
@@ -207,7 +203,11 @@ void LocalTranscriptionManager::setSearchText(const QString& text)
         return;
     m_searchText = text;
     emit searchTextChanged();
-    m_searchDebounce.start();
+    // The search settles before the derived list is announced again; the options apply at once.
+    m_searchDebounce->start(std::chrono::milliseconds(searchDebounceMilliseconds), [this] {
+        invalidateFilterCache();
+        emit filteredTranscriptionsChanged();
+    });
 }
 
 void LocalTranscriptionManager::setSortOption(SortOption option)

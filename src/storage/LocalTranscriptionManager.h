@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/OneShotTimer.h"
 #include "storage/LocalTranscription.h"
 
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -49,9 +49,10 @@ public:
     static constexpr int searchDebounceMilliseconds = 300;
     static constexpr qint64 lastWeekSeconds = 604800;
 
-    // Starts the first load at once. `clock` answers "now" for the date filters.
+    // Starts the first load at once. `clock` answers "now" for the date filters; `searchDebounce`
+    // times the settling of the search (a Qt timer when none is given).
     LocalTranscriptionManager(LocalTranscriptionDatabase& database, LocalStorageManager& storageManager, DatabaseWorker& worker,
-                              Clock clock = {}, QObject* parent = nullptr);
+                              Clock clock = {}, std::unique_ptr<OneShotTimer> searchDebounce = {}, QObject* parent = nullptr);
     // Waits for background work that is still running.
     ~LocalTranscriptionManager() override;
 
@@ -153,7 +154,7 @@ private:
     FilterOption m_filterOption = FilterOption::all;
     SourceFilter m_sourceFilter = SourceFilter::all;
 
-    QTimer m_searchDebounce;
+    std::unique_ptr<OneShotTimer> m_searchDebounce;
     QList<LocalTranscription> m_cachedFilteredTranscriptions;
     QString m_lastFilterHash;
     QList<QFuture<void>> m_backgroundWork;

@@ -32,13 +32,17 @@ LocalTranscription makeEntry(const QString& text, const QDateTime& createdAt)
 struct ManagerFixture : StorageFixture {
     QDateTime clock = kNow;
     DatabaseWorker worker;
+    // The search's settling passes when the test moves it on.
+    ManualOneShotTimer* searchDebounce = nullptr;
     std::unique_ptr<Manager> manager;
 
     using StorageFixture::StorageFixture;
 
     void start()
     {
-        manager = std::make_unique<Manager>(store, *storage, worker, [this] { return clock; });
+        auto debounce = std::make_unique<ManualOneShotTimer>();
+        searchDebounce = debounce.get();
+        manager = std::make_unique<Manager>(store, *storage, worker, [this] { return clock; }, std::move(debounce));
         EXPECT_TRUE(manager->isLoading());
         EXPECT_TRUE(testsupport::waitUntil([&] { return !manager->isLoading(); }));
     }
@@ -191,12 +195,16 @@ TEST(LocalTranscriptionManager, AnnouncesOptionsAtOnceAndTheSearchOnceSettled)
 {
     HistoryFixture fixture;
     QSignalSpy changes(fixture.manager.get(), &Manager::filteredTranscriptionsChanged);
-    fixture.manager->setSearchText(QStringLiteral("a"));
-    fixture.manager->setSearchText(QStringLiteral("al"));
-    fixture.manager->setSearchText(QStringLiteral("alp"));
+    // Each keystroke within the settling time starts it again.
+    using std::chrono::milliseconds;
+    for (const char* text : {"a", "al", "alp"}) {
+        fixture.manager->setSearchText(QString::fromUtf8(text));
+        fixture.searchDebounce->advance(milliseconds(Manager::searchDebounceMilliseconds - 1));
+    }
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(fixture.filtered(), QStringList{QStringLiteral("alpha meeting at the cafe")}) << "the search applies on the next read";
-    ASSERT_TRUE(testsupport::waitUntil([&] { return changes.count() == 1; }));
+    fixture.searchDebounce->advance(milliseconds(1));
+    EXPECT_EQ(changes.count(), 1);
 
     fixture.manager->setSortOption(Manager::SortOption::duration);
     EXPECT_EQ(changes.count(), 2);
