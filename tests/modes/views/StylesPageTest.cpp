@@ -65,6 +65,21 @@ DesktopApplication installed(const QString& id, const QString& name)
     return application;
 }
 
+// The tester's request, as the application makes it; counts the runs whose reply came back. (A
+// coroutine of its own: the page may be gone, with the function that started it, by then.)
+QCoro::Task<std::optional<QString>> runTest(TasksAPI& api, QString text, QString instruction, int* ended)
+{
+    std::optional<QString> reply;
+    try {
+        const TasksAPI::TextEdit edit = co_await api.editText(std::move(text), std::move(instruction));
+        if (edit.success)
+            reply = edit.text;
+    } catch (...) {
+    }
+    ++*ended;
+    co_return reply;
+}
+
 class StylesPageTest : public ::testing::Test {
 protected:
     StylesPageTest()
@@ -76,7 +91,6 @@ protected:
                    FaviconService::Configuration{env.folder.filePath(QStringLiteral("favicons")), QStringLiteral("http"),
                                                  QUrl(QStringLiteral("http://127.0.0.1:9/favicons"))})
     {
-        chat.setTransferTimeout(std::chrono::milliseconds(2000));
         for (int i = 0; i < 14; ++i)
             apps.installed.append(installed(QStringLiteral("tool%1").arg(i), QStringLiteral("Toolbox %1").arg(i, 2, 10, QLatin1Char('0'))));
     }
@@ -92,14 +106,8 @@ protected:
             }
             return QtFuture::makeReadyFuture(withKey);
         });
-        TasksAPI* api = &edits;
-        ModeDetailView::TestRequest run = [api](QString text, QString instruction) -> QCoro::Task<std::optional<QString>> {
-            try {
-                const TasksAPI::TextEdit edit = co_await api->editText(std::move(text), std::move(instruction));
-                co_return edit.success ? std::optional<QString>(edit.text) : std::nullopt;
-            } catch (...) {
-                co_return std::nullopt;
-            }
+        ModeDetailView::TestRequest run = [this](QString text, QString instruction) {
+            return runTest(edits, std::move(text), std::move(instruction), &testRunsEnded);
         };
         const ModeDetailView::Services services{*modes, icons, favicons, search, scheduler, pasteboard, std::move(run)};
         page = std::make_unique<ModesView>(services, *moduleSwitch, [this](QWidget* parent) {
@@ -159,6 +167,8 @@ protected:
     std::unique_ptr<StylesModuleSwitch> moduleSwitch;
     std::unique_ptr<ModesView> page;
     int sheetsOpened = 0;
+    // Test runs whose reply came back; the editor takes it up as the run returns.
+    int testRunsEnded = 0;
 };
 
 // The subtitle points to this desktop's tray icon, and says what to do on a desktop without one.
@@ -423,8 +433,7 @@ TEST_F(StylesPageTest, AReplyAfterThePageIsGoneIsDropped)
     page.reset();
     server.releaseHeld();
     // Under the address sanitizer a write into the destroyed editor would end the run here.
-    processEvents();
-    processEvents();
+    ASSERT_TRUE(waitUntil([&] { return testRunsEnded == 1; }));
 }
 
 TEST_F(StylesPageTest, RendersInLightAndDark)
