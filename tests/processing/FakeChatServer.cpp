@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 QJsonObject FakeChatServer::Request::json() const
 {
@@ -99,17 +98,10 @@ void FakeChatServer::onReadyRead(QTcpSocket* socket)
     m_requests.append(request);
 
     const Response response = m_handler(request);
-    if (response.hold) {
+    if (response.hold)
         m_held.append(Held{socket, response});
-    } else if (response.delayMs > 0) {
-        QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(response.delayMs, this, [this, guarded, response] {
-            if (guarded)
-                send(guarded, response);
-        });
-    } else {
+    else
         send(socket, response);
-    }
 }
 
 void FakeChatServer::send(QTcpSocket* socket, const Response& response)

@@ -16,7 +16,7 @@ class QTcpSocket;
 
 // A small HTTP/1.1 server on 127.0.0.1 that answers like the chat-completions service. Each
 // request is recorded; the answer comes from the handler (by default a reply with the content
-// "ok"). An answer can be delayed, or held until releaseHeld(), to stand for a slow service.
+// "ok"). An answer can be held until releaseHeld(), to stand for a slow service.
 class FakeChatServer : public QObject {
     Q_OBJECT
 public:
@@ -36,7 +36,6 @@ public:
         int status = 200;
         QByteArray contentType = "application/json";
         QByteArray body;
-        int delayMs = 0;
         bool hold = false;
     };
 
