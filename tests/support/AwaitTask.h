@@ -65,7 +65,7 @@ std::shared_ptr<TaskOutcome<T>> startTask(QCoro::Task<T> task)
 
 // Runs the event loop until `task` has finished (or `timeoutMs` passed) and answers its outcome.
 template<typename T>
-TaskOutcome<T> awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
+TaskOutcome<T> awaitTask(QCoro::Task<T> task, int timeoutMs = 60000)
 {
     const auto outcome = startTask(std::move(task));
     waitUntil([&] { return outcome->finished; }, timeoutMs);

@@ -40,8 +40,10 @@ private:
     QDateTime m_now;
 };
 
-// Runs the event loop until `condition` holds or `timeoutMs` passes; answers the condition.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Runs the event loop until `condition` holds or `timeoutMs` passes; answers the condition. The
+// time is a guard against a hang, not a measure: a sanitized build on a busy machine may take many
+// times what it takes on a quiet one.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
 
 // Every animation of a test program (Qt's property animations, and those of its styles) runs on
 // a clock that stands still until the test moves it, so that a busy machine can neither end an
