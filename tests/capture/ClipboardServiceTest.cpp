@@ -380,7 +380,8 @@ TEST(ClipboardService, WithoutSyntheticKeysTheTextStaysAndTheUserIsToldOncePerRu
     EXPECT_EQ(f.service.pasteAtCursor(), ClipboardError::pasteOperationFailed);
     f.keystrokes.reason = QStringLiteral("still no X");
     EXPECT_EQ(f.service.pasteAtCursor(), ClipboardError::accessibilityPermissionDenied);
-    testsupport::waitUntil([] { return false; }, 50);
+    // The check is a zero-time timer: running the posted events is enough for a second alert.
+    testsupport::processEvents();
     EXPECT_EQ(alerts.size(), 1);
 }
 
