@@ -27,11 +27,16 @@ void write(const QString& path, const QByteArray& bytes)
 }
 
 // A file of `size` bytes that starts with a line of text and is a hole after it.
-void writeSparse(const QString& path, qint64 size)
+// A text file of `size` bytes of plain words. Words, not a sparse file's zeros: each zero would
+// take six characters of the stored page index, and a sanitized build on a busy machine then spends
+// minutes on what a user's file never holds.
+void writeLarge(const QString& path, qint64 size)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("Agenda\n");
+    const QByteArray line = QByteArray("Agenda item and its notes\n").repeated(40000);
+    for (qint64 written = 0; written < size; written += line.size())
+        ASSERT_EQ(file.write(line), line.size());
     ASSERT_TRUE(file.resize(size));
 }
 
@@ -178,8 +183,8 @@ TEST_F(MeetingDocumentTest, TheSizeLimitAndImportOffTheCallersThread)
 {
     const QString atLimit = source(QStringLiteral("limit.txt"));
     const QString overLimit = source(QStringLiteral("over.txt"));
-    writeSparse(atLimit, 52428800);
-    writeSparse(overLimit, 52428801);
+    writeLarge(atLimit, 52428800);
+    writeLarge(overLimit, 52428801);
     EXPECT_EQ(importError(overLimit, meeting()), MeetingDocumentError::Kind::tooLarge);
 
     // The caller's event loop keeps turning while the 50 MB file is read: the task is still
