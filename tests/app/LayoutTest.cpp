@@ -431,7 +431,9 @@ int listedRows(QWidget* root)
 // What does not fit in `root` as it is now: cut texts and rows lower than they need.
 std::string cutShort(QWidget* root, const QString& picture)
 {
-    testsupport::processEvents();
+    // What a page animates as it opens or scrolls (a fade, a chart drawing itself) has ended by the
+    // time a user looks: the tests' animation clock moves only when told.
+    testsupport::advanceAnimations(1000);
     root->grab();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     testsupport::processEvents();
