@@ -340,6 +340,8 @@ private:
     HistorySaveFailure m_historySaveFailure;
     // The newest dictation (by generation) whose selection capture has ended.
     int m_selectionCapturedGeneration = 0;
+    // The dictation whose stop was accepted last: a stop of a recording is begun once.
+    int m_stopAcceptedGeneration = 0;
     // The dictation (by generation) whose text the repetition filter dropped.
     int m_droppedAsLoopGeneration = -1;
 };

@@ -185,6 +185,13 @@ QCoro::Task<> AppCoordinator::runRecorderStart()
     const bool started = co_await m_services.recorder.startRecording();
     if (!self)
         co_return;
+    if (started && m_outputSession.generation == generation && m_stopAcceptedGeneration == generation) {
+        // The recorder said it was recording before its start answered, and the user stopped or
+        // cancelled meanwhile: that stop is under way. A second one would return before the file
+        // is closed, and the first would then remove the file the second had discarded.
+        settleHoldAfterStart(false);
+        co_return;
+    }
     if (started && m_outputSession.generation == generation && m_outputSession.isCancelled) {
         // Given up while the microphone started: stopped at once the usual way, the recording
         // discarded.
@@ -248,6 +255,7 @@ void AppCoordinator::stopRecording(bool force)
     m_recordingStopTimeMs = m_services.scheduler.nowMs();
     if (!force && minimumRecordingTime() > recordedTime())
         return;
+    m_stopAcceptedGeneration = m_outputSession.generation;
     m_stageTimes.stopAccepted = m_recordingStopTimeMs;
     m_services.sounds.playStopSound();
     setAppState(AppState::processing());

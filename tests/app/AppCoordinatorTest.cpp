@@ -338,6 +338,13 @@ TEST(AppCoordinator, AGivenUpDictationLeavesNoRecordingForTheNextStart)
     const QList<Case> cases = {
         {"Escape while recording", [](Dictation& d) { run(d, {"toggle", "wait 1000", "cancel", "wait 2000"}); }},
         {"a cancel during the stop's tail", [](Dictation& d) { run(d, {"toggle", "wait 1000", "toggle", "wait 300", "cancel", "wait 2000"}); }},
+        {"Escape after the recorder said it records but before its start answered",
+         [](Dictation& d) {
+             run(d, {"toggle", "wait 30"});
+             ASSERT_TRUE(d.waitForState(AppState::recording()));
+             run(d, {"cancel", "wait 2000"});
+             EXPECT_EQ(d.state(), AppState::idle());
+         }},
         {"a cancel while recognising",
          [&](Dictation& d) {
              d.recognizer->setOpen(false);
