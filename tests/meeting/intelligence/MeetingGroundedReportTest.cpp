@@ -144,6 +144,7 @@ TEST(MeetingGroundedReport, ADenialAnywhereBeforeItsWordInTheQuotesClauseKeepsTh
         {"Beyond doubt, the scanner is the bottleneck.", "pain", "the scanner is the bottleneck", true},
         {"I have no doubts the scanner is the bottleneck.", "pain", "the scanner is the bottleneck", true},
         {"Doubtless the scanner is the bottleneck.", "pain", "Doubtless the scanner is the bottleneck", true},
+        {"Undoubtedly the scanner is the bottleneck.", "pain", "Undoubtedly the scanner is the bottleneck", true},
         // A denial is weighed within the clause of the finding's word, however much the quote
         // spans. (The quotes of whole sentences stop short of the final full stop: without a
         // finding, the summary lists the transcript itself, which must not pass for one.)
