@@ -164,19 +164,31 @@ private:
 // Stands in for the desktop's password dialog while it lives: the key-ring daemon asks this
 // process, under the prompter's bus name, to show its unlock prompts, and never hears back, as
 // from a dialog the user leaves open. (The real dialog would sit on the test session's display
-// and take its keyboard.) When the process ends, the daemon's questions fail.
+// and take its keyboard.) The daemon shows one prompt at a time and waits for an unanswered
+// question in real time (D-Bus's 25 s), so prompts left open would queue behind each other for
+// as long as a busy machine makes the test last; the prompter therefore has a bus connection of
+// its own, and closing it at its end fails the questions still open, which closes their prompts.
 class UnansweredPrompter {
 public:
-    explicit UnansweredPrompter(GDBusConnection* connection)
-        : m_connection(connection)
+    UnansweredPrompter()
     {
-        m_filter = g_dbus_connection_add_filter(m_connection, &UnansweredPrompter::swallow, &m_questions, nullptr);
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                                                      g_variant_new("(su)", kName, 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
-                                                      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        if (gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error)) {
+            m_connection = g_dbus_connection_new_for_address_sync(
+                address, GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, &error);
+            g_free(address);
+        }
         if (error)
             g_error_free(error);
+        if (!m_connection)
+            return;
+        m_filter = g_dbus_connection_add_filter(m_connection, &UnansweredPrompter::swallow, m_questions, [](gpointer questions) {
+            delete static_cast<std::atomic<int>*>(questions);
+        });
+        GVariant* reply = g_dbus_connection_call_sync(m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                                                      g_variant_new("(su)", kName, 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
         if (reply) {
             guint32 result = 0;
             g_variant_get(reply, "(u)", &result);
@@ -187,6 +199,9 @@ public:
 
     ~UnansweredPrompter()
     {
+        if (!m_connection)
+            return;
+        // Given back before the connection closes, so that the next prompter finds the name free.
         if (m_owned) {
             if (GVariant* reply = g_dbus_connection_call_sync(m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                                               "ReleaseName", g_variant_new("(s)", kName), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
@@ -194,11 +209,15 @@ public:
                 g_variant_unref(reply);
         }
         g_dbus_connection_remove_filter(m_connection, m_filter);
+        g_dbus_connection_close_sync(m_connection, nullptr, nullptr);
+        g_object_unref(m_connection);
     }
+    UnansweredPrompter(const UnansweredPrompter&) = delete;
+    UnansweredPrompter& operator=(const UnansweredPrompter&) = delete;
 
     bool owned() const { return m_owned; }
     // How many questions of the daemon's prompts arrived (and went unanswered).
-    int questions() const { return m_questions.load(); }
+    int questions() const { return m_questions->load(); }
 
 private:
     static constexpr char kName[] = "org.gnome.keyring.SystemPrompter";
@@ -214,10 +233,11 @@ private:
         return message;
     }
 
-    GDBusConnection* m_connection;
+    GDBusConnection* m_connection = nullptr;
     guint m_filter = 0;
     bool m_owned = false;
-    std::atomic<int> m_questions = 0;
+    // Freed with the filter, which may run once more on the connection's thread after removal.
+    std::atomic<int>* m_questions = new std::atomic<int>(0);
 };
 
 // A call of the store on a thread of its own, so that the test can move the clock while it waits.
@@ -268,13 +288,13 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
         return std::make_unique<LibsecretSecretStore>(service, storeTimeout, collection.path(), clock);
     };
     ASSERT_TRUE(store()->write(kToken, QStringLiteral("token"), kLocal));
-    UnansweredPrompter prompter(collection.connection());
-    ASSERT_TRUE(prompter.owned()) << "another password dialog is running";
     ASSERT_TRUE(collection.lock()) << collection.failure().toStdString();
 
     // Closing while a call waits for its prompt (with a time-out far beyond any test): the call
     // gives up at once, and so does every later one.
     {
+        UnansweredPrompter prompter;
+        ASSERT_TRUE(prompter.owned()) << "another password dialog is running";
         const auto closing = store(std::chrono::minutes(10));
         BackgroundCall call([&](QString* error) { return closing->read(kToken, kLocal, error).has_value(); });
         const bool prompted = testsupport::waitUntil([&] { return prompter.questions() > 0 && clock->waiting() == 1; }, kDaemonAnswerMs);
@@ -287,13 +307,22 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
         EXPECT_EQ(error, QStringLiteral("the application is closing"));
     }
 
+    // The dialog of the calls below; each part of the test has its own, whose end closes the
+    // prompts that part left open.
+    std::unique_ptr<UnansweredPrompter> prompter;
+    const auto newDialog = [&] {
+        prompter.reset();
+        prompter = std::make_unique<UnansweredPrompter>();
+        return prompter->owned();
+    };
+
     // A call that opens an unlock prompt nobody answers fails once its time-out has passed on the
     // clock, and not before.
     const auto failsOnceItsTimeOutPasses = [&](const std::function<bool(QString*)>& run, QString* error) {
-        const int questions = prompter.questions();
+        const int questions = prompter->questions();
         BackgroundCall call(run);
         // Each call that finds the key-ring locked opens a prompt of its own.
-        const bool waiting = testsupport::waitUntil([&] { return prompter.questions() > questions && clock->waiting() == 1; }, kDaemonAnswerMs);
+        const bool waiting = testsupport::waitUntil([&] { return prompter->questions() > questions && clock->waiting() == 1; }, kDaemonAnswerMs);
         EXPECT_TRUE(waiting) << "the call opened no prompt, or did not wait for it";
         clock->advance(kTimeout - std::chrono::milliseconds(1));
         EXPECT_FALSE(call.done()) << "the call gave up before its time-out";
@@ -303,11 +332,11 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
     // While the key-ring stays locked, a later call of the same store fails at once instead of
     // opening another prompt: it never waits on the clock.
     const auto failsAtOnce = [&](const std::function<bool(QString*)>& run, QString* error) {
-        const int questions = prompter.questions();
+        const int questions = prompter->questions();
         BackgroundCall call(run);
         const bool ended = testsupport::waitUntil([&] { return call.done(); }, kDaemonAnswerMs);
         EXPECT_TRUE(ended) << "the call waited for a prompt";
-        EXPECT_EQ(prompter.questions(), questions) << "another prompt was opened";
+        EXPECT_EQ(prompter->questions(), questions) << "another prompt was opened";
         if (!ended)
             clock->advance(kTimeout);
         return !call.succeeded(error);
@@ -321,6 +350,7 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
     };
     for (const auto& [name, run] : {calls[0], calls[1]}) {
         SCOPED_TRACE(name);
+        ASSERT_TRUE(newDialog()) << "another password dialog is running";
         const auto locked = store();
         const auto call = [&, &run = run](QString* error) { return run(*locked, error); };
         QString error;
@@ -333,18 +363,19 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
             EXPECT_EQ(error, QStringLiteral("the keyring is locked"));
         }
     }
+    ASSERT_TRUE(newDialog()) << "another password dialog is running";
     const auto waited = store();
     QString error;
     EXPECT_TRUE(failsOnceItsTimeOutPasses([&](QString* readError) { return waited->read(kToken, kLocal, readError).has_value(); }, &error));
 
     // The vault reports it, and writes nothing in the meantime.
+    ASSERT_TRUE(newDialog()) << "another password dialog is running";
     KeychainManager keychain(defaults, store());
     EXPECT_TRUE(failsOnceItsTimeOutPasses(
         [&](QString* saveError) { return keychain.saveVault({{QStringLiteral("openai"), QStringLiteral("sk")}}, saveError); }, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("the keyring is locked"))) << error.toStdString();
 
-    // Once unlocked, everything is where it was, also for a store that knew it locked (its
-    // prompt is still open).
+    // Once unlocked, everything is where it was, also for a store that knew it locked.
     ASSERT_TRUE(collection.unlock()) << collection.failure().toStdString();
     EXPECT_EQ(waited->read(kToken, kLocal), QStringLiteral("token"));
     EXPECT_TRUE(waited->write(QStringLiteral("after the unlock"), QStringLiteral("x"), kLocal));
