@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -162,12 +163,11 @@ private:
 };
 
 // Stands in for the desktop's password dialog while it lives: the key-ring daemon asks this
-// process, under the prompter's bus name, to show its unlock prompts, and never hears back, as
-// from a dialog the user leaves open. (The real dialog would sit on the test session's display
-// and take its keyboard.) The daemon shows one prompt at a time and waits for an unanswered
-// question in real time (D-Bus's 25 s), so prompts left open would queue behind each other for
-// as long as a busy machine makes the test last; the prompter therefore has a bus connection of
-// its own, and closing it at its end fails the questions still open, which closes their prompts.
+// process, under the prompter's bus name, to show its unlock prompts, and hears back only when
+// the test dismisses them, as from a dialog the user leaves open until then. (The real dialog
+// would sit on the test session's display and take its keyboard.) Left unanswered, each question
+// would end after D-Bus's 25 s of real time and the daemon, which shows one prompt at a time,
+// would hold the next prompt back until then, however slow the machine.
 class UnansweredPrompter {
 public:
     UnansweredPrompter()
@@ -183,8 +183,8 @@ public:
             g_error_free(error);
         if (!m_connection)
             return;
-        m_filter = g_dbus_connection_add_filter(m_connection, &UnansweredPrompter::swallow, m_questions, [](gpointer questions) {
-            delete static_cast<std::atomic<int>*>(questions);
+        m_filter = g_dbus_connection_add_filter(m_connection, &UnansweredPrompter::hold, m_questions, [](gpointer questions) {
+            delete static_cast<Questions*>(questions);
         });
         GVariant* reply = g_dbus_connection_call_sync(m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
                                                       g_variant_new("(su)", kName, 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
@@ -201,7 +201,7 @@ public:
     {
         if (!m_connection)
             return;
-        // Given back before the connection closes, so that the next prompter finds the name free.
+        dismiss();
         if (m_owned) {
             if (GVariant* reply = g_dbus_connection_call_sync(m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                                               "ReleaseName", g_variant_new("(s)", kName), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
@@ -216,18 +216,46 @@ public:
     UnansweredPrompter& operator=(const UnansweredPrompter&) = delete;
 
     bool owned() const { return m_owned; }
-    // How many questions of the daemon's prompts arrived (and went unanswered).
-    int questions() const { return m_questions->load(); }
+    // How many questions of the daemon's prompts arrived.
+    int questions() const
+    {
+        std::lock_guard lock(m_questions->mutex);
+        return m_questions->count;
+    }
+    // Answers every open question as a dialog the user closed: the daemon ends those prompts.
+    void dismiss()
+    {
+        std::vector<GDBusMessage*> open;
+        {
+            std::lock_guard lock(m_questions->mutex);
+            open.swap(m_questions->open);
+        }
+        for (GDBusMessage* question : open) {
+            GDBusMessage* answer = g_dbus_message_new_method_error_literal(question, "org.freedesktop.DBus.Error.Failed", "dismissed");
+            g_dbus_connection_send_message(m_connection, answer, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+            g_object_unref(answer);
+            g_object_unref(question);
+        }
+    }
 
 private:
     static constexpr char kName[] = "org.gnome.keyring.SystemPrompter";
 
-    static GDBusMessage* swallow(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer questions)
+    struct Questions {
+        std::mutex mutex;
+        int count = 0;
+        std::vector<GDBusMessage*> open;
+    };
+
+    // Runs on the connection's own thread.
+    static GDBusMessage* hold(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data)
     {
         if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL
             && g_str_has_prefix(g_dbus_message_get_path(message) ? g_dbus_message_get_path(message) : "", "/org/gnome/keyring/Prompter")) {
-            ++*static_cast<std::atomic<int>*>(questions);
-            g_object_unref(message);
+            auto* questions = static_cast<Questions*>(data);
+            std::lock_guard lock(questions->mutex);
+            ++questions->count;
+            questions->open.push_back(message);
             return nullptr;
         }
         return message;
@@ -236,8 +264,8 @@ private:
     GDBusConnection* m_connection = nullptr;
     guint m_filter = 0;
     bool m_owned = false;
-    // Freed with the filter, which may run once more on the connection's thread after removal.
-    std::atomic<int>* m_questions = new std::atomic<int>(0);
+    // Freed with the filter, which may still run on the connection's thread after removal.
+    Questions* m_questions = new Questions;
 };
 
 // A call of the store on a thread of its own, so that the test can move the clock while it waits.
@@ -288,13 +316,13 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
         return std::make_unique<LibsecretSecretStore>(service, storeTimeout, collection.path(), clock);
     };
     ASSERT_TRUE(store()->write(kToken, QStringLiteral("token"), kLocal));
+    UnansweredPrompter prompter;
+    ASSERT_TRUE(prompter.owned()) << "another password dialog is running";
     ASSERT_TRUE(collection.lock()) << collection.failure().toStdString();
 
     // Closing while a call waits for its prompt (with a time-out far beyond any test): the call
     // gives up at once, and so does every later one.
     {
-        UnansweredPrompter prompter;
-        ASSERT_TRUE(prompter.owned()) << "another password dialog is running";
         const auto closing = store(std::chrono::minutes(10));
         BackgroundCall call([&](QString* error) { return closing->read(kToken, kLocal, error).has_value(); });
         const bool prompted = testsupport::waitUntil([&] { return prompter.questions() > 0 && clock->waiting() == 1; }, kDaemonAnswerMs);
@@ -306,23 +334,16 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
         EXPECT_FALSE(closing->remove(kToken, kLocal, &error));
         EXPECT_EQ(error, QStringLiteral("the application is closing"));
     }
-
-    // The dialog of the calls below; each part of the test has its own, whose end closes the
-    // prompts that part left open.
-    std::unique_ptr<UnansweredPrompter> prompter;
-    const auto newDialog = [&] {
-        prompter.reset();
-        prompter = std::make_unique<UnansweredPrompter>();
-        return prompter->owned();
-    };
+    // Each part of the test closes the prompts it left open before the next begins.
+    prompter.dismiss();
 
     // A call that opens an unlock prompt nobody answers fails once its time-out has passed on the
     // clock, and not before.
     const auto failsOnceItsTimeOutPasses = [&](const std::function<bool(QString*)>& run, QString* error) {
-        const int questions = prompter->questions();
+        const int questions = prompter.questions();
         BackgroundCall call(run);
         // Each call that finds the key-ring locked opens a prompt of its own.
-        const bool waiting = testsupport::waitUntil([&] { return prompter->questions() > questions && clock->waiting() == 1; }, kDaemonAnswerMs);
+        const bool waiting = testsupport::waitUntil([&] { return prompter.questions() > questions && clock->waiting() == 1; }, kDaemonAnswerMs);
         EXPECT_TRUE(waiting) << "the call opened no prompt, or did not wait for it";
         clock->advance(kTimeout - std::chrono::milliseconds(1));
         EXPECT_FALSE(call.done()) << "the call gave up before its time-out";
@@ -332,11 +353,11 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
     // While the key-ring stays locked, a later call of the same store fails at once instead of
     // opening another prompt: it never waits on the clock.
     const auto failsAtOnce = [&](const std::function<bool(QString*)>& run, QString* error) {
-        const int questions = prompter->questions();
+        const int questions = prompter.questions();
         BackgroundCall call(run);
         const bool ended = testsupport::waitUntil([&] { return call.done(); }, kDaemonAnswerMs);
         EXPECT_TRUE(ended) << "the call waited for a prompt";
-        EXPECT_EQ(prompter->questions(), questions) << "another prompt was opened";
+        EXPECT_EQ(prompter.questions(), questions) << "another prompt was opened";
         if (!ended)
             clock->advance(kTimeout);
         return !call.succeeded(error);
@@ -350,7 +371,6 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
     };
     for (const auto& [name, run] : {calls[0], calls[1]}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(newDialog()) << "another password dialog is running";
         const auto locked = store();
         const auto call = [&, &run = run](QString* error) { return run(*locked, error); };
         QString error;
@@ -362,14 +382,14 @@ TEST_F(SecretServiceTest, ALockedKeyringFailsEachCallAfterItsTimeOut)
             EXPECT_TRUE(failsAtOnce([&, &other = other](QString* otherError) { return other(*locked, otherError); }, &error));
             EXPECT_EQ(error, QStringLiteral("the keyring is locked"));
         }
+        prompter.dismiss();
     }
-    ASSERT_TRUE(newDialog()) << "another password dialog is running";
     const auto waited = store();
     QString error;
     EXPECT_TRUE(failsOnceItsTimeOutPasses([&](QString* readError) { return waited->read(kToken, kLocal, readError).has_value(); }, &error));
 
     // The vault reports it, and writes nothing in the meantime.
-    ASSERT_TRUE(newDialog()) << "another password dialog is running";
+    prompter.dismiss();
     KeychainManager keychain(defaults, store());
     EXPECT_TRUE(failsOnceItsTimeOutPasses(
         [&](QString* saveError) { return keychain.saveVault({{QStringLiteral("openai"), QStringLiteral("sk")}}, saveError); }, &error));
