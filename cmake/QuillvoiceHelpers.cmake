@@ -72,7 +72,7 @@ function(qv_add_library name)
   endif()
 endfunction()
 
-# qv_add_test(<name> SOURCES ... DEPS ... [DESKTOP [DISPLAY] [SOUND]])
+# qv_add_test(<name> SOURCES ... DEPS ... [DESKTOP [DISPLAY] [SOUND] [KEYRING]])
 # DESKTOP tests need the private desktop session (X server, session bus, keyring, audio) that
 # scripts/test-session.sh brings up; the others run on the offscreen platform, cut off from that
 # session (tests/support/TestMain.cpp). Desktop tests run beside each other, so whatever they share
@@ -84,17 +84,19 @@ endfunction()
 #     holds it. A desktop test without it fails when it shows a window.
 #   SOUND: the sound server's null sink qv_null and its microphone qv_mic: playing, recording, their
 #     volumes and the default devices.
+#   KEYRING: the session's gnome-keyring: its items, its locked collections and the one unlock
+#     prompt it shows at a time. Every test that reads or writes it through libsecret holds it.
 # The discovered tests get the properties given to gtest_discover_tests through a script that
 # splits every list (a second lock name would become a property of its own), so the lists are set
 # by a file of our own that ctest reads after the discovered tests.
 function(qv_add_test name)
-  cmake_parse_arguments(ARG "DESKTOP;DISPLAY;SOUND" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP;DISPLAY;SOUND;KEYRING" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qv_test_support ${ARG_DEPS})
   qv_project_warnings(${name})
   qv_use_precompiled_headers(${name} tests)
-  if((ARG_DISPLAY OR ARG_SOUND) AND NOT ARG_DESKTOP)
-    message(FATAL_ERROR "${name}: DISPLAY and SOUND are locks of the desktop session; add DESKTOP")
+  if((ARG_DISPLAY OR ARG_SOUND OR ARG_KEYRING) AND NOT ARG_DESKTOP)
+    message(FATAL_ERROR "${name}: DISPLAY, SOUND and KEYRING are locks of the desktop session; add DESKTOP")
   endif()
   set(locks)
   if(ARG_DISPLAY)
@@ -102,6 +104,9 @@ function(qv_add_test name)
   endif()
   if(ARG_SOUND)
     list(APPEND locks desktop_sound)
+  endif()
+  if(ARG_KEYRING)
+    list(APPEND locks desktop_keyring)
   endif()
   if(ARG_DESKTOP)
     set(labels desktop)
