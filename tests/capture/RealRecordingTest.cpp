@@ -276,20 +276,30 @@ TEST(RealRecordingTest, LogindsResumeSignalIsAWake)
     int wakes = 0;
     QObject::connect(&notifier, &SystemWakeNotifier::didWake, [&] { ++wakes; });
 
-    for (bool starting : {true, false}) {
+    const auto prepareForSleep = [](bool starting) {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
                                                          QStringLiteral("PrepareForSleep"));
         signal << starting;
-        ASSERT_TRUE(bus.send(signal));
-    }
-    // A signal of the test's own after them starts a timer: the bus hands the signals over in the
-    // order they were sent, so by then the notifier has had both.
-    QTimer barrier;
-    barrier.setInterval(std::chrono::hours(1));
-    ASSERT_TRUE(bus.connect(QString(), QStringLiteral("/org/quillvoice/test"), QStringLiteral("org.quillvoice.Test"),
-                            QStringLiteral("Barrier"), &barrier, SLOT(start())));
-    ASSERT_TRUE(bus.send(QDBusMessage::createSignal(QStringLiteral("/org/quillvoice/test"), QStringLiteral("org.quillvoice.Test"),
-                                                    QStringLiteral("Barrier"))));
-    ASSERT_TRUE(waitFor([&] { return barrier.isActive(); }, 5000));
+        return signal;
+    };
+    // The bus passes a signal on only by the match rules it holds, and the connection sends the
+    // notifier's rule from a thread of its own, so a signal sent at once may go out first and be
+    // lost. A timer listens by the same rule; sleep signals, which wake nothing, are sent until it
+    // has heard one.
+    QTimer heard;
+    heard.setInterval(std::chrono::hours(1));
+    ASSERT_TRUE(bus.connect(QString(), QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+                            QStringLiteral("PrepareForSleep"), &heard, SLOT(start())));
+    ASSERT_TRUE(waitFor([&] {
+        if (!heard.isActive())
+            bus.send(prepareForSleep(true));
+        return heard.isActive();
+    }, 60000)) << "the bus passed no signal on";
+    // The notifier had the same signals, handed over with the timer's.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wakes, 0) << "going to sleep counted as a wake";
+
+    ASSERT_TRUE(bus.send(prepareForSleep(false)));
+    EXPECT_TRUE(waitFor([&] { return wakes > 0; }, 60000));
     EXPECT_EQ(wakes, 1);
 }
