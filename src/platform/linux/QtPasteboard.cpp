@@ -68,13 +68,26 @@ bool QtPasteboard::setText(const QString& text)
 {
     auto* data = new ServedMimeData(this);
     data->setText(text);
-    m_clipboard->setMimeData(data);
-    const bool claimed = X11SelectionOwner::confirm(QClipboard::Clipboard);
+    const X11SelectionOwner::Write written = give(data, QClipboard::Clipboard);
     ++m_changeCount;
-    m_owned = m_clipboard->ownsClipboard();
+    m_owned = written == X11SelectionOwner::Write::owned && m_clipboard->ownsClipboard();
+    if (written == X11SelectionOwner::Write::takenAfter) {
+        // Written, and another program copied right after: that copy is a change of its own.
+        ++m_changeCount;
+        return true;
+    }
     // Owned, the clipboard was written, whoever may have taken it since; where Qt cannot tell
     // (no X11), the text read back says.
-    return claimed && (m_owned || this->text() == text);
+    return written == X11SelectionOwner::Write::owned && (m_owned || this->text() == text);
+}
+
+X11SelectionOwner::Write QtPasteboard::give(QMimeData* data, int mode)
+{
+    return X11SelectionOwner::write(QClipboard::Mode(mode), [&] {
+        m_clipboard->setMimeData(data, QClipboard::Mode(mode));
+        if (afterQtClaim)
+            afterQtClaim(mode);
+    });
 }
 
 void QtPasteboard::clearContents()
@@ -122,20 +135,21 @@ ClipboardSnapshot QtPasteboard::snapshotOf(int mode)
 
 void QtPasteboard::restore(const ClipboardSnapshot& snapshot)
 {
-    serve(snapshot, QClipboard::Clipboard);
+    const X11SelectionOwner::Write written = serve(snapshot, QClipboard::Clipboard);
     ++m_changeCount;
-    m_owned = m_clipboard->ownsClipboard();
+    m_owned = written == X11SelectionOwner::Write::owned && m_clipboard->ownsClipboard();
+    if (written == X11SelectionOwner::Write::takenAfter)
+        ++m_changeCount;
 }
 
-void QtPasteboard::serve(const ClipboardSnapshot& snapshot, int mode)
+X11SelectionOwner::Write QtPasteboard::serve(const ClipboardSnapshot& snapshot, int mode)
 {
     // Served as the bytes kept, format for format; no image object, which would add every image
     // format Qt can write.
     auto* data = new ServedMimeData(this);
     for (const ClipboardSnapshot::Item& item : snapshot.items)
         data->setData(item.format, item.data);
-    m_clipboard->setMimeData(data, QClipboard::Mode(mode));
-    X11SelectionOwner::confirm(QClipboard::Mode(mode));
+    return give(data, mode);
 }
 
 ClipboardSnapshot QtPasteboard::primarySnapshot()
@@ -147,9 +161,11 @@ void QtPasteboard::restorePrimary(const ClipboardSnapshot& snapshot)
 {
     if (!m_clipboard->supportsSelection())
         return;
-    serve(snapshot, QClipboard::Selection);
+    const X11SelectionOwner::Write written = serve(snapshot, QClipboard::Selection);
     ++m_primaryChangeCount;
-    m_primaryOwned = m_clipboard->ownsSelection();
+    m_primaryOwned = written == X11SelectionOwner::Write::owned && m_clipboard->ownsSelection();
+    if (written == X11SelectionOwner::Write::takenAfter)
+        ++m_primaryChangeCount;
 }
 
 qint64 QtPasteboard::primaryChangeCount()
@@ -167,10 +183,11 @@ bool QtPasteboard::setPrimaryText(const QString& text)
         return false;
     auto* data = new ServedMimeData(this);
     data->setText(text);
-    m_clipboard->setMimeData(data, QClipboard::Selection);
-    X11SelectionOwner::confirm(QClipboard::Selection);
+    const X11SelectionOwner::Write written = give(data, QClipboard::Selection);
     ++m_primaryChangeCount;
-    m_primaryOwned = m_clipboard->ownsSelection();
+    m_primaryOwned = written == X11SelectionOwner::Write::owned && m_clipboard->ownsSelection();
+    if (written == X11SelectionOwner::Write::takenAfter)
+        ++m_primaryChangeCount;
     const QScopedValueRollback<bool> local(m_readingLocally, true);
     const QMimeData* current = m_clipboard->mimeData(QClipboard::Selection);
     return current && current->text() == text;

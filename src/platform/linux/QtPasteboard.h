@@ -1,8 +1,12 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
+#include "platform/linux/X11SelectionOwner.h"
+
+#include <functional>
 
 class QClipboard;
+class QMimeData;
 
 // The desktop clipboard through QClipboard. On X11 the clipboard's content stays in the process
 // that owns it and is handed out on request, so this process serves what it puts there from its
@@ -27,6 +31,10 @@ public:
     void restorePrimary(const ClipboardSnapshot& snapshot) override;
     qint64 primaryChangeCount() override;
 
+    // For tests: runs right after Qt has claimed a selection (a QClipboard::Mode) for a write,
+    // before the claim is checked, so that another program can copy in just that gap.
+    std::function<void(int mode)> afterQtClaim;
+
 private:
     friend class ServedMimeData;
 
@@ -34,7 +42,9 @@ private:
     // Whether the clipboard is still this process's; a loss found here counts as a change.
     bool stillOwned();
     ClipboardSnapshot snapshotOf(int mode);
-    void serve(const ClipboardSnapshot& snapshot, int mode);
+    X11SelectionOwner::Write serve(const ClipboardSnapshot& snapshot, int mode);
+    // Gives Qt `data` for selection `mode` and sees the claim through.
+    X11SelectionOwner::Write give(QMimeData* data, int mode);
 
     QClipboard* m_clipboard;
     qint64 m_changeCount = 0;

@@ -9,10 +9,16 @@
 #include <QHash>
 #include <QPointer>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -89,38 +95,97 @@ struct QtSelection {
     bool ownedByQt() const { return selectionOwner(connection, atom) == qtWindow; }
 };
 
-// The X server's current time, read from the event of a property change on a window of a
-// connection of our own (Qt's connection hands its events to Qt).
-xcb_timestamp_t serverTime()
-{
-    static xcb_connection_t* connection = nullptr;
-    static xcb_window_t window = XCB_NONE;
-    static xcb_atom_t property = XCB_ATOM_NONE;
-    if (!connection) {
-        connection = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(connection)) {
-            xcb_disconnect(connection);
-            connection = nullptr;
-            return XCB_CURRENT_TIME;
+// A connection of this module's own to the X server (Qt's hands its events to Qt): it hears of
+// every change of owner of the clipboard and the primary selection, through XFixes, and reads the
+// server's current time.
+class SelectionWatch {
+public:
+    struct Change {
+        Atom selection;
+        Window owner;
+        // The time the server stamped the change with: the claim's own, or its current time for
+        // a claim made with CurrentTime.
+        Time time;
+    };
+    struct Sync {
+        Time now = CurrentTime;
+        // The changes of owner the server made since the last sync, in its order.
+        std::vector<Change> changes;
+
+        std::vector<Change> changesOf(unsigned long selection) const
+        {
+            std::vector<Change> of;
+            std::copy_if(changes.begin(), changes.end(), std::back_inserter(of),
+                         [selection](const Change& change) { return change.selection == selection; });
+            return of;
         }
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        window = xcb_generate_id(connection);
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-        property = internAtom(connection, "_QV_SERVER_TIME");
+    };
+
+    static SelectionWatch& instance()
+    {
+        static SelectionWatch watch;
+        return watch;
     }
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, property, XCB_ATOM_INTEGER, 32, 0, nullptr);
-    xcb_flush(connection);
-    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
-        const bool ours = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
-            && reinterpret_cast<xcb_property_notify_event_t*>(event)->window == window;
-        const xcb_timestamp_t time = ours ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time : XCB_CURRENT_TIME;
-        std::free(event);
-        if (ours)
-            return time;
+
+    // A round trip through the server; nothing when the watch could not be set up.
+    std::optional<Sync> sync()
+    {
+        if (!m_display)
+            return std::nullopt;
+        XChangeProperty(m_display, m_window, m_property, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+        Sync sync;
+        // The server sends the notice of that change after every event it generated before it.
+        for (;;) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == PropertyNotify && event.xproperty.window == m_window && event.xproperty.atom == m_property) {
+                sync.now = event.xproperty.time;
+                return sync;
+            }
+            if (event.type == m_eventBase + XFixesSelectionNotify) {
+                const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+                sync.changes.push_back({notice.selection, notice.owner, notice.selection_timestamp});
+            }
+        }
     }
-    return XCB_CURRENT_TIME;
+
+private:
+    SelectionWatch()
+    {
+        Display* qtDisplay = X11Session::display();
+        if (!qtDisplay)
+            return;
+        Display* display = XOpenDisplay(XDisplayString(qtDisplay));
+        if (!display)
+            return;
+        int errorBase = 0;
+        int major = 0;
+        int minor = 0;
+        if (!XFixesQueryExtension(display, &m_eventBase, &errorBase) || !XFixesQueryVersion(display, &major, &minor)) {
+            XCloseDisplay(display);
+            return;
+        }
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        m_window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
+                                 &attributes);
+        m_property = XInternAtom(display, "_QV_SERVER_TIME", False);
+        for (const Atom selection : {Atom(XA_PRIMARY), XInternAtom(display, "CLIPBOARD", False)})
+            XFixesSelectSelectionInput(display, m_window, selection, XFixesSetSelectionOwnerNotifyMask);
+        XSync(display, False);
+        m_display = display;
+    }
+
+    Display* m_display = nullptr;
+    Window m_window = 0;
+    Atom m_property = 0;
+    int m_eventBase = 0;
+};
+
+// Whether server time `time` is `since` or later; the server's clock wraps around.
+bool notBefore(Time time, Time since)
+{
+    return qint32(quint32(time) - quint32(since)) >= 0;
 }
 
 // Qt also learns of the other program's claim through the selection-clear event it was sent then;
@@ -164,24 +229,56 @@ private:
 
 namespace X11SelectionOwner {
 
-bool confirm(QClipboard::Mode mode)
+Write write(QClipboard::Mode mode, const std::function<void()>& give)
 {
     xcb_connection_t* connection = X11Session::connection();
-    if (!connection)
-        return true;
+    if (!connection) {
+        give();
+        return Write::owned;
+    }
+    SelectionWatch& watch = SelectionWatch::instance();
+    const std::optional<SelectionWatch::Sync> before = watch.sync();
+    give();
     const QtSelection selection(connection, mode);
     if (!selection.known())
-        return false;
-    if (selection.ownedByQt())
-        return true;
-    const xcb_timestamp_t now = serverTime();
-    if (now == XCB_CURRENT_TIME)
-        return false;
-    StaleClearFilter::claimed(selection.qtWindow, selection.atom, now);
-    xcb_set_selection_owner(connection, selection.qtWindow, selection.atom, now);
+        return Write::failed;
+    const std::optional<SelectionWatch::Sync> after = before ? watch.sync() : std::nullopt;
+    if (!after) {
+        // Without the server's account of the changes a refused claim cannot be told from one
+        // overtaken: whoever holds the selection keeps it.
+        return selection.ownedByQt() ? Write::owned : Write::takenAfter;
+    }
+
+    const std::vector<SelectionWatch::Change> changes = after->changesOf(selection.atom);
+    const auto qtsClaim = std::find_if(changes.rbegin(), changes.rend(),
+                                       [&](const SelectionWatch::Change& change) { return change.owner == selection.qtWindow; });
+    if (qtsClaim != changes.rend()) {
+        if (qtsClaim == changes.rbegin())
+            return Write::owned;
+        qCInfo(lcPlatform) << "Another program took the selection right after Qt's claim; its copy stays.";
+        return Write::takenAfter;
+    }
+
+    // Refused: Qt's time is older than the selection's last change. A change the server stamped
+    // with the time the write began, or later, may have come after Qt's claim: it stays.
+    const Time began = before->now;
+    if (std::any_of(changes.begin(), changes.end(), [&](const auto& change) { return notBefore(change.time, began); })) {
+        qCInfo(lcPlatform) << "Qt's claim of the selection was refused, and another program took it as the write began; its copy stays.";
+        return Write::takenAfter;
+    }
+    // Claimed again one millisecond before the write began, so that the server refuses the claim
+    // when anybody took the selection since; or at the time of the last change before the write
+    // began when that was later (in the same millisecond), which is to be replaced.
+    const std::vector<SelectionWatch::Change> earlier = before->changesOf(selection.atom);
+    Time claimTime = began > 1 ? began - 1 : began;
+    if (!earlier.empty() && notBefore(earlier.back().time, claimTime))
+        claimTime = earlier.back().time;
+    StaleClearFilter::claimed(selection.qtWindow, selection.atom, xcb_timestamp_t(claimTime));
+    xcb_set_selection_owner(connection, selection.qtWindow, selection.atom, xcb_timestamp_t(claimTime));
     const bool owned = selection.ownedByQt();
-    qCInfo(lcPlatform) << "Qt's claim of the selection was out of date; claimed again:" << (owned ? "owned" : "still refused");
-    return owned;
+    qCInfo(lcPlatform) << "Qt's claim of the selection was out of date; claimed again:"
+                       << (owned ? "owned" : "refused, another program's newer copy stays");
+    return owned ? Write::owned : Write::takenAfter;
 }
 
 bool ownedElsewhere(QClipboard::Mode mode)
