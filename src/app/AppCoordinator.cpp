@@ -1,6 +1,7 @@
 #include "app/AppCoordinator.h"
 
 #include "app/DictationRecorder.h"
+#include "capture/ClipboardService.h"
 #include "capture/PermissionService.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -60,6 +61,8 @@ void AppCoordinator::observeRecorder()
             [this](bool isRecording) { recorderRecordingChanged(isRecording); }, Qt::QueuedConnection);
     connect(&m_services.recorder, &DictationRecorder::recordingErrorChanged, this, [this] { recorderErrorChanged(); },
             Qt::QueuedConnection);
+    connect(&m_services.clipboard, &ClipboardService::copiedOverDictation, this,
+            [this](const QString& text) { tellCopiedOverDictation(text); });
 }
 
 void AppCoordinator::recorderRecordingChanged(bool isRecording)

@@ -293,6 +293,9 @@ private:
     void finishWithNothingToPaste(const QString& rawText, bool droppedAsLoop, const QString& notSaved);
     void schedulePaste(int expectedGeneration, bool captureActive, const QString& notSaved);
     void showNotCopied(const QString& text, const QString& notSaved);
+    // Another program copied something while the dictation `text` was delivered: its copy stays,
+    // and the user learns that the dictation may not have been pasted.
+    void tellCopiedOverDictation(const QString& text);
     void returnToIdleAfterDelivery();
     bool isAIEditCaptureActive() const;
     void clearAIEditCapture();
@@ -344,4 +347,8 @@ private:
     int m_stopAcceptedGeneration = 0;
     // The dictation (by generation) whose text the repetition filter dropped.
     int m_droppedAsLoopGeneration = -1;
+    // The delivery under way: why its text is not in the history (empty when it is), and whether
+    // the user was told that another program copied over it.
+    QString m_deliveryNotSaved;
+    bool m_copiedOverDictation = false;
 };

@@ -188,6 +188,8 @@ void AppCoordinator::deliverResult(const QString& rawText, const QString& text, 
     announceTranscription(text, duration);
 
     const bool captureActive = isAIEditCaptureActive();
+    m_deliveryNotSaved = notSaved;
+    m_copiedOverDictation = false;
     if (isCreateCommand) {
         if (!finishCreateCommand(trimmed, notSaved, captureActive))
             return;
@@ -196,7 +198,7 @@ void AppCoordinator::deliverResult(const QString& rawText, const QString& text, 
         return;
     } else if (isOutputSessionCurrent(expectedGeneration) && m_services.clipboard.copyToClipboard(text)) {
         schedulePaste(expectedGeneration, captureActive, notSaved);
-    } else {
+    } else if (!m_copiedOverDictation) {
         showNotCopied(text, notSaved);
     }
     returnToIdleAfterDelivery();
@@ -296,8 +298,9 @@ void AppCoordinator::schedulePaste(int expectedGeneration, bool captureActive, c
         if (self && isCurrent())
             self->m_stageTimes.delivered = self->m_services.scheduler.nowMs();
         clipboard->performScheduledPaste(changeCount, isCurrent, restore, finished);
-        // After the keystroke went out: the alert (itself queued) never takes it.
-        if (self && !notSaved.isEmpty())
+        // After the keystroke went out: the alert (itself queued) never takes it. A copy over the
+        // dictation before the keystroke was told with the text already.
+        if (self && !notSaved.isEmpty() && !self->m_copiedOverDictation)
             self->showHistoryNotSaved(notSaved);
     });
 }
@@ -314,6 +317,20 @@ void AppCoordinator::showNotCopied(const QString& text, const QString& notSaved)
               QStringLiteral("Could not copy the completed transcription to the clipboard, and it could not be saved in History (%1). "
                              "Your text:\n\n%2")
                   .arg(notSaved, text));
+}
+
+void AppCoordinator::tellCopiedOverDictation(const QString& text)
+{
+    m_copiedOverDictation = true;
+    if (m_deliveryNotSaved.isEmpty()) {
+        showIndicatorNotice(ClipboardService::copiedOverDictationMessage);
+        return;
+    }
+    // Not in the history either: the text itself is in the alert.
+    showAlert(QStringLiteral("Transcription Not Saved"),
+              QStringLiteral("Something else was copied while your dictation was being pasted, and it stays on the clipboard. Your "
+                             "dictation may not have been pasted, and it could not be saved in History (%1). Your text:\n\n%2")
+                  .arg(m_deliveryNotSaved, text.trimmed()));
 }
 
 void AppCoordinator::returnToIdleAfterDelivery()

@@ -116,10 +116,8 @@ bool ClipboardService::copyToClipboard(const QString& text)
         // then. Their copy is newer than the dictation: a second attempt would take it away, and
         // the older backup is no longer to come back over it.
         if (stored && !m_pasteboard.ownsContent()) {
-            qCInfo(lcDelivery) << "Something was copied as the dictation was written to the clipboard; that copy stays, and the "
-                                  "dictation is not pasted.";
-            state.globalClipboardBackup.reset();
             state.backupRenewed = true;
+            reportCopyOverDictation("as the dictation was written to the clipboard", written);
             return false;
         }
     }
@@ -129,8 +127,12 @@ bool ClipboardService::copyToClipboard(const QString& text)
 void ClipboardService::performScheduledPaste(qint64 expectedChangeCount, std::function<bool()> isCurrent,
                                              std::function<void()> restore, std::function<void(bool)> completion)
 {
-    if (!isCurrent() || m_pasteboard.changeCount() != expectedChangeCount)
+    if (!isCurrent())
         return;
+    if (m_pasteboard.changeCount() != expectedChangeCount) {
+        reportCopyOverDictation("before the paste keystroke", sharedState().deliveredText.value_or(QString()));
+        return;
+    }
     auto decided = std::make_shared<bool>(false);
     auto read = std::make_shared<bool>(false);
     auto readConnection = std::make_shared<QMetaObject::Connection>();
@@ -141,8 +143,14 @@ void ClipboardService::performScheduledPaste(qint64 expectedChangeCount, std::fu
             return;
         *decided = true;
         QObject::disconnect(*readConnection);
-        if (!isCurrent() || !self->holdsDeliveredText(expectedChangeCount))
+        if (!isCurrent())
             return;
+        if (!self->holdsDeliveredText(expectedChangeCount)) {
+            self->reportCopyOverDictation(*pasted ? "while the application in front was pasting the dictation"
+                                                  : "after the paste keystroke could not be sent",
+                                          sharedState().deliveredText.value_or(QString()));
+            return;
+        }
         // A target that never asked for the text has not got it: putting the user's clipboard
         // back now would lose the dictation.
         const bool unread = *pasted && !*read;
@@ -170,6 +178,15 @@ void ClipboardService::performScheduledPaste(qint64 expectedChangeCount, std::fu
     if (!*pasted)
         QObject::disconnect(*readConnection);
     scheduleAfter(restoreDecisionLatest, decide);
+}
+
+void ClipboardService::reportCopyOverDictation(const char* moment, const QString& text)
+{
+    // Whatever was there before is older than that copy: it must not come back over it.
+    sharedState().globalClipboardBackup.reset();
+    qCInfo(lcDelivery).nospace() << "Something else was copied " << moment
+                                 << "; it stays on the clipboard, nothing older is put back, and the dictation may not have been pasted.";
+    emit copiedOverDictation(text);
 }
 
 bool ClipboardService::holdsDeliveredText(qint64 changeCount)

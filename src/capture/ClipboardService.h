@@ -45,6 +45,11 @@ public:
     // What the user is told when the target did not take the text.
     static inline const QString textLeftOnClipboardMessage =
         QStringLiteral("Text is on the clipboard: paste it with Ctrl+V");
+    // What the user is told when another program copied something while the dictation was
+    // delivered.
+    static inline const QString copiedOverDictationMessage =
+        QStringLiteral("Something else was copied while pasting, and it stays on the clipboard. Your dictation may not have been "
+                       "pasted: it's in History.");
 
     ClipboardService(SettingsManager& settings, UserDefaults& defaults, Pasteboard& pasteboard,
                      KeystrokeSender& keystrokes, FrontmostApplication& frontmost, QObject* parent = nullptr);
@@ -68,12 +73,14 @@ public:
     // the text afterwards. A failed write, or a text that does not read back while the clipboard
     // is still this program's, is tried once more; a copy another program makes right after the
     // write is newer and stays: false, and no backup is put back over it. The clipboard as the
-    // user changed it since the backup, if they did, replaces the backup first.
+    // user changed it since the backup, if they did, replaces the backup first; such a copy is
+    // reported with copiedOverDictation.
     bool copyToClipboard(const QString& text);
     // The paste step, run pasteDelayAfterCopy after a successful copy. `completion` gets true
     // when the text was left on the clipboard (not pasted, not read by the target, or kept by the
     // user's choice); it is not called when the dictation is no longer current or someone else
-    // copied something meanwhile.
+    // copied something meanwhile, before the keystroke or before the target was done reading:
+    // that copy stays, nothing older comes back over it, and copiedOverDictation reports it.
     void performScheduledPaste(qint64 expectedChangeCount, std::function<bool()> isCurrent,
                                std::function<void()> restore, std::function<void(bool)> completion);
     // Nothing on success.
@@ -113,8 +120,15 @@ signals:
     void textLeftOnClipboard(const QString& message);
     // Tells the user that pasting does not work here and the text is on the clipboard.
     void accessibilityAlertRequested(const QString& messageText, const QString& informativeText);
+    // Another program copied something between the write of the dictation `text` and the end of
+    // its paste: that copy stays on the clipboard, and the dictation may not have been pasted.
+    // Sent at most once per dictation.
+    void copiedOverDictation(const QString& text);
 
 private:
+    // The one way a copy over the dictation is reported: a log line naming the moment, then the
+    // signal.
+    void reportCopyOverDictation(const char* moment, const QString& text);
     void requestAccessibility();
     // The backup is `snapshot`; an empty clipboard leaves none, so nothing is put back.
     static void setBackup(ClipboardSnapshot snapshot);

@@ -165,49 +165,68 @@ TEST(AppCoordinator, ACopyMadeDuringTheRecordingIsKeptAfterThePaste)
     }
 }
 
-// The user copies something in another program just as the dictation is written to the
-// clipboard: that copy is the newest and stays on the clipboard, with or without a selection
-// captured at the start. The dictation is not pasted, and the user learns it is in the history.
-TEST(AppCoordinator, ACopyMadeAsTheTextIsWrittenStaysAndNothingIsPasted)
+// The user copies something in another program while the dictation is delivered: as it is
+// written to the clipboard, with or without a selection captured at the start, or while the
+// application in front pastes it. That copy is the newest and stays on the clipboard, nothing older
+// comes back over it, and the user is told once what happened; the dictation is in the history.
+TEST(AppCoordinator, ACopyMadeWhileTheDictationIsDeliveredStaysAndTheUserIsTold)
 {
     const ClipboardSnapshot theirs{{{QStringLiteral("text/plain"), "copied just then"}}};
-    for (const std::optional<QString>& selection : {std::optional<QString>(), std::optional<QString>(QStringLiteral("selected words"))}) {
-        SCOPED_TRACE(selection.value_or(QStringLiteral("no selection")).toStdString());
+    const struct {
+        const char* name;
+        std::optional<QString> selection;
+        bool duringPaste;
+    } cases[] = {
+        {"as the text is written", std::nullopt, false},
+        {"as the text is written, a selection captured", QStringLiteral("selected words"), false},
+        {"while the application in front pastes it", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Dictation d;
-        if (selection) {
+        if (c.selection) {
             FocusedTextElement element;
-            element.selectedText = selection;
+            element.selectedText = c.selection;
             d.accessibility.element = element;
         }
+        d.pasteboard.copyFromAnotherApplication({{{QStringLiteral("text/plain"), "earlier"}}});
         bool copied = false;
-        d.pasteboard.afterWrite = [&](const QString& text) {
-            if (text == QStringLiteral("hello there ") && !std::exchange(copied, true))
+        const auto copyOnce = [&] {
+            if (!std::exchange(copied, true))
                 d.pasteboard.copyFromAnotherApplication(theirs);
         };
+        if (c.duringPaste) {
+            d.keystrokes.onSend = [&](KeystrokeSender::Chord) { copyOnce(); };
+        } else {
+            d.pasteboard.afterWrite = [&](const QString& text) {
+                if (text == QStringLiteral("hello there "))
+                    copyOnce();
+            };
+        }
         d.recognizer->enqueue(QStringLiteral("hello there"));
         d.start();
         run(d, {"press", "wait 1000", "release"});
         ASSERT_TRUE(waitUntil([&] {
-            d.settle();
-            return !d.alerts.shown.isEmpty();
+            d.advance(10);
+            return !d.notices.isEmpty();
         }));
         ASSERT_TRUE(copied);
-        EXPECT_EQ(d.alerts.titles(), QStringList{QStringLiteral("Transcription Saved")});
-        EXPECT_EQ(d.alerts.shown.constFirst().message,
-                  QStringLiteral("Could not copy the completed transcription to the clipboard. It remains available in History."));
-        EXPECT_EQ(d.state(), AppState::idle());
         d.advance(2000);
-        EXPECT_TRUE(d.keystrokes.sent.isEmpty());
+        EXPECT_EQ(d.notices, QStringList{ClipboardService::copiedOverDictationMessage});
+        EXPECT_TRUE(d.alerts.shown.isEmpty()) << d.alerts.titles().join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(d.state(), AppState::idle());
+        EXPECT_EQ(d.keystrokes.sent.size(), c.duringPaste ? 1 : 0);
         EXPECT_EQ(d.pasteboard.snapshot(), theirs);
         EXPECT_EQ(d.store.loadTranscriptions().first().text, QStringLiteral("hello there"));
     }
 }
 
-TEST(AppCoordinator, ADictationTheHistoryRefusesIsStillPastedAndSaysItWasNotSaved)
+namespace {
+
+// A newer program's history table, with a column that must be filled and that this program does
+// not know: SQLite refuses every new row.
+void refuseNewHistoryRows(Dictation& d)
 {
-    Dictation d;
-    // A newer program's history table, with a column that must be filled and that this program
-    // does not know: SQLite refuses every new row.
     QString create;
     {
         auto lock = d.env.database->lock();
@@ -218,6 +237,40 @@ TEST(AppCoordinator, ADictationTheHistoryRefusesIsStillPastedAndSaysItWasNotSave
     create.insert(create.lastIndexOf(QLatin1Char(')')), QStringLiteral(", speaker TEXT NOT NULL"));
     ASSERT_TRUE(d.env.execute(QStringLiteral("DROP TABLE local_transcriptions;")));
     ASSERT_TRUE(d.env.execute(create));
+}
+
+} // namespace
+
+// Neither pasted nor in the history: the alert holds the text itself, and says nothing else.
+TEST(AppCoordinator, ACopyOverADictationTheHistoryRefusedShowsTheText)
+{
+    Dictation d;
+    ASSERT_NO_FATAL_FAILURE(refuseNewHistoryRows(d));
+    d.pasteboard.afterWrite = [&](const QString& text) {
+        if (text == QStringLiteral("hello there "))
+            d.pasteboard.copyFromAnotherApplication({{{QStringLiteral("text/plain"), "copied just then"}}});
+    };
+    d.recognizer->enqueue(QStringLiteral("hello there"));
+    d.start();
+    run(d, {"press", "wait 1000", "release"});
+    ASSERT_TRUE(waitUntil([&] {
+        d.advance(10);
+        return !d.alerts.shown.isEmpty();
+    }));
+    d.advance(2000);
+    ASSERT_EQ(d.alerts.titles(), QStringList{QStringLiteral("Transcription Not Saved")});
+    const QString message = d.alerts.shown.constFirst().message;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Something else was copied while your dictation was being pasted")))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("Your text:\n\nhello there"))) << message.toStdString();
+    EXPECT_TRUE(d.notices.isEmpty());
+    EXPECT_EQ(d.pasteboard.text(), QStringLiteral("copied just then"));
+}
+
+TEST(AppCoordinator, ADictationTheHistoryRefusesIsStillPastedAndSaysItWasNotSaved)
+{
+    Dictation d;
+    ASSERT_NO_FATAL_FAILURE(refuseNewHistoryRows(d));
 
     testsupport::LogCapture log;
     d.recognizer->enqueue(QStringLiteral("the meeting is at noon"));

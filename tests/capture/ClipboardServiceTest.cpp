@@ -133,11 +133,16 @@ TEST(ClipboardService, ACopyMadeAsTheTextIsWrittenIsNewerAndStays)
             if (!std::exchange(done, true))
                 f.pasteboard.copyFromAnotherApplication(c.copied);
         };
+        QSignalSpy told(&f.service, &ClipboardService::copiedOverDictation);
         EXPECT_EQ(f.deliver(QStringLiteral("dictated")), c.delivered);
         EXPECT_EQ(f.pasteboard.writes, 1);
         EXPECT_EQ(f.pasteboard.snapshot(), c.copied);
-        if (c.delivered)
+        if (c.delivered) {
+            EXPECT_TRUE(told.isEmpty());
             continue;
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told.constFirst().constFirst().toString(), QStringLiteral("dictated "));
         EXPECT_TRUE(f.service.userCopiedSinceBackup());
         // A restore asked for all the same finds nothing older to put back.
         f.service.restoreGlobalClipboard(ClipboardService::restoreDelay);
@@ -222,29 +227,49 @@ TEST(ClipboardService, TextStaysOnTheClipboardWhenKeptOrWhenThereWasNothingToKee
     EXPECT_EQ(empty.pasteboard.text(), QStringLiteral("dictated "));
 }
 
+// Someone else copying between the copy of the dictation and the end of its paste stops the
+// delivery: their copy stays, nothing older is put back, no completion, and the user is told,
+// once. After the paste has been decided it only stops the restore, and nobody needs telling.
 TEST(ClipboardService, SomeoneElseCopyingStopsThePasteOrTheRestore)
 {
     const ClipboardSnapshot theirs{{{QStringLiteral("text/plain"), "copied meanwhile"}}};
 
     // Between copy and paste: no paste, no completion.
     Fixture before;
+    QSignalSpy toldBefore(&before.service, &ClipboardService::copiedOverDictation);
     ASSERT_TRUE(before.deliverOverUserContent(QStringLiteral("dictated")));
     before.pasteboard.copyFromAnotherApplication(theirs);
     before.delays.advance(1);
     EXPECT_TRUE(before.keystrokes.sent.isEmpty());
     EXPECT_TRUE(before.completions.isEmpty());
     EXPECT_EQ(before.pasteboard.snapshot(), theirs);
+    ASSERT_EQ(toldBefore.size(), 1);
+    EXPECT_EQ(toldBefore.constFirst().constFirst().toString(), QStringLiteral("dictated "));
 
-    // Between paste and decision: the paste happened, nothing is restored, no completion.
-    Fixture after;
-    after.keystrokes.onSend = {};
-    ASSERT_TRUE(after.deliverOverUserContent(QStringLiteral("dictated")));
-    after.delays.advance(0.1);
-    after.pasteboard.copyFromAnotherApplication(theirs);
-    after.delays.advance(1);
-    EXPECT_EQ(after.keystrokes.sent.size(), 1);
-    EXPECT_TRUE(after.completions.isEmpty());
-    EXPECT_EQ(after.pasteboard.snapshot(), theirs);
+    // Between paste and decision, before or after the target read the text: the paste happened,
+    // nothing is restored, no completion.
+    for (const bool read : {false, true}) {
+        Fixture after;
+        after.keystrokes.onSend = [&after, read](Chord) {
+            if (read)
+                after.pasteboard.readByAnotherApplication();
+        };
+        QSignalSpy told(&after.service, &ClipboardService::copiedOverDictation);
+        ASSERT_TRUE(after.deliverOverUserContent(QStringLiteral("dictated")));
+        after.delays.advance(0);
+        after.settleEvents();
+        after.pasteboard.copyFromAnotherApplication(theirs);
+        after.delays.advance(1);
+        EXPECT_EQ(after.keystrokes.sent.size(), 1) << read;
+        EXPECT_TRUE(after.completions.isEmpty()) << read;
+        EXPECT_EQ(after.pasteboard.snapshot(), theirs) << read;
+        EXPECT_EQ(after.restores, 0) << read;
+        EXPECT_EQ(told.size(), 1) << read;
+        // A restore asked for later finds nothing older to put back.
+        after.service.restoreGlobalClipboard(ClipboardService::restoreDelay);
+        after.delays.advance(1);
+        EXPECT_EQ(after.pasteboard.snapshot(), theirs) << read;
+    }
 
     // A program that takes the clipboard over with the very text it was pasted has copied
     // nothing: the user's clipboard comes back, before or after the decision.
@@ -253,6 +278,7 @@ TEST(ClipboardService, SomeoneElseCopyingStopsThePasteOrTheRestore)
         echo.keystrokes.onSend = [&echo](Chord) {
             echo.pasteboard.readByAnotherApplication();
         };
+        QSignalSpy told(&echo.service, &ClipboardService::copiedOverDictation);
         ASSERT_TRUE(echo.deliverOverUserContent(QStringLiteral("dictated")));
         echo.delays.advance(0);
         echo.settleEvents();
@@ -261,10 +287,12 @@ TEST(ClipboardService, SomeoneElseCopyingStopsThePasteOrTheRestore)
         echo.delays.advance(1);
         EXPECT_EQ(echo.completions, QList<bool>{false}) << echoAfter;
         EXPECT_EQ(echo.pasteboard.snapshot(), userContent) << echoAfter;
+        EXPECT_TRUE(told.isEmpty()) << echoAfter;
     }
 
     // Between decision and restore: the restore leaves their content.
     Fixture restore;
+    QSignalSpy toldRestore(&restore.service, &ClipboardService::copiedOverDictation);
     ASSERT_TRUE(restore.deliverOverUserContent(QStringLiteral("dictated")));
     restore.delays.advance(0);
     restore.settleEvents();
@@ -274,6 +302,7 @@ TEST(ClipboardService, SomeoneElseCopyingStopsThePasteOrTheRestore)
     restore.delays.advance(1);
     EXPECT_EQ(restore.pasteboard.snapshot(), theirs);
     EXPECT_FALSE(ClipboardService::sharedState().globalRestoreScheduled);
+    EXPECT_TRUE(toldRestore.isEmpty());
 }
 
 // The backup is taken as the recording starts; what the user copies while it runs is newer, and

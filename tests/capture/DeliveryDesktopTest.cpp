@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -29,6 +30,7 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <qcoro/qcorotask.h>
@@ -36,6 +38,7 @@
 #include <chrono>
 #include <optional>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 using testsupport::TempFolder;
@@ -46,20 +49,42 @@ namespace {
 const QString earlierClipboard = QStringLiteral(
     "clipboard text=earlier text html=<b>earlier</b> image=8x6:#c81e28:#0adc1e uris=file:///tmp/earlier.txt");
 
+// The real keys, then whatever the test makes happen right after them.
+class KeysThen : public KeystrokeSender {
+public:
+    QString unavailableReason() const override { return m_keys.unavailableReason(); }
+    bool send(Chord chord) override
+    {
+        const bool sent = m_keys.send(chord);
+        ++sends;
+        if (then)
+            then();
+        return sent;
+    }
+
+    std::function<void()> then;
+    int sends = 0;
+
+private:
+    XTestKeystrokeSender m_keys;
+};
+
 struct Delivery {
     TempFolder folder;
     UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
     SettingsManager settings{defaults};
     QtPasteboard pasteboard;
-    XTestKeystrokeSender keystrokes;
+    KeysThen keystrokes;
     X11FrontmostApplication frontmost;
     ClipboardService service{settings, defaults, pasteboard, keystrokes, frontmost};
 
-    Delivery()
+    // `waitForTheRead`: the decision waits for the target's read, however long a loaded machine
+    // makes it; a target that does not read is a case of its own.
+    explicit Delivery(bool waitForTheRead = true)
     {
         ClipboardService::resetSharedState();
-        // The decision waits for the target's read, however long a loaded machine makes it: a
-        // target that does not read is a case of its own.
+        if (!waitForTheRead)
+            return;
         service.scheduleAfter = [base = service.scheduleAfter](double seconds, std::function<void()> block) {
             base(seconds == ClipboardService::restoreDecisionLatest ? unreadLimitSeconds : seconds, std::move(block));
         };
@@ -196,6 +221,45 @@ QMap<QString, QByteArray> clipboardOfferedToOthers()
     return offered;
 }
 
+// Another program's copy of `text`: xclip takes the clipboard when copy() is called, and serves it
+// until the test ends.
+class AnotherProgramsCopy {
+public:
+    AnotherProgramsCopy(const QString& file, const QByteArray& text)
+        : m_file(file)
+        , m_written(writeFile(file, text))
+    {
+    }
+
+    // Waits until the X server names xclip the clipboard's owner, without running this process's
+    // events: Qt has not heard of it when this returns.
+    bool copy()
+    {
+        Display* other = XOpenDisplay(nullptr);
+        if (!other || !m_written)
+            return false;
+        const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+        const Window before = XGetSelectionOwner(other, clipboard);
+        m_program.emplace(QStringLiteral("xclip"), xclipServing(QStringLiteral("clipboard"), m_file));
+        const QDeadlineTimer deadline(60000);
+        bool taken = false;
+        while (m_program->started() && !(taken = XGetSelectionOwner(other, clipboard) != before) && !deadline.hasExpired())
+            QThread::msleep(2);
+        XCloseDisplay(other);
+        return taken;
+    }
+
+private:
+    QString m_file;
+    bool m_written;
+    std::optional<DesktopProgram> m_program;
+};
+
+std::optional<QByteArray> clipboardTextOfferedToOthers()
+{
+    return runServing(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+}
+
 bool frontIs(const X11FrontmostApplication& frontmost, const QString& instance)
 {
     const std::optional<FrontmostApplication::Identity> front = frontmost.frontmost();
@@ -330,27 +394,53 @@ TEST(DeliveryDesktop, AnEditorThatTakesThePastedTextOverStillGetsTheUserClipboar
     EXPECT_EQ(before.keys(), QStringList{QStringLiteral("image/png")});
 }
 
+// Another program takes the clipboard, and this process copies before it has handled the news:
+// Qt's claim carries the time of the last event it handled, which is older, and the X server
+// refuses it. The copy is not lost: the clipboard is claimed again. When yet another program
+// copies right after Qt's refused claim, that newer copy is not claimed over.
 TEST(DeliveryDesktop, ACopyRightAfterAnotherProgramTookTheClipboardIsNotLost)
 {
-    Delivery d;
-    ASSERT_TRUE(d.service.copyToClipboard(QStringLiteral("first")));
+    for (const bool copiedInTheGap : {false, true}) {
+        SCOPED_TRACE(copiedInTheGap ? "another program copies in the gap" : "nobody copies in the gap");
+        TempFolder folder;
+        Delivery d;
+        ASSERT_TRUE(d.service.copyToClipboard(QStringLiteral("first")));
 
-    // Another program takes the clipboard, and this process copies before it has handled the
-    // news: Qt's claim carries the time of the last event it handled, which is older.
-    Display* other = XOpenDisplay(nullptr);
-    ASSERT_NE(other, nullptr);
-    const Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
-    // The server's clock counts milliseconds: let it move on from Qt's last event.
-    QThread::msleep(20);
-    XSetSelectionOwner(other, XInternAtom(other, "CLIPBOARD", False), window, CurrentTime);
-    XSync(other, False);
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        const auto close = qScopeGuard([other] { XCloseDisplay(other); });
+        const Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+        // The server's clock counts milliseconds: the claim comes once it has moved on from its
+        // reading now, which is later than any event Qt has handled.
+        XSelectInput(other, window, PropertyChangeMask);
+        const Atom tick = XInternAtom(other, "_QV_TEST_TICK", False);
+        const auto serverTime = [&] {
+            XChangeProperty(other, window, tick, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+            XEvent event;
+            do
+                XNextEvent(other, &event);
+            while (event.type != PropertyNotify || event.xproperty.window != window);
+            return event.xproperty.time;
+        };
+        const Time reading = serverTime();
+        while (serverTime() == reading) {
+        }
+        XSetSelectionOwner(other, XInternAtom(other, "CLIPBOARD", False), window, CurrentTime);
+        XSync(other, False);
 
-    // At the first attempt (the delivery's retry would hide a lost first copy), and served after.
-    EXPECT_TRUE(d.pasteboard.setText(QStringLiteral("second")));
-    EXPECT_EQ(runServing(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")}),
-              std::optional<QByteArray>("second"));
-    XDestroyWindow(other, window);
-    XCloseDisplay(other);
+        AnotherProgramsCopy copier(folder.filePath(QStringLiteral("copied")), "copied just then");
+        bool copied = false;
+        d.pasteboard.afterQtClaim = [&](int) {
+            if (copiedInTheGap)
+                copied = copier.copy();
+        };
+        // At the first attempt (the delivery's retry would hide a lost first copy), and served after.
+        EXPECT_TRUE(d.pasteboard.setText(QStringLiteral("second")));
+        EXPECT_EQ(copied, copiedInTheGap);
+        EXPECT_EQ(d.pasteboard.ownsContent(), !copiedInTheGap);
+        EXPECT_EQ(clipboardTextOfferedToOthers(), std::optional<QByteArray>(copiedInTheGap ? "copied just then" : "second"));
+        XDestroyWindow(other, window);
+    }
 }
 
 // Another program takes the clipboard right after this process wrote to it. Qt believes it owns
@@ -358,30 +448,96 @@ TEST(DeliveryDesktop, ACopyRightAfterAnotherProgramTookTheClipboardIsNotLost)
 // learns of the other owner all the same, and does not write over that newer copy.
 TEST(DeliveryDesktop, AnotherProgramsCopyRightAfterAWriteIsSeenAtOnce)
 {
+    TempFolder folder;
     Delivery d;
     ASSERT_TRUE(d.pasteboard.setText(QStringLiteral("dictated ")));
     ASSERT_TRUE(d.pasteboard.ownsContent());
     const qint64 changeCount = d.pasteboard.changeCount();
 
-    Display* other = XOpenDisplay(nullptr);
-    ASSERT_NE(other, nullptr);
-    const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
-    const Window ours = XGetSelectionOwner(other, clipboard);
-    DesktopProgram copier(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf 'copied just then' | xclip -selection clipboard")});
-    ASSERT_TRUE(copier.started());
-    // xclip serves until another program takes the clipboard over: this one, at the end.
-    const auto takeBack = qScopeGuard([&d] { d.pasteboard.setText(QStringLiteral("taken back")); });
-    // Waited for without running this process's events, so Qt has not heard of it.
-    QDeadlineTimer deadline(10000);
-    while (XGetSelectionOwner(other, clipboard) == ours && !deadline.hasExpired())
-        QThread::msleep(5);
-    const bool taken = XGetSelectionOwner(other, clipboard) != ours;
-    XCloseDisplay(other);
-    ASSERT_TRUE(taken);
-
+    AnotherProgramsCopy copier(folder.filePath(QStringLiteral("copied")), "copied just then");
+    ASSERT_TRUE(copier.copy());
     EXPECT_FALSE(d.pasteboard.ownsContent());
     EXPECT_NE(d.pasteboard.changeCount(), changeCount);
     EXPECT_EQ(d.pasteboard.text(), QStringLiteral("copied just then"));
+}
+
+// Another program copies at one moment of a delivery over the user's clipboard: right after Qt
+// claimed the clipboard for the dictation and before that claim is checked, before the paste
+// keystroke, while the application in front pastes, or right after the write that puts the user's
+// clipboard back. Its copy is what the clipboard holds afterwards, and nothing older comes back
+// over it. Up to the end of the paste the user is told, once, that the dictation may not have been
+// pasted; after it the dictation was pasted, and there is nothing to tell.
+TEST(DeliveryDesktop, AnotherProgramsCopyAtAnyMomentOfTheDeliveryStays)
+{
+    enum class Moment { afterQtsClaim, beforeTheKeystroke, duringThePaste, afterTheRestoresWrite };
+    const struct {
+        const char* name;
+        Moment moment;
+        int keystrokes;
+        bool told;
+    } cases[] = {
+        {"between Qt's claim and its check", Moment::afterQtsClaim, 0, true},
+        {"before the keystroke", Moment::beforeTheKeystroke, 0, true},
+        {"during the paste", Moment::duringThePaste, 1, true},
+        {"right after the restore's write", Moment::afterTheRestoresWrite, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        // The user's clipboard: a text of another program.
+        const QString earlierWords = folder.filePath(QStringLiteral("earlier"));
+        ASSERT_TRUE(writeFile(earlierWords, "earlier words"));
+        DesktopProgram owner(QStringLiteral("xclip"), xclipServing(QStringLiteral("clipboard"), earlierWords));
+        PasteTargetProcess target;
+        ASSERT_TRUE(target.start()) << target.errors().toStdString();
+        // During the paste the target may read the other program's copy, which this process
+        // never hears of: the decision comes at its latest time, after the copy all the same.
+        Delivery d(c.moment != Moment::duringThePaste);
+        ASSERT_TRUE(waitUntil([&] { return d.pasteboard.text() == QStringLiteral("earlier words"); }));
+        QSignalSpy told(&d.service, &ClipboardService::copiedOverDictation);
+
+        AnotherProgramsCopy copier(folder.filePath(QStringLiteral("copied")), "copied just then");
+        bool copied = false;
+        bool restoring = false;
+        d.pasteboard.afterQtClaim = [&](int mode) {
+            const bool now = c.moment == Moment::afterQtsClaim || (c.moment == Moment::afterTheRestoresWrite && restoring);
+            if (now && mode == QClipboard::Clipboard && !std::exchange(copied, true))
+                copied = copier.copy();
+        };
+        if (c.moment == Moment::duringThePaste)
+            d.keystrokes.then = [&] { copied = copier.copy(); };
+
+        d.service.preserveGlobalClipboard();
+        const bool written = d.service.copyToClipboard(QStringLiteral("dictated words"));
+        EXPECT_EQ(written, c.moment != Moment::afterQtsClaim);
+        // As the coordinator does, the change count right after the copy.
+        const qint64 changeCount = d.pasteboard.changeCount();
+        if (c.moment == Moment::beforeTheKeystroke)
+            copied = copier.copy();
+        QList<bool> completions;
+        if (written) {
+            d.service.performScheduledPaste(
+                changeCount, [] { return true; },
+                [&] {
+                    restoring = true;
+                    d.service.restoreGlobalClipboard(ClipboardService::restoreDelay);
+                },
+                [&](bool leftOnClipboard) { completions << leftOnClipboard; });
+        }
+        ASSERT_TRUE(waitUntil([&] { return c.told ? !told.isEmpty() : restoring && restoreFinished(); }));
+        ASSERT_TRUE(copied);
+        // A restore asked for now finds nothing older to put back.
+        d.service.restoreGlobalClipboard(ClipboardService::restoreDelay);
+        ASSERT_TRUE(waitUntil(restoreFinished));
+        EXPECT_EQ(clipboardTextOfferedToOthers(), std::optional<QByteArray>("copied just then"));
+        EXPECT_EQ(d.pasteboard.text(), QStringLiteral("copied just then"));
+        EXPECT_EQ(told.size(), c.told ? 1 : 0);
+        EXPECT_EQ(d.keystrokes.sends, c.keystrokes);
+        EXPECT_EQ(completions, c.told ? QList<bool>{} : QList<bool>{false});
+        if (c.moment == Moment::afterTheRestoresWrite) {
+            EXPECT_TRUE(target.waitForFieldText(QStringLiteral("dictated words ")));
+        }
+    }
 }
 
 TEST(DeliveryDesktop, ATextIsPastedIntoTheApplicationInFrontAndTheEarlierClipboardComesBackWhole)

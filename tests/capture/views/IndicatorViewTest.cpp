@@ -192,7 +192,8 @@ TEST(UnifiedRecordingIndicatorView, TheLevelMonitorRunsWhileRecording)
 TEST(UnifiedRecordingIndicatorView, ANoticeFitsItsPillWhateverItsLength)
 {
     for (const QString& notice : {QStringLiteral("No speech recognised"), QStringLiteral("Text is on the clipboard: paste it with Ctrl+V"),
-                                  QStringLiteral("Not pasted: it looked like a recognition loop. It's in History.")}) {
+                                  QStringLiteral("Not pasted: it looked like a recognition loop. It's in History."),
+                                  ClipboardService::copiedOverDictationMessage}) {
         SCOPED_TRACE(notice.toStdString());
         Fixture f;
         f.state.setNotice(notice);
