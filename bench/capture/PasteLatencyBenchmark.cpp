@@ -2,58 +2,23 @@
 // clipboard delivery as the dictation coordinator drives it (copy, paste at once, restore after
 // the target's read), twenty times into the paste target program. Run inside the test session:
 //   bash scripts/test-session.sh build/release/bench/capture/qv_paste_benchmark
+#include "DeliveryRig.h"
 #include "PasteTargetProcess.h"
 
-#include "capture/ClipboardService.h"
-#include "platform/UserDefaults.h"
-#include "platform/linux/QtPasteboard.h"
-#include "platform/linux/X11FrontmostApplication.h"
-#include "platform/linux/XTestKeystrokeSender.h"
-#include "settings/SettingsManager.h"
-
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
-
-namespace {
-
-qint64 monotonicNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     constexpr int pastes = 20;
 
-    QTemporaryDir folder;
-    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
-    SettingsManager settings(defaults);
-    QtPasteboard pasteboard;
-    XTestKeystrokeSender keystrokes;
-    X11FrontmostApplication frontmost;
-    ClipboardService service(settings, defaults, pasteboard, keystrokes, frontmost);
+    DeliveryRig rig;
+    QtPasteboard& pasteboard = rig.pasteboard;
+    ClipboardService& service = rig.service;
 
     PasteTargetProcess target;
     if (!target.start()) {
