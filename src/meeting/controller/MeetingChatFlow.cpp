@@ -285,7 +285,7 @@ QString MeetingSessionController::applyChatResponse(const MeetingChatResponse& r
             throw MeetingAssistantError(QStringLiteral("The discussion changed while I was preparing the guidance."));
         const std::optional<MeetingTopic> current = namedCurrentTopic(m_session);
         if (isGuidanceUpdateRequest(request) && reply.guidance && !reply.guidance->trimmed().isEmpty() && current) {
-            storeAssistantGuidance(MeetingCitations::checkedGuidance(*reply.guidance, m_session, MeetingCitations::Quotations::every), false);
+            storeAssistantGuidance(MeetingCitations::checkedGuidance(*reply.guidance, m_session), false);
             return QStringLiteral("Updated the private discussion guidance for \u201c") + current->title + QStringLiteral("\u201d.");
         }
         throw MeetingAssistantError(QStringLiteral("Please explicitly ask to update the private discussion guidance."));

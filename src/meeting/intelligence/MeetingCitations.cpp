@@ -381,9 +381,9 @@ QString checked(const QString& text, const MeetingSession& meeting, Quotations c
     return result;
 }
 
-QString checkedGuidance(const QString& text, const MeetingSession& meeting, Quotations checking)
+QString checkedGuidance(const QString& text, const MeetingSession& meeting)
 {
-    QStringList lines = checked(text, meeting, checking).split(QLatin1Char('\n'));
+    QStringList lines = checked(text, meeting, Quotations::every).split(QLatin1Char('\n'));
     for (QString& line : lines) {
         QString heading = folded(line);
         if (heading.endsWith(QLatin1Char(':')))

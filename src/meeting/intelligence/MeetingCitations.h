@@ -16,10 +16,10 @@
 //   transcript: it must be found on that page, in that file, in a passage spanning that time, or
 //   anywhere in the transcript.
 //
-// With `Quotations::every`, any other quotation of three words or more is a passage the model
-// gives as said or written in the meeting: it must be found in the transcript, a document, the
-// meeting's title or objective, a point's title, question, detail or notes, or a message of the
-// facilitator.
+// Any other quotation of three words or more is a passage the model gives as said or written in
+// the meeting: it must be found in the transcript, a document, the meeting's title or objective, a
+// point's title, question, detail or notes, or a message of the facilitator. Only an answer that
+// proposes changes to the plan leaves these alone (`Quotations::sourced`).
 //
 // Every quotation is looked for alike (MeetingQuoteSearch): ignoring case, punctuation, the kind
 // of apostrophe or quotation mark, and spacing. A quoted question ("Ask: “Who signs the
@@ -33,16 +33,19 @@ inline constexpr const char* notFoundMark = " (not found in this meeting)";
 
 // Which quotations are checked besides those given with a source or to the transcript.
 enum class Quotations {
-    sourced, // none
-    every,   // every other quotation of three words or more
+    // None: an edit proposal quotes the wording it proposes, which is new by design and is sent
+    // back as written once confirmed.
+    sourced,
+    every, // every other quotation of three words or more
 };
 
-// `text` with every source that the meeting does not back marked as not found.
-QString checked(const QString& text, const MeetingSession& meeting, Quotations checking = Quotations::sourced);
+// `text` with every source, and every quotation `checking` asks for, that the meeting does not
+// back marked as not found.
+QString checked(const QString& text, const MeetingSession& meeting, Quotations checking);
 
-// Guidance the chat model wrote itself: checked, and a heading of its own that reads like the
-// section of checked evidence ("What is already known") renamed, so unchecked text never stands
-// under it.
-QString checkedGuidance(const QString& text, const MeetingSession& meeting, Quotations checking = Quotations::sourced);
+// Guidance the chat model wrote itself, whether refreshed or written through the chat: every
+// quotation checked, and a heading of its own that reads like the section of checked evidence
+// ("What is already known") renamed, so unchecked text never stands under it.
+QString checkedGuidance(const QString& text, const MeetingSession& meeting);
 
 } // namespace MeetingCitations

@@ -259,7 +259,7 @@ QString render(const Reply& reply, const std::optional<MeetingSession>& session)
     text += QStringLiteral("\n\nBefore moving on\n")
         + bullets(checks.isEmpty() ? QStringList{QStringLiteral("Confirm the outcome, outstanding questions and any agreed next steps.")} : checks);
     // Only the quotations found above stand under the heading of what is known; the sources the
-    // model names in its own words are checked where they stand.
+    // model names in its own words, and every passage it quotes, are checked where they stand.
     if (session)
         text = MeetingCitations::checkedGuidance(text, *session);
     if (!known.isEmpty())

@@ -41,8 +41,9 @@ QString jsonLiteral(const QString& text);
 
 // The guidance text of a decoded reply: what is already known (quotations found in the meeting's
 // documents or transcript; only with a meeting), ask next, why, follow-ups, evidence to ask for,
-// checks before moving on. Throws MeetingIntelligenceError::invalidResponse when the opening is
-// blank or neither a follow-up nor a next question is usable.
+// checks before moving on. With a meeting, the model's own words are checked as
+// MeetingCitations::checkedGuidance checks them. Throws MeetingIntelligenceError::invalidResponse
+// when the opening is blank or neither a follow-up nor a next question is usable.
 QString render(const Reply& reply, const std::optional<MeetingSession>& session);
 
 // The outline for the current point made without the chat model; a fixed invitation without one.

@@ -470,6 +470,23 @@ TEST_F(MeetingControllerGuidanceTest, TwoQuickChangesSendOneRequestForTheSecond)
     EXPECT_EQ(askedRequests, 2);
 }
 
+TEST_F(MeetingControllerGuidanceTest, RefreshedGuidanceMarksAPassageNobodySaid)
+{
+    MeetingSession meeting = plannedMeeting(true);
+    meeting.currentTopicID = meeting.topics[0].id;
+    open(meeting);
+    replies.push_back({QStringLiteral(R"({"opening":"Anna said “we will replace the ledger next year”.","followUps":["Who signs?"],)"
+                                      R"("evidenceToRequest":[],"beforeMovingOn":[]})"),
+                       false});
+    controller->refreshFacilitatorGuidance(true);
+    capture.scheduler.advance(1200);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(server.requests().size(), 1);
+    const QString opening = QStringLiteral("Ask next\nAnna said “we will replace the ledger next year” (not found in this meeting).\n\n");
+    EXPECT_TRUE(controller->facilitatorGuidanceText().startsWith(opening)) << controller->facilitatorGuidanceText().toStdString();
+    EXPECT_EQ(library.meetings()[0].topics[0].facilitatorGuidance, controller->facilitatorGuidanceText());
+}
+
 TEST_F(MeetingControllerGuidanceTest, AReplyForAPointLeftBehindIsDropped)
 {
     MeetingSession meeting = plannedMeeting(true);

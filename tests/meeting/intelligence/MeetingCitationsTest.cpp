@@ -78,7 +78,7 @@ TEST(MeetingCitations, EverySourceTheMeetingCannotBackIsMarked)
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         const QString expected = QLatin1String(c.expected) == QLatin1String("=") ? text : QString::fromUtf8(c.expected).replace(QLatin1Char('^'), mark);
-        EXPECT_EQ(MeetingCitations::checked(text, session), expected) << c.text;
+        EXPECT_EQ(MeetingCitations::checked(text, session, MeetingCitations::Quotations::sourced), expected) << c.text;
     }
 }
 
@@ -134,11 +134,12 @@ TEST(MeetingCitations, EveryQuotedPassageMustBeFoundInTheMeetingWhenAsked)
         const QString text = QString::fromUtf8(c.text);
         const QString expected = QLatin1String(c.expected) == QLatin1String("=") ? text : QString::fromUtf8(c.expected).replace(QLatin1Char('^'), mark);
         EXPECT_EQ(MeetingCitations::checked(text, session, MeetingCitations::Quotations::every), expected) << c.text;
-        EXPECT_EQ(MeetingCitations::checkedGuidance(text, session, MeetingCitations::Quotations::every), expected) << c.text;
+        EXPECT_EQ(MeetingCitations::checkedGuidance(text, session), expected) << c.text;
     }
-    // Without being asked, only the quotations given to a source or to the transcript are checked.
+    // An edit proposal's own wording is left alone: only the quotations given to a source or to
+    // the transcript are checked.
     const QString invented = QStringLiteral("Anna said \u201Cwe will replace the ledger next year\u201D.");
-    EXPECT_EQ(MeetingCitations::checked(invented, session), invented);
+    EXPECT_EQ(MeetingCitations::checked(invented, session, MeetingCitations::Quotations::sourced), invented);
 }
 
 TEST(MeetingCitations, GuidanceWrittenByTheModelNeverStandsUnderTheCheckedHeading)

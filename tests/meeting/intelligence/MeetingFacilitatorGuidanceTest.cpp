@@ -229,6 +229,28 @@ TEST(MeetingGuidanceRenderingTest, KnownEvidenceIsShownOnlyWhenFound)
     EXPECT_EQ(rendered.count(QStringLiteral("What is already known")), 1);
 }
 
+TEST(MeetingGuidanceRenderingTest, EveryPassageTheModelQuotesMustBeFoundInTheMeeting)
+{
+    MeetingSession meeting = meetingWithPoint();
+    MeetingTranscriptSegment said;
+    said.text = QStringLiteral("Anna: we type every invoice by hand.");
+    meeting.transcript = {said};
+
+    // Given to no source and said nowhere, in any part of the reply; found in the transcript
+    // whatever the case; a question to ask.
+    Reply reply;
+    reply.opening = QStringLiteral("Anna said \u201Cwe will replace the ledger next year\u201D and \u201CWe type every invoice by hand\u201D.");
+    reply.followUps = {QStringLiteral("Ask whether \"the ledger goes next spring\" still holds."),
+                       QStringLiteral("Ask \u201CWho signs the invoices today?\u201D")};
+    reply.evidenceToRequest = {QStringLiteral("The list Anna called \u201Cour open supplier queries\u201D")};
+    EXPECT_EQ(guidance::render(reply, meeting),
+              QStringLiteral("Ask next\nAnna said \u201Cwe will replace the ledger next year\u201D (not found in this meeting) and \u201CWe type every "
+                             "invoice by hand\u201D.\n\nUseful follow-ups\n\u2022 Ask whether \"the ledger goes next spring\" (not found in this meeting) "
+                             "still holds.\n\u2022 Ask \u201CWho signs the invoices today?\u201D\n\nEvidence to ask for\n\u2022 The list Anna called "
+                             "\u201Cour open supplier queries\u201D (not found in this meeting)\n\nBefore moving on\n\u2022 Confirm the outcome, "
+                             "outstanding questions and any agreed next steps."));
+}
+
 TEST(MeetingGuidanceRenderingTest, ThePreparationOutline)
 {
     MeetingSession meeting = meetingWithPoint();
