@@ -191,14 +191,43 @@ QList<TextSpan> clausesOf(const QString& text)
     return clauses;
 }
 
+// Whether `position` opens a sentence of the text: only white space and opening quotation marks
+// or brackets stand between it and the start of the text or the end of the sentence before.
+bool opensSentence(const QString& text, qsizetype position)
+{
+    static const QString opening = QStringLiteral("\"'([\u2018\u201C\u201E\u00AB");
+    qsizetype start = position;
+    while (start > 0 && (text.at(start - 1).isSpace() || opening.contains(text.at(start - 1))))
+        --start;
+    return start == 0 || endsSentence(text, start - 1);
+}
+
+// The text without the "no"s that answer: a "No" that opens its sentence before a comma, a colon,
+// an exclamation mark or a dash ("No, we agreed"). Anywhere else a "no" denies: "there was no, I
+// repeat no, problem".
+QString withoutAnsweringNo(const QString& text)
+{
+    static const QRegularExpression answer(QStringLiteral("\\bno\\s*[,:!\u2013\u2014]"),
+                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QString result;
+    qsizetype kept = 0;
+    QRegularExpressionMatchIterator matches = answer.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        if (!opensSentence(text, match.capturedStart()))
+            continue;
+        result.append(QStringView(text).sliced(kept, match.capturedStart() - kept)).append(QLatin1Char(' '));
+        kept = match.capturedEnd();
+    }
+    return result.append(QStringView(text).sliced(kept));
+}
+
 // Whether a negation stands before one of `targets` (a pattern) in the text: "not a problem",
 // "isn't slow", "I don't think invoices are a problem", "nobody said approvals were a problem".
 // A "no" that answers ("No, we agreed") denies nothing, nor do the phrases above.
 bool isGovernedByNegation(const QString& text, const QString& targets)
 {
-    static const QRegularExpression answer(QStringLiteral("\\bno\\s*[,:!\u2013\u2014]"),
-                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    QString words = MeetingGroundedReport::normalized(QString(text).replace(answer, QStringLiteral(" ")));
+    QString words = MeetingGroundedReport::normalized(withoutAnsweringNo(text));
     for (const QString& phrase : affirmingPhrases)
         words.replace(QRegularExpression(QStringLiteral("\\b") + phrase + QStringLiteral("\\b")), QStringLiteral("_"));
     return matchesPattern(QStringLiteral("\\b(?:") + negation + QStringLiteral("\\b(?:\\s+\\w+)*?|") + nearNegation + QStringLiteral(")\\s+") + targets,

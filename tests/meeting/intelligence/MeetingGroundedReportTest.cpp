@@ -124,12 +124,17 @@ TEST(MeetingGroundedReport, ADenialAnywhereBeforeItsWordInTheQuotesClauseKeepsTh
         {"No one, as far as I know, has decided to replace the ledger.", "decision", "decided to replace the ledger", false},
         {"I doubt that the approvals are really the bottleneck.", "pain", "the approvals are really the bottleneck", false},
         {"We approve them without any real difficulty.", "pain", "any real difficulty", false},
+        // A "no" inside its sentence denies, whatever stands after it.
+        {"There was no, I repeat no, problem with the scanner.", "pain", "problem with the scanner", false},
+        {"There was no \u2014 really no \u2014 bottleneck at the scanner.", "pain", "bottleneck at the scanner", false},
+        {"There is no, I repeat no, need to move the approvals.", "action", "need to move the approvals", false},
         // Statements the denial does not reach: another sentence, a turn with "but" or "however",
         // a word before the denial, or words that hold a negation but deny nothing.
         {"It was agreed to move approvals to a shared queue.", "decision", "agreed to move approvals to a shared queue", true},
         {"It was agreed to move approvals to a shared queue.", "action", "agreed to move approvals to a shared queue", true},
         {"Email is not a problem. The approvals are slow.", "pain", "The approvals are slow", true},
         {"No, the approvals queue is a real problem for us.", "pain", "the approvals queue is a real problem", true},
+        {"Is email fine? \u201CNo \u2014 the approvals queue is a real problem.\u201D", "pain", "the approvals queue is a real problem", true},
         {"Invoices aren’t slow, but the approvals are slow.", "pain", "the approvals are slow", true},
         {"Invoices aren’t slow, but the approvals are slow.", "pain", "Invoices aren’t slow", false},
         {"I don't think invoices are a problem, but approvals are slow.", "pain", "approvals are slow", true},
