@@ -129,7 +129,8 @@ void ClipboardService::performScheduledPaste(qint64 expectedChangeCount, std::fu
 {
     if (!isCurrent())
         return;
-    if (m_pasteboard.changeCount() != expectedChangeCount) {
+    // A program that took the clipboard over with the very text written has copied nothing.
+    if (!holdsDeliveredText(expectedChangeCount)) {
         reportCopyOverDictation("before the paste keystroke", sharedState().deliveredText.value_or(QString()));
         return;
     }

@@ -271,20 +271,27 @@ TEST(ClipboardService, SomeoneElseCopyingStopsThePasteOrTheRestore)
         EXPECT_EQ(after.pasteboard.snapshot(), theirs) << read;
     }
 
-    // A program that takes the clipboard over with the very text it was pasted has copied
-    // nothing: the user's clipboard comes back, before or after the decision.
-    for (const double echoAfter : {0.01, ClipboardService::readSettleDelay + 0.001}) {
+    // A program that takes the clipboard over with the very text written has copied nothing: the
+    // text is pasted and the user's clipboard comes back, whether it does so before the keystroke
+    // (a clipboard manager), before the decision or after it.
+    for (const double echoAfter : {-1.0, 0.01, ClipboardService::readSettleDelay + 0.001}) {
         Fixture echo;
         echo.keystrokes.onSend = [&echo](Chord) {
             echo.pasteboard.readByAnotherApplication();
         };
         QSignalSpy told(&echo.service, &ClipboardService::copiedOverDictation);
         ASSERT_TRUE(echo.deliverOverUserContent(QStringLiteral("dictated")));
+        const auto takeOver = [&echo] { echo.pasteboard.copyFromAnotherApplication({{{QStringLiteral("text/plain"), "dictated "}}}); };
+        if (echoAfter < 0)
+            takeOver();
         echo.delays.advance(0);
         echo.settleEvents();
-        echo.delays.advance(echoAfter);
-        echo.pasteboard.copyFromAnotherApplication({{{QStringLiteral("text/plain"), "dictated "}}});
+        if (echoAfter >= 0) {
+            echo.delays.advance(echoAfter);
+            takeOver();
+        }
         echo.delays.advance(1);
+        EXPECT_EQ(echo.keystrokes.sent.size(), 1) << echoAfter;
         EXPECT_EQ(echo.completions, QList<bool>{false}) << echoAfter;
         EXPECT_EQ(echo.pasteboard.snapshot(), userContent) << echoAfter;
         EXPECT_TRUE(told.isEmpty()) << echoAfter;
