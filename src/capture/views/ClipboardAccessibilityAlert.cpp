@@ -10,6 +10,12 @@ ClipboardAccessibilityAlert::ClipboardAccessibilityAlert(ClipboardService& servi
     connect(&service, &ClipboardService::accessibilityAlertRequested, this, &ClipboardAccessibilityAlert::show);
 }
 
+ClipboardAccessibilityAlert::~ClipboardAccessibilityAlert()
+{
+    // The box has no parent: one still open at quit would outlive the program's objects.
+    delete m_box.data();
+}
+
 void ClipboardAccessibilityAlert::show(const QString& messageText, const QString& informativeText)
 {
     if (m_box)

@@ -240,11 +240,15 @@ TEST(ClipboardAccessibilityAlert, ShowsTheDeliveryMessageWithoutBlocking)
     FixedFrontmostApplication frontmost;
     ClipboardService::resetSharedState();
     ClipboardService service(settings, defaults, pasteboard, keystrokes, frontmost);
-    ClipboardAccessibilityAlert alert(service);
-
-    EXPECT_EQ(service.pasteAtCursor(), ClipboardError::accessibilityPermissionDenied);
-    ASSERT_TRUE(waitUntil([&] { return alert.openAlert() && alert.openAlert()->isVisible(); }));
-    EXPECT_EQ(alert.openAlert()->text(), QStringLiteral("Accessibility Access Required"));
-    EXPECT_TRUE(alert.openAlert()->informativeText().contains(keystrokes.reason));
-    alert.openAlert()->close();
+    QPointer<QMessageBox> box;
+    {
+        ClipboardAccessibilityAlert alert(service);
+        EXPECT_EQ(service.pasteAtCursor(), ClipboardError::accessibilityPermissionDenied);
+        ASSERT_TRUE(waitUntil([&] { return alert.openAlert() && alert.openAlert()->isVisible(); }));
+        EXPECT_EQ(alert.openAlert()->text(), QStringLiteral("Accessibility Access Required"));
+        EXPECT_TRUE(alert.openAlert()->informativeText().contains(keystrokes.reason));
+        box = alert.openAlert();
+    }
+    // Still open when the program ends: it goes with the alert's owner, and leaves nothing behind.
+    EXPECT_TRUE(box.isNull());
 }
